@@ -125,7 +125,7 @@ h1{font-size:20px;margin:0 0 8px}p{color:%MUTED%;margin:0}
 </script></body></html>
 )HTML");
   // The page wears the theme's colours, as a web page writes them.
-  const std::pair<const char*, QRgb> colours[] = {{"%GROUND%", account_palette::kGreen50},
+  const std::pair<const char*, QRgb> colours[] = {{"%GROUND%", ui::scale::kGreen50},
                                                   {"%INK%", ui::colors::kSlate900},
                                                   {"%RING%", ui::colors::kBrandGreenPale},
                                                   {"%GREEN%", ui::colors::kBrandGreen},

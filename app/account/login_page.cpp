@@ -52,7 +52,7 @@ QPushButton* textButton(const QString& text, QRgb color, QWidget* parent) {
   b->setFont(ui::appFont(14, QFont::DemiBold));
   b->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;padding:4px}"
                                   "QPushButton:disabled{color:%2}")
-                       .arg(ui::color(color).name(), ui::css(account_palette::kSlate400)));
+                       .arg(ui::color(color).name(), ui::css(ui::scale::kSlate400)));
   return b;
 }
 
@@ -193,7 +193,7 @@ QLineEdit* LoginPage::makeField(const QString& name, QString LoginPageState::*me
   e->setMinimumHeight(46);
   e->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:14px;padding:0 14px}"
                                   "QLineEdit:focus{border:2px solid %3}")
-                       .arg(ui::css(account_palette::kSlate50), ui::css(account_palette::kSlate200),
+                       .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200),
                             ui::css(ui::colors::kBrandGreen)));
   e->addAction(ui::glyphIcon(fieldGlyph(name), ui::color(ui::colors::kSlate500)), QLineEdit::LeadingPosition);
   if (password) {
@@ -249,10 +249,10 @@ void LoginPage::resizeEvent(QResizeEvent*) {
 void LoginPage::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(rect(), QColor::fromRgba(account_palette::kGreen50));
+  p.fillRect(rect(), QColor::fromRgba(ui::scale::kGreen50));
   QRadialGradient g1(QPointF(width() - 40, 40), 140);
-  g1.setColorAt(0, ui::withAlpha(account_palette::kGreen500, 0.22));
-  g1.setColorAt(1, ui::withAlpha(account_palette::kGreen500, 0.0));
+  g1.setColorAt(0, ui::withAlpha(ui::scale::kGreen500, 0.22));
+  g1.setColorAt(1, ui::withAlpha(ui::scale::kGreen500, 0.0));
   p.setPen(Qt::NoPen);
   p.setBrush(g1);
   p.drawEllipse(QPointF(width() - 40, 40), 140, 140);
@@ -273,7 +273,7 @@ QWidget* LoginPage::header() {
   logo->setFixedSize(82, 82);
   logo->setStyleSheet(QStringLiteral("background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);"
                                      "border-radius:22px;color:%3")
-                          .arg(ui::css(ui::colors::kBrandGreenPale), ui::css(account_palette::kGreen200),
+                          .arg(ui::css(ui::colors::kBrandGreenPale), ui::css(ui::scale::kGreen200),
                                ui::css(ui::colors::kSuccess)));
   l->addWidget(logo, 0, Qt::AlignHCenter);
   auto* product = plain(QStringLiteral("POS Quorvane"), 13, QFont::DemiBold, ui::colors::kBrandGreen, w);
@@ -349,10 +349,10 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
   b->setEnabled(!state_->busy);
   b->setMinimumHeight(70);
   const QString border = signing    ? QStringLiteral("2px solid %1").arg(ui::css(ui::colors::kBrandGreen))
-                         : removing ? QStringLiteral("1px solid %1").arg(ui::css(account_palette::kRed300))
-                                    : QStringLiteral("1px solid %1").arg(ui::css(account_palette::kSlate200));
+                         : removing ? QStringLiteral("1px solid %1").arg(ui::css(ui::scale::kRed300))
+                                    : QStringLiteral("1px solid %1").arg(ui::css(ui::scale::kSlate200));
   b->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:%2;border-radius:16px;text-align:left}")
-                       .arg(removing ? ui::css(account_palette::kRed50) : ui::css(account_palette::kWhite), border));
+                       .arg(removing ? ui::css(ui::scale::kRed50) : ui::css(ui::scale::kWhite), border));
   auto* l = new QHBoxLayout(b);
   l->setContentsMargins(12, 10, 12, 10);
   l->setSpacing(12);
@@ -370,17 +370,17 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
   top->addWidget(name);
   auto* badge = plain(a.formattedRole(), 11, QFont::DemiBold, ui::colors::kSuccess, b);
   const QString r = a.role.toLower();
-  QString bg = ui::css(account_palette::kGreen50), bd = ui::css(account_palette::kGreen200),
+  QString bg = ui::css(ui::scale::kGreen50), bd = ui::css(ui::scale::kGreen200),
           fg = ui::css(ui::colors::kSuccess);
   if (r == "owner" || r == QStringLiteral("เจ้าของร้าน"))
-    bg = ui::css(account_palette::kAmber100), bd = ui::css(account_palette::kAmber200),
-    fg = ui::css(account_palette::kAmber700);
+    bg = ui::css(ui::scale::kAmber100), bd = ui::css(ui::scale::kAmber200),
+    fg = ui::css(ui::scale::kAmber700);
   else if (r == "manager" || r == QStringLiteral("ผู้จัดการ"))
     bg = ui::css(account_palette::kPurple100), bd = ui::css(account_palette::kPurple200),
     fg = ui::css(account_palette::kPurple700);
   else if (r == "cashier" || r == QStringLiteral("แคชเชียร์"))
-    bg = ui::css(account_palette::kBlue100), bd = ui::css(account_palette::kBlue200),
-    fg = ui::css(account_palette::kBlue700);
+    bg = ui::css(ui::scale::kBlue100), bd = ui::css(ui::scale::kBlue200),
+    fg = ui::css(ui::scale::kBlue700);
   badge->setObjectName("saved_account_role");
   badge->setStyleSheet(
       QStringLiteral("background:%1;border:1px solid %2;color:%3;border-radius:8px;padding:1px 6px").arg(bg, bd, fg));
@@ -415,7 +415,7 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
     remove->setIconSize(QSize(14, 14));
     remove->setCursor(Qt::PointingHandCursor);
     remove->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:15px}")
-                              .arg(ui::css(account_palette::kRed500)));
+                              .arg(ui::css(ui::scale::kRed500)));
     connect(remove, &QToolButton::clicked, this, [this, a] { confirmRemoveAccount(a); });
     l->addWidget(remove);
   } else {
@@ -467,7 +467,7 @@ QWidget* LoginPage::savedAccountsView() {
   head->addWidget(removing
                       ? plain(QStringLiteral("แตะที่บัญชีเพื่อลบออกจากเครื่อง"), 13, QFont::DemiBold, ui::colors::kError, w)
                       : plain(QStringLiteral("บัญชีที่บันทึกไว้ (%1)").arg(state_->savedAccounts.size()), 13, QFont::DemiBold,
-                              account_palette::kSlate700, w));
+                              ui::scale::kSlate700, w));
   auto* manage = textButton(removing ? QStringLiteral("เสร็จสิ้น") : QStringLiteral("จัดการ"),
                             removing ? ui::colors::kBrandGreen : ui::colors::kSuccess, w);
   manage->setObjectName("login_manage_accounts");
@@ -509,7 +509,7 @@ QWidget* LoginPage::savedAccountsView() {
   other->setFixedHeight(48);
   other->setEnabled(!state_->busy);
   other->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:14px;color:%2}")
-                           .arg(ui::css(account_palette::kSlate300), ui::css(ui::colors::kSuccess)));
+                           .arg(ui::css(ui::scale::kSlate300), ui::css(ui::colors::kSuccess)));
   connect(other, &QPushButton::clicked, state_, [this] {
     state_->manageSavedAccounts = false;
     state_->setStep(AuthStep::login);
@@ -524,7 +524,7 @@ void LoginPage::addFields(QVBoxLayout* lay) {
   // and the phone fields rebuild the page at every key.
   QSet<QLineEdit*> shown;
   const auto add = [&](const QString& name, const QString& label) {
-    lay->addWidget(plain(label, 13, QFont::DemiBold, account_palette::kSlate700, content_));
+    lay->addWidget(plain(label, 13, QFont::DemiBold, ui::scale::kSlate700, content_));
     QLineEdit* e = fields_.value(name);
     const QString value = state_->*([&]() -> QString LoginPageState::* {
       if (name == "email") return &LoginPageState::email;
@@ -575,7 +575,7 @@ void LoginPage::addFields(QVBoxLayout* lay) {
       bl->addWidget(glyphLabel(ui::Glyph::Mail, ui::colors::kSlate500, 18, box));
       auto* address = new ui::ElidedLabel(state_->email.trimmed(), box);
       address->setFont(ui::appFont(14, QFont::DemiBold));
-      address->setColor(ui::color(account_palette::kSlate700));
+      address->setColor(ui::color(ui::scale::kSlate700));
       bl->addWidget(address, 1);
       const bool recovery = state_->otpType == QLatin1String("recovery");
       auto* edit = textButton(QStringLiteral("แก้ไขอีเมล"), ui::colors::kSuccess, box);
@@ -584,7 +584,7 @@ void LoginPage::addFields(QVBoxLayout* lay) {
       bl->addWidget(edit);
       lay->addWidget(box);
       lay->addWidget(
-          plain(QStringLiteral("กรอกรหัสยืนยัน OTP จากอีเมล"), 13, QFont::DemiBold, account_palette::kSlate700, content_));
+          plain(QStringLiteral("กรอกรหัสยืนยัน OTP จากอีเมล"), 13, QFont::DemiBold, ui::scale::kSlate700, content_));
       QLineEdit* e = fields_.value("otp");
       if (e->text() != state_->otp) e->setText(state_->otp);
       e->show();
@@ -627,7 +627,7 @@ void LoginPage::addFields(QVBoxLayout* lay) {
         s->setObjectName("login_own_phone");
         s->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:12px;padding:8px;"
                                         "color:%3;text-align:left}")
-                             .arg(ui::css(account_palette::kGreen50), ui::css(account_palette::kGreen200),
+                             .arg(ui::css(ui::scale::kGreen50), ui::css(ui::scale::kGreen200),
                                   ui::css(ui::colors::kSuccess)));
         connect(s, &QPushButton::clicked, state_,
                 [this] { state_->setState([&] { state_->shopPhone = state_->phone.trimmed(); }); });
@@ -667,7 +667,7 @@ QWidget* LoginPage::footer() {
     l->addWidget(back, 0, Qt::AlignHCenter);
   }
   auto* tag =
-      plain(QStringLiteral("บัญชีเดียว ใช้งานได้สะดวกทุกอุปกรณ์ของคุณ"), 12, QFont::Normal, account_palette::kSlate400, w);
+      plain(QStringLiteral("บัญชีเดียว ใช้งานได้สะดวกทุกอุปกรณ์ของคุณ"), 12, QFont::Normal, ui::scale::kSlate400, w);
   tag->setAlignment(Qt::AlignCenter);
   l->addWidget(tag);
   return w;
@@ -753,7 +753,7 @@ void LoginPage::build() {
     });
     put(primary);
     if (state_->showSocialLogins()) {
-      put(plain(QStringLiteral("──────  หรือเข้าสู่ระบบด้วย  ──────"), 12, QFont::Normal, account_palette::kSlate400,
+      put(plain(QStringLiteral("──────  หรือเข้าสู่ระบบด้วย  ──────"), 12, QFont::Normal, ui::scale::kSlate400,
                 content_));
       built_.last()->setProperty("align", 1);
       static_cast<QLabel*>(built_.last().data())->setAlignment(Qt::AlignCenter);
@@ -762,7 +762,7 @@ void LoginPage::build() {
       g->setEnabled(!state_->busy);
       g->setMinimumHeight(48);
       g->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:14px}")
-                           .arg(ui::css(account_palette::kSlate200)));
+                           .arg(ui::css(ui::scale::kSlate200)));
       auto* gl = new QHBoxLayout(g);
       gl->addStretch(1);
       gl->addWidget(new GoogleMark(g));

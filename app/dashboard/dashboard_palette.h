@@ -3,29 +3,17 @@
 
 #include <QRgb>
 
+#include "ui/colour_scale.h"
+
 namespace qv::dashboard_palette {
 
-inline constexpr QRgb kWhite = 0xFFFFFFFF;
-inline constexpr QRgb kSlate50 = 0xFFF8FAFC;
-inline constexpr QRgb kSlate200 = 0xFFE2E8F0;
-inline constexpr QRgb kSlate300 = 0xFFCBD5E1;
-inline constexpr QRgb kSlate400 = 0xFF94A3B8;
-inline constexpr QRgb kSlate600 = 0xFF475569;
-inline constexpr QRgb kSlate700 = 0xFF334155;
 inline constexpr QRgb kEmerald500 = 0xFF10B981;  // the revenue line
 inline constexpr QRgb kEmerald50 = 0xFFECFDF5;
 inline constexpr QRgb kEmerald700 = 0xFF047857;
-inline constexpr QRgb kAmber500 = 0xFFF59E0B;
-inline constexpr QRgb kAmber400 = 0xFFFBBF24;
-inline constexpr QRgb kAmber50 = 0xFFFFFBEB;
-inline constexpr QRgb kAmber700 = 0xFFB45309;
 inline constexpr QRgb kOrange500 = 0xFFF97316;
 inline constexpr QRgb kIndigo500 = 0xFF6366F1;
 inline constexpr QRgb kIndigo300 = 0xFFA5B4FC;
 inline constexpr QRgb kIndigo50 = 0xFFEEF2FF;
-inline constexpr QRgb kBlue500 = 0xFF3B82F6;
-inline constexpr QRgb kBlue50 = 0xFFEFF6FF;
-inline constexpr QRgb kBlue700 = 0xFF1D4ED8;
 inline constexpr QRgb kViolet500 = 0xFF8B5CF6;
 inline constexpr QRgb kViolet50 = 0xFFF5F3FF;
 inline constexpr QRgb kRose500 = 0xFFF43F5E;
@@ -34,6 +22,22 @@ inline constexpr QRgb kSky500 = 0xFF0EA5E9;
 inline constexpr QRgb kSky50 = 0xFFF0F9FF;
 inline constexpr QRgb kPink500 = 0xFFEC4899;
 inline constexpr QRgb kPink50 = 0xFFFDF2F8;
-inline constexpr QRgb kGreen600 = 0xFF059669;
+inline constexpr QRgb kEmerald600 = 0xFF059669;
+inline constexpr QRgb kOrange600 = 0xFFEA580C;
+inline constexpr QRgb kOrange700 = 0xFFC2410C;
+inline constexpr QRgb kOrange200 = 0xFFFED7AA;
+inline constexpr QRgb kOrange100 = 0xFFFFEDD5;
+inline constexpr QRgb kViolet600 = 0xFF7C3AED;
+inline constexpr QRgb kOrange50 = 0xFFFFF7ED;
+inline constexpr QRgb kStone900 = 0xFF1C1917;
+inline constexpr QRgb kStone500 = 0xFF78716C;
+inline constexpr QRgb kStone100 = 0xFFF5F5F4;
+inline constexpr QRgb kStone200 = 0xFFE7E5E4;
+inline constexpr QRgb kRose600 = 0xFFE11D48;
+inline constexpr QRgb kStone50 = 0xFFFAFAF9;
+inline constexpr QRgb kStone700 = 0xFF44403C;
+inline constexpr QRgb kPink600 = 0xFFDB2777;
+inline constexpr QRgb kPink700 = 0xFFBE185D;
+inline constexpr QRgb kPink100 = 0xFFFCE7F3;
 
 }  // namespace qv::dashboard_palette

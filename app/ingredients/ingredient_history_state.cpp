@@ -231,6 +231,7 @@ QString IngredientHistoryScreenState::typeLabel(const QString& type) {
 
 IngredientHistoryScreenState::Badge IngredientHistoryScreenState::typeBadge(const QString& type) {
   using namespace ingredients_palette;
+  using namespace ui::scale;
   const QString t = type.toUpper();
   if (t == QLatin1String("WASTE") || t == QLatin1String("SPOILED") || t == QLatin1String("DAMAGED"))
     return {QStringLiteral("ของเสีย"), ui::colors::kError, kRed50};

@@ -85,7 +85,7 @@ QCoro::Task<std::optional<bool>> ask(QPointer<QWidget> context, QString name, ui
     auto* card = new QWidget;
     card->setObjectName(name);
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:20px;}").arg(name, ui::css(menu_palette::kWhite)));
+    card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:20px;}").arg(name, ui::css(ui::scale::kWhite)));
     auto* cancel = ui::form::button(no, ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300));
     auto* confirm = ui::form::button(yes, ui::form::filled(ui::colors::kError));
     cancel->setObjectName(name + QStringLiteral("_no"));
@@ -273,7 +273,7 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
     deleteButton_->setIcon(ui::glyphIcon(ui::Glyph::Delete, QColor::fromRgba(ui::colors::kError)));
     deleteButton_->setIconSize({20, 20});
     deleteButton_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:14px;}")
-                                     .arg(ui::css(menu_palette::kRed50)));
+                                     .arg(ui::css(ui::scale::kRed50)));
     connect(deleteButton_, &QPushButton::clicked, this, [this] { startDetached(confirmDelete()); });
     actions->addWidget(deleteButton_, 1);
     actions->addWidget(cancelButton_, 2);

@@ -86,7 +86,7 @@ class TapCard : public QFrame {
 QWidget* summaryCard(const QString& objectName, ui::Glyph glyph, const QString& title, const QString& counter,
                      const QString& line, const QString& action, bool accent, std::function<void()> onTap,
                      QWidget* parent, bool locked = false) {
-  const QRgb ground = accent ? menu_palette::kEmerald50 : locked ? menu_palette::kStone100 : menu_palette::kWhite;
+  const QRgb ground = accent ? menu_palette::kEmerald50 : locked ? menu_palette::kStone100 : ui::scale::kWhite;
   const QRgb ink = accent ? menu_palette::kEmerald600 : locked ? menu_palette::kStone400 : menu_palette::kStone800;
   auto* card = new TapCard(std::move(onTap), ground, accent ? menu_palette::kEmerald600 : menu_palette::kStone200,
                            parent);
@@ -94,7 +94,7 @@ QWidget* summaryCard(const QString& objectName, ui::Glyph glyph, const QString& 
   auto* lay = new QHBoxLayout(card);
   lay->setContentsMargins(14, 12, 14, 12);
   lay->setSpacing(12);
-  auto* icon = new ui::GlyphTile(glyph, 40, QColor::fromRgba(ink), QColor::fromRgba(menu_palette::kWhite), 12, 20, card);
+  auto* icon = new ui::GlyphTile(glyph, 40, QColor::fromRgba(ink), QColor::fromRgba(ui::scale::kWhite), 12, 20, card);
   icon->setAttribute(Qt::WA_TransparentForMouseEvents);
   lay->addWidget(icon);
   auto* texts = new QVBoxLayout;
@@ -105,7 +105,7 @@ QWidget* summaryCard(const QString& objectName, ui::Glyph glyph, const QString& 
   t->setAttribute(Qt::WA_TransparentForMouseEvents);
   head->addWidget(t);
   if (!counter.isEmpty()) {
-    auto* c = ui::form::pill(counter, menu_palette::kWhite, menu_palette::kEmerald600, card);
+    auto* c = ui::form::pill(counter, ui::scale::kWhite, menu_palette::kEmerald600, card);
     c->setObjectName(objectName + QStringLiteral("_counter"));
     c->setAttribute(Qt::WA_TransparentForMouseEvents);
     head->addWidget(c);
@@ -307,7 +307,7 @@ QWidget* AddProductModal::buildPriceSection() {
   auto* box = new QFrame(baseDetails_);
   box->setObjectName(QStringLiteral("food_price_box"));
   box->setStyleSheet(QStringLiteral("#food_price_box{background:%1;border:1px solid %2;border-radius:16px;}")
-                         .arg(ui::css(menu_palette::kWhite), ui::css(menu_palette::kStone200)));
+                         .arg(ui::css(ui::scale::kWhite), ui::css(menu_palette::kStone200)));
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(14, 12, 14, 14);
   v->setSpacing(8);
@@ -343,7 +343,7 @@ namespace {
 class StatusTile : public QFrame {
  public:
   StatusTile(QCheckBox* box, QWidget* parent) : QFrame(parent), box_(box) { setCursor(Qt::PointingHandCursor); }
-  QRgb ground = menu_palette::kWhite, border = menu_palette::kStone200;
+  QRgb ground = ui::scale::kWhite, border = menu_palette::kStone200;
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -398,7 +398,7 @@ QWidget* AddProductModal::buildStatusToggles() {
     }
     tile->ground = accentGround;
     tile->border = accent;
-    auto* icon = new ui::GlyphTile(glyph, 34, QColor::fromRgba(accent), QColor::fromRgba(menu_palette::kWhite), 10, 18,
+    auto* icon = new ui::GlyphTile(glyph, 34, QColor::fromRgba(accent), QColor::fromRgba(ui::scale::kWhite), 10, 18,
                                    tile);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     h->addWidget(icon);
@@ -421,13 +421,13 @@ QWidget* AddProductModal::buildStatusToggles() {
   auto* recTile = makeTile(rec, QStringLiteral("food_recommended"), [rec, fill](StatusTile* tile) {
     const bool on = rec->isChecked();
     fill(tile, rec, ui::Glyph::Sparkles, on ? ui::colors::kWarning : menu_palette::kStone300,
-         on ? menu_palette::kAmber50 : menu_palette::kWhite, QStringLiteral("เมนูแนะนำ"),
+         on ? ui::scale::kAmber50 : ui::scale::kWhite, QStringLiteral("เมนูแนะนำ"),
          on ? QStringLiteral("แสดงไฮไลต์") : QStringLiteral("เมนูปกติ"));
   });
   auto* availTile = makeTile(avail, QStringLiteral("food_available"), [avail, fill](StatusTile* tile) {
     const bool on = avail->isChecked();
     fill(tile, avail, on ? ui::Glyph::CheckCircle : ui::Glyph::Hourglass,
-         on ? ui::colors::kSuccess : ui::colors::kError, on ? menu_palette::kEmerald50 : menu_palette::kRed50,
+         on ? ui::colors::kSuccess : ui::colors::kError, on ? menu_palette::kEmerald50 : ui::scale::kRed50,
          on ? QStringLiteral("เปิดขาย") : QStringLiteral("ปิดการขาย"),
          on ? QStringLiteral("พร้อมรับออเดอร์") : QStringLiteral("พักการขาย"));
   });
@@ -442,7 +442,7 @@ QWidget* AddProductModal::buildSortOrderCard() {
   auto* card = new QFrame(baseDetails_);
   card->setObjectName(QStringLiteral("food_position_card"));
   card->setStyleSheet(QStringLiteral("#food_position_card{background:%1;border:1px solid %2;border-radius:16px;}")
-                          .arg(ui::css(menu_palette::kWhite), ui::css(menu_palette::kStone200)));
+                          .arg(ui::css(ui::scale::kWhite), ui::css(menu_palette::kStone200)));
   auto* h = new QHBoxLayout(card);
   h->setContentsMargins(14, 10, 14, 10);
   auto* v = new QVBoxLayout;
@@ -584,7 +584,7 @@ QWidget* tabHeader(const QString& title, const QString& counter, std::function<v
 
 QWidget* emptyCard(ui::Glyph glyph, const QString& title, const QString& hint, std::function<void()> onTap,
                    QWidget* parent) {
-  auto* card = new TapCard(std::move(onTap), menu_palette::kWhite, menu_palette::kStone200, parent);
+  auto* card = new TapCard(std::move(onTap), ui::scale::kWhite, menu_palette::kStone200, parent);
   card->setObjectName(QStringLiteral("tab_empty_card"));
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(16, 22, 16, 22);
@@ -740,7 +740,7 @@ void AddProductModal::buildHeader() {
   }
   if (v == ProductModalSubView::main) {
     const EditorHeader header = editorHeader(this, ui::Glyph::Restaurant, QColor::fromRgba(ui::colors::kInfo),
-                                             QColor::fromRgba(menu_palette::kBlue50), title, subtitle,
+                                             QColor::fromRgba(ui::scale::kBlue50), title, subtitle,
                                              QStringLiteral("add_product_close"));
     connect(header.close, &QAbstractButton::clicked, this, [this] { startDetached(requestClose()); });
     auto* holder = new QWidget(this);

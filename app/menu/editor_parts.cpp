@@ -45,7 +45,7 @@ namespace {
 ui::form::FieldLook editorFieldLook() {
   ui::form::FieldLook look;
   look.height = 0;
-  look.ground = menu_palette::kWhite;
+  look.ground = ui::scale::kWhite;
   look.border = menu_palette::kStone200;
   look.focusBorder = 0;
   look.radius = 12;
@@ -145,7 +145,7 @@ void EditorPictureBox::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
   p.setPen(QPen(QColor::fromRgba(menu_palette::kStone300), 1, Qt::DashLine));
-  p.setBrush(QColor::fromRgba(menu_palette::kWhite));
+  p.setBrush(QColor::fromRgba(ui::scale::kWhite));
   p.drawRoundedRect(r, 18, 18);
   if (!picked_.isNull()) {
     QPainterPath clip;

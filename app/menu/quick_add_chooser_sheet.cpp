@@ -123,7 +123,7 @@ QuickAddChooserSheet::QuickAddChooserSheet(bool asSheet, QWidget* parent) : QWid
   connect(close_, &QAbstractButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, QVariant()); });
 
   food_ = new QuickAddOptionCard(
-      ui::Glyph::Restaurant, QColor::fromRgba(ui::colors::kInfo), QColor::fromRgba(menu_palette::kBlue50),
+      ui::Glyph::Restaurant, QColor::fromRgba(ui::colors::kInfo), QColor::fromRgba(ui::scale::kBlue50),
       QStringLiteral("เมนูหน้าร้าน"), QStringLiteral("เพิ่มอาหาร / เครื่องดื่ม"),
       QStringLiteral("สร้างเมนูอาหาร ตัวเลือกเสริม ท็อปปิ้ง และราคาขายพิเศษ/จัมโบ้"),
       [this] { ui::ResponsiveModal::finish(this, QStringLiteral("food")); }, this);

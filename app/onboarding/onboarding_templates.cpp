@@ -18,6 +18,7 @@
 #include "net/api_service.h"
 #include "net/quorvane_app_http.h"
 #include "onboarding/onboarding_log.h"
+#include "onboarding/onboarding_palette.h"
 #include "ui/theme_tokens.h"
 
 namespace qv::onboarding {
@@ -154,11 +155,11 @@ const QByteArray& kOtherStoreTypeIconBytes() {
   // Drawn here rather than shipped: an amber tile with a grid of four dots.
   static const QByteArray bytes = [] {
     QImage image(160, 160, QImage::Format_RGB32);
-    image.fill(QColor(0xFE, 0xF3, 0xC7));
+    image.fill(QColor::fromRgba(ui::scale::kAmber100));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const QColor dots[] = {QColor(0xF5, 0x9E, 0x0B), QColor(0xEA, 0x58, 0x0C),
+    const QColor dots[] = {QColor::fromRgba(ui::scale::kAmber500), QColor::fromRgba(palette::kOrange600),
                            QColor::fromRgba(ui::colors::kBrandGreen), QColor::fromRgba(ui::colors::kInfo)};
     for (int i = 0; i < 4; ++i) {
       p.setBrush(dots[i]);

@@ -4,24 +4,18 @@
 
 #include <QColor>
 
+#include "ui/colour_scale.h"
+
 namespace qv::printing_palette {
 
-inline constexpr QRgb kAmber50 = 0xFFFFFBEB;
-inline constexpr QRgb kAmber100 = 0xFFFEF3C7;
-inline constexpr QRgb kBlue100 = 0xFFDBEAFE;
 inline constexpr QRgb kBorder = 0xFFE7E5E4;
 inline constexpr QRgb kDark = 0xFF292524;
 inline constexpr QRgb kDivider = 0xFFF0EFEE;
-inline constexpr QRgb kGreen50 = 0xFFF0FDF4;
-inline constexpr QRgb kGreen200 = 0xFFBBF7D0;
-inline constexpr QRgb kGreen300 = 0xFF86EFAC;
-inline constexpr QRgb kGreen900 = 0xFF14532D;
 inline constexpr QRgb kGrey = 0xFF78716C;
 inline constexpr QRgb kInk = 0xFF1C1917;
 inline constexpr QRgb kPaperEdge = 0xFFC7C2BE;
 inline constexpr QRgb kSky100 = 0xFFE0F2FE;
 inline constexpr QRgb kSky600 = 0xFF0284C7;
-inline constexpr QRgb kSlate300 = 0xFFCBD5E1;
 inline constexpr QRgb kStone50 = 0xFFFAFAF9;
 inline constexpr QRgb kStone100 = 0xFFF5F5F4;
 inline constexpr QRgb kStone300 = 0xFFD6D3D1;
@@ -34,6 +28,5 @@ inline constexpr QRgb kViolet50 = 0xFFF5F3FF;
 inline constexpr QRgb kViolet100 = 0xFFEDE9FE;
 inline constexpr QRgb kViolet300 = 0xFFC4B5FD;
 inline constexpr QRgb kViolet600 = 0xFF7C3AED;
-inline constexpr QRgb kWhite = 0xFFFFFFFF;
 
 }  // namespace qv::printing_palette

@@ -120,7 +120,7 @@ QCoro::Task<bool> DiscountScreenState::deleteDiscount(QString id) {
     AppToast::error(toastContext(), kDeleteFailed);
     co_return false;
   }
-  AppToast::show(toastContext(), kDeleted, true, QColor::fromRgba(retail_palette::kAmber500),
+  AppToast::show(toastContext(), kDeleted, true, QColor::fromRgba(ui::scale::kAmber500),
                  ui::glyphIcon(ui::Glyph::Delete, Qt::white));
   co_await fetchDiscounts();
   co_return true;

@@ -218,7 +218,7 @@ void applyTheme() {
   useProgramFonts();
   ui::installToolkitThai();
   QPalette pal = QApplication::palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(shell_palette::kSlate50));
+  pal.setColor(QPalette::Window, QColor::fromRgba(ui::scale::kSlate50));
   pal.setColor(QPalette::Base, Qt::white);
   pal.setColor(QPalette::Highlight, QColor::fromRgba(shell_palette::kMaterialIndigo500));
   QApplication::setPalette(pal);

@@ -23,6 +23,7 @@
 #include "ui/tween.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/zarvopos_page_header.h"
+#include "stock/stock_palette.h"
 
 namespace qv::stock {
 
@@ -99,8 +100,8 @@ ModernInteractiveCard::~ModernInteractiveCard() = default;
 
 double ModernInteractiveCard::scale() const { return hubLerp(scaleFrom_, scaleTo_, scaleTween_->value()); }
 double ModernInteractiveCard::hoverDepth() const { return hoverTween_->value(); }
-QColor ModernInteractiveCard::borderColor() const { return hubMix(0xFFF0EEEA, pal::kStone300, hoverDepth()); }
-QColor ModernInteractiveCard::groundColor() const { return hubMix(pal::kWhite, 0xFFFFFEFC, hoverDepth()); }
+QColor ModernInteractiveCard::borderColor() const { return hubMix(stock_palette::kHubCardBorder, pal::kStone300, hoverDepth()); }
+QColor ModernInteractiveCard::groundColor() const { return hubMix(ui::scale::kWhite, stock_palette::kHubCardHover, hoverDepth()); }
 
 void ModernInteractiveCard::aim() {
   const double target = pressed_ ? kPressedScale : hovered_ ? kHoveredScale : 1.0;
@@ -150,7 +151,7 @@ QWidget* tileContent(const QString& emoji, QRgb ground, const QString& title, co
   auto* s = ui::form::label(subtitle, {12, QFont::Normal, ui::colors::kSlate500}, inner, ui::form::Fit::Wrap);
   inner->setLayout(ui::row({ui::form::mark(ui::form::emojiMark(emoji, ground, 44, 13, 20), inner),
                             ui::item(ui::column({t, s}, 2), 1),
-                            ui::form::label(QStringLiteral("›"), {20, QFont::Bold, pal::kSlate400}, inner)},
+                            ui::form::label(QStringLiteral("›"), {20, QFont::Bold, ui::scale::kSlate400}, inner)},
                            12));
   return inner;
 }
@@ -178,12 +179,12 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   menu->setObjectName("hub_menu");
   menu->setFixedSize(44, 44);
   menu->setAutoRaise(false);
-  menu->setStyleSheet(QStringLiteral("QToolButton{background:white;border:1px solid %1;border-radius:22px;}").arg(ui::css(pal::kSlate200)));
+  menu->setStyleSheet(QStringLiteral("QToolButton{background:white;border:1px solid %1;border-radius:22px;}").arg(ui::css(ui::scale::kSlate200)));
   auto* title = ui::form::label(kTitle, {20, 800, pal::kStone800, QStringLiteral("Kanit")}, column_);
   auto* sub = ui::form::label(QStringLiteral("จัดการสต็อกสินค้าและวัตถุดิบทั้งหมดในหน้าเดียว"), {12, QFont::Normal, ui::colors::kSlate500},
                               column_);
   auto* section = ui::form::label(QStringLiteral("🍴 วัตถุดิบ & สูตรในห้องครัว"), {15, QFont::Bold, pal::kStone800}, column_);
-  auto* tag = ui::form::pill(QStringLiteral("ในครัว"), ui::colors::kSuccess, pal::kGreen50, column_);
+  auto* tag = ui::form::pill(QStringLiteral("ในครัว"), ui::colors::kSuccess, ui::scale::kGreen50, column_);
   const auto push = [](QWidget* (*make)()) {
     return [make] {
       if (Navigator* nav = Navigator::global()) nav->push(make());

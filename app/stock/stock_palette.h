@@ -3,19 +3,16 @@
 
 #include <QColor>
 
+#include "ui/colour_scale.h"
+
 namespace qv::stock_palette {
 
 inline constexpr QRgb kPage = 0xFFFDFDFD;
-inline constexpr QRgb kWhite = 0xFFFFFFFF;
 inline constexpr QRgb kStone800 = 0xFF292524;
 inline constexpr QRgb kStone500 = 0xFF78716C;
 inline constexpr QRgb kTray = 0x99F1EDE6;  // 60 %
 inline constexpr QRgb kTrayBorder = 0xFFEFECE6;
-inline constexpr QRgb kSlate50 = 0xFFF8FAFC;
-inline constexpr QRgb kSlate200 = 0xFFE2E8F0;
-inline constexpr QRgb kSlate400 = 0xFF94A3B8;
 inline constexpr QRgb kOrange600 = 0xFFEA580C;
-inline constexpr QRgb kRed500 = 0xFFEF4444;
 inline constexpr QRgb kRose600 = 0xFFE11D48;
 inline constexpr QRgb kRose50 = 0xFFFFF1F2;
 inline constexpr QRgb kRose100 = 0xFFFFE4E6;
@@ -24,10 +21,8 @@ inline constexpr QRgb kEmerald50 = 0xFFECFDF5;
 inline constexpr QRgb kEmerald500 = 0xFF10B981;
 inline constexpr QRgb kEmerald700 = 0xFF047857;
 inline constexpr QRgb kEmerald100 = 0xFFD1FAE5;
-inline constexpr QRgb kAmber500 = 0xFFF59E0B;
 inline constexpr QRgb kOrange700 = 0xFFC2410C;
 inline constexpr QRgb kOrange100 = 0xFFFFEDD5;
-inline constexpr QRgb kGreen50 = 0xFFF0FDF4;
 inline constexpr QRgb kSky50 = 0xFFF0F9FF;
 inline constexpr QRgb kSky100 = 0xFFE0F2FE;
 inline constexpr QRgb kSky600 = 0xFF0284C7;
@@ -37,5 +32,7 @@ inline constexpr QRgb kWasteRed = 0xFFE53935;
 inline constexpr QRgb kDamagedOrange = 0xFFF57C00;
 inline constexpr QRgb kCorrectionGreen = 0xFF43A047;
 inline constexpr QRgb kOtherBlueGrey = 0xFF546E7A;
+inline constexpr QRgb kHubCardBorder = 0xFFF0EEEA;
+inline constexpr QRgb kHubCardHover = 0xFFFFFEFC;
 
 }  // namespace qv::stock_palette

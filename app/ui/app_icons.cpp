@@ -471,7 +471,7 @@ class GlyphEngine final : public QIconEngine {
  public:
   GlyphEngine(Glyph g, QColor color) : glyph_(g), color_(color) {}
   void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-    paintGlyph(*p, rect, glyph_, mode == QIcon::Disabled ? QColor::fromRgba(ui::ui_palette::kSlate400) : color_);
+    paintGlyph(*p, rect, glyph_, mode == QIcon::Disabled ? QColor::fromRgba(ui::scale::kSlate400) : color_);
   }
   QIconEngine* clone() const override { return new GlyphEngine(glyph_, color_); }
   // Buttons ask for their icon's picture on every repaint: kept, so a glyph

@@ -30,7 +30,7 @@ OverlayCard::Style OverlayCard::notificationStyle() {
   s.gap = 12;
   s.icon = 18;
   s.radius = 24;
-  s.border = QColor::fromRgba(ui::ui_palette::kSlate200);
+  s.border = QColor::fromRgba(ui::scale::kSlate200);
   s.shadowAlpha = 18;
   return s;
 }

@@ -17,8 +17,8 @@ namespace qv::ui {
 
 namespace {
 
-constexpr QRgb kBannerFill = ui::ui_palette::kGreen50;
-constexpr QRgb kBannerBorder = ui::ui_palette::kGreen200;
+constexpr QRgb kBannerFill = ui::scale::kGreen50;
+constexpr QRgb kBannerBorder = ui::scale::kGreen200;
 constexpr QRgb kDeleteRed = ui::colors::kError;
 constexpr int kFabShadow = 6;  // room around a floating button for its shadow
 
@@ -92,7 +92,7 @@ class FabButton : public QAbstractButton {
     p.setBrush(isDown() ? color(fill_).darker(115) : color(fill_));
     p.drawRoundedRect(body, r, r);
     const double g = text().isEmpty() ? std::round(body.height() * 0.45) : 24;
-    const QColor ink = fill_ == ui::ui_palette::kWhite ? color(colors::kSlate900) : QColor(Qt::white);
+    const QColor ink = fill_ == ui::scale::kWhite ? color(colors::kSlate900) : QColor(Qt::white);
     if (text().isEmpty()) {
       paintGlyph(p, QRectF(body.center().x() - g / 2, body.center().y() - g / 2, g, g), glyph_, ink);
     } else {
@@ -366,7 +366,7 @@ void FloatingToolsAndAddFab::rebuild() {
     row->setSpacing(6);
     row->addStretch(1);
     auto* tools =
-        new FabButton(config_.toolsOpen ? Glyph::Close : Glyph::Tune, 40, ui::ui_palette::kWhite, {}, content_);
+        new FabButton(config_.toolsOpen ? Glyph::Close : Glyph::Tune, 40, ui::scale::kWhite, {}, content_);
     tools->setObjectName(config_.toolsTag);
     connect(tools, &QAbstractButton::clicked, this, run(&Config::onToggleTools));
     auto* add = new FabButton(Glyph::Plus, 56, colors::kSlate900, {}, content_);

@@ -22,6 +22,7 @@
 
 #include "ui/overlay_host.h"
 #include "ui/responsive_rules.h"
+#include "ui/theme_tokens.h"
 #include "ui/tween.h"
 
 namespace qv::ui {
@@ -59,12 +60,13 @@ QScrollArea* makeScroller(QWidget* frame, QWidget* content) {
 
 QString thinScrollBarSheet() {
   return QStringLiteral(
-      "QScrollBar:vertical{width:6px;background:transparent;margin:4px 1px 4px 0;}"
-      "QScrollBar::handle:vertical{background:#CBD5E1;border-radius:2px;min-height:28px;}"
-      "QScrollBar:horizontal{height:6px;background:transparent;margin:0 4px 1px 4px;}"
-      "QScrollBar::handle:horizontal{background:#CBD5E1;border-radius:2px;min-width:28px;}"
-      "QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0;border:none;background:none;}"
-      "QScrollBar::add-page,QScrollBar::sub-page{background:none;}");
+             "QScrollBar:vertical{width:6px;background:transparent;margin:4px 1px 4px 0;}"
+             "QScrollBar::handle:vertical{background:%1;border-radius:2px;min-height:28px;}"
+             "QScrollBar:horizontal{height:6px;background:transparent;margin:0 4px 1px 4px;}"
+             "QScrollBar::handle:horizontal{background:%1;border-radius:2px;min-width:28px;}"
+             "QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0;border:none;background:none;}"
+             "QScrollBar::add-page,QScrollBar::sub-page{background:none;}")
+      .arg(css(scale::kSlate300));
 }
 
 // Holds the content, clipped to its rounded shape. A press that no control

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QString>
 
+#include "ui/colour_scale.h"
+
 namespace qv::ui {
 
 // A colour as "#AARRGGBB" for style sheets.
@@ -18,18 +20,18 @@ inline QString css(QRgb c) {
 }
 
 namespace colors {
-constexpr QRgb kSuccess = 0xFF15803D;
-constexpr QRgb kError = 0xFFDC2626;
-constexpr QRgb kWarning = 0xFFD97706;
-constexpr QRgb kInfo = 0xFF2563EB;
-constexpr QRgb kSlate900 = 0xFF0F172A;
-constexpr QRgb kSlate800 = 0xFF1E293B;
-constexpr QRgb kSlate500 = 0xFF64748B;
-constexpr QRgb kSlate100 = 0xFFF1F5F9;
+constexpr QRgb kSuccess = scale::kGreen700;
+constexpr QRgb kError = scale::kRed600;
+constexpr QRgb kWarning = scale::kAmber600;
+constexpr QRgb kInfo = scale::kBlue600;
+using scale::kSlate900;
+using scale::kSlate800;
+using scale::kSlate500;
+using scale::kSlate100;
 constexpr QRgb kPageBackground = 0xFFF4F6F8;
-constexpr QRgb kBrandGreen = 0xFF16A34A;
-constexpr QRgb kBrandGreenDark = 0xFF166534;
-constexpr QRgb kBrandGreenPale = 0xFFDCFCE7;
+constexpr QRgb kBrandGreen = scale::kGreen600;
+constexpr QRgb kBrandGreenDark = scale::kGreen800;
+constexpr QRgb kBrandGreenPale = scale::kGreen100;
 }  // namespace colors
 
 inline QColor color(QRgb argb) { return QColor::fromRgba(argb); }

@@ -39,8 +39,10 @@ void drawCentredLine(QPainter& p, const QRectF& r, const QString& text) {
 void drawCashier(QPainter& p, double w, double h) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  const QColor skin(0xFF, 0xD9, 0xB8), skinShade(0xF2, 0xC0, 0x9A);
-  const QColor shirt(0x2F, 0x9E, 0x62), shirtDark(0x23, 0x7A, 0x4B);
+  const QColor skin = QColor::fromRgba(ui_palette::kCashierSkin);
+  const QColor skinShade = QColor::fromRgba(ui_palette::kCashierSkinShade);
+  const QColor shirt = QColor::fromRgba(ui_palette::kCashierShirt);
+  const QColor shirtDark = QColor::fromRgba(ui_palette::kCashierShirtShade);
   // Body.
   QPainterPath body;
   body.moveTo(0.16 * w, 0.86 * h);
@@ -95,7 +97,7 @@ void drawCashier(QPainter& p, double w, double h) {
   // Counter with the POS terminal.
   p.setBrush(QColor::fromRgba(ui::ui_palette::kForest));
   p.drawRoundedRect(QRectF(0.0, 0.84 * h, w, 0.16 * h), 0.04 * w, 0.04 * w);
-  p.setBrush(QColor::fromRgba(ui::ui_palette::kSlate700));
+  p.setBrush(QColor::fromRgba(ui::scale::kSlate700));
   QPainterPath stand;
   stand.moveTo(0.40 * w, 0.86 * h);
   stand.lineTo(0.46 * w, 0.76 * h);
@@ -145,7 +147,7 @@ void drawPhone(QPainter& p, double w, double h) {
   t.lineTo(c.x() + 0.12 * w, c.y() - 0.08 * w);
   p.drawPath(t);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(ui::ui_palette::kSlate400));
+  p.setBrush(QColor::fromRgba(ui::scale::kSlate400));
   p.drawRoundedRect(QRectF(0.22 * w, 0.66 * h, 0.56 * w, 0.04 * h), 0.02 * h, 0.02 * h);
   p.drawRoundedRect(QRectF(0.30 * w, 0.74 * h, 0.40 * w, 0.035 * h), 0.02 * h, 0.02 * h);
 }
@@ -281,18 +283,18 @@ void ZarvoPosLoading::relayout() {
     p.setFont(tf);
     p.setPen(QColor(255, 255, 255, 90));
     p.drawText(titleRect.translated(0, 1.5), Qt::AlignCenter, QStringLiteral("POS Quorvane"));
-    p.setPen(QColor::fromRgba(ui::ui_palette::kGreen900));
+    p.setPen(QColor::fromRgba(ui::scale::kGreen900));
     p.drawText(titleRect, Qt::AlignCenter, QStringLiteral("POS Quorvane"));
     // Tagline pill.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 70));
     p.drawRoundedRect(pill, pillH / 2, pillH / 2);
     p.setFont(tag);
-    p.setPen(QColor::fromRgba(ui::ui_palette::kGreen900));
+    p.setPen(QColor::fromRgba(ui::scale::kGreen900));
     drawCentredLine(p, pill, tagline);
     // Message.
     p.setFont(msg);
-    QColor mc = QColor::fromRgba(ui::ui_palette::kGreen900);
+    QColor mc = QColor::fromRgba(ui::scale::kGreen900);
     mc.setAlphaF(0.65f);
     p.setPen(mc);
     drawCentredLine(p, msgRect, shownMessage());
@@ -304,7 +306,7 @@ void ZarvoPosLoading::relayout() {
     paintSoftShadow(p, card, 28, SoftShadow{QColor(0x16, 0xA3, 0x4A, 30), 8, 1, 4});
     p.setPen(Qt::NoPen);
     QLinearGradient g(card.topLeft(), card.bottomRight());
-    g.setColorAt(0, QColor::fromRgba(ui::ui_palette::kGreen50));
+    g.setColorAt(0, QColor::fromRgba(ui::scale::kGreen50));
     g.setColorAt(1, QColor::fromRgba(ui::ui_palette::kPaleMint));
     p.setBrush(g);
     p.drawRoundedRect(card, 28, 28);
@@ -338,7 +340,7 @@ void ZarvoPosLoading::paintScene(QPainter& p, const QRectF& box, double t) {
     const double gw = W - 0.2 * W;
     const double sx = 0.95 + 0.03 * std::cos(phi);
     const QRectF g(0.1 * W + gw * (1 - sx) / 2, H - 5 - 25, gw * sx, 25);
-    QColor c(0x14, 0x53, 0x2D);
+    QColor c = QColor::fromRgba(ui::scale::kGreen900);
     for (int i = 4; i >= 0; --i) {
       c.setAlphaF(float(0.17 * (i == 0 ? 1.0 : 0.25)));
       p.setPen(Qt::NoPen);

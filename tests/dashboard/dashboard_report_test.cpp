@@ -10,7 +10,7 @@
 
 #include "core/currency_helper.h"
 #include "dashboard/dashboard_report.h"
-#include "dashboard/widgets/dashboard_kit.h"
+#include "ui/widgets/form_kit.h"
 #include "dashboard/widgets/revenue_trend_chart.h"
 
 using namespace qv::dashboard;
@@ -449,13 +449,15 @@ TEST(DashboardToday, SummaryFromTheReport) {
 
 }  // namespace
 
-// The dashboard's labels share measured sizes: each must still get the size
-// a plain label with its text and style gets, the same text in another font
-// or box included, and a cut line the cut of its own width.
-TEST(DashboardKit, SharedLabelSizesMatchTheirOwnMeasure) {
+// The kit's labels, which the dashboard is built from, share measured sizes:
+// each must still get the size a plain label with its text, font and box
+// gets, the same text in another font or box included, and a cut line the
+// cut of its own width.
+TEST(KitLabels, SharedLabelSizesMatchTheirOwnMeasure) {
   struct Case {
     const char* text;
-    int px, weight;
+    double px;
+    int weight;
     bool tag;
   };
   const Case cases[] = {{"฿1,234.50", 12, 400, false}, {"฿1,234.50", 24, 800, false},
@@ -463,18 +465,19 @@ TEST(DashboardKit, SharedLabelSizesMatchTheirOwnMeasure) {
                         {"🧾 จำนวนบิล", 11, 700, true}};
   for (const Case& c : cases) {
     const QString text = QString::fromUtf8(c.text);
-    std::unique_ptr<QLabel> shared(c.tag ? kit::tag(text, 0xff334155, 0xfff1f5f9, nullptr, c.px)
-                                         : kit::text(text, c.px, c.weight, 0xff0f172a));
+    std::unique_ptr<QLabel> shared(c.tag ? qv::ui::form::pill(text, 0xff334155, 0xfff1f5f9, nullptr, {c.px, QFont::Bold})
+                                         : qv::ui::form::label(text, {c.px, c.weight, 0xff0f172a}));
     QLabel plain(text);
     plain.setTextFormat(Qt::PlainText);
-    plain.setStyleSheet(shared->styleSheet());
+    plain.setFont(shared->font());
+    plain.setContentsMargins(shared->contentsMargins());
     plain.setSizePolicy(shared->sizePolicy());
     EXPECT_EQ(shared->sizeHint(), plain.sizeHint()) << c.text << " " << c.px << " " << c.weight;
     EXPECT_EQ(shared->minimumSizeHint(), plain.minimumSizeHint()) << c.text << " " << c.px << " " << c.weight;
   }
   const QString title = QStringLiteral("ยอดขายรวม (180 วันล่าสุด) ทั้งหมดของร้าน");
   for (int width : {60, 140, 600}) {
-    std::unique_ptr<QLabel> line(kit::oneLine(title, 13, 700, 0xff0f172a));
+    std::unique_ptr<QLabel> line(qv::ui::form::label(title, {13, 700, 0xff0f172a}, nullptr, qv::ui::form::Fit::Elide));
     line->ensurePolished();
     line->resize(width, 20);
     line->show();

@@ -387,10 +387,13 @@ TEST_F(IngredientWidgets, TheAddUnitDialogOffersEveryUnitAndItsCustomUnitDialogH
   // Garlic counted in grams: crates and packs are offered too, after the
   // mass units whose conversion is known.
   const QVariantMap garlic = ingredient("garlic", "กระเทียม", "unit-g", 1500, {{"unit-kg", 1000, true}});
-  qv::startDetached([&]() -> QCoro::Task<> {
-    auto job = askReceiveUnit(&window, garlic, systemUnits(), {});
-    chosen = co_await std::move(job);
-  }());
+  // The lambda is gone once the coroutine first waits; what it needs after
+  // that lives in the coroutine's parameters.
+  qv::startDetached([](std::optional<std::optional<ReceiveUnitChoice>>* out, QWidget* context,
+                       QVariantMap item) -> QCoro::Task<> {
+    auto job = askReceiveUnit(context, item, systemUnits(), {});
+    *out = co_await std::move(job);
+  }(&chosen, &window, garlic));
   ASSERT_TRUE(qvtest::waitUntil([&] { return shown("add_unit_dialog") != nullptr; }));
   QWidget* dialog = shown("add_unit_dialog");
   auto* pick = dialog->findChild<QComboBox*>("unit_candidates");

@@ -1,23 +1,63 @@
-# Fails when a file under app/ writes, as a literal, a colour that is one of
-# the theme tokens (app/ui/theme_tokens.h): such a colour is named by its
-# token (ui::colors::k...), so a change of the theme reaches every use. A
-# folder's other colours live in its palette header. The literal forms:
-# 0xAARRGGBB, "#RRGGBB" or "#AARRGGBB" in a style sheet, 0xRRGGBB (as
-# QColor takes it), QColor(r, g, b) and QColor(r, g, b, 255), also as a
-# declaration (QColor ink(r, g, b)); cases do not matter.
+# The colour rules of app/, over the literal forms 0xAARRGGBB, "#RRGGBB" or
+# "#AARRGGBB" in a style sheet, 0xRRGGBB (as QColor takes it), QColor(r, g, b)
+# and QColor(r, g, b, 255), also as a declaration (QColor ink(r, g, b));
+# cases do not matter. It fails on
+# - a literal, anywhere, that is one of the theme tokens (app/ui/theme_tokens.h):
+#   such a colour is named by its token (ui::colors::k...), so a change of the
+#   theme reaches every use;
+# - an opaque literal outside a palette header (<folder>_palette.h): a
+#   folder's colours live in its palette, named for their role; translucent
+#   shades (shadows, scrims) stay where they are drawn;
+# - a literal in a palette header that is a colour of the scale
+#   (app/ui/colour_scale.h): the palette defines its role from the scale
+#   (kCardGround = ui::scale::kSlate50) instead of repeating the number.
+# A six-digit number is only taken for a colour when it is a token's or the
+# scale's (hash seeds and masks are numbers too).
 # Run: cmake -DSOURCE_DIR=<repo> -P check_colour_tokens.cmake
-file(READ ${SOURCE_DIR}/app/ui/theme_tokens.h _tokens)
-string(REGEX MATCHALL "constexpr QRgb k[A-Za-z0-9]+ = 0x[0-9A-Fa-f]+;" _decls "${_tokens}")
+file(READ ${SOURCE_DIR}/app/ui/colour_scale.h _scale)
+string(REGEX MATCHALL "constexpr QRgb k[A-Za-z0-9]+ = 0x[0-9A-Fa-f]+;" _decls "${_scale}")
 if(NOT _decls)
-  message(FATAL_ERROR "no colour tokens in app/ui/theme_tokens.h")
+  message(FATAL_ERROR "no colours in app/ui/colour_scale.h")
 endif()
-set(_token_values "")
+set(_known_values "")
 foreach(d ${_decls})
   string(REGEX MATCH "(k[A-Za-z0-9]+) = 0x([0-9A-Fa-f]+)" _ "${d}")
   string(TOUPPER "${CMAKE_MATCH_2}" v)
-  set(TOKEN_${v} ${CMAKE_MATCH_1})
-  list(APPEND _token_values ${v})
+  set(SCALE_${v} ${CMAKE_MATCH_1})
+  set(SCALE_VALUE_${CMAKE_MATCH_1} ${v})
+  list(APPEND _known_values ${v})
 endforeach()
+
+# A token is written as a number, as a scale colour (kX = scale::kY) or as
+# the scale's own name (using scale::kY).
+file(READ ${SOURCE_DIR}/app/ui/theme_tokens.h _tokens)
+string(REGEX MATCHALL "constexpr QRgb k[A-Za-z0-9]+ = [A-Za-z0-9_:]+;|using [a-z:]*scale::k[A-Za-z0-9]+;" _decls
+       "${_tokens}")
+set(_count 0)
+foreach(d ${_decls})
+  if(d MATCHES "(k[A-Za-z0-9]+) = 0x([0-9A-Fa-f]+)")
+    set(name ${CMAKE_MATCH_1})
+    string(TOUPPER "${CMAKE_MATCH_2}" v)
+  elseif(d MATCHES "(k[A-Za-z0-9]+) = [a-z:]*scale::(k[A-Za-z0-9]+)")
+    set(name ${CMAKE_MATCH_1})
+    set(v "${SCALE_VALUE_${CMAKE_MATCH_2}}")
+  elseif(d MATCHES "scale::(k[A-Za-z0-9]+)")
+    set(name ${CMAKE_MATCH_1})
+    set(v "${SCALE_VALUE_${CMAKE_MATCH_1}}")
+  else()
+    continue()
+  endif()
+  if(NOT v)
+    message(FATAL_ERROR "app/ui/theme_tokens.h: ${d} names no colour of the scale")
+  endif()
+  set(TOKEN_${v} ${name})
+  list(APPEND _known_values ${v})
+  math(EXPR _count "${_count} + 1")
+endforeach()
+if(_count EQUAL 0)
+  message(FATAL_ERROR "no colour tokens in app/ui/theme_tokens.h")
+endif()
+list(REMOVE_DUPLICATES _known_values)
 
 # One channel written as 0xNN or decimal, as two upper-case hex digits.
 function(channel_hex text out)
@@ -53,12 +93,12 @@ function(colours_in text out)
     endif()
     list(APPEND found ${v})
   endforeach()
-  # Six hex digits: QColor's opaque 0xRRGGBB (a number of six digits that
-  # is a token's colour is taken for one wherever it stands).
+  # Six hex digits: QColor's opaque 0xRRGGBB, marked "~": a number of six
+  # digits is taken for a colour only when it is a token's or the scale's.
   string(REGEX MATCHALL "(^|[^0-9A-Z_])0X[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]([^0-9A-Z_]|$)" hits "${text}")
   foreach(h ${hits})
     string(REGEX MATCH "0X([0-9A-F]+)" _ "${h}")
-    list(APPEND found "FF${CMAKE_MATCH_1}")
+    list(APPEND found "~FF${CMAKE_MATCH_1}")
   endforeach()
   # QColor(r, g, b[, a]) and QColor name(r, g, b[, a]).
   set(ch "(0X[0-9A-F]+|[0-9]+)")
@@ -70,7 +110,7 @@ function(colours_in text out)
     set(g ${CMAKE_MATCH_3})
     set(b ${CMAKE_MATCH_4})
     set(a 255)
-    if(CMAKE_MATCH_6)
+    if(NOT "${CMAKE_MATCH_6}" STREQUAL "")
       set(a ${CMAKE_MATCH_6})
     endif()
     channel_hex(${a} a)
@@ -85,21 +125,32 @@ endfunction()
 set(_faults "")
 file(GLOB_RECURSE _files RELATIVE ${SOURCE_DIR}/app ${SOURCE_DIR}/app/*.h ${SOURCE_DIR}/app/*.cpp)
 foreach(f ${_files})
-  if(f STREQUAL "ui/theme_tokens.h")
+  if(f STREQUAL "ui/theme_tokens.h" OR f STREQUAL "ui/colour_scale.h")
     continue()
+  endif()
+  set(palette FALSE)
+  if(f MATCHES "_palette\\.h$")
+    set(palette TRUE)
   endif()
   file(READ ${SOURCE_DIR}/app/${f} whole)
   string(TOUPPER "${whole}" whole)
-  # Only files with a token's digits anywhere are read line by line.
+  # Only files that may hold a literal are read line by line: an opaque
+  # 0xFF......, a style sheet's #......, a QColor of channels, or a known
+  # colour's digits.
   set(suspect FALSE)
-  foreach(v ${_token_values})
-    string(SUBSTRING "${v}" 2 -1 rgb)
-    if(whole MATCHES "${rgb}")
-      set(suspect TRUE)
-      break()
-    endif()
-  endforeach()
-  if(NOT suspect AND NOT whole MATCHES "QCOLOR[ A-Z0-9_]*\\( *(0X[0-9A-F]+|[0-9]+) *,")
+  if(whole MATCHES "0XFF[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]|#[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]"
+     OR whole MATCHES "QCOLOR[ A-Z0-9_]*\\( *(0X[0-9A-F]+|[0-9]+) *,")
+    set(suspect TRUE)
+  else()
+    foreach(v ${_known_values})
+      string(SUBSTRING "${v}" 2 -1 rgb)
+      if(whole MATCHES "${rgb}")
+        set(suspect TRUE)
+        break()
+      endif()
+    endforeach()
+  endif()
+  if(NOT suspect)
     continue()
   endif()
   # One list entry per line: the characters a CMake list treats specially
@@ -114,8 +165,17 @@ foreach(f ${_files})
     endif()
     colours_in("${up}" values)
     foreach(v ${values})
+      set(weak FALSE)
+      if(v MATCHES "^~(.*)")
+        set(v ${CMAKE_MATCH_1})
+        set(weak TRUE)
+      endif()
       if(DEFINED TOKEN_${v})
         list(APPEND _faults "${f}:${n}: 0x${v} is ui::colors::${TOKEN_${v}}")
+      elseif(palette AND DEFINED SCALE_${v})
+        list(APPEND _faults "${f}:${n}: 0x${v} is ui::scale::${SCALE_${v}}")
+      elseif(NOT palette AND v MATCHES "^FF" AND (NOT weak OR DEFINED SCALE_${v}))
+        list(APPEND _faults "${f}:${n}: opaque 0x${v} outside a palette header")
       endif()
     endforeach()
   endforeach()
@@ -123,7 +183,8 @@ endforeach()
 
 if(_faults)
   list(JOIN _faults "\n  " text)
-  message(FATAL_ERROR "colour literals equal to a theme token (write the token):\n  ${text}")
+  message(FATAL_ERROR "colour literals against the colour rules (write the token, the scale colour, or a role in "
+                      "the folder's palette):\n  ${text}")
 endif()
 list(LENGTH _files n)
-message(STATUS "no theme token is written as a literal in ${n} files")
+message(STATUS "the colours of ${n} files keep to the tokens, the scale and the palettes")

@@ -1,9 +1,10 @@
-# Builds a small tree with the real theme tokens, one file per literal form
-# that writes a token's colour and one file of colours that are not tokens,
-# and expects the colour check to fail naming each wrong line and only those.
+# Builds a small tree with the real theme tokens and scale, one file per
+# literal form that writes a token's colour and two files of colours that are
+# not tokens, and expects the colour check to name each token written as a
+# literal and nothing in the files without one.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/app/ui ${WORK_DIR}/app/pos ${WORK_DIR}/app/staff)
-file(COPY ${SOURCE_DIR}/app/ui/theme_tokens.h DESTINATION ${WORK_DIR}/app/ui)
+file(COPY ${SOURCE_DIR}/app/ui/theme_tokens.h ${SOURCE_DIR}/app/ui/colour_scale.h DESTINATION ${WORK_DIR}/app/ui)
 
 # Each row: file, text, the fault the check must name.
 set(_rows
@@ -23,10 +24,17 @@ foreach(row ${_rows})
   string(REPLACE "\\n" "\n" text "${text}")
   file(WRITE ${WORK_DIR}/app/${path} "${text}\n")
 endforeach()
-# Not tokens: other colours, a token's hue with its own alpha, the token's name.
+# Not tokens: a token's hue with its own alpha, the token's name, a six-digit
+# number that is no known colour; and, in a palette header (where an opaque
+# colour off the scale belongs), other colours in each form.
 file(WRITE ${WORK_DIR}/app/pos/ok.cpp
-  "auto a = 0xFFE2E8F0, b = 0x990F172A, c = ui::colors::kBrandGreen\n"
-  "w->setStyleSheet(\"color:#334155\"), QColor d(15, 23, 42, 60), QColor e(0x16, 0xA3, 0x4B)\n")
+  "auto b = 0x990F172A, c = ui::colors::kBrandGreen, seed = 0x16A34B\n"
+  "QColor d(15, 23, 42, 60)\n"
+  "p.setPen(QColor(220, 38, 38, 0))\n")
+file(WRITE ${WORK_DIR}/app/pos/pos_palette.h
+  "inline constexpr QRgb kLine = 0xFFE2E8F1\n"
+  "const char* kSheet = \"color:#334156\"\n"
+  "const QColor kInk(0x16, 0xA3, 0x4B)\n")
 
 execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/check_colour_tokens.cmake
   RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
@@ -41,7 +49,7 @@ foreach(row ${_rows})
     message(FATAL_ERROR "the check did not name \"${fault}\":\n${err}")
   endif()
 endforeach()
-foreach(quiet "ok.cpp" "theme_tokens.h" "staff/sheet.cpp:1:" "0xFFE2E8F0")
+foreach(quiet "ok.cpp" "pos_palette.h" "theme_tokens.h" "colour_scale.h" "staff/sheet.cpp:1:" "0xFFE2E8F0 is ui::colors")
   string(FIND "${err}" "${quiet}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "the check named ${quiet}, which writes no token's colour:\n${err}")

@@ -134,7 +134,7 @@ TEST(FormKit, FieldsKeepTheirSuffixAndLock) {
 // The switch is a checkable button: a click turns it, and its knob sits at
 // the end that says so.
 TEST(FormKit, SwitchShowsItsState) {
-  form::Switch toggle({colors::kBrandGreen, ui_palette::kSlate300, QSize(52, 30), 3});
+  form::Switch toggle({colors::kBrandGreen, scale::kSlate300, QSize(52, 30), 3});
   toggle.show();
   for (const bool on : {true, false}) {
     QTest::mouseClick(&toggle, Qt::LeftButton);
@@ -144,7 +144,7 @@ TEST(FormKit, SwitchShowsItsState) {
     const QPoint knob(on ? 52 - 3 - 12 : 3 + 12, 15);
     const QPoint track(on ? 10 : 52 - 10, 15);
     EXPECT_EQ(shot.pixelColor(knob), QColor(Qt::white));
-    EXPECT_EQ(shot.pixelColor(track).rgb(), on ? colors::kBrandGreen : ui_palette::kSlate300);
+    EXPECT_EQ(shot.pixelColor(track).rgb(), on ? colors::kBrandGreen : scale::kSlate300);
   }
 }
 
@@ -170,4 +170,63 @@ TEST(FormKit, FieldIconIsAKeptPicture) {
   for (int y = 0; y < drawn.height() && !inked; ++y)
     for (int x = 0; x < drawn.width() && !inked; ++x) inked = qAlpha(drawn.pixel(x, y)) > 0 && drawn.pixel(x, y) != drawn.pixel(0, 0);
   EXPECT_TRUE(inked);
+}
+
+// The kit's text pieces carry their look in font and palette, never in a
+// style sheet of their own (a sheet is parsed for each label and polished
+// again with its card): each keeps the size, weight and ink it was given
+// inside a styled card, a pill and an emoji tile paint their ground, and a
+// cut line ends in an ellipsis with its full text as its tip.
+TEST(FormKit, TextPiecesCarryTheirLookInFontAndPalette) {
+  QWidget card;
+  card.setObjectName("look_card");
+  card.setStyleSheet(QStringLiteral("#look_card{background:white;border-radius:12px;}"));
+  const QString text = QStringLiteral("ยอดขายรวม 1,234.50 บาท ทั้งหมดของร้านวันนี้");
+  struct Row {
+    const char* name;
+    QWidget* piece;
+    int px, weight;
+    QRgb ink, ground;
+  };
+  auto* ground = form::pill(QStringLiteral("ขายดี"), colors::kBrandGreenDark, colors::kBrandGreenPale, &card,
+                            {12, QFont::Bold});
+  auto* tile = form::emojiTile(QStringLiteral("🧾"), colors::kInfo, 36, &card, 10);
+  const Row rows[] = {
+      {"natural", form::label(text, {13, 800, scale::kSlate700}, &card), 13, 800, scale::kSlate700, 0},
+      {"wrapped", form::label(text, {12.5, QFont::Normal, colors::kSlate500}, &card, form::Fit::Wrap), 13,
+       QFont::Normal, colors::kSlate500, 0},
+      {"cut", form::label(text, {14, QFont::Bold, colors::kSlate900}, &card, form::Fit::Elide), 14, QFont::Bold,
+       colors::kSlate900, 0},
+      {"pill", ground, 12, QFont::Bold, colors::kBrandGreenDark, colors::kBrandGreenPale},
+      {"emoji tile", tile, 18, -1, 0, withAlpha(colors::kInfo, 0.12).rgba()},
+  };
+  hold(&card, column({rows[0].piece, rows[1].piece, rows[2].piece, ground, tile}, 8, QMargins(10, 10, 10, 10)));
+  card.resize(220, 400);
+  card.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto* l = qobject_cast<QLabel*>(r.piece);
+    ASSERT_NE(l, nullptr);
+    EXPECT_TRUE(l->styleSheet().isEmpty()) << l->styleSheet().toStdString();
+    EXPECT_EQ(l->font().pixelSize(), r.px);
+    if (r.weight >= 0) EXPECT_EQ(l->font().weight(), r.weight);
+    if (r.ink) EXPECT_EQ(l->palette().color(QPalette::WindowText).rgba(), r.ink);
+    if (r.ground) {
+      // Inside the rounded corners, left of the text: the ground over what
+      // lies behind it (the corner, outside the rounding, shows that).
+      const QImage shot = l->grab().toImage();
+      const QColor want = QColor::fromRgba(r.ground);
+      const QColor behind = shot.pixelColor(0, 0);
+      const double a = want.alphaF();
+      const QColor seen = shot.pixelColor(4, shot.height() / 2);
+      EXPECT_NEAR(seen.red(), want.red() * a + behind.red() * (1 - a), 2);
+      EXPECT_NEAR(seen.green(), want.green() * a + behind.green() * (1 - a), 2);
+      EXPECT_NEAR(seen.blue(), want.blue() * a + behind.blue() * (1 - a), 2);
+      EXPECT_NE(seen.rgb(), behind.rgb());
+    }
+  }
+  auto* cut = qobject_cast<QLabel*>(rows[2].piece);
+  EXPECT_TRUE(cut->text().endsWith(QChar(0x2026))) << cut->text().toStdString();
+  EXPECT_EQ(cut->toolTip(), text);
 }

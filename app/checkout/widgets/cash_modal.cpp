@@ -19,7 +19,7 @@ namespace qv {
 namespace {
 
 constexpr QRgb kOrange = checkout_palette::kOrange600;
-constexpr QRgb kGrey = checkout_palette::kSlate400;
+constexpr QRgb kGrey = ui::scale::kSlate400;
 
 QString colourName(QRgb c) { return QColor::fromRgba(c).name(); }
 
@@ -47,7 +47,7 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   summary->setObjectName(QStringLiteral("cash-summary"));
   summary->setAttribute(Qt::WA_StyledBackground);
   summary->setStyleSheet(QStringLiteral("#cash-summary { background: %1; border-radius: 14px; }")
-                             .arg(ui::css(checkout_palette::kSlate50)));
+                             .arg(ui::css(ui::scale::kSlate50)));
   auto* grid = new QGridLayout(summary);
   grid->setContentsMargins(16, 12, 16, 12);
   int row = 0;
@@ -99,7 +99,7 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
                                     "border-radius: 10px; }")
                          .arg(ui::css(checkout_palette::kEmerald50), ui::css(ui::colors::kBrandGreenDark),
-                              ui::css(checkout_palette::kGreen200)));
+                              ui::css(ui::scale::kGreen200)));
     connect(b, &QPushButton::clicked, this, [this, amount] {
       keypad_.addQuickAmount(amount);
       rebuild();
@@ -113,7 +113,7 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   pad->setSpacing(8);
   const QStringList keys{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
   for (int i = 0; i < keys.size(); ++i) pad->addWidget(buildNumpadBtn(keys[i], keys[i]), i / 3, i % 3);
-  pad->addWidget(buildNumpadBtn(QStringLiteral("C"), QStringLiteral("C"), ui::css(checkout_palette::kRed100),
+  pad->addWidget(buildNumpadBtn(QStringLiteral("C"), QStringLiteral("C"), ui::css(ui::scale::kRed100),
                                 colourName(ui::colors::kError)),
                  3, 0);
   pad->addWidget(buildNumpadBtn(QStringLiteral("0"), QStringLiteral("0")), 3, 1);
@@ -138,7 +138,7 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   confirm_->setFont(ui::appFont(17, QFont::Bold, QStringLiteral("Kanit")));
   confirm_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
                                          "border-radius: 14px; } QPushButton:disabled { background: %2; }")
-                              .arg(ui::css(ui::colors::kBrandGreen), ui::css(checkout_palette::kSlate300)));
+                              .arg(ui::css(ui::colors::kBrandGreen), ui::css(ui::scale::kSlate300)));
   connect(confirm_, &QPushButton::clicked, this, [this] {
     if (keypad_.canConfirm()) finishWith(double(keypad_.received));
   });
@@ -157,7 +157,7 @@ QPushButton* CashModal::buildNumpadBtn(const QString& key, const QString& label,
                                   "border-radius: 12px; }")
                        .arg(fill.isEmpty() ? QStringLiteral("white") : fill,
                             textColour.isEmpty() ? ui::css(ui::colors::kSlate900) : textColour,
-                            ui::css(checkout_palette::kSlate200)));
+                            ui::css(ui::scale::kSlate200)));
   connect(b, &QPushButton::clicked, this, [this, key] { onNumPadPress(key); });
   return b;
 }

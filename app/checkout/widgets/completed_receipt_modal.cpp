@@ -160,7 +160,7 @@ QCoro::Task<> confirmCancel(QPointer<CompletedReceiptDialog> dialog) {
       buttons->addWidget(b, 1);
     }
     later->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 12px; }")
-                             .arg(ui::css(checkout_palette::kSlate300)));
+                             .arg(ui::css(ui::scale::kSlate300)));
     confirm->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; }")
             .arg(ui::css(ui::colors::kError)));
@@ -291,7 +291,7 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
   cancelledBanner_->setObjectName(QStringLiteral("receipt-cancelled-banner"));
   cancelledBanner_->setAttribute(Qt::WA_StyledBackground);
   cancelledBanner_->setStyleSheet(QStringLiteral("#receipt-cancelled-banner { background: %1; border-radius: 10px; }")
-                                      .arg(ui::css(checkout_palette::kRed100)));
+                                      .arg(ui::css(ui::scale::kRed100)));
   auto* bcol = new QVBoxLayout(cancelledBanner_);
   bcol->setContentsMargins(10, 6, 10, 6);
   bcol->addWidget(
@@ -321,7 +321,7 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
   taxInvoiceButton_->setFixedHeight(42);
   taxInvoiceButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2; "
                                                   "border-radius: 12px; }")
-                                       .arg(ui::css(ui::colors::kSuccess), ui::css(checkout_palette::kGreen300)));
+                                       .arg(ui::css(ui::colors::kSuccess), ui::css(ui::scale::kGreen300)));
   // The receipt dialog stays open underneath the tax invoice dialogs.
   connect(taxInvoiceButton_, &QPushButton::clicked, this, [this] {
     const CompletedReceiptModal::TaxInvoiceOpener& open = CompletedReceiptModal::taxInvoiceOpener();
@@ -337,7 +337,7 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
   cancelButton_->setStyleSheet(
       QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %2; "
                      "border-radius: 12px; } QPushButton:disabled { color: %3; }")
-          .arg(ui::css(ui::colors::kError), ui::css(checkout_palette::kRed300), ui::css(checkout_palette::kSlate400)));
+          .arg(ui::css(ui::colors::kError), ui::css(ui::scale::kRed300), ui::css(ui::scale::kSlate400)));
   connect(cancelButton_, &QPushButton::clicked, this, &CompletedReceiptDialog::showCancelConfirmationDialog);
   arow->addWidget(cancelButton_, 1);
   fcol->addWidget(actionRow_);
@@ -414,7 +414,7 @@ void CompletedReceiptDialog::rebuild() {
                                  .arg(ui::css(ui::colors::kBrandGreen))
                            : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid "
                                             "%2; border-radius: 13px; padding: 0 8px; }")
-                                 .arg(ui::css(ui::colors::kSlate800), ui::css(checkout_palette::kSlate200)));
+                                 .arg(ui::css(ui::colors::kSlate800), ui::css(ui::scale::kSlate200)));
   }
   cancelledBanner_->setVisible(cancelled);
   const QString reason = state_->slipData().value("cancel_reason").toString().trimmed();
@@ -433,7 +433,7 @@ void CompletedReceiptDialog::rebuild() {
   setSheet(printButton_, QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
                                         "border-radius: 14px; } QPushButton:disabled { color: %3; }")
                              .arg(cancelled ? ui::css(ui::colors::kError) : ui::css(ui::colors::kSlate800),
-                                  ui::css(checkout_palette::kSlate300), ui::css(checkout_palette::kSlate400)));
+                                  ui::css(ui::scale::kSlate300), ui::css(ui::scale::kSlate400)));
   layoutParts();
   preview_->update();
 }

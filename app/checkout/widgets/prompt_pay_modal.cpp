@@ -33,8 +33,8 @@ QPushButton* outlined(const QString& label, ui::Glyph glyph, QWidget* parent) {
   b->setFont(ui::appFont(14, QFont::DemiBold, QStringLiteral("Kanit")));
   b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
                                   "border-radius: 12px; } QPushButton:disabled { color: %3; }")
-                       .arg(ui::css(ui::colors::kSlate800), ui::css(checkout_palette::kSlate300),
-                            ui::css(checkout_palette::kSlate400)));
+                       .arg(ui::css(ui::colors::kSlate800), ui::css(ui::scale::kSlate300),
+                            ui::css(ui::scale::kSlate400)));
   return b;
 }
 
@@ -68,7 +68,7 @@ void PromptPayQrCard::paintEvent(QPaintEvent*) {
   p.drawText(QRectF(38, 0, width() - 46, kStripHeight), Qt::AlignVCenter | Qt::AlignLeft,
              QStringLiteral("THAI QR PAYMENT"));
   p.restore();
-  p.setPen(QPen(QColor::fromRgba(checkout_palette::kSlate200), 1));
+  p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
   p.drawPath(outline);
   if (payload_.isEmpty()) {
     p.setPen(QColor::fromRgba(ui::colors::kError));
@@ -140,7 +140,7 @@ PromptPayModal::PromptPayModal(PromptPayRequest request, QWidget* parent)
   confirm->setFont(ui::appFont(17, QFont::Bold, QStringLiteral("Kanit")));
   confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
                                         "border-radius: 14px; } QPushButton:disabled { background: %2; }")
-                             .arg(ui::css(ui::colors::kBrandGreen), ui::css(checkout_palette::kSlate300)));
+                             .arg(ui::css(ui::colors::kBrandGreen), ui::css(ui::scale::kSlate300)));
   connect(confirm, &QPushButton::clicked, this, [this] {
     const auto action = request_.confirm;
     ui::ResponsiveModal::finish(this);

@@ -229,7 +229,7 @@ void ReceiptPreviewArea::paintArrowCue(QPainter& p, const QRectF& paper) {
   p.setPen(Qt::NoPen);
   p.setBrush(ui::withAlpha(kArrowGreen, 0.4 * 0.5));
   p.drawEllipse(badge.adjusted(-4, -4, 4, 4));
-  p.setBrush(ui::withAlpha(checkout_palette::kWhite, 0.94));
+  p.setBrush(ui::withAlpha(ui::scale::kWhite, 0.94));
   p.setPen(QPen(ui::withAlpha(kArrowGreen, 0.35), 1.5));
   p.drawEllipse(badge);
   ui::paintGlyph(p, badge.adjusted(11, 11, -11, -11), ui::Glyph::ArrowForward, QColor::fromRgba(kArrowGreen));

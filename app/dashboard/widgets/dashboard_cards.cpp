@@ -13,7 +13,7 @@
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
 #include "dashboard/dashboard_palette.h"
-#include "dashboard/widgets/dashboard_kit.h"
+#include "ui/widgets/form_kit.h"
 #include "dashboard/widgets/dashboard_screen.h"
 #include "dashboard/widgets/revenue_trend_chart.h"
 #include "ui/app_icons.h"
@@ -199,11 +199,11 @@ QWidget* figureTile(const QString& icon, const QString& caption, const QString& 
   auto* col = new QVBoxLayout(tile);
   col->setContentsMargins(10, 8, 10, 8);
   col->setSpacing(2);
-  col->addWidget(kit::oneLine(icon + QStringLiteral(" ") + caption, 11, 600, ink, tile));
-  auto* a = kit::oneLine(amount, 16, 800, ui::colors::kSlate900, tile);
+  col->addWidget(ui::form::label(icon + QStringLiteral(" ") + caption, {11, 600, ink}, tile, ui::form::Fit::Elide));
+  auto* a = ui::form::label(amount, {16, 800, ui::colors::kSlate900}, tile, ui::form::Fit::Elide);
   a->setObjectName(QStringLiteral("tile-amount"));
   col->addWidget(a);
-  col->addWidget(kit::oneLine(note, 10, 500, pal::kSlate600, tile));
+  col->addWidget(ui::form::label(note, {10, 500, ui::scale::kSlate600}, tile, ui::form::Fit::Elide));
   return tile;
 }
 
@@ -216,13 +216,13 @@ QWidget* legendRow(QRgb dot, const QString& label, const QString& value) {
   d->setFixedSize(8, 8);
   d->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(ui::css(dot)));
   row->addWidget(d);
-  row->addWidget(kit::oneLine(label, 11, 500, pal::kSlate600, w), 1);
-  row->addWidget(kit::text(value, 12, 800, ui::colors::kSlate900, w));
+  row->addWidget(ui::form::label(label, {11, 500, ui::scale::kSlate600}, w, ui::form::Fit::Elide), 1);
+  row->addWidget(ui::form::label(value, {12, 800, ui::colors::kSlate900}, w));
   return w;
 }
 
 QWidget* tipLine(const QString& text) {
-  auto* l = kit::oneLine(text, 11, 500, pal::kSlate600);
+  auto* l = ui::form::label(text, {11, 500, ui::scale::kSlate600}, nullptr, ui::form::Fit::Elide);
   l->setObjectName(QStringLiteral("card-tip"));
   return l;
 }
@@ -286,7 +286,7 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
   controls->addStretch(1);
   const auto chevron = [&](ui::Glyph g, bool active, int target, const char* name) {
     auto* b = new QPushButton(
-        ui::glyphIcon(g, QColor::fromRgba(active ? pal::kSlate700 : pal::kSlate300)), QString(), block);
+        ui::glyphIcon(g, QColor::fromRgba(active ? ui::scale::kSlate700 : ui::scale::kSlate300)), QString(), block);
     b->setObjectName(QLatin1String(name));
     b->setFlat(true);
     b->setIconSize(QSize(22, 22));
@@ -304,11 +304,11 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
   metricDotsPage_ = page;
   auto* labelBox = new QWidget(block);
   labelBox->setObjectName(QStringLiteral("metric-label-box"));
-  auto* label = kit::tag(metricPageLabel(page), pal::kSlate600, ui::colors::kSlate100, labelBox);
+  auto* label = ui::form::pill(metricPageLabel(page), ui::scale::kSlate600, ui::colors::kSlate100, labelBox);
   label->setObjectName(QStringLiteral("metric-page-label"));
   QLabel* leaving = nullptr;
   if (marked != page) {
-    leaving = kit::tag(metricPageLabel(marked), pal::kSlate600, ui::colors::kSlate100, labelBox);
+    leaving = ui::form::pill(metricPageLabel(marked), ui::scale::kSlate600, ui::colors::kSlate100, labelBox);
     leaving->setObjectName(QStringLiteral("metric-page-label-leaving"));
   }
   const QSize boxSize = label->sizeHint().expandedTo(leaving ? leaving->sizeHint() : QSize());
@@ -367,7 +367,7 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
     for (int p = 0; p < dotButtons.size(); ++p) {
       const double from = p == marked ? 1 : 0, to = p == page ? 1 : 0, k = from + (to - from) * e;
       dotButtons[p]->setFixedSize(int(std::round(8 + 20 * k)), 8);
-      const QColor a = QColor::fromRgba(pal::kSlate200), b = QColor::fromRgba(pal::kSlate700);
+      const QColor a = QColor::fromRgba(ui::scale::kSlate200), b = QColor::fromRgba(ui::scale::kSlate700);
       const QColor c = QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * k, a.greenF() + (b.greenF() - a.greenF()) * k,
                                         a.blueF() + (b.blueF() - a.blueF()) * k);
       dotButtons[p]->setStyleSheet(
@@ -407,15 +407,15 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
   card->setObjectName(QStringLiteral("metric-card"));
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(QStringLiteral("#metric-card { background: white; border: 1px solid %1; border-radius: 20px; }")
-                          .arg(ui::css(pal::kSlate200)));
+                          .arg(ui::css(ui::scale::kSlate200)));
   outerLay->addWidget(card);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(16, 12, 16, 12);
   col->setSpacing(8);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
-  head->addWidget(kit::iconTile(icon, accent, 28, card));
-  auto* t = kit::oneLine(title, 13, 700, ui::colors::kSlate900, card);
+  head->addWidget(ui::form::emojiTile(icon, accent, 28, card, 8));
+  auto* t = ui::form::label(title, {13, 700, ui::colors::kSlate900}, card, ui::form::Fit::Elide);
   t->setObjectName(QStringLiteral("card-title"));
   head->addWidget(t, 1);
   if (onBadgeTap) {
@@ -424,11 +424,11 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
                                     "padding: 2px 8px; font-size: 11px; font-weight: 700; }")
-                         .arg(ui::css(pal::kBlue50), ui::css(pal::kBlue700)));
+                         .arg(ui::css(ui::scale::kBlue50), ui::css(ui::scale::kBlue700)));
     connect(b, &QPushButton::clicked, this, [onBadgeTap] { onBadgeTap(); });
     head->addWidget(b);
   } else {
-    auto* b = kit::tag(badge, pal::kSlate600, ui::colors::kSlate100, card);
+    auto* b = ui::form::pill(badge, ui::scale::kSlate600, ui::colors::kSlate100, card);
     b->setObjectName(QStringLiteral("card-badge"));
     head->addWidget(b);
   }
@@ -444,15 +444,15 @@ QWidget* DashboardScreen::buildRevenueChartCard(QMargins margin, const SummaryFi
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(4);
   auto* head = new QHBoxLayout;
-  auto* total = kit::text(money(f.totalSales), 24, 800, ui::colors::kSlate900, body);
+  auto* total = ui::form::label(money(f.totalSales), {24, 800, ui::colors::kSlate900}, body);
   total->setObjectName(QStringLiteral("revenue-total"));
   head->addWidget(total);
-  head->addWidget(kit::tag(formatNumber(f.bills) + QStringLiteral(" บิล"), pal::kEmerald700, pal::kEmerald50, body));
+  head->addWidget(ui::form::pill(formatNumber(f.bills) + QStringLiteral(" บิล"), pal::kEmerald700, pal::kEmerald50, body));
   head->addStretch(1);
   col->addLayout(head);
   QString line = QStringLiteral("เฉลี่ย ") + money(f.averagePerBill) + QStringLiteral(" / บิล");
   if (f.vat > 0) line += QStringLiteral(" • ก่อน VAT: ") + money(f.preVat);
-  auto* sub = kit::oneLine(line, 12, 500, ui::colors::kSlate500, body);
+  auto* sub = ui::form::label(line, {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide);
   sub->setObjectName(QStringLiteral("revenue-line"));
   col->addWidget(sub);
   col->addWidget(new RevenueTrendChart(state_->chartData, QColor::fromRgba(pal::kEmerald500),
@@ -468,41 +468,39 @@ QWidget* DashboardScreen::buildAovCard(QMargins margin, const SummaryFigures& f,
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(6);
   auto* head = new QHBoxLayout;
-  head->addWidget(kit::text(money(f.averagePerBill), 24, 800, ui::colors::kSlate900, body));
-  head->addWidget(kit::tag(QStringLiteral("/ บิล"), pal::kAmber700, pal::kAmber50, body));
+  head->addWidget(ui::form::label(money(f.averagePerBill), {24, 800, ui::colors::kSlate900}, body));
+  head->addWidget(ui::form::pill(QStringLiteral("/ บิล"), ui::scale::kAmber700, ui::scale::kAmber50, body));
   head->addStretch(1);
   col->addLayout(head);
-  col->addWidget(kit::oneLine(QStringLiteral("คำนวณจากยอดรวม ") + money(f.totalSales) + QStringLiteral(" ทั้งหมด ") +
-                                  formatNumber(f.bills) + QStringLiteral(" บิล"),
-                              12, 500, ui::colors::kSlate500, body));
+  col->addWidget(ui::form::label(QStringLiteral("คำนวณจากยอดรวม ") + money(f.totalSales) + QStringLiteral(" ทั้งหมด ") +
+                                  formatNumber(f.bills) + QStringLiteral(" บิล"), {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
   const QString perBill = f.bills >= 1 ? QString::number(double(items) / double(f.bills), 'f', 1) : QStringLiteral("0.0");
   auto* strip = new QWidget(body);
   strip->setObjectName(QStringLiteral("aov-strip"));
   strip->setAttribute(Qt::WA_StyledBackground);
-  strip->setStyleSheet(QStringLiteral("#aov-strip { background: %1; border-radius: 12px; }").arg(ui::css(pal::kSlate50)));
+  strip->setStyleSheet(QStringLiteral("#aov-strip { background: %1; border-radius: 12px; }").arg(ui::css(ui::scale::kSlate50)));
   auto* cells = new QHBoxLayout(strip);
   const auto cell = [&](const QString& caption, const QString& value, QRgb ink) {
     auto* c = new QWidget(strip);
     auto* cc = new QVBoxLayout(c);
     cc->setContentsMargins(4, 6, 4, 6);
-    cc->addWidget(kit::oneLine(caption, 11, 500, ink == pal::kAmber700 ? ink : pal::kSlate600, c));
-    cc->addWidget(kit::oneLine(value, 14, 800, ink, c));
+    cc->addWidget(ui::form::label(caption, {11, 500, ink == ui::scale::kAmber700 ? ink : ui::scale::kSlate600}, c, ui::form::Fit::Elide));
+    cc->addWidget(ui::form::label(value, {14, 800, ink}, c, ui::form::Fit::Elide));
     return c;
   };
   cells->addWidget(cell(QStringLiteral("🧾 จำนวนบิล"), formatNumber(f.bills) + QStringLiteral(" บิล"),
                         ui::colors::kSlate900), 1);
   cells->addWidget(cell(QStringLiteral("🍲 รวมอาหาร"), formatNumber(items) + QStringLiteral(" จาน"),
                         ui::colors::kSlate900), 1);
-  cells->addWidget(cell(QStringLiteral("📦 จานต่อบิล"), perBill + QStringLiteral(" จาน"), pal::kAmber700), 1);
+  cells->addWidget(cell(QStringLiteral("📦 จานต่อบิล"), perBill + QStringLiteral(" จาน"), ui::scale::kAmber700), 1);
   col->addWidget(strip);
-  auto* amber = kit::oneLine(QStringLiteral("📊 เฉลี่ยราคาต่อจาน: ") +
-                                 money(items >= 1 ? f.totalSales / double(items) : 0.0) + QStringLiteral(" / จาน"),
-                             12, 700, pal::kAmber700, body);
+  auto* amber = ui::form::label(QStringLiteral("📊 เฉลี่ยราคาต่อจาน: ") +
+                                 money(items >= 1 ? f.totalSales / double(items) : 0.0) + QStringLiteral(" / จาน"), {12, 700, ui::scale::kAmber700}, body, ui::form::Fit::Elide);
   col->addWidget(amber);
   col->addStretch(1);
   col->addWidget(tipLine(QStringLiteral("💡 ลูกค้ามียอดใช้จ่ายเฉลี่ย ") + money(f.averagePerBill) +
                          QStringLiteral(" ต่อบิล และสั่งอาหารเฉลี่ย ") + perBill + QStringLiteral(" จาน/บิล")));
-  return buildCardShell(QStringLiteral("เฉลี่ยต่อบิล"), body, QStringLiteral("🧾"), pal::kAmber500, margin,
+  return buildCardShell(QStringLiteral("เฉลี่ยต่อบิล"), body, QStringLiteral("🧾"), ui::scale::kAmber500, margin,
                         QStringLiteral("ยอดขายเฉลี่ยต่อบิล (") + state_->formatDateShort() + QStringLiteral(")"));
 }
 
@@ -514,24 +512,23 @@ QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySpli
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
   auto* top = new QHBoxLayout;
-  CircularRatioPainter ring{s.firstShare, s.secondShare, QColor::fromRgba(pal::kBlue500),
+  CircularRatioPainter ring{s.firstShare, s.secondShare, QColor::fromRgba(ui::scale::kBlue500),
                             QColor::fromRgba(pal::kViolet500), QColor::fromRgba(ui::colors::kSlate100), 9};
   auto* r = new RatioRing(ring, (walkInLeads ? walkPct : dinePct) + QStringLiteral("%"),
                           walkInLeads ? QStringLiteral("หน้าร้าน") : QStringLiteral("นั่งโต๊ะ"), body);
   r->setObjectName(QStringLiteral("dining-ring"));
   top->addWidget(r);
   auto* legend = new QVBoxLayout;
-  legend->addWidget(legendRow(pal::kBlue500, QStringLiteral("หน้าร้าน (Walk-in)"), walkPct + QStringLiteral("%")));
+  legend->addWidget(legendRow(ui::scale::kBlue500, QStringLiteral("หน้าร้าน (Walk-in)"), walkPct + QStringLiteral("%")));
   legend->addWidget(legendRow(pal::kViolet500, QStringLiteral("เปิดโต๊ะ (Dine-in)"), dinePct + QStringLiteral("%")));
-  legend->addWidget(kit::oneLine(QStringLiteral("รวมเปิดบิล ") + formatNumber(s.firstBills + s.secondBills) +
-                                     QStringLiteral(" บิล"),
-                                 11, 500, ui::colors::kSlate500, body));
+  legend->addWidget(ui::form::label(QStringLiteral("รวมเปิดบิล ") + formatNumber(s.firstBills + s.secondBills) +
+                                     QStringLiteral(" บิล"), {11, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
   top->addLayout(legend, 1);
   col->addLayout(top);
   col->addWidget(twoCells(
       figureTile(QStringLiteral("🏪"), QStringLiteral("หน้าร้าน"), money(s.firstSales),
                  QString::number(s.firstBills) + QStringLiteral(" บิล (") + walkPct + QStringLiteral("%)"),
-                 pal::kBlue700, pal::kBlue50, QStringLiteral("walkin-tile")),
+                 ui::scale::kBlue700, ui::scale::kBlue50, QStringLiteral("walkin-tile")),
       figureTile(QStringLiteral("🪑"), QStringLiteral("โต๊ะอาหาร"), money(s.secondSales),
                  QString::number(s.secondBills) + QStringLiteral(" บิล (") + dinePct + QStringLiteral("%)"),
                  pal::kViolet500, pal::kViolet50, QStringLiteral("dinein-tile"))));
@@ -540,7 +537,7 @@ QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySpli
                                            QStringLiteral("% ของยอดรวม")
                                      : QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากการนั่งทานที่โต๊ะ คิดเป็น ") + dinePct +
                                            QStringLiteral("% ของยอดรวม")));
-  return buildCardShell(QStringLiteral("หน้าร้าน vs โต๊ะ"), body, QStringLiteral("🏪"), pal::kBlue500, margin,
+  return buildCardShell(QStringLiteral("หน้าร้าน vs โต๊ะ"), body, QStringLiteral("🏪"), ui::scale::kBlue500, margin,
                         QStringLiteral("สัดส่วนยอดขาย หน้าร้าน vs โต๊ะ"));
 }
 
@@ -561,14 +558,13 @@ QWidget* DashboardScreen::buildPaymentRatioCard(QMargins margin, const TwoWaySpl
   auto* legend = new QVBoxLayout;
   legend->addWidget(legendRow(pal::kEmerald500, QStringLiteral("เงินสด (Cash)"), cashPct + QStringLiteral("%")));
   legend->addWidget(legendRow(pal::kSky500, QStringLiteral("สแกน/พร้อมเพย์"), transferPct + QStringLiteral("%")));
-  auto* paid = kit::oneLine(QStringLiteral("รวมชำระเงิน ") + money(s.firstSales + s.secondSales), 11, 500,
-                            ui::colors::kSlate500, body);
+  auto* paid = ui::form::label(QStringLiteral("รวมชำระเงิน ") + money(s.firstSales + s.secondSales), {11, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide);
   paid->setObjectName(QStringLiteral("payment-total"));
   legend->addWidget(paid);
   top->addLayout(legend, 1);
   col->addLayout(top);
   col->addWidget(twoCells(figureTile(QStringLiteral("💵"), QStringLiteral("เงินสด"), money(s.firstSales),
-                                     QString::number(s.firstBills) + QStringLiteral(" บิล"), pal::kGreen600,
+                                     QString::number(s.firstBills) + QStringLiteral(" บิล"), pal::kEmerald600,
                                      pal::kEmerald50, QStringLiteral("cash-tile")),
                           figureTile(QStringLiteral("📱"), QStringLiteral("สแกนจ่าย"), money(s.secondSales),
                                      QString::number(s.secondBills) + QStringLiteral(" บิล"), pal::kSky500,
@@ -591,53 +587,48 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(6);
   auto* head = new QHBoxLayout;
-  head->addWidget(kit::text(money(f.totalSales), 24, 800, ui::colors::kBrandGreenDark, body));
-  head->addWidget(kit::tag(QStringLiteral("รวมสุทธิ"), ui::colors::kBrandGreenDark, ui::colors::kBrandGreenPale, body));
+  head->addWidget(ui::form::label(money(f.totalSales), {24, 800, ui::colors::kBrandGreenDark}, body));
+  head->addWidget(ui::form::pill(QStringLiteral("รวมสุทธิ"), ui::colors::kBrandGreenDark, ui::colors::kBrandGreenPale, body));
   head->addStretch(1);
   col->addLayout(head);
   const QString bills = formatNumber(f.bills);
-  col->addWidget(kit::oneLine(
-      split    ? QStringLiteral("คิด VAT ") + money(v.vatBearing) + QStringLiteral(" • ไม่คิด VAT ") + money(v.nonVat)
+  col->addWidget(ui::form::label(split    ? QStringLiteral("คิด VAT ") + money(v.vatBearing) + QStringLiteral(" • ไม่คิด VAT ") + money(v.nonVat)
       : allVat ? QStringLiteral("ทุกบิลคิดภาษี 7% รวมใน (") + bills + QStringLiteral(" บิล)")
-               : QStringLiteral("บิลบันทึกแบบไม่คิดภาษี (") + bills + QStringLiteral(" บิล)"),
-      12, 500, ui::colors::kSlate500, body));
+               : QStringLiteral("บิลบันทึกแบบไม่คิดภาษี (") + bills + QStringLiteral(" บิล)"), {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
   QWidget* left = split ? figureTile(QStringLiteral("✅"), QStringLiteral("บิลคิด VAT (7%)"), money(v.vatBearing),
                                      QStringLiteral("ภาษี VAT ") + money(f.vat) + QStringLiteral(" (") +
                                          oneDecimal(v.vatBearingShare) + QStringLiteral("%)"),
-                                     pal::kAmber700, pal::kAmber50, QStringLiteral("vat-left"))
+                                     ui::scale::kAmber700, ui::scale::kAmber50, QStringLiteral("vat-left"))
                   : allVat ? figureTile(QStringLiteral("📦"), QStringLiteral("ก่อนภาษี (ฐานภาษี)"), money(f.preVat),
-                                        oneDecimal(v.preVatShare) + QStringLiteral("% ของยอดรวมสุทธิ"), pal::kSlate600,
-                                        pal::kSlate50, QStringLiteral("vat-left"))
+                                        oneDecimal(v.preVatShare) + QStringLiteral("% ของยอดรวมสุทธิ"), ui::scale::kSlate600,
+                                        ui::scale::kSlate50, QStringLiteral("vat-left"))
                            : figureTile(QStringLiteral("📦"), QStringLiteral("ยอดขายไม่คิดภาษี"), money(f.totalSales),
-                                        QStringLiteral("100.0% ของยอดขายรวม"), pal::kSlate600, pal::kSlate50,
+                                        QStringLiteral("100.0% ของยอดขายรวม"), ui::scale::kSlate600, ui::scale::kSlate50,
                                         QStringLiteral("vat-left"));
   QWidget* right = split ? figureTile(QStringLiteral("➖"), QStringLiteral("บิลไม่คิด VAT"), money(v.nonVat),
                                       QStringLiteral("ภาษี ฿0.00 (") + oneDecimal(v.nonVatShare) + QStringLiteral("%)"),
-                                      pal::kGreen600, pal::kEmerald50, QStringLiteral("vat-right"))
+                                      pal::kEmerald600, pal::kEmerald50, QStringLiteral("vat-right"))
                    : allVat ? figureTile(QStringLiteral("%"), QStringLiteral("ภาษี VAT สะสม"), money(f.vat),
-                                         QStringLiteral("7% ของก่อนภาษี (6.5% ยอดรวม)"), pal::kAmber700, pal::kAmber50,
+                                         QStringLiteral("7% ของก่อนภาษี (6.5% ยอดรวม)"), ui::scale::kAmber700, ui::scale::kAmber50,
                                          QStringLiteral("vat-right"))
                             : figureTile(QStringLiteral("ℹ️"), QStringLiteral("ภาษี (VAT 0%)"), money(f.vat),
-                                         QStringLiteral("ไม่มีการเรียกเก็บภาษี"), pal::kSlate600, ui::colors::kSlate100,
+                                         QStringLiteral("ไม่มีการเรียกเก็บภาษี"), ui::scale::kSlate600, ui::colors::kSlate100,
                                          QStringLiteral("vat-right"));
   col->addWidget(twoCells(left, right));
   QList<std::pair<int, QRgb>> parts;
   if (split) {
-    parts = {{barWeight(v.vatBearingShare), pal::kAmber500}, {barWeight(v.nonVatShare), pal::kEmerald500}};
+    parts = {{barWeight(v.vatBearingShare), ui::scale::kAmber500}, {barWeight(v.nonVatShare), pal::kEmerald500}};
   } else {
-    parts = {{barWeight(v.preVatShare), pal::kBlue500}};
-    if (v.vatOn) parts.append({barWeight(v.vatShare), pal::kAmber500});
+    parts = {{barWeight(v.preVatShare), ui::scale::kBlue500}};
+    if (v.vatOn) parts.append({barWeight(v.vatShare), ui::scale::kAmber500});
   }
-  col->addWidget(kit::splitBar(parts, 7, body));
+  col->addWidget(ui::form::splitBar(parts, 7, body));
   col->addWidget(endsApart(
-      kit::text(split ? QStringLiteral("• บิลคิด VAT: ") + oneDecimal(v.vatBearingShare) + QStringLiteral("%")
-                      : QStringLiteral("• ยอดขายก่อนภาษี: ") + oneDecimal(v.preVatShare) + QStringLiteral("%"),
-                11, 600, pal::kBlue700),
-      split    ? kit::text(QStringLiteral("• ไม่คิด VAT: ") + oneDecimal(v.nonVatShare) + QStringLiteral("%"), 11, 600,
-                           pal::kGreen600)
-      : allVat ? kit::text(QStringLiteral("• ภาษีจริงในบิล: ") + oneDecimal(v.vatShare) + QStringLiteral("%"), 11, 600,
-                           pal::kAmber700)
-               : kit::text(QStringLiteral("• ไม่คิดภาษี: 0.0%"), 11, 600, pal::kSlate400)));
+      ui::form::label(split ? QStringLiteral("• บิลคิด VAT: ") + oneDecimal(v.vatBearingShare) + QStringLiteral("%")
+                      : QStringLiteral("• ยอดขายก่อนภาษี: ") + oneDecimal(v.preVatShare) + QStringLiteral("%"), {11, 600, ui::scale::kBlue700}),
+      split    ? ui::form::label(QStringLiteral("• ไม่คิด VAT: ") + oneDecimal(v.nonVatShare) + QStringLiteral("%"), {11, 600, pal::kEmerald600})
+      : allVat ? ui::form::label(QStringLiteral("• ภาษีจริงในบิล: ") + oneDecimal(v.vatShare) + QStringLiteral("%"), {11, 600, ui::scale::kAmber700})
+               : ui::form::label(QStringLiteral("• ไม่คิดภาษี: 0.0%"), {11, 600, ui::scale::kSlate400})));
   col->addStretch(1);
   const QString linkText =
       split    ? QStringLiteral("💡 กดดูแจกแจง 2 ข้าง: คิด VAT ") + money(v.vatBearing) + QStringLiteral(" + ไม่คิด VAT ") +
@@ -648,7 +639,7 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
   const qint64 billCount = f.bills;
   const double total = f.totalSales, vat = f.vat;
   const auto openDialog = [this, billCount, total, vat] { showVatExplanationDialog(billCount, total, vat); };
-  auto* link = kit::tappable(tipLine(linkText + QStringLiteral("  ℹ️")), openDialog, body);
+  auto* link = ui::form::tappable(tipLine(linkText + QStringLiteral("  ℹ️")), openDialog, body);
   link->setObjectName(QStringLiteral("vat-link"));
   col->addWidget(link);
   return buildCardShell(split ? QStringLiteral("แยก 2 ยอด") : allVat ? QStringLiteral("VAT 7% รวมใน")
@@ -665,46 +656,40 @@ QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const Cancellat
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(6);
   auto* head = new QHBoxLayout;
-  auto* total = kit::text(money(c.total), 24, 800, c.any ? pal::kRose500 : ui::colors::kBrandGreen, body);
+  auto* total = ui::form::label(money(c.total), {24, 800, c.any ? pal::kRose500 : ui::colors::kBrandGreen}, body);
   total->setObjectName(QStringLiteral("cancel-total"));
   head->addWidget(total);
-  head->addWidget(c.any ? kit::tag(QStringLiteral("ยอดสูญเสียรวม"), pal::kRose500, pal::kRose50, body)
-                        : kit::tag(QStringLiteral("สมบูรณ์ 100%"), ui::colors::kBrandGreen, ui::colors::kBrandGreenPale,
-                                   body));
+  head->addWidget(c.any ? ui::form::pill(QStringLiteral("ยอดสูญเสียรวม"), pal::kRose500, pal::kRose50, body)
+                        : ui::form::pill(QStringLiteral("สมบูรณ์ 100%"), ui::colors::kBrandGreen, ui::colors::kBrandGreenPale, body));
   head->addStretch(1);
   col->addLayout(head);
-  col->addWidget(kit::oneLine(c.any ? QStringLiteral("ยกเลิกทั้งบิล %1 บิล • บางรายการ %2 จาน (").arg(c.bills).arg(c.items) +
+  col->addWidget(ui::form::label(c.any ? QStringLiteral("ยกเลิกทั้งบิล %1 บิล • บางรายการ %2 จาน (").arg(c.bills).arg(c.items) +
                                           oneDecimal(c.lossPercent) + QStringLiteral("% ของยอดรวม)")
-                                    : QStringLiteral("ยอดขายสำเร็จทุกบิล ไม่พบรายการหรือบิลที่ถูกยกเลิกในช่วงเวลานี้"),
-                              12, 500, ui::colors::kSlate500, body));
+                                    : QStringLiteral("ยอดขายสำเร็จทุกบิล ไม่พบรายการหรือบิลที่ถูกยกเลิกในช่วงเวลานี้"), {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
   QWidget* billsTile = figureTile(QStringLiteral("🧾"), QStringLiteral("ยกเลิกทั้งบิล"), money(c.billsAmount),
                                   QString::number(c.bills) + QStringLiteral(" บิล"),
-                                  c.any && c.bills >= 1 ? pal::kRose500 : pal::kSlate600,
-                                  c.any && c.bills >= 1 ? pal::kRose50 : pal::kSlate50, QStringLiteral("cancel-bills"));
+                                  c.any && c.bills >= 1 ? pal::kRose500 : ui::scale::kSlate600,
+                                  c.any && c.bills >= 1 ? pal::kRose50 : ui::scale::kSlate50, QStringLiteral("cancel-bills"));
   QWidget* itemsTile = figureTile(QStringLiteral("➖"), QStringLiteral("ยกเลิกบางรายการ"), money(c.itemsAmount),
                                   QString::number(c.items) + QStringLiteral(" จาน/ชิ้น"),
-                                  c.any && c.items >= 1 ? pal::kAmber700 : pal::kSlate600,
-                                  c.any && c.items >= 1 ? pal::kAmber50 : pal::kSlate50, QStringLiteral("cancel-items"));
+                                  c.any && c.items >= 1 ? ui::scale::kAmber700 : ui::scale::kSlate600,
+                                  c.any && c.items >= 1 ? ui::scale::kAmber50 : ui::scale::kSlate50, QStringLiteral("cancel-items"));
   if (history) {
-    billsTile = kit::tappable(billsTile, [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); });
-    itemsTile = kit::tappable(itemsTile, [this] { navigateToReceiptHistory(QStringLiteral("all")); });
+    billsTile = ui::form::tappable(billsTile, [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); });
+    itemsTile = ui::form::tappable(itemsTile, [this] { navigateToReceiptHistory(QStringLiteral("all")); });
   }
   col->addWidget(twoCells(billsTile, itemsTile));
   QList<std::pair<int, QRgb>> parts{{barWeight(c.keptPercent), ui::colors::kBrandGreen}};
   if (c.showLossPart) parts.append({barWeight(c.lossPercent), pal::kRose500});
-  col->addWidget(kit::splitBar(parts, 7, body));
+  col->addWidget(ui::form::splitBar(parts, 7, body));
   col->addWidget(endsApart(
-      kit::text(QStringLiteral("• ปิดการขายสำเร็จ: ") + oneDecimal(c.keptPercent) + QStringLiteral("%"), 11, 600,
-                ui::colors::kBrandGreen),
-      c.any ? kit::text(QStringLiteral("• ยอดสูญเสีย: ") + oneDecimal(c.lossPercent) + QStringLiteral("%"), 11, 600,
-                        pal::kRose500)
-            : kit::text(QStringLiteral("• ไม่มียกเลิก: 0.0%"), 11, 600, pal::kSlate400)));
+      ui::form::label(QStringLiteral("• ปิดการขายสำเร็จ: ") + oneDecimal(c.keptPercent) + QStringLiteral("%"), {11, 600, ui::colors::kBrandGreen}),
+      c.any ? ui::form::label(QStringLiteral("• ยอดสูญเสีย: ") + oneDecimal(c.lossPercent) + QStringLiteral("%"), {11, 600, pal::kRose500})
+            : ui::form::label(QStringLiteral("• ไม่มียกเลิก: 0.0%"), {11, 600, ui::scale::kSlate400})));
   col->addStretch(1);
   if (history) {
-    auto* link = kit::tappable(
-        tipLine(c.any ? QStringLiteral("🔍 กดเพื่อตรวจสอบรายการบิลที่ถูกยกเลิกทั้งหมดในประวัติบิล  ›")
-                      : QStringLiteral("✅ ยอดขายเสถียร 100% — ทุกบิลปิดการขายและพิมพ์ใบเสร็จสมบูรณ์  ›")),
-        [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); }, body);
+    auto* link = ui::form::tappable(tipLine(c.any ? QStringLiteral("🔍 กดเพื่อตรวจสอบรายการบิลที่ถูกยกเลิกทั้งหมดในประวัติบิล  ›")
+                      : QStringLiteral("✅ ยอดขายเสถียร 100% — ทุกบิลปิดการขายและพิมพ์ใบเสร็จสมบูรณ์  ›")), [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); }, body);
     link->setObjectName(QStringLiteral("cancel-history-link"));
     col->addWidget(link);
   }
@@ -730,22 +715,20 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
     auto* col = new QVBoxLayout(inner);
     col->setSpacing(10);
     auto* head = new QHBoxLayout;
-    head->addWidget(kit::iconTile(QStringLiteral("🧾"), pal::kSky500, 36, inner));
+    head->addWidget(ui::form::emojiTile(QStringLiteral("🧾"), pal::kSky500, 36, inner, 8));
     auto* titles = new QVBoxLayout;
-    titles->addWidget(kit::text(QStringLiteral("รายละเอียดภาษีและยอดขาย"), 16, 800, ui::colors::kSlate900, inner));
-    titles->addWidget(kit::text(QStringLiteral("แจกแจงตามประวัติใบเสร็จจริง (") + billText + QStringLiteral(" บิล)"),
-                                12, 400, ui::colors::kSlate500, inner));
+    titles->addWidget(ui::form::label(QStringLiteral("รายละเอียดภาษีและยอดขาย"), {16, 800, ui::colors::kSlate900}, inner));
+    titles->addWidget(ui::form::label(QStringLiteral("แจกแจงตามประวัติใบเสร็จจริง (") + billText + QStringLiteral(" บิล)"), {12, 400, ui::colors::kSlate500}, inner));
     head->addLayout(titles, 1);
-    auto* close = new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(pal::kSlate600)), QString(), inner);
+    auto* close = new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::scale::kSlate600)), QString(), inner);
     close->setObjectName(QStringLiteral("vat-dialog-close"));
     close->setFlat(true);
     QObject::connect(close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
     head->addWidget(close);
     col->addLayout(head);
-    col->addWidget(endsApart(kit::text(QStringLiteral("ยอดขายรวมสุทธิทั้งหมด\nรวมจากทุกบิลที่ชำระ (") + billText +
-                                           QStringLiteral(" บิล)"),
-                                       12, 600, ui::colors::kSlate800),
-                             kit::text(money(totalSales), 18, 800, ui::colors::kSlate900)));
+    col->addWidget(endsApart(ui::form::label(QStringLiteral("ยอดขายรวมสุทธิทั้งหมด\nรวมจากทุกบิลที่ชำระ (") + billText +
+                                           QStringLiteral(" บิล)"), {12, 600, ui::colors::kSlate800}),
+                             ui::form::label(money(totalSales), {18, 800, ui::colors::kSlate900})));
     const auto sideBox = [&](const QString& icon, const QString& heading, const QString& caption,
                              const QString& amount, const QString& share, const QString& row1, const QString& val1,
                              const QString& row2, const QString& val2, QRgb ink, QRgb ground) {
@@ -754,40 +737,37 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
       w->setAttribute(Qt::WA_StyledBackground);
       w->setStyleSheet(QStringLiteral("#vat-side { background: %1; border-radius: 12px; }").arg(ui::css(ground)));
       auto* c = new QVBoxLayout(w);
-      c->addWidget(kit::text(icon + QStringLiteral(" ") + heading, 12, 700, ink, w));
-      c->addWidget(kit::text(caption, 11, 400, pal::kSlate600, w));
-      c->addWidget(kit::text(amount, 16, 800, ui::colors::kSlate900, w));
-      c->addWidget(kit::text(share + QStringLiteral("% ของยอดรวม"), 11, 400, pal::kSlate600, w));
-      c->addWidget(kit::divider(w));
-      c->addWidget(endsApart(kit::text(row1, 11, 400, ink), kit::text(val1, 11, 400, ink)));
-      c->addWidget(endsApart(kit::text(row2, 11, 700, ink), kit::text(val2, 11, 700, ink)));
+      c->addWidget(ui::form::label(icon + QStringLiteral(" ") + heading, {12, 700, ink}, w));
+      c->addWidget(ui::form::label(caption, {11, 400, ui::scale::kSlate600}, w));
+      c->addWidget(ui::form::label(amount, {16, 800, ui::colors::kSlate900}, w));
+      c->addWidget(ui::form::label(share + QStringLiteral("% ของยอดรวม"), {11, 400, ui::scale::kSlate600}, w));
+      c->addWidget(ui::form::divider(ui::colors::kSlate100, w));
+      c->addWidget(endsApart(ui::form::label(row1, {11, 400, ink}), ui::form::label(val1, {11, 400, ink})));
+      c->addWidget(endsApart(ui::form::label(row2, {11, 700, ink}), ui::form::label(val2, {11, 700, ink})));
       return w;
     };
     col->addWidget(twoCells(
         sideBox(v.vatOn ? QStringLiteral("✅") : QStringLiteral("ℹ️"), QStringLiteral("บิลคิด VAT (7%)"),
                 QStringLiteral("ยอดขายที่คิด VAT"), money(v.vatBearing), oneDecimal(v.vatBearingShare),
                 QStringLiteral("ก่อนภาษี:"), money(v.preVatOfVatBearing), QStringLiteral("ภาษี VAT 7%:"), money(vat),
-                v.vatOn ? pal::kAmber700 : pal::kSlate600, v.vatOn ? pal::kAmber50 : pal::kSlate50),
+                v.vatOn ? ui::scale::kAmber700 : ui::scale::kSlate600, v.vatOn ? ui::scale::kAmber50 : ui::scale::kSlate50),
         sideBox(v.nonVat > 0 ? QStringLiteral("➖") : QStringLiteral("⚪"), QStringLiteral("บิลไม่คิด VAT"),
                 QStringLiteral("ยอดขายไม่คิด VAT"), money(v.nonVat), oneDecimal(v.nonVatShare),
                 QStringLiteral("มูลค่าสินค้า:"), money(v.nonVat), QStringLiteral("ภาษี VAT:"), QStringLiteral("฿0.00"),
-                v.nonVat > 0 ? pal::kGreen600 : pal::kSlate600, v.nonVat > 0 ? pal::kEmerald50 : pal::kSlate50)));
-    auto* sum = kit::text(QStringLiteral("✔ ยอดคิด VAT ") + money(v.vatBearing) + QStringLiteral(" + ไม่คิด VAT ") +
+                v.nonVat > 0 ? pal::kEmerald600 : ui::scale::kSlate600, v.nonVat > 0 ? pal::kEmerald50 : ui::scale::kSlate50)));
+    auto* sum = ui::form::label(QStringLiteral("✔ ยอดคิด VAT ") + money(v.vatBearing) + QStringLiteral(" + ไม่คิด VAT ") +
                               money(v.nonVat) + QStringLiteral(" = รวม ") + money(totalSales) +
-                              QStringLiteral("\nรวมภาษี VAT ที่ต้องนำส่งสรรพากร = ") + money(vat),
-                          12, 600, ui::colors::kBrandGreenDark);
+                              QStringLiteral("\nรวมภาษี VAT ที่ต้องนำส่งสรรพากร = ") + money(vat), {12, 600, ui::colors::kBrandGreenDark});
     sum->setWordWrap(true);
     sum->setStyleSheet(sum->styleSheet() + QStringLiteral("background: %1; border-radius: 10px; padding: 8px;")
                                                .arg(ui::css(ui::colors::kBrandGreenPale)));
     col->addWidget(sum);
-    auto* info = kit::text(
-        QStringLiteral("ℹ️ 3 รูปแบบภาษีที่ระบบ ZarvoPOS รองรับ\n"
+    auto* info = ui::form::label(QStringLiteral("ℹ️ 3 รูปแบบภาษีที่ระบบ ZarvoPOS รองรับ\n"
                        "1. ราคารวม VAT (Included): ราคาเมนูรวมภาษีในตัวแล้ว (เช่น 100 บาท = ฐานสินค้า 93.46 + VAT 6.54)\n"
                        "2. ราคาแวตแยกสินค้า (Excluded): ราคาเมนูยังไม่รวมภาษี ระบบบวก VAT เพิ่มตอนคิดเงิน (เช่น 100 + "
                        "VAT 7% = 107 บาท)\n"
                        "3. ไม่คิด VAT (Non-VAT): สำหรับร้านหรือบิลที่ยังไม่เปิดภาษี บันทึกภาษีเป็น 0 บาท\n\n"
-                       "💡 ระบบจะบันทึกสถานะตามจริงแยกรายใบเสร็จ ณ เวลาที่ขาย ทำให้ประวัติบิลในอดีตไม่ถูกคำนวณภาษีย้อนหลัง"),
-        11, 400, pal::kSlate600);
+                       "💡 ระบบจะบันทึกสถานะตามจริงแยกรายใบเสร็จ ณ เวลาที่ขาย ทำให้ประวัติบิลในอดีตไม่ถูกคำนวณภาษีย้อนหลัง"), {11, 400, ui::scale::kSlate600});
     info->setWordWrap(true);
     col->addWidget(info);
     auto* ok = new QPushButton(QStringLiteral("เข้าใจแล้ว"), inner);

@@ -14,7 +14,7 @@
 #include "core/clock.h"
 #include "core/start_detached.h"
 #include "dashboard/dashboard_palette.h"
-#include "dashboard/widgets/dashboard_kit.h"
+#include "ui/widgets/form_kit.h"
 #include "dashboard/widgets/table_stats_list_screen.h"
 #include "dashboard/widgets/top_items_list_screen.h"
 #include "data/sync/sync_manager.h"
@@ -45,7 +45,7 @@ QString pillStyle(bool selected) {
                         .arg(ui::css(ui::colors::kSlate900))
                   : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
                                    "border-radius: 16px; padding: 6px 14px; }")
-                        .arg(ui::css(ui::colors::kSlate500), ui::css(dashboard_palette::kSlate200));
+                        .arg(ui::css(ui::colors::kSlate500), ui::css(ui::scale::kSlate200));
 }
 
 }  // namespace
@@ -76,8 +76,8 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent), state_(new 
   auto* srow = new QHBoxLayout(subtitle);
   srow->setContentsMargins(0, 0, 0, 0);
   srow->setSpacing(6);
-  srow->addWidget(kit::text(QStringLiteral("ช่วงเวลา: "), 12, 400, ui::colors::kSlate500, subtitle));
-  periodPill_ = kit::tag({}, dashboard_palette::kSlate600, ui::colors::kSlate100, subtitle);
+  srow->addWidget(ui::form::label(QStringLiteral("ช่วงเวลา: "), {12, 400, ui::colors::kSlate500}, subtitle));
+  periodPill_ = ui::form::pill({}, ui::scale::kSlate600, ui::colors::kSlate100, subtitle);
   periodPill_->setObjectName(QStringLiteral("dashboard-period-label"));
   srow->addWidget(periodPill_);
   syncBadge_ = new QPushButton(subtitle);
@@ -90,13 +90,13 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent), state_(new 
   auto* trailing = new QWidget(this);
   auto* trow = new QHBoxLayout(trailing);
   trow->setContentsMargins(0, 0, 0, 0);
-  auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(dashboard_palette::kSlate700)),
+  auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)),
                                   QString(), trailing);
   refresh->setObjectName(QStringLiteral("dashboard-refresh"));
   refresh->setToolTip(QStringLiteral("รีเฟรช"));
   refresh->setFixedSize(38, 38);
   connect(refresh, &QPushButton::clicked, this, [this] { startDetached(state_->fetchDashboardData()); });
-  auto* calendar = new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(dashboard_palette::kSlate700)),
+  auto* calendar = new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(ui::scale::kSlate700)),
                                    QString(), trailing);
   calendar->setObjectName(QStringLiteral("dashboard-calendar"));
   calendar->setToolTip(QStringLiteral("เลือกช่วงเวลา"));
@@ -171,17 +171,17 @@ void DashboardScreen::refreshHeader() {
   const int pending = SyncManager::pendingCountNotifier().value();
   if (syncing) {
     syncBadge_->setText(kSyncingText);
-    syncBadge_->setIcon(ui::glyphIcon(ui::Glyph::Sync, QColor::fromRgba(dashboard_palette::kBlue700)));
+    syncBadge_->setIcon(ui::glyphIcon(ui::Glyph::Sync, QColor::fromRgba(ui::scale::kBlue700)));
     syncBadge_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
                                              "10px; padding: 2px 8px; font-size: 11px; font-weight: 700; }")
-                                  .arg(ui::css(dashboard_palette::kBlue50), ui::css(dashboard_palette::kBlue700)));
+                                  .arg(ui::css(ui::scale::kBlue50), ui::css(ui::scale::kBlue700)));
     syncBadge_->show();
   } else if (pending >= 1) {
     syncBadge_->setText(kPendingPrefix + QString::number(pending));
-    syncBadge_->setIcon(ui::glyphIcon(ui::Glyph::CloudOff, QColor::fromRgba(dashboard_palette::kAmber700)));
+    syncBadge_->setIcon(ui::glyphIcon(ui::Glyph::CloudOff, QColor::fromRgba(ui::scale::kAmber700)));
     syncBadge_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
                                              "10px; padding: 2px 8px; font-size: 11px; font-weight: 700; }")
-                                  .arg(ui::css(dashboard_palette::kAmber50), ui::css(dashboard_palette::kAmber700)));
+                                  .arg(ui::css(ui::scale::kAmber50), ui::css(ui::scale::kAmber700)));
     syncBadge_->show();
   } else {
     syncBadge_->hide();
@@ -317,11 +317,11 @@ QWidget* DashboardScreen::buildBody() {
     auto* lay = new QVBoxLayout(box);
     lay->addStretch(1);
     auto* icon = new QLabel(box);
-    icon->setPixmap(ui::glyphIcon(ui::Glyph::CloudOff, QColor::fromRgba(dashboard_palette::kSlate400)).pixmap(56, 56));
+    icon->setPixmap(ui::glyphIcon(ui::Glyph::CloudOff, QColor::fromRgba(ui::scale::kSlate400)).pixmap(56, 56));
     icon->setAlignment(Qt::AlignCenter);
     lay->addWidget(icon);
     lay->addSpacing(12);
-    auto* message = kit::text(state_->errorMessage, 14, 500, ui::colors::kError, box);
+    auto* message = ui::form::label(state_->errorMessage, {14, 500, ui::colors::kError}, box);
     message->setObjectName(QStringLiteral("dashboard-error-text"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
@@ -384,7 +384,7 @@ QWidget* DashboardScreen::buildContent(int width) {
   col->setSpacing(0);
   col->addWidget(buildDateFilterPills());
   col->addSpacing(12);
-  reloadNotice_ = kit::text(QString(), 12, 600, ui::colors::kError, content);
+  reloadNotice_ = ui::form::label(QString(), {12, 600, ui::colors::kError}, content);
   reloadNotice_->setObjectName(QStringLiteral("dashboard-reload-failed"));
   reloadNotice_->setWordWrap(true);
   reloadNotice_->setContentsMargins(12, 8, 12, 8);
@@ -472,7 +472,7 @@ QWidget* DashboardScreen::buildEmptySection(const QString& message) {
   auto* box = new QWidget;
   auto* lay = new QVBoxLayout(box);
   lay->setContentsMargins(0, 24, 0, 24);
-  auto* l = kit::text(message, 13, 400, dashboard_palette::kSlate400, box);
+  auto* l = ui::form::label(message, {13, 400, ui::scale::kSlate400}, box);
   l->setAlignment(Qt::AlignCenter);
   l->setWordWrap(true);
   lay->addWidget(l);

@@ -13,7 +13,7 @@
 #include "core/currency_helper.h"
 #include "core/value_reader.h"
 #include "dashboard/dashboard_palette.h"
-#include "dashboard/widgets/dashboard_kit.h"
+#include "ui/widgets/form_kit.h"
 #include "dashboard/widgets/dashboard_screen.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/theme_tokens.h"
@@ -93,17 +93,17 @@ class HourBar : public QWidget {
     const QRectF amountBox(0, 0, width(), 16);
     if (peak_) {
       p.setPen(Qt::NoPen);
-      p.setBrush(QColor::fromRgba(pal::kAmber50));
+      p.setBrush(QColor::fromRgba(ui::scale::kAmber50));
       p.drawRoundedRect(amountBox.adjusted(2, 0, -2, 0), 6, 6);
     }
-    p.setPen(QColor::fromRgba(peak_ ? pal::kAmber700 : revenue_ > 0 ? pal::kSlate600 : pal::kSlate300));
+    p.setPen(QColor::fromRgba(peak_ ? ui::scale::kAmber700 : revenue_ > 0 ? ui::scale::kSlate600 : ui::scale::kSlate300));
     p.drawText(amountBox, Qt::AlignCenter, amount);
     const double top = 22, bottom = height() - 6 - 14 - 2 - 12 - 1.5;
     const double area = bottom - top;
     const double h = area * std::clamp(revenue_ / scale_, 0.06, 1.0);
     const QRectF bar((width() - 26) / 2.0, bottom - h, 26, h);
     QLinearGradient g(bar.topLeft(), bar.bottomLeft());
-    g.setColorAt(0, QColor::fromRgba(peak_ ? pal::kAmber400 : pal::kIndigo300));
+    g.setColorAt(0, QColor::fromRgba(peak_ ? ui::scale::kAmber400 : pal::kIndigo300));
     g.setColorAt(1, QColor::fromRgba(peak_ ? pal::kOrange500 : pal::kIndigo500));
     // Rounded at the top only: a rounded box with its lower corners filled.
     QPainterPath path;
@@ -116,15 +116,15 @@ class HourBar : public QWidget {
       p.setPen(Qt::white);
       p.drawText(QRectF(bar.left(), bar.top() + 2, bar.width(), 14), Qt::AlignCenter, QStringLiteral("🔥"));
     }
-    p.fillRect(QRectF(0, bottom, width(), 1.5), QColor::fromRgba(pal::kSlate200));
+    p.fillRect(QRectF(0, bottom, width(), 1.5), QColor::fromRgba(ui::scale::kSlate200));
     f.setBold(peak_);
     p.setFont(f);
-    p.setPen(QColor::fromRgba(peak_ ? pal::kAmber700 : pal::kSlate600));
+    p.setPen(QColor::fromRgba(peak_ ? ui::scale::kAmber700 : ui::scale::kSlate600));
     p.drawText(QRectF(0, bottom + 6, width(), 14), Qt::AlignCenter, formatHourText(row_.value("hour")));
     const qint64 orders = countOf(row_.value("orders"));
     f.setBold(false);
     p.setFont(f);
-    p.setPen(QColor::fromRgba(orders >= 1 ? pal::kSlate400 : pal::kSlate300));
+    p.setPen(QColor::fromRgba(orders >= 1 ? ui::scale::kSlate400 : ui::scale::kSlate300));
     p.drawText(QRectF(0, bottom + 22, width(), 12), Qt::AlignCenter,
                orders >= 1 ? QStringLiteral("%1 บิล").arg(orders) : QStringLiteral("-"));
   }
@@ -144,10 +144,10 @@ QWidget* rankRow(QWidget* lead, QWidget* middle, const QString& amount, const QS
   if (lead) row->addWidget(lead);
   row->addWidget(middle, 1);
   auto* right = new QVBoxLayout;
-  auto* a = kit::text(amount, 13, 800, ui::colors::kSlate900, w);
+  auto* a = ui::form::label(amount, {13, 800, ui::colors::kSlate900}, w);
   a->setAlignment(Qt::AlignRight);
   right->addWidget(a);
-  auto* n = kit::text(note, 11, 500, pal::kSlate400, w);
+  auto* n = ui::form::label(note, {11, 500, ui::scale::kSlate400}, w);
   n->setAlignment(Qt::AlignRight);
   right->addWidget(n);
   row->addLayout(right);
@@ -162,19 +162,19 @@ QWidget* DashboardScreen::buildSectionCard(const QString& icon, QRgb colour, con
   card->setObjectName(QStringLiteral("section-card"));
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(QStringLiteral("#section-card { background: white; border: 1px solid %1; border-radius: 22px; }")
-                          .arg(ui::css(pal::kSlate200)));
+                          .arg(ui::css(ui::scale::kSlate200)));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(18, 18, 18, 18);
   col->setSpacing(16);
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
-  head->addWidget(kit::iconTile(icon, colour, 34, card, 10));
+  head->addWidget(ui::form::emojiTile(icon, colour, 34, card, 10));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
-  auto* t = kit::oneLine(title, 14, 800, ui::colors::kSlate900, card);
+  auto* t = ui::form::label(title, {14, 800, ui::colors::kSlate900}, card, ui::form::Fit::Elide);
   t->setObjectName(QStringLiteral("section-title"));
   titles->addWidget(t);
-  titles->addWidget(kit::oneLine(subtitle, 11, 400, ui::colors::kSlate500, card));
+  titles->addWidget(ui::form::label(subtitle, {11, 400, ui::colors::kSlate500}, card, ui::form::Fit::Elide));
   head->addLayout(titles, 1);
   if (headerRight) head->addWidget(headerRight);
   col->addLayout(head);
@@ -230,10 +230,10 @@ QWidget* DashboardScreen::buildProductThumbnail(const QString& url) {
   tile->setObjectName(QStringLiteral("thumb"));
   tile->setAttribute(Qt::WA_StyledBackground);
   tile->setStyleSheet(QStringLiteral("#thumb { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                          .arg(ui::css(pal::kSlate50), ui::css(pal::kSlate200)));
+                          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
   auto* lay = new QVBoxLayout(tile);
   lay->setContentsMargins(1, 1, 1, 1);
-  auto* fallback = kit::text(QStringLiteral("🍽"), 18, 400, pal::kSlate400, tile);
+  auto* fallback = ui::form::label(QStringLiteral("🍽"), {18, 400, ui::scale::kSlate400}, tile);
   fallback->setAlignment(Qt::AlignCenter);
   if (url.isEmpty()) {
     lay->addWidget(fallback);
@@ -271,30 +271,28 @@ QWidget* DashboardScreen::buildTopProductsSection() {
       mc->setSpacing(4);
       auto* nameRow = new QHBoxLayout;
       const QString name = read::absent(r.value("name")) ? QStringLiteral("-") : read::text(r.value("name"));
-      nameRow->addWidget(kit::oneLine(name, 13, 700, ui::colors::kSlate900, middle), 1);
+      nameRow->addWidget(ui::form::label(name, {13, 700, ui::colors::kSlate900}, middle, ui::form::Fit::Elide), 1);
       const int pct = productSharePercent(revenue, sum);
       if (pct > 0) {
-        auto* chip = i == 0 ? kit::tag(QStringLiteral("🔥 %1%").arg(pct), pal::kAmber700, pal::kAmber50, middle)
-                            : kit::tag(QStringLiteral("%1%").arg(pct), pal::kSlate600, ui::colors::kSlate100, middle);
+        auto* chip = i == 0 ? ui::form::pill(QStringLiteral("🔥 %1%").arg(pct), ui::scale::kAmber700, ui::scale::kAmber50, middle)
+                            : ui::form::pill(QStringLiteral("%1%").arg(pct), ui::scale::kSlate600, ui::colors::kSlate100, middle);
         chip->setObjectName(QStringLiteral("share-chip"));
         nameRow->addWidget(chip);
       }
       mc->addLayout(nameRow);
-      mc->addWidget(kit::progressBar(std::clamp(revenue / top, 0.04, 1.0),
-                                     i == 0 ? pal::kAmber500 : i == 1 ? pal::kBlue500 : pal::kSlate400,
-                                     ui::colors::kSlate100, 4.5, middle));
+      mc->addWidget(ui::form::progressBar(std::clamp(revenue / top, 0.04, 1.0), i == 0 ? ui::scale::kAmber500 : i == 1 ? ui::scale::kBlue500 : ui::scale::kSlate400, ui::colors::kSlate100, 4.5, middle));
       QWidget* row = rankRow(buildProductThumbnail(resolveImageUrl(pictureOf(r))), middle, cash(revenue),
                              QString::number(countOf(r.value("qty"))) + QStringLiteral(" จาน"));
       row->setObjectName(QStringLiteral("product-row"));
-      if (i > 0) col->addWidget(kit::divider());
-      col->addWidget(kit::tappable(row, [this] { navigateToAllProducts(); }));
+      if (i > 0) col->addWidget(ui::form::divider(ui::colors::kSlate100));
+      col->addWidget(ui::form::tappable(row, [this] { navigateToAllProducts(); }));
     }
   }
   QWidget* link = buildViewAllLink(
       int(soldItemCount(state_->summary, "productCount", "product_count", state_->allProducts.size())),
-      pal::kAmber500, [this] { navigateToAllProducts(); });
+      ui::scale::kAmber500, [this] { navigateToAllProducts(); });
   link->setObjectName(QStringLiteral("products-view-all"));
-  return buildSectionCard(QStringLiteral("⭐"), pal::kAmber500, QStringLiteral("เมนูขายดีอันดับต้นๆ"),
+  return buildSectionCard(QStringLiteral("⭐"), ui::scale::kAmber500, QStringLiteral("เมนูขายดีอันดับต้นๆ"),
                           QStringLiteral("5 อันดับแรก (เรียงตามยอดขายสูงสุด)"), link, content);
 }
 
@@ -348,7 +346,7 @@ QWidget* DashboardScreen::buildHourlySalesSection(bool isWide) {
     scroll->setWidget(strip);
     new HourStripDrag(scroll);
     col->addWidget(scroll);
-    auto* insight = kit::oneLine(QStringLiteral("📈 ") + hourlyInsight(rows), 12, 600, pal::kSlate700, content);
+    auto* insight = ui::form::label(QStringLiteral("📈 ") + hourlyInsight(rows), {12, 600, ui::scale::kSlate700}, content, ui::form::Fit::Elide);
     insight->setObjectName(QStringLiteral("hourly-insight"));
     col->addWidget(insight);
   }
@@ -380,32 +378,29 @@ QWidget* DashboardScreen::buildTableStatsSection() {
       mc->setContentsMargins(0, 0, 0, 0);
       mc->setSpacing(0);
       const QString name = read::absent(r.value("table")) ? QStringLiteral("Walk-in") : read::text(r.value("table"));
-      mc->addWidget(kit::oneLine(name, 13, 700, ui::colors::kSlate900, middle));
-      auto* kind = kit::oneLine(channel == SalesChannel::Takeaway ? QStringLiteral("สั่งกลับบ้าน (Takeaway)")
+      mc->addWidget(ui::form::label(name, {13, 700, ui::colors::kSlate900}, middle, ui::form::Fit::Elide));
+      auto* kind = ui::form::label(channel == SalesChannel::Takeaway ? QStringLiteral("สั่งกลับบ้าน (Takeaway)")
                                 : channel == SalesChannel::WalkIn ? QStringLiteral("หน้าร้าน (Walk-in)")
-                                                                  : QStringLiteral("ทานที่ร้าน (Dine-in)"),
-                                11, 400, ui::colors::kSlate500, middle);
+                                                                  : QStringLiteral("ทานที่ร้าน (Dine-in)"), {11, 400, ui::colors::kSlate500}, middle, ui::form::Fit::Elide);
       kind->setObjectName(QStringLiteral("table-row-kind"));
       mc->addWidget(kind);
-      QWidget* row = rankRow(kit::iconTile(takeaway ? QStringLiteral("🛍") : QStringLiteral("🪑"),
-                                           takeaway ? pal::kAmber500 : pal::kBlue500, 38, nullptr, 10),
+      QWidget* row = rankRow(ui::form::emojiTile(takeaway ? QStringLiteral("🛍") : QStringLiteral("🪑"), takeaway ? ui::scale::kAmber500 : ui::scale::kBlue500, 38, nullptr, 10),
                              middle, cash(amountOf(r.value("revenue"))),
                              QString::number(countOf(r.value("orders"))) + QStringLiteral(" บิล"));
       row->setObjectName(QStringLiteral("table-row"));
-      if (i > 0) col->addWidget(kit::divider());
-      col->addWidget(kit::tappable(row, [this] { navigateToAllTables(); }));
+      if (i > 0) col->addWidget(ui::form::divider(ui::colors::kSlate100));
+      col->addWidget(ui::form::tappable(row, [this] { navigateToAllTables(); }));
     }
     col->addSpacing(14);
-    auto* strip = kit::oneLine(QStringLiteral("สถิติ %1 ช่องทาง | ยอดเฉลี่ย ฿%2 / บิล")
+    auto* strip = ui::form::label(QStringLiteral("สถิติ %1 ช่องทาง | ยอดเฉลี่ย ฿%2 / บิล")
                                    .arg(rows.size())
-                                   .arg(averagePerBillWhole(state_->tableStats)),
-                               11, 600, pal::kBlue700, content);
+                                   .arg(averagePerBillWhole(state_->tableStats)), {11, 600, ui::scale::kBlue700}, content, ui::form::Fit::Elide);
     strip->setObjectName(QStringLiteral("table-summary"));
     col->addWidget(strip);
   }
-  QWidget* link = buildViewAllLink(int(state_->tableStats.size()), pal::kBlue500, [this] { navigateToAllTables(); });
+  QWidget* link = buildViewAllLink(int(state_->tableStats.size()), ui::scale::kBlue500, [this] { navigateToAllTables(); });
   link->setObjectName(QStringLiteral("tables-view-all"));
-  return buildSectionCard(QStringLiteral("🪑"), pal::kBlue500, QStringLiteral("สถิติแยกตามโต๊ะและประเภท"),
+  return buildSectionCard(QStringLiteral("🪑"), ui::scale::kBlue500, QStringLiteral("สถิติแยกตามโต๊ะและประเภท"),
                           QStringLiteral("5 อันดับแรก (เรียงตามยอดขายสูงสุด)"), link, content);
 }
 
@@ -421,7 +416,7 @@ QWidget* DashboardScreen::buildCashierStatsSection() {
     for (int i = 0; i < rows.size(); ++i) {
       const QVariantMap& r = rows[i];
       const QString name = read::absent(r.value("name")) ? QStringLiteral("พนักงานทั่วไป") : read::text(r.value("name"));
-      auto* avatar = kit::text(name.isEmpty() ? QStringLiteral("U") : name.left(1), 14, 800, pal::kGreen600);
+      auto* avatar = ui::form::label(name.isEmpty() ? QStringLiteral("U") : name.left(1), {14, 800, pal::kEmerald600});
       avatar->setFixedSize(36, 36);
       avatar->setAlignment(Qt::AlignCenter);
       avatar->setStyleSheet(avatar->styleSheet() +
@@ -430,17 +425,16 @@ QWidget* DashboardScreen::buildCashierStatsSection() {
       auto* mc = new QVBoxLayout(middle);
       mc->setContentsMargins(0, 0, 0, 0);
       mc->setSpacing(0);
-      mc->addWidget(kit::oneLine(name, 13, 700, ui::colors::kSlate900, middle));
-      mc->addWidget(kit::oneLine(QStringLiteral("ผู้รับออเดอร์ / แคชเชียร์"), 11, 400, ui::colors::kSlate500, middle));
-      if (i > 0) col->addWidget(kit::divider());
+      mc->addWidget(ui::form::label(name, {13, 700, ui::colors::kSlate900}, middle, ui::form::Fit::Elide));
+      mc->addWidget(ui::form::label(QStringLiteral("ผู้รับออเดอร์ / แคชเชียร์"), {11, 400, ui::colors::kSlate500}, middle, ui::form::Fit::Elide));
+      if (i > 0) col->addWidget(ui::form::divider(ui::colors::kSlate100));
       col->addWidget(rankRow(avatar, middle, cash(amountOf(r.value("revenue"))),
                              QString::number(countOf(r.value("orders"))) + QStringLiteral(" บิล")));
     }
     col->addSpacing(14);
-    col->addWidget(kit::oneLine(QStringLiteral("✔ พนักงานประจำกะ %1 คน | ยอดเฉลี่ย ฿%2 / บิล")
+    col->addWidget(ui::form::label(QStringLiteral("✔ พนักงานประจำกะ %1 คน | ยอดเฉลี่ย ฿%2 / บิล")
                                     .arg(rows.size())
-                                    .arg(averagePerBillWhole(rows)),
-                                11, 600, pal::kGreen600, content));
+                                    .arg(averagePerBillWhole(rows)), {11, 600, pal::kEmerald600}, content, ui::form::Fit::Elide));
   }
   return buildSectionCard(QStringLiteral("👥"), pal::kEmerald500, QStringLiteral("สถิติยอดขายตามพนักงานแคชเชียร์"),
                           QStringLiteral("ยอดรวมและจำนวนบิลที่พนักงานแต่ละคนบันทึก"), nullptr, content);
@@ -455,13 +449,13 @@ QWidget* DashboardScreen::buildTopToppingsSection() {
   for (int i = 0; i < shown.size(); ++i) {
     const QVariantMap& r = shown[i];
     const QString name = read::absent(r.value("name")) ? QStringLiteral("-") : read::text(r.value("name"));
-    auto* middle = kit::oneLine(name, 13, 700, ui::colors::kSlate900);
-    if (i > 0) col->addWidget(kit::divider());
+    auto* middle = ui::form::label(name, {13, 700, ui::colors::kSlate900}, nullptr, ui::form::Fit::Elide);
+    if (i > 0) col->addWidget(ui::form::divider(ui::colors::kSlate100));
     QWidget* row = rankRow(buildProductThumbnail(resolveImageUrl(pictureOf(r))), middle,
                            cash(amountOf(r.value("revenue"))),
                            QString::number(countOf(r.value("qty"))) + QStringLiteral(" รายการ"));
     row->setObjectName(QStringLiteral("topping-row"));
-    col->addWidget(kit::tappable(row, [this] { navigateToAllToppings(); }));
+    col->addWidget(ui::form::tappable(row, [this] { navigateToAllToppings(); }));
   }
   QWidget* link = buildViewAllLink(
       int(soldItemCount(state_->summary, "toppingCount", "topping_count", state_->allToppings.size())),

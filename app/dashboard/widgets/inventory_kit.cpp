@@ -22,7 +22,7 @@
 #include "core/start_detached.h"
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/inventory_figures.h"
-#include "dashboard/widgets/dashboard_kit.h"
+#include "ui/widgets/form_kit.h"
 #include "ui/emoji_label.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -42,7 +42,7 @@ double easeOutCubic(double t) {
   return 1 - u * u * u;
 }
 
-QWidget* whiteCard(const QString& name, QRgb border = pal::kSlate200) {
+QWidget* whiteCard(const QString& name, QRgb border = ui::scale::kSlate200) {
   auto* card = new QWidget;
   card->setObjectName(name);
   card->setAttribute(Qt::WA_StyledBackground);
@@ -69,7 +69,7 @@ QWidget* gridCard(const KpiCardData& c) {
   auto* value = plainLine(c.value, 18, 800, kInvSlate900, card);
   value->setObjectName(QStringLiteral("kpi-value"));
   col->addWidget(value);
-  col->addWidget(plainLine(c.subtitle, 10, 400, pal::kSlate400, card));
+  col->addWidget(plainLine(c.subtitle, 10, 400, ui::scale::kSlate400, card));
   return card;
 }
 
@@ -134,51 +134,20 @@ void styleChevron(QPushButton* b, bool on) {
   b->setEnabled(on);
   b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 18px; "
                                   "font-weight: 800; }")
-                       .arg(ui::css(on ? pal::kSlate700 : pal::kSlate300)));
+                       .arg(ui::css(on ? ui::scale::kSlate700 : ui::scale::kSlate300)));
 }
 
 }  // namespace
 
 // ------------------------------------------------------------------ texts
 
-namespace {
-
-void setLook(QLabel* l, int px, int weight, QRgb colour) {
-  QFont f = l->font();
-  f.setPixelSize(px);
-  f.setWeight(QFont::Weight(weight));
-  l->setFont(f);
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, QColor::fromRgba(colour));
-  l->setPalette(pal);
-}
-
-}  // namespace
-
-QLabel* plainText(const QString& t, int px, int weight, QRgb colour, QWidget* parent) {
-  auto* l = new QLabel(t, parent);
-  l->setTextFormat(Qt::PlainText);
-  setLook(l, px, weight, colour);
-  return l;
-}
-
-QWidget* plainDivider(QRgb colour, QWidget* parent) {
-  auto* w = new QWidget(parent);
-  w->setFixedHeight(1);
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(colour));
-  w->setPalette(pal);
-  w->setAutoFillBackground(true);
-  return w;
-}
-
 ElidedText::ElidedText(const QString& full, int px, int weight, QRgb colour, QWidget* parent)
     : QLabel(parent), full_(full) {
   setTextFormat(Qt::PlainText);
+  ui::form::setLook(this, {double(px), weight, colour});
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   setToolTip(full_);
   setText(full_);
-  setLook(this, px, weight, colour);
 }
 
 void ElidedText::setFullText(const QString& full) {
@@ -261,7 +230,7 @@ AdaptiveKpiSection::AdaptiveKpiSection(QList<KpiCardData> cards, bool wide, int 
   previous_->setObjectName(QStringLiteral("kpi-previous"));
   next_ = kpiChevron(QStringLiteral("›"), this);
   next_->setObjectName(QStringLiteral("kpi-next"));
-  pill_ = kit::text({}, 11, 700, pal::kSlate700, this);
+  pill_ = ui::form::label({}, {11, 700, ui::scale::kSlate700}, this);
   pill_->setObjectName(QStringLiteral("kpi-pill"));
   pill_->setStyleSheet(pill_->styleSheet() +
                        QStringLiteral("background: %1; border-radius: 10px; padding: 3px 10px;").arg(ui::css(kInvSlate100)));
@@ -337,7 +306,7 @@ void AdaptiveKpiSection::refreshControls() {
     const bool on = i == currentIndex();
     dots_[i]->setFixedSize(on ? 20 : 6, 6);
     dots_[i]->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 3px; background: %1; }")
-                                .arg(ui::css(on ? pal::kSlate700 : pal::kSlate300)));
+                                .arg(ui::css(on ? ui::scale::kSlate700 : ui::scale::kSlate300)));
   }
 }
 
@@ -403,7 +372,7 @@ void KpiCarouselStrip::paintEvent(QPaintEvent*) {
     p.scale(scale, scale);
     p.translate(-page.center());
     const KpiCardData& c = cards_.at(i);
-    p.setPen(QPen(QColor::fromRgba(pal::kSlate200), 1));
+    p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(page, 18, 18);
     const QRectF tile(page.left() + 14, page.top() + 14, 34, 34);
@@ -484,7 +453,7 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
   setObjectName(QStringLiteral("section-banner"));
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#section-banner { background: white; border: 1px solid %1; border-radius: 18px; }")
-                    .arg(ui::css(pal::kSlate200)));
+                    .arg(ui::css(ui::scale::kSlate200)));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
@@ -498,7 +467,7 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
   s->setObjectName(QStringLiteral("banner-subtitle"));
   texts->addWidget(s);
   row->addLayout(texts, 1);
-  auto* b = kit::text(badge, 11, 700, badgeInk, this);
+  auto* b = ui::form::label(badge, {11, 700, badgeInk}, this);
   b->setObjectName(QStringLiteral("banner-badge"));
   b->setStyleSheet(b->styleSheet() +
                    QStringLiteral("background: %1; border-radius: 11px; padding: 4px 10px;").arg(ui::css(badgeFill)));
@@ -519,10 +488,10 @@ void stylePagerButton(QPushButton* b, bool on) {
   b->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
   b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; "
                                        "color: %2; font-size: 16px; font-weight: 800; }")
-                            .arg(ui::css(pal::kSlate300), ui::css(kInvSlate900))
+                            .arg(ui::css(ui::scale::kSlate300), ui::css(kInvSlate900))
                       : QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
                                        "font-size: 16px; font-weight: 800; }")
-                            .arg(ui::css(pal::kSlate300)));
+                            .arg(ui::css(ui::scale::kSlate300)));
 }
 
 }  // namespace
@@ -535,7 +504,7 @@ QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPa
     return bar;
   }
   bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setStyleSheet(QStringLiteral("#pager { background: %1; border-radius: 12px; }").arg(ui::css(pal::kSlate50)));
+  bar->setStyleSheet(QStringLiteral("#pager { background: %1; border-radius: 12px; }").arg(ui::css(ui::scale::kSlate50)));
   bar->setProperty("page", page);
   bar->setProperty("total", total);
   auto* row = new QHBoxLayout(bar);
@@ -553,10 +522,10 @@ QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPa
   };
   row->addWidget(button(QStringLiteral("pager-previous"), QStringLiteral("‹"), -1));
   row->addStretch(1);
-  auto* pageText = plainText({}, 12, 700, accent, bar);
+  auto* pageText = ui::form::label({}, {12, 700, accent}, bar);
   pageText->setObjectName(QStringLiteral("pager-page"));
   row->addWidget(pageText);
-  auto* range = plainText({}, 11, 400, kInvSlate500, bar);
+  auto* range = ui::form::label({}, {11, 400, kInvSlate500}, bar);
   range->setObjectName(QStringLiteral("pager-range"));
   row->addWidget(range);
   row->addStretch(1);
@@ -602,7 +571,7 @@ QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int 
   b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 12px; "
                                   "font-weight: 700; padding: 4px 6px; border-radius: 8px; } "
                                   "QPushButton:hover { background: %2; }")
-                       .arg(ui::css(colour), kit::alpha(colour, 0.08).name(QColor::HexArgb)));
+                       .arg(ui::css(colour), ui::withAlpha(colour, 0.08).name(QColor::HexArgb)));
   QObject::connect(b, &QPushButton::clicked, b, [onTap] { if (onTap) onTap(); });
   return b;
 }
@@ -612,13 +581,13 @@ QWidget* buildEmptySectionCard(const QString& icon, const QString& message, cons
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(16, 14, 16, 18);
   col->setSpacing(6);
-  auto* t = plainText(title, 14, 900, kInvSlate900, card);
+  auto* t = ui::form::label(title, {14, 900, kInvSlate900}, card);
   t->setObjectName(QStringLiteral("empty-title"));
   t->setWordWrap(true);
   col->addWidget(t);
   col->addSpacing(8);
-  col->addWidget(new SymbolTile(icon, 32, pal::kSlate300, 44, 0, 0, card), 0, Qt::AlignHCenter);
-  auto* m = plainText(message, 12, 400, kInvSlate500, card);
+  col->addWidget(new SymbolTile(icon, 32, ui::scale::kSlate300, 44, 0, 0, card), 0, Qt::AlignHCenter);
+  auto* m = ui::form::label(message, {12, 400, kInvSlate500}, card);
   m->setObjectName(QStringLiteral("empty-message"));
   m->setAlignment(Qt::AlignCenter);
   m->setWordWrap(true);
@@ -651,7 +620,7 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   auto* handle = new QWidget(this);
   handle->setFixedSize(44, 4);
   handle->setAttribute(Qt::WA_StyledBackground);
-  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(ui::css(pal::kSlate300)));
+  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(ui::css(ui::scale::kSlate300)));
   col->addWidget(handle, 0, Qt::AlignHCenter);
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
@@ -691,7 +660,7 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
     connect(search_, &QLineEdit::textChanged, this, &SearchableListModal::setQuery);
     col->addWidget(search_);
   }
-  col->addWidget(plainDivider(ui::colors::kSlate100, this));
+  col->addWidget(ui::form::divider(ui::colors::kSlate100, this));
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("list-scroll"));
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -707,11 +676,11 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   auto* tailRow = new QHBoxLayout(tail_);
   tailRow->setContentsMargins(0, 12, 0, 12);
   tailRow->addStretch(1);
-  tailRow->addWidget(plainText(QStringLiteral("⏳"), 14, 700, p_.accent, tail_));
-  tailText_ = plainText({}, 12, 400, kInvSlate500, tail_);
+  tailRow->addWidget(ui::form::label(QStringLiteral("⏳"), {14, 700, p_.accent}, tail_));
+  tailText_ = ui::form::label({}, {12, 400, kInvSlate500}, tail_);
   tailRow->addWidget(tailText_);
   tailRow->addStretch(1);
-  empty_ = plainText({}, 13, 400, kInvSlate500, rows_);
+  empty_ = ui::form::label({}, {13, 400, kInvSlate500}, rows_);
   empty_->setObjectName(QStringLiteral("list-empty"));
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
@@ -799,7 +768,7 @@ SearchableListModal::BuiltRow SearchableListModal::buildRow(int position) {
   auto* col = new QVBoxLayout(holder);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  if (position > 0) col->addWidget(plainDivider(ui::colors::kSlate100, holder));
+  if (position > 0) col->addWidget(ui::form::divider(ui::colors::kSlate100, holder));
   const int item = matches_.at(position);
   QWidget* row = p_.rowBuilder ? p_.rowBuilder(p_.items.at(item), position) : new QWidget;
   row->setParent(holder);

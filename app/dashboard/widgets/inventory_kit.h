@@ -35,7 +35,7 @@ struct KpiCardData {
   QString value;
   QString subtitle;
   QString icon;  // a symbol (emoji)
-  QRgb colour = 0xFF334155;
+  QRgb colour = ui::scale::kSlate700;
   QRgb background = ui::colors::kSlate100;
 };
 
@@ -62,14 +62,6 @@ class SymbolTile : public QWidget {
   QRgb ink_, tile_;
   int radius_;
 };
-
-// Texts whose size, weight and ink are their font and palette, not a style
-// sheet each: a label with a sheet of its own has it parsed when made and
-// is polished again, with its children, whenever its card moves into the
-// tree, and a report makes a few hundred of them.
-QLabel* plainText(const QString& t, int px, int weight, QRgb colour, QWidget* parent = nullptr);
-// A one-pixel rule in a colour, filled from its palette.
-QWidget* plainDivider(QRgb colour = ui::colors::kSlate100, QWidget* parent = nullptr);
 
 // One line cut with an ellipsis at the width it gets, whose text a reused
 // row can change.
@@ -208,7 +200,7 @@ class SearchableListModal : public QWidget {
   struct Params {
     QString icon;
     QRgb iconTile = ui::colors::kSlate100;
-    QRgb accent = 0xFF334155;
+    QRgb accent = ui::scale::kSlate700;
     RowBuilder rowBuilder;
     QList<QVariantMap> items;
     SearchText searchText;

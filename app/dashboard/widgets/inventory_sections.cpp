@@ -21,8 +21,8 @@
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/dashboard_report.h"
 #include "dashboard/inventory_figures.h"
-#include "dashboard/widgets/dashboard_kit.h"
 #include "dashboard/widgets/inventory_kit.h"
+#include "ui/widgets/form_kit.h"
 #include "ingredients/widgets/ingredient_elements.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/theme_tokens.h"
@@ -38,12 +38,12 @@ namespace {
 constexpr QRgb kSecInk = ui::colors::kSlate900;
 constexpr QRgb kSecGrey = ui::colors::kSlate500;
 constexpr QRgb kSecBlue = ui::colors::kInfo;
-constexpr QRgb kSecAmber = 0xFFB45309;
-constexpr QRgb kSecOrange = 0xFFEA580C;
-constexpr QRgb kSecOrangeDark = 0xFFC2410C;
-constexpr QRgb kSecOrangeLine = 0xFFFED7AA;
+constexpr QRgb kSecAmber = ui::scale::kAmber700;
+constexpr QRgb kSecOrange = dashboard_palette::kOrange600;
+constexpr QRgb kSecOrangeDark = dashboard_palette::kOrange700;
+constexpr QRgb kSecOrangeLine = dashboard_palette::kOrange200;
 constexpr QRgb kSecRed = ui::colors::kError;
-constexpr QRgb kSecRedLine = 0xFFFECACA;
+constexpr QRgb kSecRedLine = ui::scale::kRed200;
 constexpr QRgb kSecGreen = ui::colors::kSuccess;
 constexpr QRgb kSecGreenDark = ui::colors::kBrandGreenDark;
 constexpr QRgb kSecGreenTile = ui::colors::kBrandGreenPale;
@@ -52,7 +52,7 @@ QString secMoney(double v) { return CurrencyHelper::format(v); }
 
 QList<QVariantMap> listOf(const QVariantMap& m, const char* key) { return rowsOf(m.value(QLatin1String(key))); }
 
-QWidget* sectionCard(const QString& name, QRgb border = pal::kSlate200) {
+QWidget* sectionCard(const QString& name, QRgb border = ui::scale::kSlate200) {
   auto* card = new QWidget;
   card->setObjectName(name);
   card->setAttribute(Qt::WA_StyledBackground);
@@ -83,9 +83,9 @@ void styleRankBadge(QLabel* b, int rank) {
   struct Tone {
     QRgb ink, fill;
   };
-  static const Tone kTones[] = {{0xFFB45309, 0xFFFEF3C7}, {0xFF475569, ui::colors::kSlate100}, {0xFFC2410C, 0xFFFFEDD5}};
+  static const Tone kTones[] = {{ui::scale::kAmber700, ui::scale::kAmber100}, {ui::scale::kSlate600, ui::colors::kSlate100}, {dashboard_palette::kOrange700, dashboard_palette::kOrange100}};
   const int tone = std::clamp(rank, 0, 3);
-  const Tone t = tone < 3 ? kTones[tone] : Tone{ui::colors::kSlate500, 0xFFF8FAFC};
+  const Tone t = tone < 3 ? kTones[tone] : Tone{ui::colors::kSlate500, ui::scale::kSlate50};
   b->setText(QString::number(rank + 1));
   if (b->property("tone").isValid() && b->property("tone").toInt() == tone) return;
   b->setProperty("tone", tone);
@@ -144,11 +144,11 @@ QWidget* pictureSquare(const QString& url, int size, const QString& symbol) {
   tile->setFixedSize(size, size);
   tile->setAttribute(Qt::WA_StyledBackground);
   tile->setStyleSheet(QStringLiteral("#thumb { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                          .arg(ui::css(pal::kSlate50), ui::css(pal::kSlate200))
+                          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200))
                           .arg(int(std::round(size * 0.24))));
   auto* lay = new QVBoxLayout(tile);
   lay->setContentsMargins(1, 1, 1, 1);
-  auto* fallback = new SymbolTile(symbol, std::max(10, size / 2), pal::kSlate400, size - 2, 0, 0, tile);
+  auto* fallback = new SymbolTile(symbol, std::max(10, size / 2), ui::scale::kSlate400, size - 2, 0, 0, tile);
   fallback->setObjectName(QStringLiteral("thumb-symbol"));
   if (url.isEmpty()) {
     lay->addWidget(fallback);
@@ -252,7 +252,7 @@ void fillPage(StockPagedList& l, int stored) {
   }
   l.shown.clear();
   for (int i = 0; i < rows.size(); ++i) {
-    if (i > 0 && l.divider) l.lay->addWidget(plainDivider(l.divider));
+    if (i > 0 && l.divider) l.lay->addWidget(ui::form::divider(l.divider));
     QWidget* row = l.build(rows.at(i), page * kPageSize + i);
     l.lay->addWidget(row);
     l.shown.append(row);
@@ -341,7 +341,7 @@ class DayColumns : public QWidget {
       if (!d.under.isEmpty()) {
         y -= um.height();
         p.setFont(underFont_);
-        p.setPen(QColor::fromRgba(pal::kSlate400));
+        p.setPen(QColor::fromRgba(ui::scale::kSlate400));
         p.drawText(QRect(left, y, w, um.height()), Qt::AlignHCenter | Qt::AlignVCenter, d.under);
         y -= kSpacing;
       }
@@ -549,17 +549,17 @@ QList<KpiCardData> productKpis(const QVariantMap& report) {
   };
   const QList<KpiCardData> cards{
       {QStringLiteral("ยอดขาย/ตัดสต็อกออก"), count("total_sold_units", QStringLiteral(" ชิ้น")),
-       QStringLiteral("ขายออกในงวดที่เลือก"), QStringLiteral("📈"), ui::colors::kWarning, 0xFFFFFBEB},
+       QStringLiteral("ขายออกในงวดที่เลือก"), QStringLiteral("📈"), ui::colors::kWarning, ui::scale::kAmber50},
       {QStringLiteral("ยอดสต็อกพร้อมขาย"), count("total_inventory_items", QStringLiteral(" ชิ้น")),
-       QStringLiteral("รวมสินค้าทั้งหมดในคลัง"), QStringLiteral("📦"), ui::colors::kInfo, 0xFFEFF6FF},
+       QStringLiteral("รวมสินค้าทั้งหมดในคลัง"), QStringLiteral("📦"), ui::colors::kInfo, ui::scale::kBlue50},
       {QStringLiteral("มูลค่าสต็อกคงเหลือ"), secMoney(numberOf(s.value("total_inventory_value"))),
-       QStringLiteral("คำนวณจากต้นทุน/ราคาขาย"), QStringLiteral("👛"), 0xFF059669, 0xFFECFDF5},
+       QStringLiteral("คำนวณจากต้นทุน/ราคาขาย"), QStringLiteral("👛"), dashboard_palette::kEmerald600, dashboard_palette::kEmerald50},
       {QStringLiteral("รายได้จากการขายรวม"), secMoney(numberOf(s.value("total_sold_revenue"))),
-       QStringLiteral("ยอดขายสุทธิในงวด"), QStringLiteral("🪙"), 0xFF7C3AED, 0xFFF5F3FF},
+       QStringLiteral("ยอดขายสุทธิในงวด"), QStringLiteral("🪙"), dashboard_palette::kViolet600, dashboard_palette::kViolet50},
       {QStringLiteral("สินค้าใกล้หมด (สต็อกต่ำ)"), count("low_stock_count", QStringLiteral(" รายการ")),
-       QStringLiteral("คงเหลือน้อยกว่าเกณฑ์เตือน"), QStringLiteral("⚠️"), 0xFFEA580C, 0xFFFFF7ED},
+       QStringLiteral("คงเหลือน้อยกว่าเกณฑ์เตือน"), QStringLiteral("⚠️"), dashboard_palette::kOrange600, dashboard_palette::kOrange50},
       {QStringLiteral("สินค้าหมดสต็อก (Out)"), count("out_of_stock_count", QStringLiteral(" รายการ")),
-       QStringLiteral("ยอดคงเหลือ 0 ชิ้น"), QStringLiteral("⛔"), ui::colors::kError, 0xFFFEF2F2}};
+       QStringLiteral("ยอดคงเหลือ 0 ชิ้น"), QStringLiteral("⛔"), ui::colors::kError, ui::scale::kRed50}};
   return cards;
 }
 
@@ -622,8 +622,8 @@ QList<KpiCardData> DashboardProductsSection::kpis() const { return productKpis(r
 int* DashboardProductsSection::kpiIndex() { return &state_->kpiIndex; }
 
 DashboardSectionBanner* DashboardProductsSection::makeBanner(QWidget* parent) const {
-  return new DashboardSectionBanner(QStringLiteral("📦"), kSecBlue, 0xFFEFF6FF, kTitle, subtitle(), badge(), 0xFFDBEAFE,
-                                    0xFF1E3A8A, parent);
+  return new DashboardSectionBanner(QStringLiteral("📦"), kSecBlue, ui::scale::kBlue50, kTitle, subtitle(), badge(), ui::scale::kBlue100,
+                                    ui::scale::kBlue900, parent);
 }
 
 QString DashboardProductsSection::shape() const {
@@ -705,9 +705,9 @@ QWidget* DashboardProductsSection::buildDailyTrendCard() {
   QWidget* card = sectionCard(QStringLiteral("product-daily-card"));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
-  col->addLayout(cardHeading(card, QStringLiteral("📈"), kSecBlue, 0xFFEFF6FF, kDailyTitle, kSecInk,
+  col->addLayout(cardHeading(card, QStringLiteral("📈"), kSecBlue, ui::scale::kBlue50, kDailyTitle, kSecInk,
                              QStringLiteral("สถิติจำนวนชิ้นที่ขายออกและรายได้ในแต่ละวัน"), nullptr));
-  QWidget* strip = dayStrip(days, "sold_qty", kBarFull, 140, wide_, 0xFF3B82F6, 0xFF1D4ED8, soldText, revenueText);
+  QWidget* strip = dayStrip(days, "sold_qty", kBarFull, 140, wide_, ui::scale::kBlue500, ui::scale::kBlue700, soldText, revenueText);
   col->addWidget(strip);
   parts_->cards[QStringLiteral("daily")] = {card, QStringLiteral("1"), nullptr,
                                             strip->findChild<QWidget*>(QStringLiteral("day-columns"))};
@@ -744,13 +744,13 @@ QWidget* DashboardProductsSection::buildTopProductRow(int rank, const QVariantMa
   name->setObjectName(QStringLiteral("row-name"));
   top->addWidget(name, 1);
   const QVariant qv = product.value("quantity");
-  auto* qty = plainText(QString::number(wholeOf(qv)) + QStringLiteral(" ชิ้น"), 12, 700, kSecBlue, row);
+  auto* qty = ui::form::label(QString::number(wholeOf(qv)) + QStringLiteral(" ชิ้น"), {12, 700, kSecBlue}, row);
   qty->setObjectName(QStringLiteral("row-quantity"));
   top->addWidget(qty);
   mid->addLayout(top);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(new ShareBar(barShare(numberOf(qv), q, 0), kSecBlue, ui::colors::kSlate100, 5, row), 1);
-  auto* sales = plainText(topProductSales(product), 10, 400, kSecGrey, row);
+  auto* sales = ui::form::label(topProductSales(product), {10, 400, kSecGrey}, row);
   sales->setObjectName(QStringLiteral("row-sales"));
   bottom->addWidget(sales);
   mid->addLayout(bottom);
@@ -800,7 +800,7 @@ QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
     if (!self || !l) return;
     const QList<QVariantMap> rows = l->rows;
     const double q = scaleMax(rows, "quantity");
-    showSearchableModal(self, QStringLiteral("🏆"), 0xFFFEF3C7, kSecAmber,
+    showSearchableModal(self, QStringLiteral("🏆"), ui::scale::kAmber100, kSecAmber,
                         [q](const QVariantMap& item, int position) { return buildTopProductRow(position, item, q); },
                         rows, [](const QVariantMap& item) { return textOr(item, "name", QString()); },
                         QStringLiteral("เรียงตามยอดขายและการตัดสต็อก"), kTopListTitle,
@@ -808,7 +808,7 @@ QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
                           return refillTopProductRow(row, position, item, q);
                         });
   }, int(rows.size()));
-  col->addLayout(cardHeading(card, QStringLiteral("🏆"), kSecAmber, 0xFFFEF3C7, kTopTitle, kSecInk,
+  col->addLayout(cardHeading(card, QStringLiteral("🏆"), kSecAmber, ui::scale::kAmber100, kTopTitle, kSecInk,
                              QStringLiteral("แสดง 5 อันดับแรกต่อหน้า (เรียงตามยอดตัดสต็อก)"), list->link));
   col->addSpacing(6);
   addPagedList(col, this, state_, &ProductsSectionState::topPage, list, kSecAmber, 8, true);
@@ -830,11 +830,11 @@ QWidget* DashboardProductsSection::buildProductLowStockRow(const QVariantMap& pr
   auto* name = plainLine({}, 13, 700, kSecInk, row);
   name->setObjectName(QStringLiteral("row-name"));
   mid->addWidget(name);
-  auto* min = plainText({}, 11, 400, kSecGrey, row);
+  auto* min = ui::form::label({}, {11, 400, kSecGrey}, row);
   min->setObjectName(QStringLiteral("row-minimum"));
   mid->addWidget(min);
   lay->addLayout(mid, 1);
-  auto* badge = plainText({}, 11, 700, kSecInk, row);
+  auto* badge = ui::form::label({}, {11, 700, kSecInk}, row);
   badge->setObjectName(QStringLiteral("stock-badge"));
   lay->addWidget(badge);
   refillProductLowStockRow(row, product);
@@ -856,7 +856,7 @@ bool DashboardProductsSection::refillProductLowStockRow(QWidget* row, const QVar
   setTextIfChanged(min, QStringLiteral("เกณฑ์ขั้นต่ำ: ") + QString::number(wholeOf(minimum)) + QStringLiteral(" ชิ้น"));
   const bool out = stock < 1;
   setStatusBadge(badge, QString::number(stock) + QStringLiteral(" ชิ้น"), out ? kSecRed : kSecOrange,
-                 out ? 0xFFFEF2F2 : 0xFFFFF7ED, out ? kSecRedLine : kSecOrangeLine);
+                 out ? ui::scale::kRed50 : dashboard_palette::kOrange50, out ? kSecRedLine : kSecOrangeLine);
   return true;
 }
 
@@ -873,12 +873,12 @@ QWidget* DashboardProductsSection::buildProductLowStockTable() {
     const ListRef l = weak.lock();
     if (!self || !l) return;
     const QList<QVariantMap> rows = l->rows;
-    showSearchableModal(self, QStringLiteral("🔔"), 0xFFFFF7ED, kSecOrange,
+    showSearchableModal(self, QStringLiteral("🔔"), dashboard_palette::kOrange50, kSecOrange,
                         [](const QVariantMap& item, int) { return buildProductLowStockRow(item); }, rows,
                         [](const QVariantMap& item) { return textOr(item, "name", QString()); },
                         QStringLiteral("จุดสั่งซื้อและสินค้าที่ต้องเติม"), kLowListTitle);
   }, int(rows.size()));
-  col->addLayout(cardHeading(card, QStringLiteral("🔔"), kSecOrange, 0xFFFFF7ED, kLowTitle, kSecOrangeDark,
+  col->addLayout(cardHeading(card, QStringLiteral("🔔"), kSecOrange, dashboard_palette::kOrange50, kLowTitle, kSecOrangeDark,
                              QStringLiteral("แสดง 5 รายการต่อหน้า (จุดสั่งซื้อ / ขาดสต็อก)"), list->link));
   col->addSpacing(6);
   addPagedList(col, this, state_, &ProductsSectionState::lowStockPage, list, kSecOrange, 8, true);
@@ -939,20 +939,20 @@ QList<KpiCardData> ingredientKpis(const QVariantMap& report) {
   };
   const QList<KpiCardData> cards{
       {QStringLiteral("มูลค่าวัตถุดิบในคลัง"), secMoney(numberOf(s.value("total_ingredient_value"))),
-       QStringLiteral("คำนวณจากราคาเฉลี่ยต่อหน่วย"), QStringLiteral("👛"), 0xFF059669, 0xFFECFDF5},
+       QStringLiteral("คำนวณจากราคาเฉลี่ยต่อหน่วย"), QStringLiteral("👛"), dashboard_palette::kEmerald600, dashboard_palette::kEmerald50},
       {QStringLiteral("รายการวัตถุดิบทั้งหมด"),
        QString::number(wholeOf(first("total_ingredients_count", "total_ingredients"))) + QStringLiteral(" รายการ"),
-       QStringLiteral("ที่มีอยู่ในระบบจัดการ"), QStringLiteral("📦"), ui::colors::kInfo, 0xFFEFF6FF},
+       QStringLiteral("ที่มีอยู่ในระบบจัดการ"), QStringLiteral("📦"), ui::colors::kInfo, ui::scale::kBlue50},
       {QStringLiteral("การใช้วัตถุดิบรวม"), perUnit("consumed_by_unit", "total_consumed_qty"),
-       QStringLiteral("ปริมาณที่ถูกตัดใช้ตามยอดขาย"), QStringLiteral("📈"), ui::colors::kWarning, 0xFFFFFBEB},
+       QStringLiteral("ปริมาณที่ถูกตัดใช้ตามยอดขาย"), QStringLiteral("📈"), ui::colors::kWarning, ui::scale::kAmber50},
       {QStringLiteral("ของเสีย/ชำรุด (Waste)"),
        wasteFigure(),
-       QStringLiteral("มูลค่าความเสียหายในงวด"), QStringLiteral("➖"), ui::colors::kError, 0xFFFEF2F2},
+       QStringLiteral("มูลค่าความเสียหายในงวด"), QStringLiteral("➖"), ui::colors::kError, ui::scale::kRed50},
       {QStringLiteral("วัตถุดิบใกล้หมดสต็อก"),
        QString::number(wholeOf(first("low_stock_ingredients_count", "low_stock_count"))) + QStringLiteral(" รายการ"),
-       QStringLiteral("ต่ำกว่าจุดแจ้งเตือน"), QStringLiteral("⚠️"), 0xFFEA580C, 0xFFFFF7ED},
+       QStringLiteral("ต่ำกว่าจุดแจ้งเตือน"), QStringLiteral("⚠️"), dashboard_palette::kOrange600, dashboard_palette::kOrange50},
       {QStringLiteral("ยอดรับเข้าสต็อกรวม"), perUnit("received_by_unit", "total_received_qty"),
-       QStringLiteral("รับเข้าจากใบสั่งซื้อในงวด"), QStringLiteral("📥"), 0xFF7C3AED, 0xFFF5F3FF}};
+       QStringLiteral("รับเข้าจากใบสั่งซื้อในงวด"), QStringLiteral("📥"), dashboard_palette::kViolet600, dashboard_palette::kViolet50}};
   return cards;
 }
 
@@ -1118,11 +1118,11 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockItem(const QVariant
   auto* name = plainLine({}, 13, 700, kSecInk, row);
   name->setObjectName(QStringLiteral("row-name"));
   mid->addWidget(name);
-  auto* min = plainText({}, 11, 400, kSecGrey, row);
+  auto* min = ui::form::label({}, {11, 400, kSecGrey}, row);
   min->setObjectName(QStringLiteral("row-minimum"));
   mid->addWidget(min);
   lay->addLayout(mid, 1);
-  auto* badge = plainText({}, 11, 700, kSecInk, row);
+  auto* badge = ui::form::label({}, {11, 700, kSecInk}, row);
   badge->setObjectName(QStringLiteral("stock-badge"));
   lay->addWidget(badge);
   refillIngredientLowStockItem(row, entry);
@@ -1142,10 +1142,10 @@ bool DashboardIngredientsSection::refillIngredientLowStockItem(QWidget* row, con
                             QLatin1Char(' ') + unit);
   const double stock = numberOf(entry.value("current_stock"));
   if (stock <= 0)
-    setStatusBadge(badge, QStringLiteral("0 ") + unit, kSecRed, 0xFFFEF2F2, kSecRedLine);
+    setStatusBadge(badge, QStringLiteral("0 ") + unit, kSecRed, ui::scale::kRed50, kSecRedLine);
   else
     setStatusBadge(badge, QStringLiteral("เหลือ ") + formatNumber(stock) + QLatin1Char(' ') + unit, kSecOrange,
-                   0xFFFFF7ED, kSecOrangeLine);
+                   dashboard_palette::kOrange50, kSecOrangeLine);
   return true;
 }
 
@@ -1161,12 +1161,12 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockTable(const QList<Q
     const ListRef l = weak.lock();
     if (!self || !l) return;
     const QList<QVariantMap> entries = l->rows;
-    showSearchableModal(self, QStringLiteral("⚠️"), 0xFFFFF7ED, kSecOrange,
+    showSearchableModal(self, QStringLiteral("⚠️"), dashboard_palette::kOrange50, kSecOrange,
                         [](const QVariantMap& item, int) { return buildIngredientLowStockItem(item); }, entries,
                         [](const QVariantMap& item) { return textOr(item, "name", QString()); },
                         QStringLiteral("ทั้งหมด %1 รายการ").arg(entries.size()), QStringLiteral("วัตถุดิบใกล้หมดสต็อก"));
   }, int(entries.size()));
-  col->addLayout(cardHeading(card, QStringLiteral("⚠️"), kSecOrange, 0xFFFFF7ED, kLowTitle, kSecOrangeDark,
+  col->addLayout(cardHeading(card, QStringLiteral("⚠️"), kSecOrange, dashboard_palette::kOrange50, kLowTitle, kSecOrangeDark,
                              QStringLiteral("แสดง 5 รายการต่อหน้า"), list->link));
   col->addSpacing(6);
   addPagedList(col, this, state_, &IngredientsSectionState::lowStockPage, list, kSecOrangeDark, 12, false);
@@ -1184,7 +1184,7 @@ QWidget* DashboardIngredientsSection::buildIngredientDailyTrendCard(const QList<
   QWidget* card = sectionCard(QStringLiteral("ingredient-daily-card"));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
-  col->addLayout(cardHeading(card, QStringLiteral("🕒"), kSecGreen, 0xFFF0FDF4, kDailyTitle, kSecInk,
+  col->addLayout(cardHeading(card, QStringLiteral("🕒"), kSecGreen, ui::scale::kGreen50, kDailyTitle, kSecInk,
                              QStringLiteral("เปรียบเทียบปริมาณการใช้และของเสียในแต่ละวัน"), nullptr));
   QWidget* strip = dayStrip(points, "consumed_qty", kBarFull, 130, wide_, kSecGreen, kSecGreenDark, consumedText, {});
   col->addWidget(strip);
@@ -1216,13 +1216,13 @@ QWidget* DashboardIngredientsSection::buildWasteItem(const QVariantMap& entry) {
   lay->addLayout(mid, 1);
   auto* right = new QVBoxLayout;
   right->setSpacing(1);
-  auto* qty = plainText({}, 13, 800, kSecRed, row);
+  auto* qty = ui::form::label({}, {13, 800, kSecRed}, row);
   qty->setObjectName(QStringLiteral("waste-quantity"));
   right->addWidget(qty, 0, Qt::AlignRight);
   const bool cost = numberOf(entry.value("cost_value")) > 0;
   row->setProperty("cost", cost);
   if (cost) {
-    auto* c = plainText({}, 11, 400, kSecGrey, row);
+    auto* c = ui::form::label({}, {11, 400, kSecGrey}, row);
     c->setObjectName(QStringLiteral("waste-cost"));
     right->addWidget(c, 0, Qt::AlignRight);
   }
@@ -1258,7 +1258,7 @@ QWidget* DashboardIngredientsSection::buildWasteBreakdownCard(const QList<QVaria
     parts_->cards[key] = {empty, listShape(entries), nullptr, nullptr};
     return empty;
   }
-  const ListRef list = pagedList(entries, 0xFFFEE2E2, wasteBuilder(), wasteRefill());
+  const ListRef list = pagedList(entries, ui::scale::kRed100, wasteBuilder(), wasteRefill());
   QWidget* card = sectionCard(QStringLiteral("waste-card"), kSecRedLine);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(14, 12, 14, 12);
@@ -1270,7 +1270,7 @@ QWidget* DashboardIngredientsSection::buildWasteBreakdownCard(const QList<QVaria
     if (!self || !l) return;
     const QList<QVariantMap> entries = l->rows;
     showSearchableModal(
-        self, QStringLiteral("🧹"), 0xFFFEF2F2, kSecRed, [](const QVariantMap& item, int) { return buildWasteItem(item); },
+        self, QStringLiteral("🧹"), ui::scale::kRed50, kSecRed, [](const QVariantMap& item, int) { return buildWasteItem(item); },
         entries,
         [](const QVariantMap& item) {
           QStringList reasons;
@@ -1279,7 +1279,7 @@ QWidget* DashboardIngredientsSection::buildWasteBreakdownCard(const QList<QVaria
         },
         QStringLiteral("ทั้งหมด %1 รายการ").arg(entries.size()), kWasteTitle);
   }, int(entries.size()));
-  col->addLayout(cardHeading(card, QStringLiteral("🧹"), kSecRed, 0xFFFEF2F2, kWasteTitle, 0xFF991B1B,
+  col->addLayout(cardHeading(card, QStringLiteral("🧹"), kSecRed, ui::scale::kRed50, kWasteTitle, ui::scale::kRed800,
                              QStringLiteral("วัตถุดิบที่ตัดยอดเสียหายและทิ้งในงวด"), list->link));
   col->addSpacing(6);
   addPagedList(col, this, state_, &IngredientsSectionState::wastePage, list, kSecRed, 12, false);
@@ -1301,7 +1301,7 @@ QWidget* DashboardIngredientsSection::buildTopConsumedItem(const QVariantMap& en
   auto* name = plainLine({}, 13, 700, kSecInk, row);
   name->setObjectName(QStringLiteral("row-name"));
   top->addWidget(name, 1);
-  auto* qty = plainText({}, 12, 700, kSecGreen, row);
+  auto* qty = ui::form::label({}, {12, 700, kSecGreen}, row);
   qty->setObjectName(QStringLiteral("row-quantity"));
   top->addWidget(qty);
   mid->addLayout(top);
@@ -1310,7 +1310,7 @@ QWidget* DashboardIngredientsSection::buildTopConsumedItem(const QVariantMap& en
   const bool cost = numberOf(entry.value("cost_value")) > 0;
   row->setProperty("cost", cost);
   if (cost) {
-    auto* c = plainText({}, 10, 400, kSecGrey, row);
+    auto* c = ui::form::label({}, {10, 400, kSecGrey}, row);
     c->setObjectName(QStringLiteral("row-cost"));
     bottom->addWidget(c);
   }
@@ -1376,7 +1376,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   card->setObjectName(QStringLiteral("recipe-product-card"));
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(QStringLiteral("#recipe-product-card { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                          .arg(ui::css(pal::kSlate50), ui::css(pal::kSlate200)));
+                          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(12, 10, 12, 10);
   col->setSpacing(8);
@@ -1387,28 +1387,28 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   auto* name = plainLine({}, 13, 700, kSecInk, card);
   name->setObjectName(QStringLiteral("row-name"));
   top->addWidget(name, 1);
-  auto* sold = plainText({}, 11, 700, kSecGreenDark, card);
+  auto* sold = ui::form::label({}, {11, 700, kSecGreenDark}, card);
   sold->setObjectName(QStringLiteral("recipe-sold"));
   sold->setStyleSheet(sold->styleSheet() +
                       QStringLiteral("background: %1; border-radius: 9px; padding: 2px 8px;").arg(ui::css(kSecGreenTile)));
   top->addWidget(sold);
   col->addLayout(top);
-  col->addWidget(plainDivider(ui::colors::kSlate100, card));
+  col->addWidget(ui::form::divider(ui::colors::kSlate100, card));
   const QList<QVariantMap> lines = rowsOf(usage.value("ingredients"));
-  auto* heading = plainText({}, 11, 600, kSecGrey, card);
+  auto* heading = ui::form::label({}, {11, 600, kSecGrey}, card);
   heading->setObjectName(QStringLiteral("recipe-lines-heading"));
   col->addWidget(heading);
   auto* box = new QWidget(card);
   box->setObjectName(QStringLiteral("recipe-lines"));
   box->setAttribute(Qt::WA_StyledBackground);
   box->setStyleSheet(QStringLiteral("#recipe-lines { background: white; border: 1px solid %1; border-radius: 10px; }")
-                         .arg(ui::css(pal::kSlate200)));
+                         .arg(ui::css(ui::scale::kSlate200)));
   auto* bl = new QVBoxLayout(box);
   bl->setContentsMargins(10, 4, 10, 4);
   bl->setSpacing(0);
   QVariantList avatars;
   for (int i = 0; i < lines.size(); ++i) {
-    if (i > 0) bl->addWidget(plainDivider(ui::colors::kSlate100, box));
+    if (i > 0) bl->addWidget(ui::form::divider(ui::colors::kSlate100, box));
     const QVariantMap avatar = lineAvatar(lines.at(i));
     avatars.append(avatarKey(avatar));
     auto* r = new QHBoxLayout;
@@ -1418,7 +1418,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
     auto* lineName = plainLine({}, 12, 500, kSecInk, box);
     lineName->setObjectName(QStringLiteral("line-name"));
     r->addWidget(lineName, 1);
-    auto* amount = plainText({}, 12, 700, kSecGreen, box);
+    auto* amount = ui::form::label({}, {12, 700, kSecGreen}, box);
     amount->setObjectName(QStringLiteral("line-amount"));
     r->addWidget(amount);
     bl->addLayout(r);
@@ -1464,7 +1464,7 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(
       QStringLiteral("#recipe-ingredient-card { background: %1; border: 1px solid %2; border-radius: 14px; }")
-          .arg(ui::css(pal::kSlate50), ui::css(pal::kSlate200)));
+          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(12, 10, 12, 10);
   col->setSpacing(8);
@@ -1475,17 +1475,16 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
   top->addWidget(new ingredients::IngredientAvatar(avatar, 38, false, ingredients::IngredientAvatar::Badge::None, card));
   top->addWidget(plainLine(textOr(usage, "ingredient_name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, card), 1);
   const QString unit = unitOf(usage);
-  auto* used = plainText(QStringLiteral("ใช้ไปรวม ") + formatNumber(numberOf(usage.value("total_used"))) +
-                             QLatin1Char(' ') + unit,
-                         11, 700, kSecGreenDark, card);
+  auto* used = ui::form::label(QStringLiteral("ใช้ไปรวม ") + formatNumber(numberOf(usage.value("total_used"))) +
+                             QLatin1Char(' ') + unit, {11, 700, kSecGreenDark}, card);
   used->setStyleSheet(used->styleSheet() +
                       QStringLiteral("background: %1; border-radius: 9px; padding: 2px 8px;").arg(ui::css(kSecGreenTile)));
   top->addWidget(used);
   col->addLayout(top);
   const QList<QVariantMap> products = rowsOf(usage.value("top_products"));
   if (!products.isEmpty()) {
-    col->addWidget(plainDivider(ui::colors::kSlate100, card));
-    col->addWidget(plainText(QStringLiteral("เมนูที่นำวัตถุดิบนี้ไปใช้มากที่สุด:"), 11, 600, kSecGrey, card));
+    col->addWidget(ui::form::divider(ui::colors::kSlate100, card));
+    col->addWidget(ui::form::label(QStringLiteral("เมนูที่นำวัตถุดิบนี้ไปใช้มากที่สุด:"), {11, 600, kSecGrey}, card));
     // Chips in rows of a width that fits the card; simple wrapping by count.
     auto* chips = new QWidget(card);
     auto* grid = new QVBoxLayout(chips);
@@ -1504,14 +1503,13 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
       chip->setObjectName(QStringLiteral("usage-chip"));
       chip->setAttribute(Qt::WA_StyledBackground);
       chip->setStyleSheet(QStringLiteral("#usage-chip { background: white; border: 1px solid %1; border-radius: 9px; }")
-                              .arg(ui::css(pal::kSlate200)));
+                              .arg(ui::css(ui::scale::kSlate200)));
       auto* cl = new QHBoxLayout(chip);
       cl->setContentsMargins(4, 3, 8, 3);
       cl->setSpacing(5);
       cl->addWidget(buildProductThumbnail(p.value("image_url"), 22));
-      cl->addWidget(plainText(textOr(p, "product_name", QStringLiteral("เมนู")) + QStringLiteral(" (") +
-                                  formatNumber(numberOf(amount)) + QLatin1Char(' ') + unit + QLatin1Char(')'),
-                              11, 500, kSecInk, chip));
+      cl->addWidget(ui::form::label(textOr(p, "product_name", QStringLiteral("เมนู")) + QStringLiteral(" (") +
+                                  formatNumber(numberOf(amount)) + QLatin1Char(' ') + unit + QLatin1Char(')'), {11, 500, kSecInk}, chip));
       line->addWidget(chip);
       if (i % 3 == 2 || i == products.size() - 1) line->addStretch(1);
     }
@@ -1544,17 +1542,17 @@ QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const Q
     if (!self || !l) return;
     const QList<QVariantMap> current = l->rows;
     if (productView)
-      showSearchableModal(self, QStringLiteral("🍲"), 0xFFF0FDF4, kSecGreen,
+      showSearchableModal(self, QStringLiteral("🍲"), ui::scale::kGreen50, kSecGreen,
                           [](const QVariantMap& item, int) { return buildRecipeProductCard(item); }, current,
                           [](const QVariantMap& item) { return textOr(item, "product_name", QString()); },
                           QStringLiteral("ทุกเมนูอาหารที่มีการตัดสต็อก"), QStringLiteral("สูตรและการใช้วัตถุดิบแยกตามเมนู"));
     else
-      showSearchableModal(self, QStringLiteral("🍲"), 0xFFF0FDF4, kSecGreen,
+      showSearchableModal(self, QStringLiteral("🍲"), ui::scale::kGreen50, kSecGreen,
                           [](const QVariantMap& item, int) { return buildRecipeIngredientCard(item); }, current,
                           [](const QVariantMap& item) { return textOr(item, "ingredient_name", QString()); },
                           QStringLiteral("วิเคราะห์การตัดใช้วัตถุดิบจริง"), QStringLiteral("สถิติการใช้วัตถุดิบในเมนูต่างๆ"));
   }, int(current.size()));
-  col->addLayout(cardHeading(card, QStringLiteral("🍲"), kSecGreen, 0xFFF0FDF4, kUsageTitle, kSecInk,
+  col->addLayout(cardHeading(card, QStringLiteral("🍲"), kSecGreen, ui::scale::kGreen50, kUsageTitle, kSecInk,
                              QStringLiteral("แสดง 5 รายการต่อหน้า วิเคราะห์การใช้วัตถุดิบจริง"), list->link));
   auto* switcher = new QWidget(card);
   switcher->setObjectName(QStringLiteral("usage-switch"));

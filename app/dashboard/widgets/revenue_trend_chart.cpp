@@ -14,6 +14,7 @@
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/dashboard_report.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
 
 namespace qv::dashboard {
 
@@ -45,13 +46,7 @@ class PlotArea : public QWidget {
 };
 
 QLabel* small(const QString& text, QRgb colour, int px, int weight, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                       .arg(ui::css(colour))
-                       .arg(px)
-                       .arg(weight));
-  return l;
+  return ui::form::label(text, {double(px), weight, colour}, parent);
 }
 
 }  // namespace
@@ -74,7 +69,7 @@ void RevenueTrendLinePainter::paint(QPainter& p, const QSizeF& size) const {
   if (points.isEmpty()) return;
   const double w = size.width(), h = size.height();
   const double band = h - kPlotTop - kPlotBottomGap;
-  QPen grid(QColor::fromRgba(dashboard_palette::kSlate200), 0.8);
+  QPen grid(QColor::fromRgba(ui::scale::kSlate200), 0.8);
   p.setPen(grid);
   for (double y : {kPlotTop, kPlotTop + band / 2, kPlotTop + band}) p.drawLine(QPointF(0, y), QPointF(w, y));
 
@@ -176,7 +171,7 @@ RevenueTrendChart::RevenueTrendChart(QList<QVariantMap> chartData, QColor lineCo
   tip->setObjectName(QStringLiteral("chart-tip"));
   tip->setAttribute(Qt::WA_StyledBackground);
   tip->setStyleSheet(QStringLiteral("#chart-tip { background: %1; border-radius: 10px; }")
-                         .arg(ui::css(dashboard_palette::kSlate50)));
+                         .arg(ui::css(ui::scale::kSlate50)));
   auto* tipRow = new QHBoxLayout(tip);
   tipRow->setContentsMargins(10, 4, 10, 4);
   tipRow->setSpacing(6);
@@ -184,9 +179,9 @@ RevenueTrendChart::RevenueTrendChart(QList<QVariantMap> chartData, QColor lineCo
   dot->setFixedSize(7, 7);
   dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(lineColour_.name()));
   tipRow->addWidget(dot);
-  tipLabel_ = small({}, dashboard_palette::kSlate600, 12, 400, tip);
+  tipLabel_ = small({}, ui::scale::kSlate600, 12, 400, tip);
   tipValue_ = small({}, ui::colors::kSlate900, 13, 700, tip);
-  tipOrders_ = small({}, dashboard_palette::kSlate400, 11, 400, tip);
+  tipOrders_ = small({}, ui::scale::kSlate400, 11, 400, tip);
   tipRow->addWidget(tipLabel_);
   tipRow->addWidget(tipValue_);
   tipRow->addWidget(tipOrders_);
@@ -213,7 +208,7 @@ RevenueTrendChart::RevenueTrendChart(QList<QVariantMap> chartData, QColor lineCo
   col->addSpacing(6);
   auto* axisRow = new QHBoxLayout;
   for (const QString& text : axisLabels()) {
-    auto* l = small(text, dashboard_palette::kSlate400, 11, 500, this);
+    auto* l = small(text, ui::scale::kSlate400, 11, 500, this);
     axis_ << l;
     axisRow->addWidget(l);
     axisRow->addStretch(1);

@@ -13,7 +13,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "dashboard/dashboard_palette.h"
-#include "dashboard/widgets/dashboard_kit.h"
+#include "ui/widgets/form_kit.h"
 #include "ui/app_icons.h"
 #include "ui/navigator.h"
 #include "ui/responsive_modal.h"
@@ -40,14 +40,14 @@ QString chipStyle(bool on) {
                   .arg(ui::css(ui::colors::kSlate900))
             : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 14px; "
                              "padding: 5px 12px; }")
-                  .arg(ui::css(ui::colors::kSlate500), ui::css(pal::kSlate200));
+                  .arg(ui::css(ui::colors::kSlate500), ui::css(ui::scale::kSlate200));
 }
 
 QRgb rankColour(int rank) {
-  if (rank == 1) return pal::kAmber500;
-  if (rank == 2) return pal::kSlate400;
+  if (rank == 1) return ui::scale::kAmber500;
+  if (rank == 2) return ui::scale::kSlate400;
   if (rank == 3) return pal::kOrange500;
-  return pal::kSlate300;
+  return ui::scale::kSlate300;
 }
 
 }  // namespace
@@ -75,16 +75,16 @@ TableStatsListScreen::TableStatsListScreen(TableStatsListScreenState::Params par
     if (Navigator* nav = Navigator::global()) nav->pop();
   });
   brow->addWidget(back);
-  brow->addWidget(kit::oneLine(kTitle, 16, 800, ui::colors::kSlate900, bar), 1);
-  periodPill_ = new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(pal::kSlate700)), QString(), bar);
+  brow->addWidget(ui::form::label(kTitle, {16, 800, ui::colors::kSlate900}, bar, ui::form::Fit::Elide), 1);
+  periodPill_ = new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(ui::scale::kSlate700)), QString(), bar);
   periodPill_->setObjectName(QStringLiteral("table-list-period"));
   periodPill_->setCursor(Qt::PointingHandCursor);
   periodPill_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
                                             "14px; padding: 5px 12px; font-weight: 700; }")
-                                 .arg(ui::css(ui::colors::kSlate100), ui::css(pal::kSlate700)));
+                                 .arg(ui::css(ui::colors::kSlate100), ui::css(ui::scale::kSlate700)));
   connect(periodPill_, &QPushButton::clicked, this, [this] { startDetached(showDateSelectionSheet()); });
   brow->addWidget(periodPill_);
-  auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(pal::kSlate700)), QString(), bar);
+  auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)), QString(), bar);
   refresh->setObjectName(QStringLiteral("table-list-refresh"));
   refresh->setFlat(true);
   connect(refresh, &QPushButton::clicked, this,
@@ -121,7 +121,7 @@ TableStatsListScreen::TableStatsListScreen(TableStatsListScreenState::Params par
   search_->setFixedHeight(38);
   search_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 12px; "
                                         "padding: 0 12px; }")
-                             .arg(ui::css(pal::kSlate200)));
+                             .arg(ui::css(ui::scale::kSlate200)));
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { state_->setSearchQuery(t); });
   col->addWidget(search_);
   chips_ = new QWidget(page);
@@ -179,8 +179,8 @@ void TableStatsListScreen::rebuild() {
   const auto figure = [&](const QString& caption, const QString& value, const char* name) {
     auto* w = new QWidget(summaryStrip_);
     auto* c = new QVBoxLayout(w);
-    c->addWidget(kit::text(caption, 11, 500, ui::colors::kSlate500, w));
-    auto* v = kit::text(value, 16, 800, ui::colors::kSlate900, w);
+    c->addWidget(ui::form::label(caption, {11, 500, ui::colors::kSlate500}, w));
+    auto* v = ui::form::label(value, {16, 800, ui::colors::kSlate900}, w);
     v->setObjectName(QLatin1String(name));
     c->addWidget(v);
     strip->addWidget(w, 1);
@@ -209,7 +209,7 @@ void TableStatsListScreen::rebuild() {
   auto* sep = new QWidget(chips_);
   sep->setFixedSize(1, 22);
   sep->setAttribute(Qt::WA_StyledBackground);
-  sep->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(pal::kSlate300)));
+  sep->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(ui::scale::kSlate300)));
   chipRow->addWidget(sep);
   for (const auto& [label, key] : {std::pair{"💰 ยอดขายสูงสุด", "revenue"}, std::pair{"🧾 จำนวนบิลสูงสุด", "orders"}}) {
     const QString k = QString::fromLatin1(key);
@@ -228,7 +228,7 @@ void TableStatsListScreen::rebuild() {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
   if (state_->isLoading) {
-    col->addWidget(kit::text(QStringLiteral("กำลังโหลด..."), 13, 500, ui::colors::kSlate500, list_), 0, Qt::AlignCenter);
+    col->addWidget(ui::form::label(QStringLiteral("กำลังโหลด..."), {13, 500, ui::colors::kSlate500}, list_), 0, Qt::AlignCenter);
   } else {
     const QList<QVariantMap> rows = state_->getFilteredAndSortedTables();
     const double base = tableShareBase(state_->tables, state_->totalRevenue);
@@ -236,7 +236,7 @@ void TableStatsListScreen::rebuild() {
       const QString message = state_->searchQuery.isEmpty()
                                   ? kNoRows
                                   : QStringLiteral("ไม่พบโต๊ะที่ตรงกับ \"") + state_->searchQuery + QStringLiteral("\"");
-      auto* m = kit::text(QStringLiteral("🪑\n") + message, 13, 500, ui::colors::kSlate500, list_);
+      auto* m = ui::form::label(QStringLiteral("🪑\n") + message, {13, 500, ui::colors::kSlate500}, list_);
       m->setObjectName(QStringLiteral("table-list-empty"));
       m->setAlignment(Qt::AlignCenter);
       col->addWidget(m);
@@ -258,48 +258,45 @@ QWidget* TableStatsListScreen::buildRowCard(const QVariantMap& row, int index, d
   card->setObjectName(QStringLiteral("table-row-card"));
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(QStringLiteral("#table-row-card { background: white; border: 1px solid %1; border-radius: 16px; }")
-                          .arg(ui::css(pal::kSlate200)));
+                          .arg(ui::css(ui::scale::kSlate200)));
   auto* r = new QHBoxLayout(card);
   r->setContentsMargins(12, 10, 12, 10);
   r->setSpacing(10);
   const int rank = index + 1;
-  auto* badge = kit::text(QString::number(rank), 12, 800, rank <= 3 ? pal::kWhite : pal::kSlate600, card);
+  auto* badge = ui::form::label(QString::number(rank), {12, 800, rank <= 3 ? ui::scale::kWhite : ui::scale::kSlate600}, card);
   badge->setFixedSize(26, 26);
   badge->setAlignment(Qt::AlignCenter);
   badge->setStyleSheet(badge->styleSheet() +
                        QStringLiteral("background: %1; border-radius: 8px;").arg(ui::css(rankColour(rank))));
   r->addWidget(badge);
-  r->addWidget(kit::iconTile(takeaway ? QStringLiteral("🛍") : QStringLiteral("🪑"),
-                             takeaway ? pal::kAmber500 : pal::kBlue500, 36, card, 10));
+  r->addWidget(ui::form::emojiTile(takeaway ? QStringLiteral("🛍") : QStringLiteral("🪑"), takeaway ? ui::scale::kAmber500 : ui::scale::kBlue500, 36, card, 10));
   auto* mid = new QVBoxLayout;
   auto* titleRow = new QHBoxLayout;
   const QString table = read::absent(row.value("table")) ? QStringLiteral("Walk-in") : read::text(row.value("table"));
   const QString titleText = channel == SalesChannel::Takeaway ? QStringLiteral("ซื้อกลับบ้าน")
                             : channel == SalesChannel::WalkIn ? QStringLiteral("หน้าร้าน")
                                                               : QStringLiteral("โต๊ะ ") + table;
-  auto* title = kit::oneLine(titleText, 13, 700, ui::colors::kSlate900, card);
+  auto* title = ui::form::label(titleText, {13, 700, ui::colors::kSlate900}, card, ui::form::Fit::Elide);
   title->setObjectName(QStringLiteral("table-row-title"));
   titleRow->addWidget(title, 1);
-  QLabel* tag = channel == SalesChannel::Takeaway ? kit::tag(QStringLiteral("Takeaway"), pal::kAmber700, pal::kAmber50, card)
-                : channel == SalesChannel::WalkIn ? kit::tag(QStringLiteral("Walk-in"), pal::kAmber700, pal::kAmber50, card)
-                                                  : kit::tag(QStringLiteral("ทานที่ร้าน"), pal::kBlue700, pal::kBlue50, card);
+  QLabel* tag = channel == SalesChannel::Takeaway ? ui::form::pill(QStringLiteral("Takeaway"), ui::scale::kAmber700, ui::scale::kAmber50, card)
+                : channel == SalesChannel::WalkIn ? ui::form::pill(QStringLiteral("Walk-in"), ui::scale::kAmber700, ui::scale::kAmber50, card)
+                                                  : ui::form::pill(QStringLiteral("ทานที่ร้าน"), ui::scale::kBlue700, ui::scale::kBlue50, card);
   tag->setObjectName(QStringLiteral("table-row-tag"));
   titleRow->addWidget(tag);
   mid->addLayout(titleRow);
-  mid->addWidget(kit::progressBar(std::clamp(share, 0.02, 1.0), takeaway ? pal::kAmber500 : pal::kBlue500,
-                                  ui::colors::kSlate100, 5, card));
-  auto* note = kit::oneLine(QString::number(share * 100.0, 'f', 1) + QStringLiteral("% ของยอดขายโต๊ะรวม • เฉลี่ย ") +
+  mid->addWidget(ui::form::progressBar(std::clamp(share, 0.02, 1.0), takeaway ? ui::scale::kAmber500 : ui::scale::kBlue500, ui::colors::kSlate100, 5, card));
+  auto* note = ui::form::label(QString::number(share * 100.0, 'f', 1) + QStringLiteral("% ของยอดขายโต๊ะรวม • เฉลี่ย ") +
                                 CurrencyHelper::format(QVariant(orders >= 1 ? revenue / double(orders) : 0.0)) +
-                                QStringLiteral("/บิล"),
-                            11, 500, ui::colors::kSlate500, card);
+                                QStringLiteral("/บิล"), {11, 500, ui::colors::kSlate500}, card, ui::form::Fit::Elide);
   note->setObjectName(QStringLiteral("table-row-share"));
   mid->addWidget(note);
   r->addLayout(mid, 1);
   auto* right = new QVBoxLayout;
-  auto* amount = kit::text(CurrencyHelper::format(QVariant(revenue)), 14, 800, ui::colors::kSlate900, card);
+  auto* amount = ui::form::label(CurrencyHelper::format(QVariant(revenue)), {14, 800, ui::colors::kSlate900}, card);
   amount->setAlignment(Qt::AlignRight);
   right->addWidget(amount);
-  right->addWidget(kit::tag(QString::number(orders) + QStringLiteral(" บิล"), pal::kSlate600, ui::colors::kSlate100, card),
+  right->addWidget(ui::form::pill(QString::number(orders) + QStringLiteral(" บิล"), ui::scale::kSlate600, ui::colors::kSlate100, card),
                    0, Qt::AlignRight);
   r->addLayout(right);
   return card;
@@ -315,7 +312,7 @@ QCoro::Task<> TableStatsListScreen::showDateSelectionSheet() {
     box->setStyleSheet(QStringLiteral("#table-period-sheet { background: white; border-radius: 20px; }"));
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(20, 18, 20, 18);
-    col->addWidget(kit::text(kSheetTitle, 15, 800, ui::colors::kSlate900, box));
+    col->addWidget(ui::form::label(kSheetTitle, {15, 800, ui::colors::kSlate900}, box));
     for (const SheetPreset& p : kSheetPresets) {
       const QString key = QString::fromLatin1(p.key);
       const bool on = key == current;
@@ -323,12 +320,12 @@ QCoro::Task<> TableStatsListScreen::showDateSelectionSheet() {
       b->setObjectName(QStringLiteral("table-period-") + key);
       b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 10px; color: %1; "
                                       "font-weight: %2; }")
-                           .arg(ui::css(on ? pal::kBlue700 : ui::colors::kSlate800))
+                           .arg(ui::css(on ? ui::scale::kBlue700 : ui::colors::kSlate800))
                            .arg(on ? 700 : 400));
       QObject::connect(b, &QPushButton::clicked, box, [box, key] { ui::ResponsiveModal::finish(box, key); });
       col->addWidget(b);
     }
-    col->addWidget(kit::divider(box));
+    col->addWidget(ui::form::divider(ui::colors::kSlate100, box));
     auto* custom = new QPushButton(QStringLiteral("📅  ") + kCustomRow + QStringLiteral("  ›"), box);
     custom->setObjectName(QStringLiteral("table-period-custom"));
     custom->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 10px; }"));

@@ -15,7 +15,7 @@
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/dashboard_report.h"
 #include "dashboard/dashboard_screen_state.h"
-#include "dashboard/widgets/dashboard_kit.h"
+#include "ui/widgets/form_kit.h"
 #include "data/sync/sync_manager.h"
 #include "ui/navigator.h"
 #include "ui/responsive_modal.h"
@@ -27,11 +27,11 @@ namespace {
 
 namespace pal = dashboard_palette;
 
-constexpr QRgb kTodayInk = 0xFF1C1917;
-constexpr QRgb kTodayGrey = 0xFF78716C;
-constexpr QRgb kTodayLight = 0xFFF5F5F4;
-constexpr QRgb kTodayLine = 0xFFE7E5E4;
-constexpr QRgb kTodayDark = 0xFF1C1917;
+constexpr QRgb kTodayInk = dashboard_palette::kStone900;
+constexpr QRgb kTodayGrey = dashboard_palette::kStone500;
+constexpr QRgb kTodayLight = dashboard_palette::kStone100;
+constexpr QRgb kTodayLine = dashboard_palette::kStone200;
+constexpr QRgb kTodayDark = dashboard_palette::kStone900;
 
 QWidget* infoRow(const QString& symbol, const QString& label, const QString& value, QRgb valueInk = kTodayInk,
                  const QString& name = {}) {
@@ -43,9 +43,9 @@ QWidget* infoRow(const QString& symbol, const QString& label, const QString& val
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 9, 12, 9);
   row->setSpacing(8);
-  row->addWidget(kit::text(symbol, 14, 400, kTodayGrey, box));
-  row->addWidget(kit::text(label, 12, 500, kTodayInk, box), 1);
-  auto* v = kit::text(value, 12, 700, valueInk, box);
+  row->addWidget(ui::form::label(symbol, {14, 400, kTodayGrey}, box));
+  row->addWidget(ui::form::label(label, {12, 500, kTodayInk}, box), 1);
+  auto* v = ui::form::label(value, {12, 700, valueInk}, box);
   v->setObjectName(QStringLiteral("info-value"));
   row->addWidget(v);
   return box;
@@ -63,10 +63,10 @@ QWidget* channelCard(QRgb ink, const QString& value, QRgb fill, QRgb border, con
   col->setSpacing(4);
   auto* top = new QHBoxLayout;
   top->setSpacing(6);
-  top->addWidget(kit::text(symbol, 13, 400, ink, box));
-  top->addWidget(kit::oneLine(label, 12, 700, ink, box), 1);
+  top->addWidget(ui::form::label(symbol, {13, 400, ink}, box));
+  top->addWidget(ui::form::label(label, {12, 700, ink}, box, ui::form::Fit::Elide), 1);
   col->addLayout(top);
-  auto* v = kit::oneLine(value, 15, 900, ink, box);
+  auto* v = ui::form::label(value, {15, 900, ink}, box, ui::form::Fit::Elide);
   v->setObjectName(QStringLiteral("channel-value"));
   col->addWidget(v);
   return box;
@@ -80,11 +80,11 @@ QWidget* heroMiniStat(const QString& symbol, const QString& label, const QString
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(10, 8, 10, 8);
   row->setSpacing(8);
-  row->addWidget(kit::text(symbol, 14, 400, 0xFFCBD5E1, box));
+  row->addWidget(ui::form::label(symbol, {14, 400, ui::scale::kSlate300}, box));
   auto* col = new QVBoxLayout;
   col->setSpacing(0);
-  col->addWidget(kit::text(label, 10, 500, 0xFF94A3B8, box));
-  auto* v = kit::oneLine(value, 13, 700, 0xFFFFFFFF, box);
+  col->addWidget(ui::form::label(label, {10, 500, ui::scale::kSlate400}, box));
+  auto* v = ui::form::label(value, {13, 700, ui::scale::kWhite}, box, ui::form::Fit::Elide);
   v->setObjectName(QStringLiteral("mini-value"));
   col->addWidget(v);
   row->addLayout(col, 1);
@@ -134,17 +134,16 @@ TodaySalesSummaryModal::TodaySalesSummaryModal(MoneyText formatCurrency, QWidget
 
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
-  auto* tile = kit::text(QStringLiteral("👛"), 18, 400, 0xFFFFFFFF, this);
+  auto* tile = ui::form::label(QStringLiteral("👛"), {18, 400, ui::scale::kWhite}, this);
   tile->setFixedSize(40, 40);
   tile->setAlignment(Qt::AlignCenter);
   tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background: %1; border-radius: 12px;").arg(ui::css(kTodayDark)));
   header->addWidget(tile);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
-  texts->addWidget(kit::text(kTitle, 16, 800, kTodayInk, this));
-  auto* date = kit::oneLine(QStringLiteral("ประจำวันที่ ") + formatTodayThai(storeToday(CurrentAccess::brandId())) +
-                                QStringLiteral(" • อ้างอิงยอดแดชบอร์ด"),
-                            11, 400, kTodayGrey, this);
+  texts->addWidget(ui::form::label(kTitle, {16, 800, kTodayInk}, this));
+  auto* date = ui::form::label(QStringLiteral("ประจำวันที่ ") + formatTodayThai(storeToday(CurrentAccess::brandId())) +
+                                QStringLiteral(" • อ้างอิงยอดแดชบอร์ด"), {11, 400, kTodayGrey}, this, ui::form::Fit::Elide);
   date->setObjectName(QStringLiteral("today-date"));
   texts->addWidget(date);
   header->addLayout(texts, 1);
@@ -165,12 +164,12 @@ TodaySalesSummaryModal::TodaySalesSummaryModal(MoneyText formatCurrency, QWidget
   for (QPushButton* b : {refresh_, close})
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 18px; color: %2; "
                                     "font-size: 15px; } QPushButton:disabled { color: %3; }")
-                         .arg(ui::css(kTodayLight), ui::css(kTodayInk), ui::css(pal::kSlate300)));
+                         .arg(ui::css(kTodayLight), ui::css(kTodayInk), ui::css(ui::scale::kSlate300)));
   col->addLayout(header);
-  col->addWidget(kit::divider(this));
+  col->addWidget(ui::form::divider(ui::colors::kSlate100, this));
   bodyHost_ = new QVBoxLayout;
   col->addLayout(bodyHost_, 1);
-  col->addWidget(kit::divider(this));
+  col->addWidget(ui::form::divider(ui::colors::kSlate100, this));
   auto* footer = new QHBoxLayout;
   footer->setSpacing(10);
   auto* done = footerButton(kClose, true, QStringLiteral("today-done"));
@@ -207,7 +206,7 @@ void TodaySalesSummaryModal::rebuild() {
     box->setObjectName(QStringLiteral("today-loading"));
     auto* lay = new QVBoxLayout(box);
     lay->addStretch(1);
-    auto* l = kit::text(QStringLiteral("⏳\n") + kLoading, 13, 500, kTodayGrey, box);
+    auto* l = ui::form::label(QStringLiteral("⏳\n") + kLoading, {13, 500, kTodayGrey}, box);
     l->setAlignment(Qt::AlignCenter);
     lay->addWidget(l);
     lay->addStretch(1);
@@ -217,10 +216,10 @@ void TodaySalesSummaryModal::rebuild() {
     box->setObjectName(QStringLiteral("today-error"));
     auto* lay = new QVBoxLayout(box);
     lay->addStretch(1);
-    auto* icon = kit::text(QStringLiteral("☁"), 36, 400, 0xFFE11D48, box);
+    auto* icon = ui::form::label(QStringLiteral("☁"), {36, 400, dashboard_palette::kRose600}, box);
     icon->setAlignment(Qt::AlignCenter);
     lay->addWidget(icon);
-    auto* m = kit::text(*state_->errorMessage, 13, 500, kTodayInk, box);
+    auto* m = ui::form::label(*state_->errorMessage, {13, 500, kTodayInk}, box);
     m->setObjectName(QStringLiteral("today-error-text"));
     m->setAlignment(Qt::AlignCenter);
     m->setWordWrap(true);
@@ -252,12 +251,12 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   col->setSpacing(0);
   const int pending = SyncManager::pendingCountNotifier().value();
   if (pending >= 1) {
-    auto* note = kit::text(QStringLiteral("⬆  ") + pendingNote(pending), 12, 600, pal::kAmber700, content);
+    auto* note = ui::form::label(QStringLiteral("⬆  ") + pendingNote(pending), {12, 600, ui::scale::kAmber700}, content);
     note->setObjectName(QStringLiteral("today-pending"));
     note->setWordWrap(true);
     note->setStyleSheet(note->styleSheet() + QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px; "
                                                             "padding: 8px 10px;")
-                                                 .arg(ui::css(pal::kAmber50), ui::css(0xFFFDE68A)));
+                                                 .arg(ui::css(ui::scale::kAmber50), ui::css(ui::scale::kAmber200)));
     col->addWidget(note);
     col->addSpacing(10);
   }
@@ -265,21 +264,21 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   hero->setObjectName(QStringLiteral("today-hero"));
   hero->setAttribute(Qt::WA_StyledBackground);
   hero->setStyleSheet(QStringLiteral("#today-hero { border-radius: 18px; background: qlineargradient(x1:0, y1:0, x2:1, "
-                                     "y2:1, stop:0 #1C1917, stop:1 #334155); }"));
+                                     "y2:1, stop:0 %1, stop:1 %2); }")
+                          .arg(ui::css(dashboard_palette::kStone900), ui::css(ui::scale::kSlate700)));
   auto* hl = new QVBoxLayout(hero);
   hl->setContentsMargins(16, 14, 16, 14);
   hl->setSpacing(6);
   auto* top = new QHBoxLayout;
-  top->addWidget(kit::text(QStringLiteral("ยอดขายรวมวันนี้"), 12, 500, 0xFFCBD5E1, hero), 1);
+  top->addWidget(ui::form::label(QStringLiteral("ยอดขายรวมวันนี้"), {12, 500, ui::scale::kSlate300}, hero), 1);
   if (state_->lastUpdated) {
-    auto* at = kit::text(QStringLiteral("อัปเดต ") + state_->lastUpdated->toString(QStringLiteral("HH:mm")) +
-                             QStringLiteral(" น."),
-                         11, 500, 0xFF94A3B8, hero);
+    auto* at = ui::form::label(QStringLiteral("อัปเดต ") + state_->lastUpdated->toString(QStringLiteral("HH:mm")) +
+                             QStringLiteral(" น."), {11, 500, ui::scale::kSlate400}, hero);
     at->setObjectName(QStringLiteral("today-updated"));
     top->addWidget(at);
   }
   hl->addLayout(top);
-  auto* total = kit::oneLine(money_(d.totalRevenue), 28, 900, 0xFFFFFFFF, hero);
+  auto* total = ui::form::label(money_(d.totalRevenue), {28, 900, ui::scale::kWhite}, hero, ui::form::Fit::Elide);
   total->setObjectName(QStringLiteral("today-total"));
   hl->addWidget(total);
   auto* minis = new QHBoxLayout;
@@ -295,10 +294,10 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   col->addSpacing(12);
   auto* channels = new QHBoxLayout;
   channels->setSpacing(10);
-  channels->addWidget(channelCard(ui::colors::kBrandGreenDark, money_(d.totalCash), 0xFFF0FDF4, 0xFFBBF7D0, QStringLiteral("💵"),
+  channels->addWidget(channelCard(ui::colors::kBrandGreenDark, money_(d.totalCash), ui::scale::kGreen50, ui::scale::kGreen200, QStringLiteral("💵"),
                                   QStringLiteral("เงินสด"), QStringLiteral("today-cash")),
                       1);
-  channels->addWidget(channelCard(0xFF1E40AF, money_(d.totalTransfer), 0xFFEFF6FF, 0xFFBFDBFE, QStringLiteral("📲"),
+  channels->addWidget(channelCard(ui::scale::kBlue800, money_(d.totalTransfer), ui::scale::kBlue50, ui::scale::kBlue200, QStringLiteral("📲"),
                                   QStringLiteral("เงินโอน / QR"), QStringLiteral("today-transfer")),
                       1);
   col->addLayout(channels);
@@ -315,8 +314,8 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
     vat->setStyleSheet(QStringLiteral("#today-vat { background: %1; border-radius: 12px; }").arg(ui::css(kTodayLight)));
     auto* vl = new QHBoxLayout(vat);
     vl->setContentsMargins(12, 8, 12, 8);
-    vl->addWidget(kit::text(QStringLiteral("ก่อน VAT ") + money_(d.subtotalBeforeVat), 12, 500, kTodayGrey, vat), 1);
-    vl->addWidget(kit::text(QStringLiteral("VAT ") + money_(d.vatAmount), 12, 800, kTodayInk, vat));
+    vl->addWidget(ui::form::label(QStringLiteral("ก่อน VAT ") + money_(d.subtotalBeforeVat), {12, 500, kTodayGrey}, vat), 1);
+    vl->addWidget(ui::form::label(QStringLiteral("VAT ") + money_(d.vatAmount), {12, 800, kTodayInk}, vat));
     col->addWidget(vat);
   }
   if (d.cancelledBillsCount > 0 || d.totalCancelledAmount > 0) {
@@ -326,43 +325,43 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   }
   if (!d.topProducts.isEmpty()) {
     col->addSpacing(14);
-    col->addWidget(kit::text(QStringLiteral("เมนูขายดีวันนี้"), 13, 800, kTodayInk, content));
+    col->addWidget(ui::form::label(QStringLiteral("เมนูขายดีวันนี้"), {13, 800, kTodayInk}, content));
     col->addSpacing(8);
     auto* box = new QWidget(content);
     box->setObjectName(QStringLiteral("today-top"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#today-top { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                           .arg(ui::css(0xFFFAFAF9), ui::css(kTodayLine)));
+                           .arg(ui::css(dashboard_palette::kStone50), ui::css(kTodayLine)));
     auto* bl = new QVBoxLayout(box);
     bl->setContentsMargins(10, 4, 10, 4);
     bl->setSpacing(0);
     const QList<QVariantMap> five = d.topProducts.mid(0, 5);
     for (int i = 0; i < five.size(); ++i) {
-      if (i > 0) bl->addWidget(kit::divider(box));
+      if (i > 0) bl->addWidget(ui::form::divider(ui::colors::kSlate100, box));
       const QVariantMap& p = five.at(i);
       auto* row = new QWidget(box);
       row->setObjectName(QStringLiteral("today-top-row"));
       auto* rl = new QHBoxLayout(row);
       rl->setContentsMargins(0, 6, 0, 6);
       rl->setSpacing(8);
-      auto* rank = kit::text(QString::number(i + 1), 11, 800, i == 0 ? pal::kAmber700 : 0xFF44403C, row);
+      auto* rank = ui::form::label(QString::number(i + 1), {11, 800, i == 0 ? ui::scale::kAmber700 : dashboard_palette::kStone700}, row);
       rank->setFixedSize(22, 22);
       rank->setAlignment(Qt::AlignCenter);
       rank->setStyleSheet(rank->styleSheet() + QStringLiteral("background: %1; border-radius: 11px;")
-                                                   .arg(ui::css(i == 0 ? pal::kAmber50 : kTodayLight)));
+                                                   .arg(ui::css(i == 0 ? ui::scale::kAmber50 : kTodayLight)));
       rl->addWidget(rank);
       const QVariant name = p.value("name");
-      rl->addWidget(kit::oneLine(read::absent(name) ? QStringLiteral("-") : read::text(name), 12, 500, kTodayInk, row), 1);
-      auto* qty = kit::text(QStringLiteral("x") + QString::number(countOf(p.value("qty"))), 12, 600, kTodayGrey, row);
+      rl->addWidget(ui::form::label(read::absent(name) ? QStringLiteral("-") : read::text(name), {12, 500, kTodayInk}, row, ui::form::Fit::Elide), 1);
+      auto* qty = ui::form::label(QStringLiteral("x") + QString::number(countOf(p.value("qty"))), {12, 600, kTodayGrey}, row);
       qty->setObjectName(QStringLiteral("today-top-qty"));
       rl->addWidget(qty);
-      rl->addWidget(kit::text(money_(amountOf(p.value("revenue"))), 12, 700, kTodayInk, row));
+      rl->addWidget(ui::form::label(money_(amountOf(p.value("revenue"))), {12, 700, kTodayInk}, row));
       bl->addWidget(row);
     }
     col->addWidget(box);
   } else if (d.totalOrders == 0) {
     col->addSpacing(14);
-    auto* none = kit::text(kNoSales, 12, 500, kTodayGrey, content);
+    auto* none = ui::form::label(kNoSales, {12, 500, kTodayGrey}, content);
     none->setObjectName(QStringLiteral("today-no-sales"));
     none->setAlignment(Qt::AlignCenter);
     none->setStyleSheet(none->styleSheet() +

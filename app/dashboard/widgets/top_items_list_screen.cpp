@@ -20,7 +20,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "dashboard/dashboard_palette.h"
-#include "dashboard/widgets/dashboard_kit.h"
+#include "ui/widgets/form_kit.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "net/cors_helper.h"
@@ -39,8 +39,8 @@ namespace pal = dashboard_palette;
 constexpr QRgb kTopInk = ui::colors::kSlate900;
 constexpr QRgb kTopGrey = ui::colors::kSlate500;
 constexpr QRgb kTopBlue = ui::colors::kInfo;
-constexpr QRgb kTopPink = 0xFFDB2777;
-constexpr QRgb kTopPinkDark = 0xFFBE185D;
+constexpr QRgb kTopPink = dashboard_palette::kPink600;
+constexpr QRgb kTopPinkDark = dashboard_palette::kPink700;
 
 // Rank tones (ink, border, fill): the podium, then the list's own.
 struct RankTone {
@@ -48,9 +48,9 @@ struct RankTone {
 };
 RankTone rankTone(int position, bool toppings) {
   static const RankTone kPodium[] = {
-      {0xFFB45309, 0xFFFDE68A, 0xFFFEF3C7}, {0xFF475569, 0xFFCBD5E1, ui::colors::kSlate100}, {0xFFC2410C, 0xFFFED7AA, 0xFFFFEDD5}};
+      {ui::scale::kAmber700, ui::scale::kAmber200, ui::scale::kAmber100}, {ui::scale::kSlate600, ui::scale::kSlate300, ui::colors::kSlate100}, {dashboard_palette::kOrange700, dashboard_palette::kOrange200, dashboard_palette::kOrange100}};
   if (position >= 1 && position <= 3) return kPodium[position - 1];
-  return toppings ? RankTone{kTopPinkDark, 0xFFFCE7F3, 0xFFFDF2F8} : RankTone{ui::colors::kSlate500, 0xFFE2E8F0, 0xFFF8FAFC};
+  return toppings ? RankTone{kTopPinkDark, dashboard_palette::kPink100, dashboard_palette::kPink50} : RankTone{ui::colors::kSlate500, ui::scale::kSlate200, ui::scale::kSlate50};
 }
 
 constexpr int kRowGap = 8;
@@ -197,7 +197,7 @@ class TopItemDelegate : public QStyledItemDelegate {
     QPainter p(&out.picture);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(QColor::fromRgba(pal::kSlate200), 1));
+    p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(card, 14, 14);
 
@@ -205,8 +205,8 @@ class TopItemDelegate : public QStyledItemDelegate {
     // (none while it loads).
     const int badgeSide = toppings ? 26 : 28;
     const QRectF tile(card.left() + 12 + badgeSide + 10, card.center().y() - side / 2.0, side, side);
-    p.setPen(QPen(QColor::fromRgba(pal::kSlate200), 1));
-    p.setBrush(QColor::fromRgba(pal::kSlate50));
+    p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
+    p.setBrush(QColor::fromRgba(ui::scale::kSlate50));
     p.drawRoundedRect(tile, 10, 10);
     if (pictureNow == 2) {
       const QRectF inner = tile.adjusted(1, 1, -1, -1);
@@ -240,7 +240,7 @@ class TopItemDelegate : public QStyledItemDelegate {
     p.drawText(QRectF(right - rightW, top, rightW, am.height()), Qt::AlignRight | Qt::AlignVCenter, t[3]);
     const QRectF tag(right - tagW, top + am.height() + 3, tagW, tagH);
     p.setPen(Qt::NoPen);
-    p.setBrush(kit::alpha(accent, 0.1));
+    p.setBrush(ui::withAlpha(accent, 0.1));
     p.drawRoundedRect(tag, tagH / 2, tagH / 2);
     p.setFont(tagFont);
     p.setPen(QColor::fromRgba(accent));
@@ -264,7 +264,7 @@ class TopItemDelegate : public QStyledItemDelegate {
     if (groupW > 0) {
       const QRectF g(left + nm.horizontalAdvance(name) + 6, y + (nm.height() - tagH) / 2, groupW, tagH);
       p.setPen(Qt::NoPen);
-      p.setBrush(QColor::fromRgba(0xFFFDF2F8));
+      p.setBrush(QColor::fromRgba(dashboard_palette::kPink50));
       p.drawRoundedRect(g, tagH / 2, tagH / 2);
       p.setFont(tagFont);
       p.setPen(QColor::fromRgba(kTopPinkDark));
@@ -320,7 +320,7 @@ class TopItemDelegate : public QStyledItemDelegate {
     out.fill(Qt::transparent);
     QPainter sp(&out);
     sp.setFont(f);
-    sp.setPen(QColor::fromRgba(pal::kSlate400));
+    sp.setPen(QColor::fromRgba(ui::scale::kSlate400));
     sp.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, emoji);
     sp.end();
     return *symbols_.insert(key, out);
@@ -342,8 +342,8 @@ QWidget* summaryFigure(const QString& label, const QString& value, QRgb ink, con
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(8, 4, 8, 4);
   col->setSpacing(2);
-  col->addWidget(kit::oneLine(label, 11, 500, kTopGrey, box));
-  auto* v = kit::oneLine(value, 17, 800, ink, box);
+  col->addWidget(ui::form::label(label, {11, 500, kTopGrey}, box, ui::form::Fit::Elide));
+  auto* v = ui::form::label(value, {17, 800, ink}, box, ui::form::Fit::Elide);
   v->setObjectName(name);
   col->addWidget(v);
   return box;
@@ -381,8 +381,7 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   brow->addWidget(back);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
-  titles->addWidget(kit::oneLine(toppings_ ? TopToppingsListScreen::kTitle : TopProductsListScreen::kTitle, 16, 800,
-                                 kTopInk, bar));
+  titles->addWidget(ui::form::label(toppings_ ? TopToppingsListScreen::kTitle : TopProductsListScreen::kTitle, {16, 800, kTopInk}, bar, ui::form::Fit::Elide));
   if (!toppings_) {
     periodLine_ = new QPushButton(bar);
     periodLine_->setObjectName(QStringLiteral("top-list-period-line"));
@@ -400,11 +399,11 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   periodChip_->setCursor(Qt::PointingHandCursor);
   periodChip_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
                                             "14px; padding: 5px 12px; font-weight: 700; }")
-                                 .arg(kit::alpha(accent, 0.1).name(QColor::HexArgb), ui::css(accent)));
+                                 .arg(ui::withAlpha(accent, 0.1).name(QColor::HexArgb), ui::css(accent)));
   connect(periodChip_, &QPushButton::clicked, this, [this] { startDetached(showDateSelectionSheet()); });
   brow->addWidget(periodChip_);
   if (toppings_) {
-    auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(pal::kSlate700)), QString(), bar);
+    auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)), QString(), bar);
     refresh->setObjectName(QStringLiteral("top-list-refresh"));
     refresh->setFlat(true);
     connect(refresh, &QPushButton::clicked, this,
@@ -438,7 +437,7 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   search_->setFixedHeight(38);
   search_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 12px; "
                                         "padding: 0 12px; }")
-                             .arg(ui::css(pal::kSlate200)));
+                             .arg(ui::css(ui::scale::kSlate200)));
   // A keystroke refills the list at once; the summary does not follow the
   // search, so nothing else is built again.
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -450,19 +449,17 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   sortRow_ = new QWidget(page);
   new QHBoxLayout(sortRow_);
   col->addWidget(sortRow_);
-  heading_ = kit::text(QString(), 13, 800, kTopInk, page);
+  heading_ = ui::form::label(QString(), {13, 800, kTopInk}, page);
   heading_->setObjectName(QStringLiteral("top-list-heading"));
   heading_->setVisible(false);
   col->addWidget(heading_);
-  loading_ = kit::text(toppings_ ? QStringLiteral("⏳") : QStringLiteral("⏳\nกำลังโหลดข้อมูลสินค้า..."), 14, 500,
-                       toppings_ ? kTopPink : kTopGrey, page);
+  loading_ = ui::form::label(toppings_ ? QStringLiteral("⏳") : QStringLiteral("⏳\nกำลังโหลดข้อมูลสินค้า..."), {14, 500, toppings_ ? kTopPink : kTopGrey}, page);
   loading_->setObjectName(QStringLiteral("top-list-loading"));
   loading_->setAlignment(Qt::AlignCenter);
   loading_->setContentsMargins(0, 40, 0, 40);
   col->addWidget(loading_);
-  empty_ = kit::text(toppings_ ? QStringLiteral("🍕\nไม่พบข้อมูลท็อปปิ้ง")
-                               : QStringLiteral("🔍\nไม่พบรายการสินค้า\nลองค้นหาด้วยคำอื่น หรือเลือกช่วงเวลาใหม่"),
-                     13, 500, kTopGrey, page);
+  empty_ = ui::form::label(toppings_ ? QStringLiteral("🍕\nไม่พบข้อมูลท็อปปิ้ง")
+                               : QStringLiteral("🔍\nไม่พบรายการสินค้า\nลองค้นหาด้วยคำอื่น หรือเลือกช่วงเวลาใหม่"), {13, 500, kTopGrey}, page);
   empty_->setObjectName(QStringLiteral("top-list-empty"));
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setContentsMargins(0, 30, 0, 30);
@@ -567,7 +564,7 @@ void TopItemsListScreen::rebuildSummary() {
     auto* line = new QWidget(summary_);
     line->setFixedWidth(1);
     line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(pal::kSlate200)));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(ui::scale::kSlate200)));
     return line;
   };
   if (toppings_) {
@@ -578,15 +575,15 @@ void TopItemsListScreen::rebuildSummary() {
     row->addWidget(thinLine());
     row->addWidget(summaryFigure(QStringLiteral("จำนวนที่ขายได้รวม"), qty, kTopBlue, QStringLiteral("sum-qty")), 1);
     row->addWidget(thinLine());
-    row->addWidget(summaryFigure(QStringLiteral("จำนวนรายการ"), count, 0xFF059669, QStringLiteral("sum-rows")), 1);
+    row->addWidget(summaryFigure(QStringLiteral("จำนวนรายการ"), count, dashboard_palette::kEmerald600, QStringLiteral("sum-rows")), 1);
   } else {
     row->addWidget(summaryFigure(QStringLiteral("ยอดขายสินค้ารวม"), money, kTopInk, QStringLiteral("sum-revenue")), 1);
     row->addWidget(summaryFigure(QStringLiteral("ขายได้รวม"), qty, kTopBlue, QStringLiteral("sum-qty")), 1);
-    sl->addWidget(kit::divider(summary_));
+    sl->addWidget(ui::form::divider(ui::colors::kSlate100, summary_));
     auto* line = new QHBoxLayout;
     line->setContentsMargins(8, 2, 8, 2);
-    line->addWidget(kit::oneLine(QStringLiteral("จำนวนรายการสินค้าทั้งหมด"), 12, 500, kTopGrey, summary_), 1);
-    auto* rows = kit::text(count, 13, 800, 0xFF059669, summary_);
+    line->addWidget(ui::form::label(QStringLiteral("จำนวนรายการสินค้าทั้งหมด"), {12, 500, kTopGrey}, summary_, ui::form::Fit::Elide), 1);
+    auto* rows = ui::form::label(count, {13, 800, dashboard_palette::kEmerald600}, summary_);
     rows->setObjectName(QStringLiteral("sum-rows"));
     line->addWidget(rows);
     sl->addLayout(line);
@@ -603,7 +600,7 @@ void TopItemsListScreen::rebuildSortRow() {
     delete item;
   }
   cl->setContentsMargins(0, 0, 0, 0);
-  if (toppings_) cl->addWidget(kit::text(QStringLiteral("เรียงตาม:"), 12, 500, kTopGrey, sortRow_));
+  if (toppings_) cl->addWidget(ui::form::label(QStringLiteral("เรียงตาม:"), {12, 500, kTopGrey}, sortRow_));
   const QRgb accent = toppings_ ? kTopPink : kTopInk;
   const QList<std::pair<QString, QString>> chips =
       toppings_ ? QList<std::pair<QString, QString>>{{"qty", QStringLiteral("จำนวนที่สั่งมากสุด")},
@@ -617,7 +614,7 @@ void TopItemsListScreen::rebuildSortRow() {
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
                                          "border-radius: 14px; padding: 5px 12px; font-weight: 700; }")
-                              .arg(ui::css(accent), ui::css(toppings_ ? kTopPink : pal::kSlate200))
+                              .arg(ui::css(accent), ui::css(toppings_ ? kTopPink : ui::scale::kSlate200))
                         : QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; "
                                          "padding: 5px 12px; }")
                               .arg(ui::css(ui::colors::kSlate100), ui::css(kTopGrey)));
@@ -659,7 +656,7 @@ QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
     if (toppings) {
       // The toppings' sheet: its title beside a × that only closes it.
       auto* head = new QHBoxLayout;
-      head->addWidget(kit::text(QStringLiteral("เลือกช่วงเวลาข้อมูล"), 15, 800, ui::colors::kSlate900, box), 1);
+      head->addWidget(ui::form::label(QStringLiteral("เลือกช่วงเวลาข้อมูล"), {15, 800, ui::colors::kSlate900}, box), 1);
       auto* close = new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::colors::kSlate500)), QString(), box);
       close->setObjectName(QStringLiteral("top-list-sheet-close"));
       close->setFlat(true);
@@ -669,9 +666,9 @@ QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
       QObject::connect(close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
       head->addWidget(close);
       col->addLayout(head);
-      col->addWidget(kit::divider(box));
+      col->addWidget(ui::form::divider(ui::colors::kSlate100, box));
     } else {
-      col->addWidget(kit::text(QStringLiteral("เลือกช่วงเวลาดูข้อมูล"), 15, 800, ui::colors::kSlate900, box));
+      col->addWidget(ui::form::label(QStringLiteral("เลือกช่วงเวลาดูข้อมูล"), {15, 800, ui::colors::kSlate900}, box));
     }
     for (const QString& key : TopItemsListState::presetModes()) {
       const bool on = key == current;
@@ -681,11 +678,11 @@ QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
                                       "font-weight: %2; background: %3; border-radius: 10px; }")
                            .arg(ui::css(on ? (toppings ? kTopPink : kTopBlue) : ui::colors::kSlate800))
                            .arg(on ? 700 : 400)
-                           .arg(on && !toppings ? QStringLiteral("#EFF6FF") : QStringLiteral("transparent")));
+                           .arg(on && !toppings ? ui::css(ui::scale::kBlue50) : QStringLiteral("transparent")));
       QObject::connect(b, &QPushButton::clicked, box, [box, key] { ui::ResponsiveModal::finish(box, key); });
       col->addWidget(b);
     }
-    col->addWidget(kit::divider(box));
+    col->addWidget(ui::form::divider(ui::colors::kSlate100, box));
     QString text = QStringLiteral("📅  ") +
                    (toppings ? QStringLiteral("กำหนดช่วงเวลาเอง...") : QStringLiteral("กำหนดช่วงวันเอง...")) +
                    QStringLiteral("  ›");

@@ -181,7 +181,7 @@ GlyphTile* statusTile(bool pending, QWidget* parent) {
   auto* tile =
       new GlyphTile(pending ? ui::Glyph::CloudOff : ui::Glyph::CloudDone, 44,
                     QColor::fromRgba(pending ? ui::colors::kWarning : ui::colors::kBrandGreen),
-                    QColor::fromRgba(pending ? sync_palette::kAmber100 : ui::colors::kBrandGreenPale), 12, 26, parent);
+                    QColor::fromRgba(pending ? ui::scale::kAmber100 : ui::colors::kBrandGreenPale), 12, 26, parent);
   tile->setObjectName(QStringLiteral("statusTile"));
   return tile;
 }
@@ -300,7 +300,7 @@ void SyncStatusModal::rebuild() {
       panel->setObjectName(QStringLiteral("syncPanel"));
       panel->setAttribute(Qt::WA_StyledBackground);
       panel->setStyleSheet(
-          QStringLiteral("#syncPanel { background: %1; border-radius: 14px; }").arg(ui::css(sync_palette::kBlue50)));
+          QStringLiteral("#syncPanel { background: %1; border-radius: 14px; }").arg(ui::css(ui::scale::kBlue50)));
       auto* col = new QVBoxLayout(panel);
       col->setContentsMargins(16, 16, 16, 16);
       auto* bar = new QProgressBar(panel);
@@ -309,11 +309,11 @@ void SyncStatusModal::rebuild() {
       bar->setFixedHeight(6);
       col->addWidget(bar);
       auto* line = label(s.progressLine(),
-                         QStringLiteral("font-weight: 700; color: %1;").arg(ui::css(sync_palette::kBlue700)), panel);
+                         QStringLiteral("font-weight: 700; color: %1;").arg(ui::css(ui::scale::kBlue700)), panel);
       line->setObjectName(QStringLiteral("progressLine"));
       col->addWidget(line);
       col->addWidget(label(QStringLiteral("กรุณาอย่าเพิ่งปิดแอป ระบบกำลังปรับปรุงยอดขายให้ทันที"),
-                           QStringLiteral("font-size: 12px; color: %1;").arg(ui::css(sync_palette::kSlate600)), panel));
+                           QStringLiteral("font-size: 12px; color: %1;").arg(ui::css(ui::scale::kSlate600)), panel));
       body->addWidget(panel);
       break;
     }
@@ -322,7 +322,7 @@ void SyncStatusModal::rebuild() {
       note->setObjectName(QStringLiteral("pendingNote"));
       note->setAttribute(Qt::WA_StyledBackground);
       note->setStyleSheet(
-          QStringLiteral("#pendingNote { background: %1; border-radius: 12px; }").arg(ui::css(sync_palette::kAmber50)));
+          QStringLiteral("#pendingNote { background: %1; border-radius: 12px; }").arg(ui::css(ui::scale::kAmber50)));
       auto* noteRow = new QHBoxLayout(note);
       noteRow->setContentsMargins(10, 10, 10, 10);
       noteRow->addWidget(
@@ -331,7 +331,7 @@ void SyncStatusModal::rebuild() {
       noteRow->addWidget(
           label(QStringLiteral("ออเดอร์เหล่านี้ถูกบันทึกในเครื่องปลอดภัยแล้ว แต่ยังไม่ได้ส่งขึ้น Cloud "
                                "เมื่อกดซิงค์ ยอดขายในประวัติและแดชบอร์ดจะอัปเดตตรงกันทันที"),
-                QStringLiteral("color: %1; font-size: 12px;").arg(ui::css(sync_palette::kAmber800)), note),
+                QStringLiteral("color: %1; font-size: 12px;").arg(ui::css(ui::scale::kAmber800)), note),
           1);
       body->addWidget(note);
       auto* summary = new QHBoxLayout;
@@ -358,7 +358,7 @@ void SyncStatusModal::rebuild() {
         row->setObjectName(QStringLiteral("billRow"));
         row->setAttribute(Qt::WA_StyledBackground);
         row->setStyleSheet(
-            QStringLiteral("#billRow { background: %1; border-radius: 10px; }").arg(ui::css(sync_palette::kSlate50)));
+            QStringLiteral("#billRow { background: %1; border-radius: 10px; }").arg(ui::css(ui::scale::kSlate50)));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(10, 8, 10, 8);
         line->addWidget(new GlyphTile(ui::Glyph::Receipt, 20, QColor::fromRgba(ui::colors::kSlate500), Qt::transparent,
@@ -413,7 +413,7 @@ void SyncStatusModal::rebuild() {
   closeButton->setEnabled(s.closeButtonEnabled());
   closeButton->setStyleSheet(
       QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 12px; padding: 10px; background: white; }")
-          .arg(ui::css(sync_palette::kSlate300)));
+          .arg(ui::css(ui::scale::kSlate300)));
   connect(closeButton, &QPushButton::clicked, this, &SyncStatusModal::close);
   auto* main = new QPushButton(s.mainButtonText(), buttons_);
   main->setObjectName(QStringLiteral("mainButton"));

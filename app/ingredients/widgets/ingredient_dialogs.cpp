@@ -40,7 +40,7 @@ QLineEdit* field(const QString& hint, QWidget* parent) {
   f->setPlaceholderText(hint);
   f->setMinimumHeight(40);
   f->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:10px;padding:0 10px;background:white;}")
-                       .arg(ui::css(pal::kSlate200)));
+                       .arg(ui::css(ui::scale::kSlate200)));
   return f;
 }
 
@@ -64,7 +64,7 @@ QPushButton* chip(const QString& text, bool selected, QWidget* parent) {
                                   .arg(ui::css(pal::kStone800))
                             : QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;border-radius:16px;"
                                              "padding:0 12px;}")
-                                  .arg(ui::css(pal::kStone800), ui::css(pal::kSlate200)));
+                                  .arg(ui::css(pal::kStone800), ui::css(ui::scale::kSlate200)));
   return b;
 }
 
@@ -263,7 +263,7 @@ void IngredientEditorDialog::rebuild() {
     picture_->setText(uploading_ ? QStringLiteral("…") : imageUrl_ ? QStringLiteral("🖼") : QStringLiteral("📷\nใส่รูป"));
   }
   picture_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px dashed %2;border-radius:16px;}")
-                              .arg(ui::css(pal::kSlate50), ui::css(pal::kSlate400)));
+                              .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate400)));
   if ((!preview_.isEmpty() || imageUrl_) && !uploading_) {
     auto* clear = link(QStringLiteral("ลบรูป"), dynamic_);
     clear->setObjectName("picture_remove");
@@ -600,7 +600,7 @@ QWidget* namesDialog(const QString& emoji, const QString& title, const QList<QPa
     ui::ResponsiveModal::finish(w, texts);
   });
   if (withCancel) {
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(pal::kSlate600, pal::kSlate200), w);
+    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kSlate600, ui::scale::kSlate200), w);
     cancel->setObjectName("names_cancel");
     QObject::connect(cancel, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
     lay->addLayout(ui::row({ui::item(cancel, 1), ui::item(create, 1)}, 10));

@@ -30,17 +30,17 @@ struct GroupLook {
 };
 GroupLook lookOf(AvatarGroup g) {
   switch (g) {
-    case AvatarGroup::Meat: return {"🍢", 0xFFE11D48, 0xFFFFEEF2};
-    case AvatarGroup::Seafood: return {"🐟", 0xFF0284C7, 0xFFE0F2FE};
-    case AvatarGroup::Eggs: return {"🥚", ui::colors::kWarning, 0xFFFEF3C7};
-    case AvatarGroup::Vegetables: return {"🥬", 0xFF059669, 0xFFECFDF5};
-    case AvatarGroup::Drinks: return {"🥤", 0xFF9333EA, 0xFFF3E8FF};
-    case AvatarGroup::Seasoning: return {"🍲", 0xFFEA580C, 0xFFFFF7ED};
-    case AvatarGroup::Packaging: return {"📦", 0xFF475569, ui::colors::kSlate100};
-    case AvatarGroup::Bakery: return {"🍞", 0xFFCA8A04, 0xFFFEF9C3};
+    case AvatarGroup::Meat: return {"🍢", ingredients_palette::kRose600, ingredients_palette::kRosePale};
+    case AvatarGroup::Seafood: return {"🐟", ingredients_palette::kSky600, ingredients_palette::kSky100};
+    case AvatarGroup::Eggs: return {"🥚", ui::colors::kWarning, ui::scale::kAmber100};
+    case AvatarGroup::Vegetables: return {"🥬", ingredients_palette::kEmerald600, ingredients_palette::kEmerald50};
+    case AvatarGroup::Drinks: return {"🥤", ingredients_palette::kPurple600, ingredients_palette::kPurple100};
+    case AvatarGroup::Seasoning: return {"🍲", ingredients_palette::kOrange600, ingredients_palette::kOrange50};
+    case AvatarGroup::Packaging: return {"📦", ui::scale::kSlate600, ui::colors::kSlate100};
+    case AvatarGroup::Bakery: return {"🍞", ingredients_palette::kYellow600, ingredients_palette::kYellow100};
     case AvatarGroup::None: break;
   }
-  return {"🍳", ui::colors::kSlate500, 0xFFF8FAFC};
+  return {"🍳", ui::colors::kSlate500, ui::scale::kSlate50};
 }
 }  // namespace
 
@@ -84,7 +84,7 @@ void IngredientAvatar::paintEvent(QPaintEvent*) {
   const QRectF box(2, 2, size_, size_);
   const double r = 0.26 * size_;
   if (!picture_.isNull() || loading_) {
-    p.setPen(QPen(QColor::fromRgba(alert_ ? pal::kRed300 : pal::kSlate200), 1.5));
+    p.setPen(QPen(QColor::fromRgba(alert_ ? ui::scale::kRed300 : ui::scale::kSlate200), 1.5));
     p.setBrush(QColor::fromRgba(ui::colors::kSlate100));
     p.drawRoundedRect(box, r, r);
     if (!picture_.isNull()) {
@@ -95,14 +95,14 @@ void IngredientAvatar::paintEvent(QPaintEvent*) {
       p.drawImage(QPointF(box.center().x() - scaled.width() / 2.0, box.center().y() - scaled.height() / 2.0), scaled);
       p.setClipping(false);
     } else {
-      p.setPen(QPen(QColor::fromRgba(pal::kSlate400), 1.5));
+      p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate400), 1.5));
       const double s = 0.35 * size_;
       p.drawArc(QRectF(box.center().x() - s / 2, box.center().y() - s / 2, s, s), 0, 270 * 16);
     }
   } else {
     const GroupLook look = lookOf(avatarGroup(ingredient_));
-    p.setPen(alert_ ? QPen(QColor::fromRgba(pal::kRed300), 1.2) : Qt::NoPen);
-    p.setBrush(QColor::fromRgba(alert_ ? pal::kRed50 : look.ground));
+    p.setPen(alert_ ? QPen(QColor::fromRgba(ui::scale::kRed300), 1.2) : Qt::NoPen);
+    p.setBrush(QColor::fromRgba(alert_ ? ui::scale::kRed50 : look.ground));
     p.drawRoundedRect(box, r, r);
     const double icon = 0.52 * size_;
     if (alert_) {
@@ -129,7 +129,7 @@ void IngredientAvatar::paintEvent(QPaintEvent*) {
       p.drawLine(c + QPointF(-3, 3), c + QPointF(3, -3));
   } else if (alert_) {
     p.setPen(QPen(Qt::white, 2));
-    p.setBrush(QColor::fromRgba(pal::kRed500));
+    p.setBrush(QColor::fromRgba(ui::scale::kRed500));
     p.drawEllipse(QRectF(size_ - 12 + 4, 0, 12, 12));
   }
 }
@@ -158,7 +158,7 @@ EmptyCard::EmptyCard(const QString& emoji, const QString& message, QWidget* pare
 MessageCard::MessageCard(const QString& message, std::function<void()> onRetry, QWidget* parent) : QWidget(parent) {
   setObjectName("message_card");
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#message_card{background:%1;border-radius:18px;}").arg(ui::css(pal::kRed50)));
+  setStyleSheet(QStringLiteral("#message_card{background:%1;border-radius:18px;}").arg(ui::css(ui::scale::kRed50)));
   auto* text = ui::form::label(message, {14, QFont::Normal, ui::colors::kError}, this, ui::form::Fit::Wrap);
   text->setObjectName("message_text");
   text->setAlignment(Qt::AlignCenter);

@@ -251,7 +251,7 @@ void IngredientHistoryList::paintDay(QPainter& p, const HistoryListRow& row) {
 
 namespace {
 void paintHistoryCard(QPainter& p, const QRect& r) {
-  p.setPen(QPen(QColor::fromRgba(pal::kSlate200), 1));
+  p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
   p.setBrush(Qt::white);
   p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
 }
@@ -338,7 +338,7 @@ void IngredientHistoryList::paintBill(QPainter& p, const HistoryListRow& row) {
   const int titleW = advance(titleFont, title);
   p.setPen(QColor::fromRgba(pal::kStone800));
   drawText(p, QRect(box.left(), box.top(), titleW + 2, head), Qt::AlignLeft | Qt::AlignVCenter, titleFont, title);
-  paintPill(p, box.left() + titleW + 2 + 8, box.top() + head / 2, QStringLiteral("ตัดจากการขาย"), pal::kBlue700, pal::kBlue50);
+  paintPill(p, box.left() + titleW + 2 + 8, box.top() + head / 2, QStringLiteral("ตัดจากการขาย"), ui::scale::kBlue700, ui::scale::kBlue50);
   const QFont tailFont = historyFont(font(), 12, QFont::Normal);
   p.setPen(QColor::fromRgba(ui::colors::kSlate500));
   drawText(p, QRect(box.left(), box.top(), box.width(), head), Qt::AlignRight | Qt::AlignVCenter, tailFont,
@@ -462,7 +462,7 @@ QWidget* IngredientHistoryScreen::buildFilterChips() {
       QStringLiteral("QPushButton#filter_chip{background:white;color:%1;border:1px solid %2;border-radius:17px;"
                      "padding:0 14px;}"
                      "QPushButton#filter_chip:checked{background:%1;color:white;border:none;}")
-          .arg(ui::css(pal::kStone800), ui::css(pal::kSlate200)));
+          .arg(ui::css(pal::kStone800), ui::css(ui::scale::kSlate200)));
   chipGroup_ = new QButtonGroup(row);
   chipGroup_->setExclusive(true);
   static const QList<QPair<QString, QString>> kChips{{"ALL", "ทั้งหมด"},

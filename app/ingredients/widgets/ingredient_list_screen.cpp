@@ -53,7 +53,7 @@ IngredientListScreen::IngredientListScreen(QWidget* parent)
   receive->setText(QStringLiteral("📥"));
   receive->setCursor(Qt::PointingHandCursor);
   receive->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;font-size:18px;}")
-                             .arg(ui::css(pal::kGreen50)));
+                             .arg(ui::css(ui::scale::kGreen50)));
   connect(receive, &QPushButton::clicked, this, [this] { startDetached(openReceiveSheet()); });
   auto* scan = new QPushButton(this);
   scan->setObjectName("scan_receipt");
@@ -62,7 +62,7 @@ IngredientListScreen::IngredientListScreen(QWidget* parent)
   scan->setIcon(ui::glyphIcon(ui::Glyph::Camera, QColor::fromRgba(ui::colors::kSuccess)));
   scan->setCursor(Qt::PointingHandCursor);
   scan->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:12px;}")
-                          .arg(ui::css(pal::kSlate200)));
+                          .arg(ui::css(ui::scale::kSlate200)));
   connect(scan, &QPushButton::clicked, this, [this] { openReceiptScan(); });
   auto* actions = new QWidget(this);
   actions->setLayout(ui::row({scan, receive, add}, 8));
@@ -78,7 +78,7 @@ IngredientListScreen::IngredientListScreen(QWidget* parent)
   search_->setPlaceholderText(QStringLiteral("ค้นหาวัตถุดิบ..."));
   search_->setMinimumHeight(42);
   search_->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:12px;padding:0 12px;background:white;}")
-                             .arg(ui::css(pal::kSlate200)));
+                             .arg(ui::css(ui::scale::kSlate200)));
   auto* go = new QPushButton(body);
   go->setObjectName("search_go");
   go->setFixedSize(42, 42);
@@ -147,12 +147,12 @@ QWidget* IngredientListScreen::buildRow(const QVariantMap& row) {
   auto* card = new TapCard([this, row] { startDetached(editIngredient(row)); }, list_);
   card->setObjectName("ingredient_row");
   const StockStatus status = stockStatus(row);
-  const QRgb border = status == StockStatus::None ? pal::kSlate200 : status == StockStatus::Low ? pal::kOrange200 : pal::kRed300;
+  const QRgb border = status == StockStatus::None ? ui::scale::kSlate200 : status == StockStatus::Low ? pal::kOrange200 : ui::scale::kRed300;
   card->setStyleSheet(QStringLiteral("#ingredient_row{background:white;border:1px solid %1;border-radius:16px;}").arg(ui::css(border)));
   card->setProperty("ingredient_id", read::text(row.value("id")));
   card->setProperty("status_text", statusText(status));
   const QRgb statusInk = status == StockStatus::None  ? ui::colors::kSlate500
-                         : status == StockStatus::Low ? pal::kAmber700
+                         : status == StockStatus::Low ? ui::scale::kAmber700
                                                       : ui::colors::kError;
   const QRgb amountInk = status == StockStatus::Negative || status == StockStatus::Out ? ui::colors::kError : ui::colors::kSuccess;
   const QString name = read::isEmpty(row.value("name")) ? QStringLiteral("-") : read::text(row.value("name"));
@@ -170,7 +170,7 @@ QWidget* IngredientListScreen::buildRow(const QVariantMap& row) {
   const QString badge = statusBadge(status);
   if (!badge.isEmpty()) {
     const bool low = status == StockStatus::Low;
-    auto* pill = ui::form::pill(badge, low ? pal::kAmber800 : pal::kRed800, low ? pal::kAmber100 : pal::kRed100, card);
+    auto* pill = ui::form::pill(badge, low ? ui::scale::kAmber800 : ui::scale::kRed800, low ? ui::scale::kAmber100 : ui::scale::kRed100, card);
     pill->setObjectName("row_badge");
     trailing->addWidget(pill, 0, Qt::AlignRight);
   }

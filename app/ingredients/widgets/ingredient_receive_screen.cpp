@@ -84,13 +84,14 @@ IngredientReceiveScreen::IngredientReceiveScreen(bool autoScan, QWidget* parent)
   waitingBox_->setObjectName("receive_waiting");
   waitingBox_->setAttribute(Qt::WA_StyledBackground);
   waitingBox_->setStyleSheet(
-      QStringLiteral("#receive_waiting{background:#FFEDD5;border:1px solid #F59E0B;border-radius:16px;}"));
-  auto* waitingTitle = ui::form::label(IngredientReceiptOutbox::kWaitingTitle, {14, QFont::Bold, 0xFFC2410C}, waitingBox_);
+      QStringLiteral("#receive_waiting{background:%1;border:1px solid %2;border-radius:16px;}")
+          .arg(ui::css(ingredients_palette::kOrange100), ui::css(ui::scale::kAmber500)));
+  auto* waitingTitle = ui::form::label(IngredientReceiptOutbox::kWaitingTitle, {14, QFont::Bold, ingredients_palette::kOrange700}, waitingBox_);
   waitingLines_ = ui::form::label({}, {13, QFont::Normal, rpal::kStone800}, waitingBox_, ui::form::Fit::Wrap);
   waitingLines_->setObjectName("receive_waiting_lines");
   auto* waitingHint = ui::form::label(IngredientReceiptOutbox::kWaitingHint, {12, QFont::Normal, ui::colors::kSlate500},
                                       waitingBox_, ui::form::Fit::Wrap);
-  sendAgain_ = ui::form::button(QStringLiteral("ส่งอีกครั้ง"), ui::form::filled(0xFFEA580C), waitingBox_);
+  sendAgain_ = ui::form::button(QStringLiteral("ส่งอีกครั้ง"), ui::form::filled(ingredients_palette::kOrange600), waitingBox_);
   sendAgain_->setObjectName("receive_send_again");
   connect(sendAgain_, &QPushButton::clicked, this, [this] { startDetached(state_->submitBatch()); });
   waitingBox_->setLayout(ui::column({ui::row({ui::item(waitingTitle, 1), sendAgain_}, 8), waitingLines_, waitingHint}, 6,
@@ -127,8 +128,8 @@ void IngredientReceiveScreen::rebuild() {
     card->setObjectName("receive_empty");
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#receive_empty{background:white;border:1px solid %1;border-radius:18px;}")
-                            .arg(ui::css(rpal::kSlate200)));
-    auto* icon = ui::form::mark(ui::form::emojiMark(QStringLiteral("🧾"), rpal::kGreen50, 64, -1, 28), card);
+                            .arg(ui::css(ui::scale::kSlate200)));
+    auto* icon = ui::form::mark(ui::form::emojiMark(QStringLiteral("🧾"), ui::scale::kGreen50, 64, -1, 28), card);
     auto* title = ui::form::label(QStringLiteral("สแกนบิลใบเสร็จด้วย AI"), {16, 800, rpal::kStone800}, card);
     auto* text = ui::form::label(QStringLiteral("ถ่ายรูปใบเสร็จจาก Makro, Lotus, Big C หรือตลาดสด\n"
                                                 "AI จะช่วยอ่านชื่อ จำนวน ราคา และจับคู่กับสต็อกในร้านให้อัตโนมัติ"),
@@ -137,7 +138,7 @@ void IngredientReceiveScreen::rebuild() {
     auto* scan = ui::form::button(QStringLiteral("ถ่ายหรือเลือกรูปใบเสร็จ"), ui::form::filled(ui::colors::kSuccess), card);
     scan->setObjectName("empty_scan");
     connect(scan, &QPushButton::clicked, this, [this] { startDetached(startScanReceipt()); });
-    auto* manual = ui::form::button(QStringLiteral("เพิ่มด้วยตนเอง"), ui::form::outlined(rpal::kStone800, rpal::kSlate200), card);
+    auto* manual = ui::form::button(QStringLiteral("เพิ่มด้วยตนเอง"), ui::form::outlined(rpal::kStone800, ui::scale::kSlate200), card);
     manual->setObjectName("empty_manual");
     connect(manual, &QPushButton::clicked, this, [this] { startDetached(showAddItemModal()); });
     card->setLayout(ui::column({ui::item(icon, 0, Qt::AlignHCenter), ui::item(title, 0, Qt::AlignHCenter), text,
@@ -164,7 +165,7 @@ QWidget* IngredientReceiveScreen::buildLine(qsizetype index, const QVariantMap& 
   card->setObjectName("receive_line");
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(QStringLiteral("#receive_line{background:white;border:1px solid %1;border-radius:16px;}")
-                          .arg(ui::css(rpal::kSlate200)));
+                          .arg(ui::css(ui::scale::kSlate200)));
   const QVariantMap avatar{{"id", line.value("ingredient_id")},
                            {"name", line.value("ingredient_name")},
                            {"image_url", line.value("image_url")},

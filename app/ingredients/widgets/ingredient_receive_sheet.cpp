@@ -41,14 +41,14 @@ QLineEdit* sheetField(const QString& hint, const QString& name, QWidget* parent,
   return f;
 }
 QLabel* sheetCaption(const QString& text, QWidget* parent) {
-  return ui::form::label(text, {12, QFont::Bold, spal::kSlate600}, parent);
+  return ui::form::label(text, {12, QFont::Bold, ui::scale::kSlate600}, parent);
 }
 void sheetSegment(QPushButton* b, bool active, QRgb accent) {
   b->setStyleSheet(active ? QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %1;border-radius:10px;"
                                            "font-weight:700;}")
                                 .arg(ui::css(accent))
                           : QStringLiteral("QPushButton{background:transparent;color:%1;border:none;border-radius:10px;}")
-                                .arg(ui::css(spal::kSlate400)));
+                                .arg(ui::css(ui::scale::kSlate400)));
 }
 QString sheetText(const QVariant& v) { return read::text(v); }
 
@@ -88,7 +88,7 @@ void IngredientReceiveSheet::build() {
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#%1{background:white;}").arg(objectName()));
   const bool entry = kind_ == Kind::Entry;
-  const ui::form::Header head = ui::form::header(this, ui::form::emojiMark(QStringLiteral("📥"), spal::kGreen50),
+  const ui::form::Header head = ui::form::header(this, ui::form::emojiMark(QStringLiteral("📥"), ui::scale::kGreen50),
                                                  QString(), QStringLiteral(" "), {}, QStringLiteral("dialog_close"));
   title_ = head.title;
   subtitle_ = head.subtitle;
@@ -103,7 +103,7 @@ void IngredientReceiveSheet::build() {
   connect(wasteSeg_, &QPushButton::clicked, this, [this] { setWasteMode(true); });
   auto* segments = new QWidget(this);
   segments->setObjectName("mode_switch");
-  segments->setStyleSheet(QStringLiteral("#mode_switch{background:%1;border-radius:12px;}").arg(ui::css(spal::kSlate50)));
+  segments->setStyleSheet(QStringLiteral("#mode_switch{background:%1;border-radius:12px;}").arg(ui::css(ui::scale::kSlate50)));
   segments->setLayout(ui::row({ui::item(receiveSeg_, 1), ui::item(wasteSeg_, 1)}, 4, QMargins(4, 4, 4, 4)));
 
   if (!entry) {
@@ -112,14 +112,14 @@ void IngredientReceiveSheet::build() {
     scan_->setToolTip(QStringLiteral("ถ่ายรูปบิล Makro/Lotus/ตลาด อ่านหลายรายการให้อัตโนมัติ"));
     connect(scan_, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, false); });
   }
-  loading_ = ui::form::label(QStringLiteral("กำลังโหลดวัตถุดิบ..."), {12, QFont::Normal, spal::kSlate400}, this);
+  loading_ = ui::form::label(QStringLiteral("กำลังโหลดวัตถุดิบ..."), {12, QFont::Normal, ui::scale::kSlate400}, this);
   emptyNote_ = ui::form::label(
       QStringLiteral("ยังไม่มีรายการวัตถุดิบในร้าน กดปุ่ม \"สแกนใบเสร็จรับวัตถุดิบ (AI)\" ด้านบนเพื่อสแกนบิลและสร้างวัตถุดิบ "
                      "หรือกด \"+\" เพื่อเพิ่มวัตถุดิบก่อน"),
-      {12, QFont::Normal, spal::kAmber800}, this, ui::form::Fit::Wrap);
+      {12, QFont::Normal, ui::scale::kAmber800}, this, ui::form::Fit::Wrap);
   emptyNote_->setObjectName("no_ingredients_note");
   emptyNote_->setStyleSheet(emptyNote_->styleSheet() +
-                            QStringLiteral("QLabel{background:%1;border-radius:10px;padding:8px;}").arg(ui::css(spal::kAmber50)));
+                            QStringLiteral("QLabel{background:%1;border-radius:10px;padding:8px;}").arg(ui::css(ui::scale::kAmber50)));
   ingredientBox_ = new ui::ChoicePicker(QStringLiteral("เลือกวัตถุดิบ"), this);
   ingredientBox_->setObjectName("ingredient_choice");
   ingredientBox_->setMinimumHeight(40);
@@ -128,7 +128,7 @@ void IngredientReceiveSheet::build() {
   chosenCard_ = new QWidget(this);
   chosenCard_->setObjectName("chosen_card");
   chosenCard_->setAttribute(Qt::WA_StyledBackground);
-  chosenCard_->setStyleSheet(QStringLiteral("#chosen_card{background:%1;border-radius:14px;}").arg(ui::css(spal::kSlate50)));
+  chosenCard_->setStyleSheet(QStringLiteral("#chosen_card{background:%1;border-radius:14px;}").arg(ui::css(ui::scale::kSlate50)));
   chosenAvatarHolder_ = new QWidget(chosenCard_);
   chosenAvatarHolder_->setFixedSize(44, 44);
   chosenAvatarHolder_->setLayout(new QHBoxLayout);
@@ -155,7 +155,7 @@ void IngredientReceiveSheet::build() {
   quantityCaption_ = sheetCaption({}, this);
   quantity_ = sheetField(QStringLiteral("เช่น 500"), "quantity_field", this);
   quantity_->setText(cost_->quantity);
-  hint_ = ui::form::label({}, {11, QFont::Normal, spal::kSlate400}, this, ui::form::Fit::Wrap);
+  hint_ = ui::form::label({}, {11, QFont::Normal, ui::scale::kSlate400}, this, ui::form::Fit::Wrap);
   hint_->setObjectName("quantity_hint");
   conversionHint_ = ui::form::label({}, {11, QFont::Normal, spal::kSky700}, this, ui::form::Fit::Wrap);
   conversionHint_->setObjectName("conversion_hint");
@@ -167,7 +167,7 @@ void IngredientReceiveSheet::build() {
   costBox_ = new QWidget(this);
   costBox_->setObjectName("cost_box");
   costBox_->setAttribute(Qt::WA_StyledBackground);
-  costBox_->setStyleSheet(QStringLiteral("#cost_box{background:%1;border-radius:14px;}").arg(ui::css(spal::kSlate50)));
+  costBox_->setStyleSheet(QStringLiteral("#cost_box{background:%1;border-radius:14px;}").arg(ui::css(ui::scale::kSlate50)));
   total_ = sheetField(QStringLiteral("เช่น 80"), "total_field", costBox_, QStringLiteral("฿"));
   total_->setText(cost_->total);
   unitCost_ = sheetField(QStringLiteral("เฉลี่ย/หน่วย"), "unit_cost_field", costBox_, QStringLiteral("฿"));
@@ -216,7 +216,7 @@ void IngredientReceiveSheet::build() {
   connect(main_, &QPushButton::clicked, this, [this] { startDetached(submit()); });
   QPushButton* cancel = nullptr;
   if (!entry) {
-    cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kSlate600, spal::kSlate200), this);
+    cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kSlate600, ui::scale::kSlate200), this);
     cancel->setObjectName("sheet_cancel");
     connect(cancel, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   }
@@ -596,7 +596,7 @@ QCoro::Task<std::optional<ReceiveUnitChoice>> askReceiveUnit(QWidget* context, Q
     d->caption = sheetCaption({}, w);
     d->ok = ui::form::button(QStringLiteral("เพิ่มหน่วย"), ui::form::filled(ui::colors::kSlate900), w);
     d->ok->setObjectName("add_unit_ok");
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kSlate600, spal::kSlate200), w);
+    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kSlate600, ui::scale::kSlate200), w);
     cancel->setObjectName("add_unit_cancel");
     const auto fill = [d] {
       d->pick->clear();
@@ -655,7 +655,7 @@ QCoro::Task<std::optional<ReceiveUnitChoice>> askReceiveUnit(QWidget* context, Q
     lay->addLayout(ui::row({ui::item(d->pick, 1), create}, 8));
     lay->addWidget(d->caption);
     lay->addWidget(d->conversion);
-    lay->addWidget(ui::form::label(QStringLiteral("เช่น 1 ลัง มี 24 ขวด"), {11, QFont::Normal, spal::kSlate400}, w));
+    lay->addWidget(ui::form::label(QStringLiteral("เช่น 1 ลัง มี 24 ขวด"), {11, QFont::Normal, ui::scale::kSlate400}, w));
     lay->addLayout(ui::row({ui::item(cancel, 1), ui::item(d->ok, 1)}, 10));
     return w;
   };

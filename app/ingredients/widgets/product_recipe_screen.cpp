@@ -35,7 +35,7 @@ QLineEdit* numberField(const QString& name, QWidget* parent) {
   f->setObjectName(name);
   f->setPlaceholderText(QStringLiteral("0"));
   f->setMinimumHeight(40);
-  f->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:10px;padding:0 10px;}").arg(ui::css(pal::kSlate200)));
+  f->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:10px;padding:0 10px;}").arg(ui::css(ui::scale::kSlate200)));
   return f;
 }
 
@@ -253,7 +253,7 @@ void ProductRecipeScreen::rebuild() {
 QWidget* ProductRecipeScreen::buildLineCard(const QVariantMap& line, int index) {
   auto* card = new TapCard([this, index] { startDetached(addItem(index)); }, body_);
   card->setObjectName("recipe_line");
-  card->setStyleSheet(QStringLiteral("#recipe_line{background:white;border:1px solid %1;border-radius:14px;}").arg(ui::css(pal::kSlate200)));
+  card->setStyleSheet(QStringLiteral("#recipe_line{background:white;border:1px solid %1;border-radius:14px;}").arg(ui::css(ui::scale::kSlate200)));
   QVariantMap pictureOf{{"name", line.value("ingredient_name")}};
   if (const auto ing = state_->loadedIngredient(read::text(line.value("ingredient_id")))) pictureOf = *ing;
   auto* name = ui::form::label(read::text(line.value("ingredient_name")), {14, QFont::Bold, pal::kStone800}, card, ui::form::Fit::OneLine);
@@ -267,14 +267,14 @@ QWidget* ProductRecipeScreen::buildLineCard(const QVariantMap& line, int index) 
   if (waste > 0)
     texts->addWidget(
         ui::form::pill(QStringLiteral("สูญเสีย ") + ProductRecipeScreenState::numberText(waste) + QLatin1Char('%'),
-                       pal::kAmber800, pal::kAmber100, card),
+                       ui::scale::kAmber800, ui::scale::kAmber100, card),
         0, Qt::AlignLeft);
   auto* amount = ui::form::pill(ProductRecipeScreenState::numberText(stockNumber(line.value("quantity_base"))) +
                                     QLatin1Char(' ') + read::text(line.value("base_unit")),
-                                ui::colors::kSuccess, pal::kGreen50, card);
+                                ui::colors::kSuccess, ui::scale::kGreen50, card);
   amount->setObjectName("recipe_line_amount");
   card->setLayout(ui::row({new IngredientAvatar(pictureOf, 40, false, IngredientAvatar::Badge::None, card), ui::item(texts, 1),
-                           amount, ui::form::label(QStringLiteral("›"), {18, QFont::Bold, pal::kSlate400}, card)},
+                           amount, ui::form::label(QStringLiteral("›"), {18, QFont::Bold, ui::scale::kSlate400}, card)},
                           10, QMargins(10, 8, 12, 8)));
   return card;
 }

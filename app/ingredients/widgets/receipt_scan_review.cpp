@@ -72,8 +72,8 @@ ReceiptScanReviewView::ReceiptScanReviewView(std::optional<QString> merchant, st
       date_(date) {
   setObjectName("receipt_scan_review");
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#receipt_scan_review{background:%1;}").arg(ui::css(vpal::kSlate50)));
-  const ui::form::Header head = ui::form::header(this, ui::form::emojiMark(QStringLiteral("🧾"), vpal::kGreen50),
+  setStyleSheet(QStringLiteral("#receipt_scan_review{background:%1;}").arg(ui::css(ui::scale::kSlate50)));
+  const ui::form::Header head = ui::form::header(this, ui::form::emojiMark(QStringLiteral("🧾"), ui::scale::kGreen50),
                                                  QStringLiteral("ผลการสแกนใบเสร็จ (AI)"),
                                                  QStringLiteral("ระบบจับคู่รายการวัตถุดิบและคำนวณราคาให้อัตโนมัติ"), {},
                                                  QStringLiteral("dialog_close"));
@@ -82,7 +82,7 @@ ReceiptScanReviewView::ReceiptScanReviewView(std::optional<QString> merchant, st
   invoice_ = reviewField(QStringLiteral("เช่น INV-100234"), "review_invoice", this);
   if (merchant && *merchant != ReceiptParseResult::kFallbackMerchant) supplier_->setText(*merchant);
   if (invoiceNumber) invoice_->setText(*invoiceNumber);
-  const auto caption = [this](const QString& t) { return ui::form::label(t, {12, QFont::Bold, vpal::kSlate600}, this); };
+  const auto caption = [this](const QString& t) { return ui::form::label(t, {12, QFont::Bold, ui::scale::kSlate600}, this); };
   auto* card = new QWidget;
   card->setObjectName("review_receipt_card");
   card->setAttribute(Qt::WA_StyledBackground);
@@ -93,12 +93,12 @@ ReceiptScanReviewView::ReceiptScanReviewView(std::optional<QString> merchant, st
                10)},
       6, QMargins(12, 10, 12, 10));
   if (date_) {
-    auto* d = ui::form::label(QStringLiteral("📅 วันที่ในใบเสร็จ: ") + reviewDate(*date_), {12, QFont::Normal, vpal::kSlate600}, card);
+    auto* d = ui::form::label(QStringLiteral("📅 วันที่ในใบเสร็จ: ") + reviewDate(*date_), {12, QFont::Normal, ui::scale::kSlate600}, card);
     d->setObjectName("review_date");
     cardLay->addWidget(d);
   }
   card->setLayout(cardLay);
-  summary_ = ui::form::label({}, {12, QFont::Bold, vpal::kSlate600}, this);
+  summary_ = ui::form::label({}, {12, QFont::Bold, ui::scale::kSlate600}, this);
   summary_->setObjectName("review_summary");
   summaryTotal_ = ui::form::label({}, {14, 800, ui::colors::kSuccess}, this);
   summaryTotal_->setObjectName("review_total");
@@ -118,8 +118,8 @@ ReceiptScanReviewView::ReceiptScanReviewView(std::optional<QString> merchant, st
   scroll->setWidget(scrolled);
   auto* note = ui::form::label(
       QStringLiteral("📶 ข้อมูลสแกนอาจถูกส่งผ่าน Wi-Fi เท่านั้นเพื่อปรับปรุงความแม่นยำ (ปิดได้ในตั้งค่าร้าน)"),
-      {11, QFont::Normal, vpal::kSlate400}, this, ui::form::Fit::Wrap);
-  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(vpal::kSlate600, vpal::kSlate200), this);
+      {11, QFont::Normal, ui::scale::kSlate400}, this, ui::form::Fit::Wrap);
+  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kSlate600, ui::scale::kSlate200), this);
   cancel->setObjectName("review_cancel");
   connect(cancel, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   confirm_ = ui::form::button({}, ui::form::filled(ui::colors::kSuccess), this);
@@ -337,8 +337,8 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
   card->setAttribute(Qt::WA_StyledBackground);
   const bool matched = isMatched(r);
   const bool unitWaits = r.ingredient && r.unitUnconfirmed;
-  const QString frame = !r.isSelected           ? QStringLiteral("1px solid %1").arg(ui::css(vpal::kSlate200))
-                        : matched && !unitWaits ? QStringLiteral("1.5px solid #BBF7D0")
+  const QString frame = !r.isSelected           ? QStringLiteral("1px solid %1").arg(ui::css(ui::scale::kSlate200))
+                        : matched && !unitWaits ? QStringLiteral("1.5px solid %1").arg(ui::css(ui::scale::kGreen200))
                                                 : QStringLiteral("1.5px solid %1").arg(ui::css(vpal::kOrange200));
   card->setStyleSheet(QStringLiteral("#review_row{background:white;border:%1;border-radius:14px;}").arg(frame));
   card->setProperty("matched", matched);
@@ -347,7 +347,7 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
   check->setObjectName("review_select");
   check->setChecked(r.isSelected);
   connect(check, &QCheckBox::toggled, this, [this, index](bool on) { setSelected(index, on); });
-  auto* name = ui::form::label(r.receiptRawName, {14, QFont::Bold, r.isSelected ? vpal::kStone800 : vpal::kSlate400}, card,
+  auto* name = ui::form::label(r.receiptRawName, {14, QFont::Bold, r.isSelected ? vpal::kStone800 : ui::scale::kSlate400}, card,
                                ui::form::Fit::OneLine);
   auto* chip = new QPushButton(
       matched ? ui::buttonText(QStringLiteral("✅ จับคู่: %1 (%2%) ▾").arg(reviewText(r.ingredient->value("name"))).arg(int(r.matchScore * 100)))
@@ -356,7 +356,7 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
   chip->setObjectName("review_match_chip");
   chip->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:4px 8px;"
                                      "text-align:left;}")
-                          .arg(ui::css(matched ? vpal::kGreen50 : vpal::kAmber50), ui::css(matched ? vpal::kEmerald700 : vpal::kAmber800)));
+                          .arg(ui::css(matched ? ui::scale::kGreen50 : ui::scale::kAmber50), ui::css(matched ? vpal::kEmerald700 : ui::scale::kAmber800)));
   connect(chip, &QPushButton::clicked, this, [this, index] { startDetached(showIngredientPicker(index)); });
   auto* remove = new QPushButton(QStringLiteral("🗑"), card);
   remove->setObjectName("review_remove");
@@ -382,7 +382,7 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
     unitBox->setCurrentIndex(unitWaits || !r.unitId ? -1 : unitBox->findData(*r.unitId));
     if (unitWaits)
       unitBox->setStyleSheet(QStringLiteral("QComboBox{border:1.5px solid %1;border-radius:8px;padding:0 8px;background:%2;}")
-                                 .arg(ui::css(vpal::kOrange200), ui::css(vpal::kAmber50)));
+                                 .arg(ui::css(vpal::kOrange200), ui::css(ui::scale::kAmber50)));
     connect(unitBox, &QComboBox::activated, this, [this, index, unitBox](int i) {
       const QString id = unitBox->itemData(i).toString();
       if (id.isEmpty())
@@ -414,7 +414,7 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
     if (index < items.size()) items[index].unitCost = reviewNumber(t);
     updateTotal();
   });
-  const auto cap = [card](const QString& t) { return ui::form::label(t, {11, QFont::Normal, vpal::kSlate400}, card); };
+  const auto cap = [card](const QString& t) { return ui::form::label(t, {11, QFont::Normal, ui::scale::kSlate400}, card); };
   auto* figures = new QHBoxLayout;
   figures->setSpacing(10);
   ui::item(ui::column({cap(QStringLiteral("จำนวน")), qty}, 2), 1).addTo(figures);
@@ -428,7 +428,7 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
   if (unitWaits) {
     auto* note = ui::form::label(QStringLiteral("⚠️ ใบเสร็จระบุหน่วย \"%1\" ซึ่งไม่ใช่หน่วยของวัตถุดิบนี้ กรุณาเลือกหน่วยที่รับเข้า")
                                      .arg(*r.receiptUnit),
-                                 {12, QFont::Bold, vpal::kAmber800}, card, ui::form::Fit::Wrap);
+                                 {12, QFont::Bold, ui::scale::kAmber800}, card, ui::form::Fit::Wrap);
     note->setObjectName("review_unit_note");
     parts->addWidget(note);
   }
@@ -481,7 +481,7 @@ QCoro::Task<> ReceiptScanReviewView::showIngredientPicker(int index) {
         tile->setObjectName("picker_tile");
         tile->setStyleSheet(QStringLiteral("QPushButton{text-align:left;border:none;border-bottom:1px solid %1;padding:8px;"
                                            "color:%2;font-weight:%3;background:white;}")
-                                .arg(ui::css(vpal::kSlate200), ui::css(current ? ui::colors::kSuccess : vpal::kStone800))
+                                .arg(ui::css(ui::scale::kSlate200), ui::css(current ? ui::colors::kSuccess : vpal::kStone800))
                                 .arg(current ? 700 : 400));
         QObject::connect(tile, &QPushButton::clicked, w, [w, ing] { ui::ResponsiveModal::finish(w, ing); });
         listLay->addWidget(tile);
@@ -489,7 +489,7 @@ QCoro::Task<> ReceiptScanReviewView::showIngredientPicker(int index) {
       }
       if (shown == 0)
         listLay->addWidget(ui::form::label(QStringLiteral("ยังไม่มีวัตถุดิบที่ตรงกัน กดปุ่มสร้างด้านบนได้เลย"),
-                                           {12, QFont::Normal, vpal::kSlate400}, list));
+                                           {12, QFont::Normal, ui::scale::kSlate400}, list));
       listLay->addStretch(1);
     };
     QObject::connect(search, &QLineEdit::textEdited, w, fill);
@@ -562,7 +562,7 @@ QCoro::Task<std::optional<QVariantMap>> ReceiptScanReviewView::quickCreateIngred
     for (const QVariantMap& u : unitList)
       unit->addItem(reviewText(u.value("name")) + QStringLiteral(" (") + reviewText(u.value("symbol")) + QLatin1Char(')'));
     unit->setCurrentIndex(preselect);
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(vpal::kSlate600, vpal::kSlate200), w);
+    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kSlate600, ui::scale::kSlate200), w);
     auto* ok = ui::form::button(QStringLiteral("สร้างและจับคู่"), ui::form::filled(ui::colors::kSuccess), w);
     ok->setObjectName("quick_create");
     QObject::connect(cancel, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
@@ -624,9 +624,9 @@ QCoro::Task<std::optional<QVariantMap>> ReceiptScanReviewView::quickCreateIngred
     lay->setContentsMargins(20, 18, 20, 18);
     lay->setSpacing(8);
     lay->addWidget(title);
-    lay->addWidget(ui::form::label(QStringLiteral("ชื่อวัตถุดิบ"), {12, QFont::Bold, vpal::kSlate600}, w));
+    lay->addWidget(ui::form::label(QStringLiteral("ชื่อวัตถุดิบ"), {12, QFont::Bold, ui::scale::kSlate600}, w));
     lay->addWidget(name);
-    lay->addWidget(ui::form::label(QStringLiteral("หน่วยนับหลักในสต็อก"), {12, QFont::Bold, vpal::kSlate600}, w));
+    lay->addWidget(ui::form::label(QStringLiteral("หน่วยนับหลักในสต็อก"), {12, QFont::Bold, ui::scale::kSlate600}, w));
     lay->addWidget(unit);
     lay->addLayout(ui::row({ui::item(cancel, 1), ui::item(ok, 1)}, 10));
     return w;
@@ -641,7 +641,7 @@ QCoro::Task<std::optional<ReceiptImportResult>> ReceiptScanReviewModal::show(
     QWidget* context, std::optional<QDate> date, QList<QVariantMap> ingredients, std::optional<QString> invoiceNumber,
     QList<QVariantMap> units, std::optional<QString> merchant, QList<ScannedReceiptItem> items) {
   ui::ResponsiveModalOptions options;
-  options.mobileBackgroundColor = QColor(0xF8, 0xFA, 0xFC);
+  options.mobileBackgroundColor = QColor::fromRgba(ui::scale::kSlate50);
   auto job = ui::showResponsiveModal(
       context,
       [=]() -> QWidget* { return new ReceiptScanReviewView(merchant, invoiceNumber, date, items, ingredients, units); }, 680,

@@ -128,8 +128,8 @@ void KitchenOrderCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  p.setPen(QPen(QColor::fromRgba(kp::kSlate200), 1));
-  p.setBrush(QColor::fromRgba(kp::kWhite));
+  p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
+  p.setBrush(QColor::fromRgba(ui::scale::kWhite));
   p.drawRoundedRect(card, 16, 16);
 
   // Header: the table chip, the time, print and bin.
@@ -140,7 +140,7 @@ void KitchenOrderCard::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor::fromRgba(ui::colors::kSlate900));
   p.drawRoundedRect(chip, 8, 8);
-  p.setPen(QColor::fromRgba(kp::kWhite));
+  p.setPen(QColor::fromRgba(ui::scale::kWhite));
   p.drawText(chip.adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
              chipFm.elidedText(chip_, Qt::ElideRight, int(chip.width()) - 20));
   if (!time_.isEmpty()) {
@@ -155,11 +155,11 @@ void KitchenOrderCard::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(r), 8, 8);
     ui::paintGlyph(p, QRectF(r).adjusted(5, 5, -5, -5), g, QColor::fromRgba(ink));
   };
-  smallButton(printRect(), ui::Glyph::Print, kp::kSlate600, ui::colors::kSlate100);
+  smallButton(printRect(), ui::Glyph::Print, ui::scale::kSlate600, ui::colors::kSlate100);
   smallButton(binRect(), ui::Glyph::Delete, kp::kRose600, kp::kRose50);
 
   // Divider and the item lines.
-  p.setPen(QPen(QColor::fromRgba(kp::kSlate200), 1));
+  p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
   const int divider = kPad + kHeaderH + 10;
   p.drawLine(QPointF(kPad, divider + 0.5), QPointF(width() - kPad, divider + 0.5));
   const QFontMetrics nameFm(cardFont(kNameFont));
@@ -169,14 +169,14 @@ void KitchenOrderCard::paintEvent(QPaintEvent*) {
   int y = kLinesTop;
   for (int i = 0; i < lines_.size(); ++i) {
     const KitchenItemLine& l = lines_.at(i);
-    const QColor ink = QColor::fromRgba(l.cancelled ? kp::kSlate400 : ui::colors::kSlate900);
+    const QColor ink = QColor::fromRgba(l.cancelled ? ui::scale::kSlate400 : ui::colors::kSlate900);
     p.setPen(ink);
     p.setFont(cardFont(kQtyFont));
     p.drawText(QRectF(kPad, y, kQtyW + 4, kNameH), Qt::AlignVCenter | Qt::AlignLeft, l.quantityText);
     QFont nameFont = cardFont(kNameFont);
     nameFont.setStrikeOut(l.cancelled);
     p.setFont(nameFont);
-    p.setPen(l.cancelled ? QColor::fromRgba(kp::kSlate400) : QColor::fromRgba(ui::colors::kSlate800));
+    p.setPen(l.cancelled ? QColor::fromRgba(ui::scale::kSlate400) : QColor::fromRgba(ui::colors::kSlate800));
     p.drawText(QRectF(textLeft, y, textWidth, kNameH), Qt::AlignVCenter | Qt::AlignLeft,
                nameFm.elidedText(l.name, Qt::ElideRight, textWidth));
     int ly = y + kNameH;
@@ -184,7 +184,7 @@ void KitchenOrderCard::paintEvent(QPaintEvent*) {
       QFont vf = cardFont(kVariantFont);
       vf.setStrikeOut(l.cancelled);
       p.setFont(vf);
-      p.setPen(QColor::fromRgba(l.cancelled ? kp::kSlate400 : ui::colors::kSlate500));
+      p.setPen(QColor::fromRgba(l.cancelled ? ui::scale::kSlate400 : ui::colors::kSlate500));
       p.drawText(QRectF(textLeft, ly, textWidth, kVariantH), Qt::AlignVCenter | Qt::AlignLeft, l.variant);
       ly += kVariantH;
     }
@@ -195,12 +195,12 @@ void KitchenOrderCard::paintEvent(QPaintEvent*) {
       p.setBrush(QColor::fromRgba(l.cancelled ? kp::kNearWhite : kp::kOrange50));
       p.drawRoundedRect(chipBox, 6, 6);
       p.setFont(cardFont(kNoteFont));
-      p.setPen(QColor::fromRgba(l.cancelled ? kp::kSlate400 : kp::kOrange700));
+      p.setPen(QColor::fromRgba(l.cancelled ? ui::scale::kSlate400 : kp::kOrange700));
       p.drawText(chipBox.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, note);
     }
     const QRect toggle = toggleRect(i);
     ui::paintGlyph(p, QRectF(toggle).adjusted(3, 3, -3, -3), l.cancelled ? ui::Glyph::Undo : ui::Glyph::Close,
-                   QColor::fromRgba(l.cancelled ? ui::colors::kSlate800 : kp::kSlate300));
+                   QColor::fromRgba(l.cancelled ? ui::colors::kSlate800 : ui::scale::kSlate300));
     y += lineHeight(i) + kLineGap;
   }
 
@@ -210,7 +210,7 @@ void KitchenOrderCard::paintEvent(QPaintEvent*) {
   p.setBrush(QColor::fromRgba(isPending() ? ui::colors::kBrandGreen : ui::colors::kSlate900));
   p.drawRoundedRect(main, 10, 10);
   p.setFont(cardFont(kMainFont));
-  p.setPen(QColor::fromRgba(kp::kWhite));
+  p.setPen(QColor::fromRgba(ui::scale::kWhite));
   p.drawText(main, Qt::AlignCenter, mainButtonText());
 }
 

@@ -117,7 +117,7 @@ KitchenScreen::KitchenScreen(QString brandId, QWidget* parent)
   refresh_->setIconSize(QSize(20, 20));
   refresh_->setCursor(Qt::PointingHandCursor);
   refresh_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                              .arg(ui::css(kp::kWhite), ui::css(kp::kSlate200)));
+                              .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200)));
   connect(refresh_, &QPushButton::clicked, this, [this] { startDetached(state_->fetchKitchenOrders()); });
   actions->setLayout(ui::row({switcher, refresh_}, 8));
 
@@ -142,11 +142,11 @@ KitchenScreen::KitchenScreen(QString brandId, QWidget* parent)
   empty_->setObjectName(QStringLiteral("kitchen-empty"));
   empty_->setAttribute(Qt::WA_StyledBackground);
   empty_->setStyleSheet(QStringLiteral("#kitchen-empty { background: %1; border: 1px dashed %2; border-radius: 16px; }")
-                            .arg(ui::css(kp::kWhite), ui::css(kp::kSlate300)));
+                            .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate300)));
   auto* inbox = new QLabel(empty_);
-  inbox->setPixmap(ui::glyphIcon(ui::Glyph::Inbox, QColor::fromRgba(kp::kSlate400)).pixmap(48, 48));
+  inbox->setPixmap(ui::glyphIcon(ui::Glyph::Inbox, QColor::fromRgba(ui::scale::kSlate400)).pixmap(48, 48));
   inbox->setAlignment(Qt::AlignCenter);
-  QLabel* none = form::label(kNoOrders, form::TextLook(16, QFont::Bold, kp::kSlate400), empty_);
+  QLabel* none = form::label(kNoOrders, form::TextLook(16, QFont::Bold, ui::scale::kSlate400), empty_);
   none->setAlignment(Qt::AlignCenter);
   empty_->setLayout(ui::column({ui::stretch(), ui::item(inbox, 0, Qt::AlignHCenter), ui::item(none, 0, Qt::AlignHCenter),
                                 ui::stretch()},
@@ -188,7 +188,7 @@ QPushButton* KitchenScreen::buildTabButton(const QString& key, const QString& la
   auto* text = form::label(label, form::TextLook(14, QFont::Bold, ui::colors::kSlate500), b);
   text->setObjectName(QStringLiteral("kitchen-tab-text"));
   text->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QLabel* badge = form::pill(QString(), kp::kWhite, kp::kRose600, b, form::TextLook(11, QFont::Bold), 9);
+  QLabel* badge = form::pill(QString(), ui::scale::kWhite, kp::kRose600, b, form::TextLook(11, QFont::Bold), 9);
   badge->setObjectName(QStringLiteral("kitchen-tab-badge"));
   badge->setAttribute(Qt::WA_TransparentForMouseEvents);
   badge->setMinimumWidth(20);
@@ -205,7 +205,7 @@ void KitchenScreen::updateTabButton(QPushButton* button, const QString& key, con
                             .arg(on ? ui::css(ui::colors::kSlate900) : QStringLiteral("transparent")));
   auto* text = button->findChild<QLabel*>(QStringLiteral("kitchen-tab-text"));
   text->setText(label);
-  form::setLook(text, form::TextLook(14, QFont::Bold, on ? kp::kWhite : ui::colors::kSlate500));
+  form::setLook(text, form::TextLook(14, QFont::Bold, on ? ui::scale::kWhite : ui::colors::kSlate500));
   auto* badge = button->findChild<QLabel*>(QStringLiteral("kitchen-tab-badge"));
   badge->setText(QString::number(count));
   badge->setVisible(count > 0);
@@ -319,14 +319,14 @@ QCoro::Task<> KitchenScreen::cancelOrder(QString orderId) {
         card->setObjectName(QStringLiteral("kitchen-cancel-dialog"));
         card->setAttribute(Qt::WA_StyledBackground);
         card->setStyleSheet(
-            QStringLiteral("#kitchen-cancel-dialog { background: %1; border-radius: 20px; }").arg(ui::css(kp::kWhite)));
+            QStringLiteral("#kitchen-cancel-dialog { background: %1; border-radius: 20px; }").arg(ui::css(ui::scale::kWhite)));
         QWidget* icon = form::mark(form::glyphMark(ui::Glyph::Close, kp::kRose600, kp::kRose50, 44, 12, 20), card);
         QLabel* title = form::label(kCancelTitle, form::TextLook(18, 800, ui::colors::kSlate900), card);
         QLabel* subtitle = form::label(kCancelSubtitle, form::TextLook(12, QFont::Normal, ui::colors::kSlate500), card);
         QLabel* question =
             form::label(kCancelQuestion, form::TextLook(15, QFont::Medium, ui::colors::kSlate800), card, form::Fit::Wrap);
         form::ButtonLook noLook = form::filled(ui::colors::kSlate100);
-        noLook.ink = kp::kSlate600;
+        noLook.ink = ui::scale::kSlate600;
         noLook.radius = 12;
         QPushButton* no = form::button(kCancelNo, noLook, card);
         no->setObjectName(QStringLiteral("kitchen-cancel-no"));
@@ -354,7 +354,7 @@ QCoro::Task<> KitchenScreen::cancelOrder(QString orderId) {
 KitchenScreenRoute::KitchenScreenRoute(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("KitchenScreenRoute"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#KitchenScreenRoute { background: %1; }").arg(ui::css(kp::kSlate50)));
+  setStyleSheet(QStringLiteral("#KitchenScreenRoute { background: %1; }").arg(ui::css(ui::scale::kSlate50)));
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   auto* ring = new ui::ProgressRing(36, QColor::fromRgba(ui::colors::kBrandGreen), this);

@@ -57,7 +57,7 @@ void paintDialogCard(QWidget* widget) {
   QPainter p(widget);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(menu_palette::kWhite));
+  p.setBrush(QColor::fromRgba(ui::scale::kWhite));
   p.drawRoundedRect(QRectF(widget->rect()), 20, 20);
 }
 
@@ -250,7 +250,7 @@ class GroupCardFrame : public QFrame {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor::fromRgba(selected_ ? menu_palette::kStone800 : menu_palette::kStone200), selected_ ? 2 : 1));
-    p.setBrush(QColor::fromRgba(menu_palette::kWhite));
+    p.setBrush(QColor::fromRgba(ui::scale::kWhite));
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
   }
 
@@ -292,7 +292,7 @@ QWidget* groupCard(const GroupCardText& t, std::function<void()> onToggle, std::
   typeRow->setSpacing(6);
   typeRow->addWidget(editorText(t.typeLine, 12.5, QFont::Normal, menu_palette::kStone500, title));
   if (t.required)
-    typeRow->addWidget(ui::form::pill(QStringLiteral("จำเป็น"), ui::colors::kError, menu_palette::kRed50, title));
+    typeRow->addWidget(ui::form::pill(QStringLiteral("จำเป็น"), ui::colors::kError, ui::scale::kRed50, title));
   typeRow->addStretch(1);
   titleLay->addLayout(typeRow);
   head->addWidget(title, 1);

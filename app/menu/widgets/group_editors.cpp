@@ -95,7 +95,7 @@ void GroupEditorBase::build(QWidget* title, QWidget* nameBlock, QWidget* buttonR
   // The body lies on the card's own ground.
   {
     QPalette ground = scroll_->viewport()->palette();
-    ground.setColor(QPalette::Window, QColor::fromRgba(menu_palette::kWhite));
+    ground.setColor(QPalette::Window, QColor::fromRgba(ui::scale::kWhite));
     scroll_->viewport()->setPalette(ground);
     scroll_->viewport()->setAutoFillBackground(true);
   }
@@ -294,7 +294,7 @@ void AddOptionGroupModal::restyleSelector() {
   const auto part = [](QPushButton* b, bool on) {
     b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
                                     "padding:0 12px;font-family:Sarabun;font-size:13px;font-weight:%4;}")
-                         .arg(ui::css(on ? menu_palette::kWhite : menu_palette::kStone100),
+                         .arg(ui::css(on ? ui::scale::kWhite : menu_palette::kStone100),
                               ui::css(on ? menu_palette::kStone800 : menu_palette::kStone500),
                               ui::css(on ? menu_palette::kStone300 : menu_palette::kStone100), on ? "700" : "400"));
   };
@@ -304,7 +304,7 @@ void AddOptionGroupModal::restyleSelector() {
   requiredToggle_->setStyleSheet(
       QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;padding:0 12px;"
                      "font-family:Sarabun;font-size:13px;}")
-          .arg(ui::css(required_ ? menu_palette::kRed50 : menu_palette::kWhite),
+          .arg(ui::css(required_ ? ui::scale::kRed50 : ui::scale::kWhite),
                ui::css(required_ ? ui::colors::kError : menu_palette::kStone500),
                ui::css(required_ ? ui::colors::kError : menu_palette::kStone300)));
 }

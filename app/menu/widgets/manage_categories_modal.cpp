@@ -64,7 +64,7 @@ QToolButton* iconButton(ui::Glyph g, QRgb ink, const QString& name, const QStrin
 
 QString rowSheet(const QString& name) {
   return QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:12px;}")
-      .arg(name, ui::css(pal::kWhite), ui::css(pal::kSlate200));
+      .arg(name, ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200));
 }
 
 // A small dialog card the two prompts share.
@@ -72,7 +72,7 @@ QWidget* promptCard(const QString& name) {
   auto* card = new QWidget;
   card->setObjectName(name);
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:20px;}").arg(name, ui::css(pal::kWhite)));
+  card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:20px;}").arg(name, ui::css(ui::scale::kWhite)));
   card->setMinimumWidth(340);
   return card;
 }
@@ -87,7 +87,7 @@ QCoro::Task<std::optional<QString>> askCategoryName(QPointer<QWidget> context, Q
     auto* field = form::lineField(hint);
     field->setObjectName(QStringLiteral("category_name_field"));
     field->setText(initial);
-    auto* cancel = form::button(QStringLiteral("ยกเลิก"), form::outlined(col::kSlate500, pal::kSlate200));
+    auto* cancel = form::button(QStringLiteral("ยกเลิก"), form::outlined(col::kSlate500, ui::scale::kSlate200));
     auto* save = form::button(QStringLiteral("บันทึก"), form::filled(col::kSlate900));
     cancel->setObjectName(QStringLiteral("category_name_cancel"));
     save->setObjectName(QStringLiteral("category_name_save"));
@@ -122,7 +122,7 @@ QCoro::Task<bool> confirmCategoryDelete(QPointer<QWidget> context, QString name)
     question->setWordWrap(true);
     question->setText(QStringLiteral("คุณต้องการลบหมวดหมู่ <span style=\"color:%1;font-weight:700\">%2</span> ใช่หรือไม่?")
                           .arg(ui::css(col::kError), shown.toHtmlEscaped()));
-    auto* cancel = form::button(QStringLiteral("ยกเลิก"), form::outlined(col::kSlate500, pal::kSlate200));
+    auto* cancel = form::button(QStringLiteral("ยกเลิก"), form::outlined(col::kSlate500, ui::scale::kSlate200));
     auto* remove = form::button(QStringLiteral("ลบหมวดหมู่"), form::filled(col::kError));
     cancel->setObjectName(QStringLiteral("category_delete_cancel"));
     remove->setObjectName(QStringLiteral("category_delete_confirm"));
@@ -194,7 +194,7 @@ ManageCategoriesModal::ManageCategoriesModal(std::shared_ptr<ManageCategoriesMod
   state_->setUi(ui);
   connect(state_.get(), &ManageCategoriesModalState::changed, this, &ManageCategoriesModal::rebuild);
 
-  auto* mark = form::mark(form::glyphMark(ui::Glyph::Grid, pal::kWhite, col::kSlate900, 40, 12, 20));
+  auto* mark = form::mark(form::glyphMark(ui::Glyph::Grid, ui::scale::kWhite, col::kSlate900, 40, 12, 20));
   auto* title = form::label(state_->title(), {17, 800}, nullptr, form::Fit::OneLine);
   title->setObjectName(QStringLiteral("dialog_title"));
   auto* subtitle = form::label(QStringLiteral("แก้ไขชื่อ หรือลบหมวดหมู่ที่ไม่ต้องการ"), {12, QFont::Normal, col::kSlate500},
@@ -245,7 +245,7 @@ void ManageCategoriesModal::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), 24, 24);
-  p.fillPath(path, QColor::fromRgba(pal::kWhite));
+  p.fillPath(path, QColor::fromRgba(ui::scale::kWhite));
 }
 
 QWidget* ManageCategoriesModal::normalRow(const QVariantMap& category) {
@@ -296,7 +296,7 @@ QWidget* ManageCategoriesModal::dragRow(const QVariantMap& category, int positio
   row->setMinimumHeight(52);
   QString name = read::text(category.value("name"));
   if (read::absent(category.value("name"))) name = CatState::kNoName;
-  auto* pos = form::pill(QString::number(position), pal::kWhite, col::kSlate900);
+  auto* pos = form::pill(QString::number(position), ui::scale::kWhite, col::kSlate900);
   auto* label = form::label(name, {14, QFont::DemiBold}, nullptr, form::Fit::OneLine);
   auto* handle = form::mark(form::glyphMark(ui::Glyph::DragHandle, col::kSlate500, 0, 0, 0, 20));
   row->setLayout(ui::row({pos, ui::item(label, 1), handle}, 10, {12, 8, 12, 8}));
@@ -307,7 +307,7 @@ void ManageCategoriesModal::rebuild() {
   const bool reorder = state_->isReorderMode();
   reorderSwitch_->setVisible(state_->showsReorderSwitch());
   reorderSwitch_->setIcon(ui::glyphIcon(reorder ? ui::Glyph::Check : ui::Glyph::Swap,
-                                        QColor::fromRgba(reorder ? pal::kWhite : col::kSlate900)));
+                                        QColor::fromRgba(reorder ? ui::scale::kWhite : col::kSlate900)));
   reorderSwitch_->setToolTip(reorder ? QStringLiteral("เสร็จสิ้น") : QStringLiteral("จัดเรียงหมวดหมู่"));
   reorderSwitch_->setStyleSheet(reorder ? QStringLiteral("QToolButton{background:%1;border-radius:17px;}")
                                               .arg(ui::css(col::kSlate900))
@@ -321,7 +321,7 @@ void ManageCategoriesModal::rebuild() {
   list_ = new QWidget;
   list_->setObjectName(QStringLiteral("category_list"));
   list_->setAttribute(Qt::WA_StyledBackground);
-  list_->setStyleSheet(QStringLiteral("#category_list{background:%1;}").arg(ui::css(pal::kWhite)));
+  list_->setStyleSheet(QStringLiteral("#category_list{background:%1;}").arg(ui::css(ui::scale::kWhite)));
   listLayout_ = new QVBoxLayout(list_);
   listLayout_->setContentsMargins(0, 0, 0, 0);
   listLayout_->setSpacing(8);

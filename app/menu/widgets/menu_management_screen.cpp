@@ -41,7 +41,7 @@ namespace cat = ui::catalogue;
 
 constexpr QRgb kOrange = menu_palette::kOrange500;
 constexpr QRgb kRose = menu_palette::kRose600;
-constexpr QRgb kAmberRim = menu_palette::kAmber500;
+constexpr QRgb kAmberRim = ui::scale::kAmber500;
 
 QString productId(const QVariantMap& p) { return read::text(p.value("id")); }
 
@@ -88,7 +88,7 @@ class ProductTileView : public cat::TileView {
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath card;
     card.addRoundedRect(box, 14, 14);
-    p.fillPath(card, QColor::fromRgba(upal::kWhite));
+    p.fillPath(card, QColor::fromRgba(ui::scale::kWhite));
     const QString name = read::absent(row().value("name")) ? Screen::kNoName : read::text(row().value("name"));
     if (isList())
       paintRow(p, box, name, recommended);
@@ -101,7 +101,7 @@ class ProductTileView : public cat::TileView {
   void drawPicture(QPainter& p, const QRectF& area, double radius) {
     if (!paintCover(p, area, radius, picture()))
       ui::paintTintedIcon(p, placeholderBox(area), ui::glyphIcon(ui::Glyph::ImageOutline),
-                          QColor::fromRgba(upal::kSlate400));
+                          QColor::fromRgba(ui::scale::kSlate400));
   }
   void paintTile(QPainter& p, const QRectF& box, const QString& name, bool recommended) {
     const double textH = 44;
@@ -123,7 +123,7 @@ class ProductTileView : public cat::TileView {
     p.drawText(QRectF(box.left() + 8, box.bottom() - 24, box.width() - 16, 20), Qt::AlignLeft | Qt::AlignVCenter, shown);
     QPainterPath card;
     card.addRoundedRect(box, 14, 14);
-    p.setPen(QPen(QColor::fromRgba(recommended ? kOrange : upal::kSlate200), recommended ? 2 : 1));
+    p.setPen(QPen(QColor::fromRgba(recommended ? kOrange : ui::scale::kSlate200), recommended ? 2 : 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(card);
     if (recommended && !inSelection()) {
@@ -172,7 +172,7 @@ class ProductTileView : public cat::TileView {
     }
     QPainterPath card;
     card.addRoundedRect(box, 14, 14);
-    p.setPen(QPen(QColor::fromRgba(recommended ? kAmberRim : upal::kSlate200), recommended ? 2 : 1));
+    p.setPen(QPen(QColor::fromRgba(recommended ? kAmberRim : ui::scale::kSlate200), recommended ? 2 : 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(card);
   }
@@ -191,7 +191,7 @@ QCoro::Task<bool> confirmOne(QPointer<QWidget> context, QString name) {
     QWidget* card = ui::catalogue::dialogCard(QStringLiteral("menu_delete_one"), 20, 360);
     const auto [cancel, yes] = ui::catalogue::answerButtons(card, QStringLiteral("menu_delete_cancel"),
                                                             QStringLiteral("menu_delete_confirm"), QStringLiteral("ลบเมนู"),
-                                                            tok::kSlate500, upal::kSlate200);
+                                                            tok::kSlate500, ui::scale::kSlate200);
     ui::hold(card, ui::column({ui::form::label(QStringLiteral("ลบเมนูอาหาร?"), {18, 800}),
                                ui::form::label(QStringLiteral("คุณต้องการลบ \"%1\" ออกจากร้านใช่หรือไม่?").arg(name),
                                                {14, QFont::Normal, tok::kSlate500}, nullptr, ui::form::Fit::Wrap),
@@ -212,8 +212,8 @@ QCoro::Task<std::optional<bool>> confirmMany(QPointer<QWidget> context, int coun
     QWidget* card = ui::catalogue::dialogCard(QStringLiteral("menu_delete_many"), 20, 360);
     const auto [cancel, yes] = ui::catalogue::answerButtons(card, QStringLiteral("menu_delete_many_cancel"),
                                                             QStringLiteral("menu_delete_many_confirm"),
-                                                            QStringLiteral("ลบรายการ"), tok::kSlate500, upal::kSlate200);
-    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, upal::kSlate50, 48, 24, 24));
+                                                            QStringLiteral("ลบรายการ"), tok::kSlate500, ui::scale::kSlate200);
+    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kSlate50, 48, 24, 24));
     ui::hold(card,
              ui::column({ui::item(icon, 0, Qt::AlignHCenter),
                          ui::item(ui::form::label(QStringLiteral("ยืนยันการลบเมนู"), {18, 800}), 0, Qt::AlignHCenter),
@@ -512,10 +512,10 @@ void MenuManagementScreen::rebuild() {
   // polishes the button again on every keystroke.
   if (!filterStyled_ || *filterStyled_ != filtered) {
     filterStyled_ = filtered;
-    filter_->setIcon(ui::glyphIcon(ui::Glyph::Tune, QColor::fromRgba(filtered ? upal::kWhite : tok::kSlate900)));
+    filter_->setIcon(ui::glyphIcon(ui::Glyph::Tune, QColor::fromRgba(filtered ? ui::scale::kWhite : tok::kSlate900)));
     filter_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:10px;}"
                                           "QToolButton::menu-indicator{image:none;}")
-                               .arg(filtered ? ui::css(tok::kSlate900) : ui::css(upal::kWhite), ui::css(upal::kSlate200)));
+                               .arg(filtered ? ui::css(tok::kSlate900) : ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200)));
   }
   chips_.show(shown, s.categoryFilterId, this, [this](const QString& id) { state_->chooseCategoryChip(id); });
   banner_->setVisible(s.isReorderMode);

@@ -15,7 +15,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "menu/add_product_modal.h"
-#include "onboarding/widgets/onboarding_palette.h"
+#include "onboarding/onboarding_palette.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/cors_safe_network_image.h"
@@ -40,7 +40,7 @@ QFrame* setupCard(const QString& name) {
   auto* card = new QFrame;
   card->setObjectName(name);
   card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 18px; }")
-                          .arg(name, QColor::fromRgba(ui::ui_palette::kSlate200).name()));
+                          .arg(name, QColor::fromRgba(ui::scale::kSlate200).name()));
   auto* lay = new QVBoxLayout(card);
   lay->setContentsMargins(18, 16, 18, 18);
   lay->setSpacing(12);
@@ -56,7 +56,7 @@ QPushButton* setupIconButton(const QString& name, ui::Glyph glyph, QRgb ink, con
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; }"
                                   "QPushButton:disabled { background: %3; }")
-                       .arg(QColor(Qt::white).name(), QColor::fromRgba(ui::ui_palette::kSlate200).name(),
+                       .arg(QColor(Qt::white).name(), QColor::fromRgba(ui::scale::kSlate200).name(),
                             QColor::fromRgba(ui::colors::kSlate100).name()));
   return b;
 }
@@ -162,7 +162,7 @@ InitialStoreSetupScreen::InitialStoreSetupScreen(SetupInputs inputs, QWidget* pa
   skip_->setCursor(Qt::PointingHandCursor);
   skip_->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; font-weight: 600; padding: 6px 10px; }"
                                       "QToolButton:disabled { color: %2; }")
-                           .arg(QColor::fromRgba(kBrandGreen).name(), QColor::fromRgba(ui::ui_palette::kSlate400).name()));
+                           .arg(QColor::fromRgba(kBrandGreen).name(), QColor::fromRgba(ui::scale::kSlate400).name()));
   connect(skip_, &QToolButton::clicked, this, [self = QPointer<InitialStoreSetupScreen>(this)] {
     if (self) startDetached(self->state_->skipToPos());
   });
@@ -257,12 +257,12 @@ QWidget* InitialStoreSetupScreen::buildStepBanner() {
   card->setObjectName(QStringLiteral("setup_step_banner"));
   card->setStyleSheet(QStringLiteral("QFrame#setup_step_banner { background: %1; border: 1px solid %2; "
                                      "border-radius: 16px; }")
-                          .arg(QColor::fromRgba(ui::ui_palette::kGreen50).name(),
-                               QColor::fromRgba(ui::ui_palette::kGreen200).name()));
+                          .arg(QColor::fromRgba(ui::scale::kGreen50).name(),
+                               QColor::fromRgba(ui::scale::kGreen200).name()));
   auto* icon = new ui::GlyphTile(ui::Glyph::Menu, 40, Qt::white, QColor::fromRgba(kBrandGreen), 12, 20);
-  auto* title = form::label(QStringLiteral("ตั้งค่าเมนูอาหารและโต๊ะเริ่มต้น"), {15, QFont::Bold, ui::ui_palette::kGreen900});
+  auto* title = form::label(QStringLiteral("ตั้งค่าเมนูอาหารและโต๊ะเริ่มต้น"), {15, QFont::Bold, ui::scale::kGreen900});
   auto* text = form::label(QStringLiteral("เพิ่มรายการอาหารอย่างน้อย 1 รายการ และกำหนดจำนวนโต๊ะ เพื่อพร้อมขายบน POS ทันที"),
-                           {12.5, QFont::Normal, ui::ui_palette::kSlate700}, nullptr, form::Fit::Wrap);
+                           {12.5, QFont::Normal, ui::scale::kSlate700}, nullptr, form::Fit::Wrap);
   ui::hold(card, ui::row({ui::item(icon, 0, Qt::AlignTop), ui::item(ui::column({title, text}, 2), 1)}, 12,
                          QMargins(16, 14, 16, 14)));
   return card;
@@ -271,8 +271,8 @@ QWidget* InitialStoreSetupScreen::buildStepBanner() {
 QWidget* InitialStoreSetupScreen::buildProductsSection() {
   QFrame* card = setupCard(QStringLiteral("setup_products_card"));
   auto* lay = static_cast<QVBoxLayout*>(card->layout());
-  auto* icon = new ui::GlyphTile(ui::Glyph::Restaurant, 36, QColor::fromRgba(palette::kAmber500),
-                                 QColor::fromRgba(palette::kAmber100), 10, 18);
+  auto* icon = new ui::GlyphTile(ui::Glyph::Restaurant, 36, QColor::fromRgba(ui::scale::kAmber500),
+                                 QColor::fromRgba(ui::scale::kAmber100), 10, 18);
   auto* title = form::label(QStringLiteral("เมนูอาหารในร้าน *"), {15, QFont::Bold, ui::colors::kSlate900});
   // Wraps beside the button on a narrow window rather than widening the page.
   auto* hint = form::label(QStringLiteral("อย่างน้อย 1 รายการเพื่อเปิดใช้งานระบบ"), {12, QFont::Normal, ui::colors::kSlate500},
@@ -292,15 +292,15 @@ QWidget* InitialStoreSetupScreen::buildProductsSection() {
     empty->setObjectName(QStringLiteral("setup_empty_menu"));
     empty->setStyleSheet(QStringLiteral("QFrame#setup_empty_menu { background: %1; border: 1px dashed %2; "
                                         "border-radius: 14px; }")
-                             .arg(QColor::fromRgba(ui::ui_palette::kAmber50).name(),
-                                  QColor::fromRgba(ui::ui_palette::kAmber200).name()));
-    auto* meal = new ui::GlyphTile(ui::Glyph::Restaurant, 44, QColor::fromRgba(palette::kAmber500),
-                                   QColor::fromRgba(palette::kAmber100), -1, 22);
-    auto* head = form::label(kEmptyMenu, {14, QFont::Bold, ui::ui_palette::kAmber800});
+                             .arg(QColor::fromRgba(ui::scale::kAmber50).name(),
+                                  QColor::fromRgba(ui::scale::kAmber200).name()));
+    auto* meal = new ui::GlyphTile(ui::Glyph::Restaurant, 44, QColor::fromRgba(ui::scale::kAmber500),
+                                   QColor::fromRgba(ui::scale::kAmber100), -1, 22);
+    auto* head = form::label(kEmptyMenu, {14, QFont::Bold, ui::scale::kAmber800});
     auto* text = form::label(QStringLiteral("กดปุ่ม \"เพิ่มอาหาร\" ด้านบน เพื่อสร้างเมนูแรกของร้าน"),
-                             {12, QFont::Normal, ui::ui_palette::kAmber800}, nullptr, form::Fit::Wrap);
+                             {12, QFont::Normal, ui::scale::kAmber800}, nullptr, form::Fit::Wrap);
     text->setAlignment(Qt::AlignCenter);
-    form::ButtonLook look = form::outlined(ui::ui_palette::kAmber800, palette::kAmber500);
+    form::ButtonLook look = form::outlined(ui::scale::kAmber800, ui::scale::kAmber500);
     look.icon = ui::Glyph::Plus;
     look.height = 38;
     auto* again = form::button(QStringLiteral("คลิกที่นี่เพื่อเพิ่มเมนูอาหาร"), look);
@@ -331,9 +331,9 @@ QWidget* InitialStoreSetupScreen::buildMenuRow(qsizetype index, const QVariantMa
   auto* row = new QFrame;
   row->setObjectName(QStringLiteral("setup_item_row"));
   row->setStyleSheet(QStringLiteral("QFrame#setup_item_row { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                         .arg(QColor::fromRgba(ui::ui_palette::kSlate50).name(),
-                              QColor::fromRgba(ui::ui_palette::kSlate200).name()));
-  auto* food = new ui::GlyphTile(ui::Glyph::Restaurant, 40, QColor::fromRgba(ui::ui_palette::kSlate400),
+                         .arg(QColor::fromRgba(ui::scale::kSlate50).name(),
+                              QColor::fromRgba(ui::scale::kSlate200).name()));
+  auto* food = new ui::GlyphTile(ui::Glyph::Restaurant, 40, QColor::fromRgba(ui::scale::kSlate400),
                                  QColor::fromRgba(ui::colors::kSlate100), 10, 20);
   QWidget* picture = food;
   const QString link = state_->resolveImageUrl(item.value("image_name"));
@@ -368,8 +368,8 @@ QWidget* InitialStoreSetupScreen::buildMenuRow(qsizetype index, const QVariantMa
 QWidget* InitialStoreSetupScreen::buildTableSection() {
   QFrame* card = setupCard(QStringLiteral("setup_tables_card"));
   auto* lay = static_cast<QVBoxLayout*>(card->layout());
-  auto* icon = new ui::GlyphTile(ui::Glyph::Table, 36, QColor::fromRgba(palette::kBlue600),
-                                 QColor::fromRgba(palette::kBlue100), 10, 18);
+  auto* icon = new ui::GlyphTile(ui::Glyph::Table, 36, QColor::fromRgba(ui::scale::kBlue600),
+                                 QColor::fromRgba(ui::scale::kBlue100), 10, 18);
   auto* title = form::label(QStringLiteral("จำนวนโต๊ะในร้าน"), {15, QFont::Bold, ui::colors::kSlate900});
   auto* hint = form::label(QStringLiteral("ระบบจะสร้างรหัสโต๊ะ T-01 ถึง T-XX ให้โดยอัตโนมัติ"),
                            {12, QFont::Normal, ui::colors::kSlate500}, nullptr, form::Fit::Wrap);
@@ -389,14 +389,14 @@ QWidget* InitialStoreSetupScreen::buildTableSection() {
   shown->setObjectName(QStringLiteral("setup_table_count"));
   shown->setMinimumWidth(72);
   shown->setAlignment(Qt::AlignCenter);
-  lay->addLayout(ui::row({form::label(QStringLiteral("จำนวนโต๊ะเริ่มต้น:"), {13.5, QFont::Medium, ui::ui_palette::kSlate700}),
+  lay->addLayout(ui::row({form::label(QStringLiteral("จำนวนโต๊ะเริ่มต้น:"), {13.5, QFont::Medium, ui::scale::kSlate700}),
                           ui::stretch(), minus, shown, plus},
                          8));
   auto* chips = new ChipFlow(8);
   for (int preset : kPresets) {
     const bool selected = preset == count;
-    form::ButtonLook look = selected ? form::outlined(kBrandGreen, kBrandGreen) : form::outlined(ui::ui_palette::kSlate700, ui::ui_palette::kSlate200);
-    if (selected) look.ground = ui::ui_palette::kGreen50;
+    form::ButtonLook look = selected ? form::outlined(kBrandGreen, kBrandGreen) : form::outlined(ui::scale::kSlate700, ui::scale::kSlate200);
+    if (selected) look.ground = ui::scale::kGreen50;
     look.height = 34;
     look.radius = 17;
     auto* chip = form::button(QStringLiteral("%1 โต๊ะ").arg(preset), look);
@@ -416,7 +416,7 @@ QWidget* InitialStoreSetupScreen::buildBottomBar() {
   auto* bar = new QFrame;
   bar->setObjectName(QStringLiteral("setup_bottom_bar"));
   bar->setStyleSheet(QStringLiteral("QFrame#setup_bottom_bar { background: white; border-top: 1px solid %1; }")
-                         .arg(QColor::fromRgba(ui::ui_palette::kSlate200).name()));
+                         .arg(QColor::fromRgba(ui::scale::kSlate200).name()));
   const qsizetype items = state_->menuItems.size();
   auto* summary = form::label(QStringLiteral("เมนู %1 รายการ • โต๊ะ %2 โต๊ะ").arg(items).arg(state_->tableCount),
                               {14, QFont::Bold, ui::colors::kSlate900}, nullptr, form::Fit::OneLine);
@@ -424,7 +424,7 @@ QWidget* InitialStoreSetupScreen::buildBottomBar() {
   auto* status = form::label(items > 0 ? kReady : kNeedMenu,
                              {12, QFont::Medium, items > 0 ? kBrandGreen : ui::colors::kWarning});
   status->setObjectName(QStringLiteral("setup_status"));
-  form::ButtonLook look = items > 0 ? form::filled(kBrandGreen) : form::filled(ui::ui_palette::kSlate400);
+  form::ButtonLook look = items > 0 ? form::filled(kBrandGreen) : form::filled(ui::scale::kSlate400);
   look.icon = ui::Glyph::CheckCircle;
   look.height = 46;
   auto* save = form::button(kSaveText, look);
@@ -467,7 +467,7 @@ QCoro::Task<std::optional<bool>> InitialStoreSetupScreen::askSkip() {
         box->setObjectName(QStringLiteral("setup_skip_dialog"));
         box->setStyleSheet(QStringLiteral("QFrame#setup_skip_dialog { background: white; border-radius: 24px; "
                                           "border: 1px solid %1; }")
-                               .arg(QColor::fromRgba(ui::ui_palette::kSlate200).name()));
+                               .arg(QColor::fromRgba(ui::scale::kSlate200).name()));
         auto* badge = new ui::GlyphTile(ui::Glyph::ArrowForward, 48, Qt::white, QColor::fromRgba(palette::kEmerald600),
                                         14, 24);
         auto* title = form::label(kSkipTitle, {17, QFont::Bold, ui::colors::kSlate900}, nullptr, form::Fit::Wrap);
@@ -482,20 +482,20 @@ QCoro::Task<std::optional<bool>> InitialStoreSetupScreen::askSkip() {
         auto* features = new QFrame;
         features->setObjectName(QStringLiteral("skip_features"));
         features->setStyleSheet(QStringLiteral("QFrame#skip_features { background: %1; border-radius: 14px; }")
-                                    .arg(QColor::fromRgba(ui::ui_palette::kSlate50).name()));
+                                    .arg(QColor::fromRgba(ui::scale::kSlate50).name()));
         ui::hold(features,
                  ui::column(
-                     {buildSkipFeatureRow(ui::Glyph::Table, palette::kBlue100, palette::kBlue600,
+                     {buildSkipFeatureRow(ui::Glyph::Table, ui::scale::kBlue100, ui::scale::kBlue600,
                                           QStringLiteral("ระบบจะสร้างโต๊ะ T-01 ถึง T-10 เพื่อให้พร้อมเปิดโต๊ะและรับออเดอร์ได้ทันที"),
                                           QStringLiteral("สร้างโต๊ะเริ่มต้น 10 โต๊ะให้อัตโนมัติ")),
-                      buildSkipFeatureRow(ui::Glyph::Restaurant, palette::kAmber100, palette::kAmber500,
+                      buildSkipFeatureRow(ui::Glyph::Restaurant, ui::scale::kAmber100, ui::scale::kAmber500,
                                           QStringLiteral("คุณสามารถเข้าไปสร้างหมวดหมู่และเพิ่มเมนูอาหารในแถบ \"จัดการอาหาร\" ได้ในภายหลัง"),
                                           QStringLiteral("เพิ่มเมนูอาหารภายหลังได้ตลอดเวลา")),
                       buildSkipFeatureRow(ui::Glyph::CheckCircle, ui::colors::kBrandGreenPale, kBrandGreen,
                                           QStringLiteral("ระบบจะบันทึกสถานะลงฐานข้อมูล เปิดแอปครั้งถัดไปจะเข้าสู่หน้า POS โดยตรง ไม่ต้องผ่านหน้านี้อีก"),
                                           QStringLiteral("บันทึกสถานะเสร็จสิ้นถาวร"))},
                      0));
-        auto* stay = form::button(kSkipBack, form::outlined(ui::ui_palette::kSlate700, ui::ui_palette::kSlate300));
+        auto* stay = form::button(kSkipBack, form::outlined(ui::scale::kSlate700, ui::scale::kSlate300));
         stay->setObjectName(QStringLiteral("skip_stay"));
         QObject::connect(stay, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, false); });
         form::ButtonLook go = form::filled(kBrandGreen);

@@ -23,7 +23,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "onboarding/onboarding_templates.h"
-#include "onboarding/widgets/onboarding_palette.h"
+#include "onboarding/onboarding_palette.h"
 #include "ui/app_icons.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/cross_fade.h"
@@ -68,7 +68,7 @@ QWidget* selectionCircle(bool selected, int size) {
   auto* ring = new QFrame;
   ring->setFixedSize(size, size);
   ring->setStyleSheet(QStringLiteral("border: 2px solid %1; border-radius: %2px; background: white;")
-                          .arg(hex(ui::ui_palette::kSlate300))
+                          .arg(hex(ui::scale::kSlate300))
                           .arg(size / 2));
   return ring;
 }
@@ -77,7 +77,7 @@ constexpr int kTablePresets[] = {4, 6, 8, 10, 15, 20, 50, 100};
 
 ui::form::ButtonLook tableChipLook(bool on) {
   ui::form::ButtonLook look = on ? ui::form::filled(palette::kEmerald600)
-                                 : ui::form::outlined(ui::ui_palette::kSlate700, ui::ui_palette::kSlate200);
+                                 : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200);
   look.height = 32;
   look.radius = 16;
   return look;
@@ -111,8 +111,8 @@ class StoreTypeTile : public WizardTile {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double pen = selected_ ? 2 : 1;
-    p.setPen(QPen(QColor::fromRgba(selected_ ? palette::kEmerald600 : ui::ui_palette::kSlate200), pen));
-    p.setBrush(QColor::fromRgba(selected_ ? ui::ui_palette::kEmerald50 : ui::ui_palette::kWhite));
+    p.setPen(QPen(QColor::fromRgba(selected_ ? palette::kEmerald600 : ui::scale::kSlate200), pen));
+    p.setBrush(QColor::fromRgba(selected_ ? ui::ui_palette::kEmerald50 : ui::scale::kWhite));
     p.drawRoundedRect(QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), 14, 14);
   }
 
@@ -143,7 +143,7 @@ class SelectionMark : public QWidget {
       ui::paintGlyph(p, QRectF(r.center().x() - g / 2, r.center().y() - g / 2, g, g), ui::Glyph::Check, Qt::white);
       return;
     }
-    p.setPen(QPen(QColor::fromRgba(ui::ui_palette::kSlate300), 2));
+    p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate300), 2));
     p.setBrush(Qt::white);
     p.drawEllipse(r.adjusted(1, 1, -1, -1));
   }
@@ -208,12 +208,12 @@ class TablePreview : public QWidget {
     for (int i = 0; i < count_; ++i) {
       const QRect r((i % perRow) * (kTile + kGap), (i / perRow) * (kTileH + kGap), kTile, kTileH);
       if (!r.intersects(e->rect())) continue;
-      p.setPen(QColor::fromRgba(ui::ui_palette::kGreen200));
-      p.setBrush(QColor::fromRgba(ui::ui_palette::kGreen50));
+      p.setPen(QColor::fromRgba(ui::scale::kGreen200));
+      p.setBrush(QColor::fromRgba(ui::scale::kGreen50));
       p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
       ui::paintGlyph(p, QRectF(r.center().x() - 9, r.top() + 6, 18, 18), ui::Glyph::Table,
                      QColor::fromRgba(palette::kEmerald600));
-      p.setPen(QColor::fromRgba(ui::ui_palette::kGreen900));
+      p.setPen(QColor::fromRgba(ui::scale::kGreen900));
       p.drawText(QRect(r.left(), r.top() + 26, r.width(), 18), Qt::AlignCenter, QStringLiteral("T-%1").arg(i + 1));
     }
   }
@@ -255,7 +255,7 @@ QPixmap cardBackdrop(QSize size, qreal dpr, bool pressed, bool selected, bool wi
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = cardRect(QRect(QPoint(), size), pressed);
-  p.setPen(QPen(QColor::fromRgba(selected ? palette::kEmerald600 : ui::ui_palette::kSlate200), selected ? 1.8 : 1));
+  p.setPen(QPen(QColor::fromRgba(selected ? palette::kEmerald600 : ui::scale::kSlate200), selected ? 1.8 : 1));
   p.setBrush(Qt::white);
   p.drawRoundedRect(r, 16, 16);
   const QRectF top = pictureBand(r);
@@ -265,15 +265,15 @@ QPixmap cardBackdrop(QSize size, qreal dpr, bool pressed, bool selected, bool wi
   if (emptyPicture) {
     const QPointF c = top.toRect().adjusted(2, 2, -2, -2).toRectF().center();
     ui::paintGlyph(p, QRectF(c.x() - 13, c.y() - 13, 26, 26), ui::Glyph::ImageOutline,
-                   QColor::fromRgba(ui::ui_palette::kSlate400));
+                   QColor::fromRgba(ui::scale::kSlate400));
   }
   const int badge = wide ? 20 : 18;
   const QRectF b(top.right() - badge - 4, top.top() + 4, badge, badge);
-  p.setPen(QPen(selected ? QColor(Qt::white) : QColor::fromRgba(ui::ui_palette::kSlate300), 1.5));
+  p.setPen(QPen(selected ? QColor(Qt::white) : QColor::fromRgba(ui::scale::kSlate300), 1.5));
   p.setBrush(selected ? QColor::fromRgba(palette::kEmerald600) : QColor(255, 255, 255, 240));
   p.drawEllipse(b);
   ui::paintGlyph(p, b.adjusted(4, 4, -4, -4), selected ? ui::Glyph::Check : ui::Glyph::Plus,
-                 selected ? QColor(Qt::white) : QColor::fromRgba(ui::ui_palette::kSlate400));
+                 selected ? QColor(Qt::white) : QColor::fromRgba(ui::scale::kSlate400));
   p.end();
   kept.insert(key, pm);
   return pm;
@@ -348,7 +348,7 @@ void OnboardingProductCard::setPicture() {
   delete picture_;
   picture_ = nullptr;
   if (link_.isEmpty()) return;
-  auto* fallback = new ui::GlyphTile(ui::Glyph::BrokenImage, 28, QColor::fromRgba(ui::ui_palette::kSlate400),
+  auto* fallback = new ui::GlyphTile(ui::Glyph::BrokenImage, 28, QColor::fromRgba(ui::scale::kSlate400),
                                      Qt::transparent, 0, 26);
   auto* image = ui::corsSafeNetworkImage(fallback, link_, this);
   image->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
@@ -760,7 +760,7 @@ QWidget* OnboardingWizardScreen::buildModernTopBar() {
     back->setIcon(ui::glyphIcon(ui::Glyph::Back, QColor::fromRgba(ui::colors::kSlate900)));
     back->setEnabled(!state_->submitting);
     back->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 10px; }")
-                            .arg(hex(ui::ui_palette::kSlate200)));
+                            .arg(hex(ui::scale::kSlate200)));
     connect(back, &QPushButton::clicked, this, [self = QPointer<OnboardingWizardScreen>(this)] {
       if (!self || self->state_->submitting) return;
       if (!self->state_->back())
@@ -795,7 +795,7 @@ QWidget* OnboardingWizardScreen::buildSegmentedProgressBar() {
                            ? QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); "
                                             "border-radius: 2px;")
                                  .arg(hex(palette::kEmerald600), hex(palette::kEmerald500))
-                           : QStringLiteral("background: %1; border-radius: 2px;").arg(hex(ui::ui_palette::kSlate200)));
+                           : QStringLiteral("background: %1; border-radius: 2px;").arg(hex(ui::scale::kSlate200)));
     lay->addWidget(seg, 1);
   }
   return bar;
@@ -806,7 +806,7 @@ QWidget* OnboardingWizardScreen::buildErrorMessageBanner() {
   box->setObjectName(QStringLiteral("wizard_error_banner"));
   box->setStyleSheet(QStringLiteral("QFrame#wizard_error_banner { background: %1; border: 1px solid %2; "
                                     "border-radius: 12px; }")
-                         .arg(hex(palette::kRed50), hex(palette::kRed200)));
+                         .arg(hex(ui::scale::kRed50), hex(ui::scale::kRed200)));
   auto* icon = new ui::GlyphTile(ui::Glyph::Info, 20, QColor::fromRgba(ui::colors::kError), Qt::transparent, 0, 18);
   auto* text = wform::label(state_->error, {12, QFont::Medium, ui::colors::kError}, nullptr, wform::Fit::Wrap);
   text->setObjectName(QStringLiteral("wizard_error_text"));
@@ -856,7 +856,7 @@ QWidget* OnboardingWizardScreen::buildModernBottomActionBar() {
   auto* bar = new QFrame;
   bar->setObjectName(QStringLiteral("wizard_bottom_bar"));
   bar->setStyleSheet(QStringLiteral("QFrame#wizard_bottom_bar { background: white; border-top: 1px solid %1; }")
-                         .arg(hex(ui::ui_palette::kSlate200)));
+                         .arg(hex(ui::scale::kSlate200)));
   wform::ButtonLook look = wform::filled(palette::kEmerald600);
   look.height = 48;
   if (!state_->submitting) look.icon = state_->step == 3 ? ui::Glyph::Sparkles : ui::Glyph::ArrowForward;
@@ -915,8 +915,8 @@ QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("wizard_empty_card"));
     card->setStyleSheet(QStringLiteral("QFrame#wizard_empty_card { background: white; border: 1px solid %1; border-radius: 16px; }")
-                            .arg(hex(ui::ui_palette::kSlate200)));
-    auto* icon = new ui::GlyphTile(ui::Glyph::Store, 48, QColor::fromRgba(palette::kAmber500), QColor::fromRgba(palette::kAmber100), -1, 24);
+                            .arg(hex(ui::scale::kSlate200)));
+    auto* icon = new ui::GlyphTile(ui::Glyph::Store, 48, QColor::fromRgba(ui::scale::kAmber500), QColor::fromRgba(ui::scale::kAmber100), -1, 24);
     wform::ButtonLook look = wform::filled(palette::kEmerald600);
     look.icon = ui::Glyph::Refresh;
     auto* reload = wform::button(QStringLiteral("โหลดใหม่อีกครั้ง"), look);
@@ -956,10 +956,10 @@ QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
       pm.loadFromData(kOtherStoreTypeIconBytes(), "JPEG");
       label->setPixmap(pm.scaled(thumb, thumb, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
       label->setObjectName(QStringLiteral("wizard_other_icon"));
-      label->setStyleSheet(QStringLiteral("border: 2px solid %1; border-radius: 10px;").arg(hex(palette::kAmber500)));
+      label->setStyleSheet(QStringLiteral("border: 2px solid %1; border-radius: 10px;").arg(hex(ui::scale::kAmber500)));
       picture = label;
     } else {
-      auto* fallback = new ui::GlyphTile(ui::Glyph::Store, thumb, QColor::fromRgba(ui::ui_palette::kSlate400),
+      auto* fallback = new ui::GlyphTile(ui::Glyph::Store, thumb, QColor::fromRgba(ui::scale::kSlate400),
                                          QColor::fromRgba(ui::colors::kSlate100), 10, 22);
       const QString link = formatOnboardingImageUrl(read::text(type.value("icon_url")));
       if (link.isEmpty()) {
@@ -1033,7 +1033,7 @@ QWidget* OnboardingWizardScreen::buildProductsStep() {
 
   productsEmpty_ = new QWidget;
   productsEmpty_->setObjectName(QStringLiteral("wizard_products_empty"));
-  auto* icon = new ui::GlyphTile(ui::Glyph::Info, 56, QColor::fromRgba(ui::ui_palette::kSlate400), QColor::fromRgba(ui::colors::kSlate100), -1, 26);
+  auto* icon = new ui::GlyphTile(ui::Glyph::Info, 56, QColor::fromRgba(ui::scale::kSlate400), QColor::fromRgba(ui::colors::kSlate100), -1, 26);
   ui::hold(productsEmpty_, ui::column({ui::stretch(), ui::item(icon, 0, Qt::AlignHCenter),
                                        ui::item(wform::label(kNoProducts, {15, QFont::Bold, ui::colors::kSlate900}), 0, Qt::AlignHCenter),
                                        ui::item(wform::label(QStringLiteral("ลองเปลี่ยนคำค้นหา หรือเลือกหมวดหมู่อื่น"), {12.5, QFont::Normal, ui::colors::kSlate500}), 0, Qt::AlignHCenter),
@@ -1064,7 +1064,7 @@ QWidget* OnboardingWizardScreen::buildCategoryChips() {
   row->setSpacing(8);
   for (const CategoryFilterEntry& c : chipsShown_) {
     const bool on = c.id == state_->categoryFilter;
-    wform::ButtonLook chipLook = on ? wform::filled(palette::kChipSlate) : wform::outlined(ui::ui_palette::kSlate700, ui::ui_palette::kSlate200);
+    wform::ButtonLook chipLook = on ? wform::filled(palette::kChipSlate) : wform::outlined(ui::scale::kSlate700, ui::scale::kSlate200);
     chipLook.height = 32;
     chipLook.radius = 16;
     auto* chip = wform::button(QStringLiteral("%1  %2").arg(c.name).arg(c.count), chipLook);
@@ -1157,16 +1157,16 @@ QWidget* OnboardingWizardScreen::buildBannersStep() {
     card->setProperty("selected", selected);
     card->setStyleSheet(QStringLiteral("QFrame#wizard_banner_card { border: %1px solid %2; border-radius: 14px; background: %3; }")
                             .arg(selected ? 3 : 1)
-                            .arg(hex(selected ? palette::kEmerald600 : ui::ui_palette::kSlate200), hex(ui::colors::kSlate100)));
+                            .arg(hex(selected ? palette::kEmerald600 : ui::scale::kSlate200), hex(ui::colors::kSlate100)));
     const QMargins m = col->contentsMargins();
     const int cardW = gridded ? qMin(460, (w - m.left() - m.right() - 14) / 2) : w - m.left() - m.right();
     card->setFixedSize(cardW, gridded ? int(cardW / 2.2) : 140);
-    auto* fallback = new ui::GlyphTile(ui::Glyph::Image, 40, QColor::fromRgba(ui::ui_palette::kSlate400), QColor::fromRgba(ui::colors::kSlate100), 10, 28);
+    auto* fallback = new ui::GlyphTile(ui::Glyph::Image, 40, QColor::fromRgba(ui::scale::kSlate400), QColor::fromRgba(ui::colors::kSlate100), 10, 28);
     auto* image = ui::corsSafeNetworkImage(fallback, formatOnboardingImageUrl(read::text(banner.value("image_url"))));
     image->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
     image->setCornerRadius(12);
     const QString titleText = read::absent(banner.value("title")) ? kBannerFallbackTitle : read::text(banner.value("title"));
-    auto* title = wform::label(titleText, {14, QFont::Bold, ui::ui_palette::kWhite}, nullptr, wform::Fit::OneLine);
+    auto* title = wform::label(titleText, {14, QFont::Bold, ui::scale::kWhite}, nullptr, wform::Fit::OneLine);
     title->setStyleSheet(title->styleSheet() + QStringLiteral("background: rgba(0,0,0,140); border-radius: 8px; padding: 4px 8px;"));
     auto* overlay = new QGridLayout(card);
     overlay->setContentsMargins(3, 3, 3, 3);
@@ -1192,10 +1192,10 @@ QWidget* OnboardingWizardScreen::buildTablesStep() {
     auto* f = new QFrame;
     f->setObjectName(name);
     f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
-                         .arg(name, hex(ground), hex(ui::ui_palette::kSlate200)));
+                         .arg(name, hex(ground), hex(ui::scale::kSlate200)));
     return f;
   };
-  QFrame* countCard = card(QStringLiteral("wizard_count_card"), ui::ui_palette::kWhite);
+  QFrame* countCard = card(QStringLiteral("wizard_count_card"), ui::scale::kWhite);
   auto* minus = new QPushButton;
   minus->setObjectName(QStringLiteral("wizard_table_minus"));
   minus->setFixedSize(44, 44);
@@ -1209,7 +1209,7 @@ QWidget* OnboardingWizardScreen::buildTablesStep() {
   tableField_->setAlignment(Qt::AlignCenter);
   tableField_->setStyleSheet(QStringLiteral("QLineEdit { font-size: 26px; font-weight: 700; color: %1; border: 1px solid %2; "
                                             "border-radius: 10px; }")
-                                 .arg(hex(palette::kEmerald600), hex(ui::ui_palette::kSlate200)));
+                                 .arg(hex(palette::kEmerald600), hex(ui::scale::kSlate200)));
   connect(tableField_, &QLineEdit::textEdited, this, [self = QPointer<OnboardingWizardScreen>(this)](const QString& t) {
     if (self) self->state_->typeTableCount(t);
   });
@@ -1245,15 +1245,15 @@ QWidget* OnboardingWizardScreen::buildTablesStep() {
   countCard->setLayout(countCol);
   col->addWidget(countCard);
 
-  QFrame* previewCard = card(QStringLiteral("wizard_preview_card"), ui::ui_palette::kWhite);
+  QFrame* previewCard = card(QStringLiteral("wizard_preview_card"), ui::scale::kWhite);
   auto* preview = new TablePreview(state_->tableCount);
   tablePreview_ = preview;
   previewTitle_ = wform::label(previewTitle(state_->tableCount), {13.5, QFont::Bold, ui::colors::kSlate900});
   ui::hold(previewCard, ui::column({previewTitle_, preview}, 10, QMargins(16, 14, 16, 16)));
   col->addWidget(previewCard);
 
-  QFrame* summary = card(QStringLiteral("wizard_summary_card"), ui::ui_palette::kGreen50);
-  auto* summaryText = wform::label(summaryLine(*state_), {13, QFont::Normal, ui::ui_palette::kGreen900}, nullptr, wform::Fit::Wrap);
+  QFrame* summary = card(QStringLiteral("wizard_summary_card"), ui::scale::kGreen50);
+  auto* summaryText = wform::label(summaryLine(*state_), {13, QFont::Normal, ui::scale::kGreen900}, nullptr, wform::Fit::Wrap);
   summaryText->setObjectName(QStringLiteral("wizard_summary_text"));
   summaryText_ = summaryText;
   ui::hold(summary, ui::column({wform::label(QStringLiteral("✓ พร้อมเปิดร้านทันที!"), {15, QFont::Bold, palette::kEmerald600}), summaryText},

@@ -3,6 +3,8 @@
 
 #include <QColor>
 
+#include "ui/colour_scale.h"
+
 namespace qv::ui::pos_palette {
 
 inline constexpr QRgb kBorder = 0xFFE7E5E4;
@@ -20,7 +22,6 @@ inline constexpr QRgb kRose50 = 0xFFFFF1F2;
 inline constexpr QRgb kRose200 = 0xFFFECDD3;
 inline constexpr QRgb kRose500 = 0xFFF43F5E;
 inline constexpr QRgb kRose600 = 0xFFE11D48;
-inline constexpr QRgb kSlate200 = 0xFFE2E8F0;
 inline constexpr QRgb kStone50 = 0xFFFAFAF9;
 inline constexpr QRgb kStone100 = 0xFFF5F5F4;
 inline constexpr QRgb kStone300 = 0xFFD6D3D1;

@@ -39,7 +39,7 @@ namespace {
 
 using namespace pos_palette;
 
-constexpr QRgb kGridBorder = ui::pos_palette::kSlate200;
+constexpr QRgb kGridBorder = ui::scale::kSlate200;
 constexpr QRgb kSaleBorder = ui::pos_palette::kOrange200;
 constexpr QRgb kPressBorder = ui::pos_palette::kOrange;
 constexpr double kCardRadius = 16;

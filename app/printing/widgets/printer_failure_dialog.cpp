@@ -67,7 +67,7 @@ QString modeStyle(bool selected) {
                   : QStringLiteral(
                         "QPushButton{background:white;color:%1;border:1px solid %2;border-radius:10px;"
                         "padding:8px;}")
-                        .arg(ui::css(ui::colors::kSlate900), ui::css(printing_palette::kSlate300));
+                        .arg(ui::css(ui::colors::kSlate900), ui::css(ui::scale::kSlate300));
 }
 
 }  // namespace

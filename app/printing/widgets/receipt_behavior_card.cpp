@@ -95,7 +95,7 @@ ReceiptBehaviorCard::ReceiptBehaviorCard(ReceiptSettingsScreenState* state, QWid
   auto* note = new QFrame(dualBox_);
   note->setObjectName(QStringLiteral("failover_note"));
   note->setStyleSheet(QStringLiteral("QFrame#failover_note{background:%1;border:1px solid %2;border-radius:12px;}")
-                          .arg(ui::css(printing_palette::kGreen50), ui::css(printing_palette::kGreen200)));
+                          .arg(ui::css(ui::scale::kGreen50), ui::css(ui::scale::kGreen200)));
   auto* noteRow = new QHBoxLayout(note);
   noteRow->setContentsMargins(10, 8, 10, 8);
   auto* check = new QLabel(note);

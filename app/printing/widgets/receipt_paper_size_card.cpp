@@ -13,7 +13,7 @@ namespace qv {
 
 ReceiptPaperSizeCard::ReceiptPaperSizeCard(ReceiptSettingsScreenState* state, QWidget* parent)
     : ui::form::Card(QStringLiteral("paper_size_card"),
-                     receipt_ui::cardMark(ui::Glyph::AlignLeft, printing_palette::kBlue100, ui::colors::kInfo),
+                     receipt_ui::cardMark(ui::Glyph::AlignLeft, ui::scale::kBlue100, ui::colors::kInfo),
                      QStringLiteral("ขนาดกระดาษแต่ละเครื่อง"), QStringLiteral("ตั้ง 58mm / 80mm แยกอิสระตามเครื่องพิมพ์จริง"),
                      receipt_ui::cardLook(), nullptr, parent),
       state_(state) {
@@ -81,8 +81,8 @@ void ReceiptPaperSizeCard::refresh() {
             : QStringLiteral("QFrame#paper_row{background:%1;border:1px solid %2;border-radius:14px;}")
                   .arg(ui::css(printing_palette::kStone50), ui::css(printing_palette::kSwitchBoxBorder)));
     const QString current = s.paperSizeOf(role);
-    receipt_ui::styleChip(r.chip58, current == QLatin1String("58mm"), st.accent, printing_palette::kWhite);
-    receipt_ui::styleChip(r.chip80, current == QLatin1String("80mm"), st.accent, printing_palette::kWhite);
+    receipt_ui::styleChip(r.chip58, current == QLatin1String("58mm"), st.accent, ui::scale::kWhite);
+    receipt_ui::styleChip(r.chip80, current == QLatin1String("80mm"), st.accent, ui::scale::kWhite);
   }
   rows_[int(Role::bar)].box->setVisible(s.isBarShown());
 }

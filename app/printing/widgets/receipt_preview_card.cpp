@@ -29,8 +29,8 @@ struct SlipKind {
 
 const SlipKind kKinds[] = {
     {"receipt", "ใบเสร็จรับเงิน", ui::colors::kBrandGreenPale, ui::colors::kSuccess, ui::Glyph::Receipt},
-    {"kitchen", "ใบออเดอร์ครัว", printing_palette::kAmber100, ui::colors::kWarning, ui::Glyph::Restaurant},
-    {"payment_request", "แจ้งชำระ QR", printing_palette::kBlue100, ui::colors::kInfo, ui::Glyph::Qr},
+    {"kitchen", "ใบออเดอร์ครัว", ui::scale::kAmber100, ui::colors::kWarning, ui::Glyph::Restaurant},
+    {"payment_request", "แจ้งชำระ QR", ui::scale::kBlue100, ui::colors::kInfo, ui::Glyph::Qr},
     {"table_qr", "QR สั่งอาหารโต๊ะ", printing_palette::kViolet100, printing_palette::kViolet600, ui::Glyph::Barcode},
     {"kitchen_confirm", "พิมพ์ใบครัวสำเร็จ (แจ้งแคชเชียร์)", printing_palette::kTeal100, printing_palette::kTeal700,
      ui::Glyph::CheckCircle},
@@ -52,7 +52,7 @@ const FeedPreset kFeeds[] = {{0, "0 ซม.", "ไม่เว้น"},      {3,
                              {10, "3.5 ซม.", "ปานกลาง"}, {14, "5 ซม.", "ยาว"}, {20, "7 ซม.", "ยาวพิเศษ"}};
 
 constexpr QRgb kFontGreen = ui::colors::kSuccess;
-constexpr QRgb kFontTint = printing_palette::kGreen50;
+constexpr QRgb kFontTint = ui::scale::kGreen50;
 
 QPushButton* twoLineChip(const QString& top, const QString& bottom, QWidget* parent) {
   auto* b = new QPushButton(top + QLatin1Char('\n') + bottom, parent);
@@ -227,7 +227,7 @@ ReceiptPreviewCard::SlipPreviewMeta ReceiptPreviewCard::slipPreviewMeta(const QS
             QStringLiteral("กำลังสร้างตัวอย่างใบครัว..."),
             QStringLiteral("รูปแบบใบออเดอร์ห้องครัว • ขนาด ") + p,
             ui::Glyph::Restaurant,
-            printing_palette::kAmber100,
+            ui::scale::kAmber100,
             ui::colors::kWarning};
   if (kind == QLatin1String("payment_request"))
     return {QStringLiteral("ตัวอย่างใบแจ้งยอดชำระเงิน QR"),
@@ -235,7 +235,7 @@ ReceiptPreviewCard::SlipPreviewMeta ReceiptPreviewCard::slipPreviewMeta(const QS
             QStringLiteral("กำลังสร้างตัวอย่างใบแจ้งชำระเงิน..."),
             QStringLiteral("รูปแบบใบแจ้งยอดชำระเงิน QR • ขนาด ") + p,
             ui::Glyph::Qr,
-            printing_palette::kBlue100,
+            ui::scale::kBlue100,
             ui::colors::kInfo};
   if (kind == QLatin1String("table_qr"))
     return {QStringLiteral("ตัวอย่างใบ QR สั่งอาหารโต๊ะ"),
@@ -329,7 +329,7 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
   fontIcon->setPixmap(ui::glyphIcon(ui::Glyph::AlignCenter, QColor::fromRgba(kFontGreen)).pixmap(16, 16));
   fontHead->addWidget(fontIcon);
   fontHead->addWidget(receipt_ui::text(QStringLiteral("ขนาดตัวอักษร (ซิงค์ครบทั้ง 4 ใบ)"), 13, 700, kFontGreen), 1);
-  fontBadge_ = receipt_ui::badge({}, printing_palette::kWhite, kFontGreen, panel);
+  fontBadge_ = receipt_ui::badge({}, ui::scale::kWhite, kFontGreen, panel);
   fontBadge_->setObjectName(QStringLiteral("font_scale_badge"));
   fontHead->addWidget(fontBadge_);
   col->addLayout(fontHead);
@@ -360,7 +360,7 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
   feedIcon->setPixmap(ui::glyphIcon(ui::Glyph::AlignBottom, QColor::fromRgba(ui::colors::kWarning)).pixmap(16, 16));
   feedHead->addWidget(feedIcon);
   feedHead->addWidget(receipt_ui::text(QStringLiteral("ระยะเว้นท้ายกระดาษ (Feed)"), 13, 700, ui::colors::kWarning), 1);
-  feedBadge_ = receipt_ui::badge({}, printing_palette::kWhite, ui::colors::kWarning, panel);
+  feedBadge_ = receipt_ui::badge({}, ui::scale::kWhite, ui::colors::kWarning, panel);
   feedBadge_->setObjectName(QStringLiteral("feed_badge"));
   feedHead->addWidget(feedBadge_);
   col->addLayout(feedHead);
@@ -382,7 +382,7 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
   paper_ = new Paper(panel);
   col->addWidget(paper_);
   col->setAlignment(paper_, Qt::AlignHCenter);
-  paperBadge_ = receipt_ui::badge({}, printing_palette::kStone700, printing_palette::kWhite, panel);
+  paperBadge_ = receipt_ui::badge({}, printing_palette::kStone700, ui::scale::kWhite, panel);
   paperBadge_->setObjectName(QStringLiteral("preview_badge"));
   col->addSpacing(4);
   col->addWidget(paperBadge_, 0, Qt::AlignHCenter);
@@ -418,7 +418,7 @@ void ReceiptPreviewCard::refresh() {
     receipt_ui::styleChip(it.value(), it.key() == s.fontScale, kFontGreen, kFontTint);
   feedBadge_->setText(feedCm(s.feedLines));
   for (auto it = feedChips_.cbegin(); it != feedChips_.cend(); ++it)
-    receipt_ui::styleChip(it.value(), it.key() == s.feedLines, ui::colors::kWarning, printing_palette::kAmber50);
+    receipt_ui::styleChip(it.value(), it.key() == s.feedLines, ui::colors::kWarning, ui::scale::kAmber50);
   paper_->set(s.previewImageBytes, s.isPreviewLoading, meta.loadingText, p == QLatin1String("80mm"));
   paperBadge_->setText(QStringLiteral("✔ ") + meta.badgeText);
 }

@@ -77,7 +77,7 @@ void styleSaveButton(QPushButton* b, bool unsaved) {
 void styleChip(QPushButton* chip, bool selected, QRgb accent, QRgb tint) {
   ui::form::ButtonLook look;
   look.ground = selected ? accent : tint;
-  look.ink = selected ? kWhite : accent;
+  look.ink = selected ? ui::scale::kWhite : accent;
   look.border = selected ? accent : ui::withAlpha(accent, 0.45).rgba();
   look.height = 0;
   look.radius = 10;
@@ -137,7 +137,7 @@ RoleStyle roleStyle(ReceiptSettingsScreenState::Role role) {
   switch (role) {
     case Role::kitchen:
       return {ui::colors::kWarning,
-              printing_palette::kAmber100,
+              ui::scale::kAmber100,
               ui::Glyph::Restaurant,
               QStringLiteral("ห้องครัว (ใบออเดอร์)"),
               QStringLiteral("192.168.1.200"),

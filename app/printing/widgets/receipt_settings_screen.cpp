@@ -60,7 +60,7 @@ QWidget* leaveDialog() {
   tile->setFixedSize(42, 42);
   tile->setAlignment(Qt::AlignCenter);
   tile->setPixmap(ui::glyphIcon(ui::Glyph::Exclamation, QColor::fromRgba(ui::colors::kWarning)).pixmap(22, 22));
-  tile->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;").arg(ui::css(printing_palette::kAmber100)));
+  tile->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;").arg(ui::css(ui::scale::kAmber100)));
   head->addWidget(tile, 0, Qt::AlignTop);
   auto* words = new QVBoxLayout;
   words->setSpacing(2);

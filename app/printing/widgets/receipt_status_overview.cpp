@@ -25,11 +25,11 @@ ReceiptDualPrinterBanner::ReceiptDualPrinterBanner(ReceiptSettingsScreenState* s
   auto* words = new QVBoxLayout;
   words->setSpacing(4);
   auto* head = new QHBoxLayout;
-  title_ = receipt_ui::text({}, 14, 700, printing_palette::kWhite);
+  title_ = receipt_ui::text({}, 14, 700, ui::scale::kWhite);
   title_->setWordWrap(true);
   head->addWidget(title_, 1);
   head->addWidget(
-      receipt_ui::badge(QStringLiteral("พร้อมใช้งาน"), printing_palette::kGreen900, printing_palette::kGreen300), 0,
+      receipt_ui::badge(QStringLiteral("พร้อมใช้งาน"), ui::scale::kGreen900, ui::scale::kGreen300), 0,
       Qt::AlignTop);
   words->addLayout(head);
   detail_ = receipt_ui::text({}, 12, 400, printing_palette::kStone300);

@@ -23,7 +23,7 @@ ReceiptWindowsUsbCard::ReceiptWindowsUsbCard(ReceiptSettingsScreenState* state, 
   auto* note = new QFrame(this);
   note->setObjectName(QStringLiteral("usb_note"));
   note->setStyleSheet(QStringLiteral("QFrame#usb_note{background:%1;border:1px solid %2;border-radius:14px;}")
-                          .arg(ui::css(printing_palette::kGreen50), ui::css(printing_palette::kGreen200)));
+                          .arg(ui::css(ui::scale::kGreen50), ui::css(ui::scale::kGreen200)));
   auto* noteRow = new QHBoxLayout(note);
   noteRow->setContentsMargins(12, 10, 12, 10);
   auto* check = new QLabel(note);

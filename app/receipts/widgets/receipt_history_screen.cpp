@@ -129,7 +129,7 @@ ReceiptHistoryScreen::ReceiptHistoryScreen(ReceiptHistoryState::Params params, Q
   syncButton_->setFixedHeight(38);
   connect(syncButton_, &QPushButton::clicked, this, [this] { startDetached(openSyncStatus(true)); });
   hrow->addWidget(syncButton_);
-  auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(receipts_palette::kSlate700)),
+  auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)),
                                   QString(), header);
   refresh->setObjectName(QStringLiteral("history-refresh"));
   refresh->setFixedSize(38, 38);
@@ -168,7 +168,7 @@ ReceiptHistoryScreen::ReceiptHistoryScreen(ReceiptHistoryState::Params params, Q
     presets->addWidget(chip);
   }
   presets->addStretch(1);
-  dateChip_ = new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(receipts_palette::kSlate700)),
+  dateChip_ = new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(ui::scale::kSlate700)),
                               QString(), filters);
   dateChip_->setObjectName(QStringLiteral("history-date"));
   connect(dateChip_, &QPushButton::clicked, this, [this] { startDetached(selectCustomDateRange()); });
@@ -230,18 +230,18 @@ void ReceiptHistoryScreen::rebuildSync() {
     banner_->setText(QStringLiteral("กำลังซิงค์ข้อมูลล่าสุด... ยอดขายจะอัปเดตอัตโนมัติ"));
     banner_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; "
                                           "border: none; text-align: left; padding: 8px 12px; }")
-                               .arg(ui::css(receipts_palette::kBlue50), ui::css(receipts_palette::kBlue700)));
+                               .arg(ui::css(ui::scale::kBlue50), ui::css(ui::scale::kBlue700)));
     banner_->setVisible(true);
   } else if (pending < 1) {
     banner_->setVisible(false);
   } else {
-    banner_->setIcon(ui::glyphIcon(ui::Glyph::CloudOff, QColor::fromRgba(receipts_palette::kAmber700)));
+    banner_->setIcon(ui::glyphIcon(ui::Glyph::CloudOff, QColor::fromRgba(ui::scale::kAmber700)));
     banner_->setText(QStringLiteral("มี %1 ออเดอร์ยังไม่ได้ซิงค์ขึ้น Cloud\n").arg(pending) +
                      QStringLiteral("ยอดขายในประวัติอาจยังไม่รวมบิลนี้ กดที่นี่เพื่อซิงค์ทันที   [ซิงค์เลย]"));
     banner_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; "
                                           "border: 1px solid %3; text-align: left; padding: 8px 12px; }")
-                               .arg(ui::css(receipts_palette::kAmber50), ui::css(receipts_palette::kAmber700),
-                                    ui::css(receipts_palette::kAmber200)));
+                               .arg(ui::css(ui::scale::kAmber50), ui::css(ui::scale::kAmber700),
+                                    ui::css(ui::scale::kAmber200)));
     banner_->setVisible(true);
   }
 }
@@ -293,7 +293,7 @@ void ReceiptHistoryScreen::rebuild() {
   if (rows.isEmpty()) {
     auto* empty =
         text(QStringLiteral("ไม่พบประวัติข้อมูลบิลในตอนนี้"),
-             QStringLiteral("font-size: 15px; color: %1;").arg(ui::css(receipts_palette::kSlate400)), listBox_);
+             QStringLiteral("font-size: 15px; color: %1;").arg(ui::css(ui::scale::kSlate400)), listBox_);
     empty->setObjectName(QStringLiteral("history-empty"));
     empty->setAlignment(Qt::AlignCenter);
     list_->addWidget(empty, 1);
@@ -327,7 +327,7 @@ QWidget* ReceiptHistoryScreen::buildCard(const QVariantMap& row) {
                                       .arg(ui::css(receipts_palette::kRose50), ui::css(receipts_palette::kRose200))
                                 : QStringLiteral("QPushButton#history-row { background: white; border: 1px solid "
                                                  "%1; border-radius: 14px; text-align: left; }")
-                                      .arg(ui::css(receipts_palette::kSlate200)));
+                                      .arg(ui::css(ui::scale::kSlate200)));
   auto* h = new QHBoxLayout(card);
   auto* icon = new QLabel(card);
   icon->setFixedSize(44, 44);
@@ -347,7 +347,7 @@ QWidget* ReceiptHistoryScreen::buildCard(const QVariantMap& row) {
   title->addWidget(text(history::rowShopName(row),
                         QStringLiteral("font-size: 11px; color: %1; background: %2; border-radius: 8px; "
                                        "padding: 1px 6px;")
-                            .arg(ui::css(receipts_palette::kSlate600), ui::css(ui::colors::kSlate100)),
+                            .arg(ui::css(ui::scale::kSlate600), ui::css(ui::colors::kSlate100)),
                         card));
   title->addStretch(1);
   mid->addLayout(title);
@@ -362,7 +362,7 @@ QWidget* ReceiptHistoryScreen::buildCard(const QVariantMap& row) {
   auto* b = text(badge.text,
                  QStringLiteral("font-size: 11px; font-weight: 700; color: %1; background: %2; border-radius: 8px; "
                                 "padding: 1px 8px;")
-                     .arg(badgeColour(badge.kind), ui::css(receipts_palette::kSlate50)),
+                     .arg(badgeColour(badge.kind), ui::css(ui::scale::kSlate50)),
                  card);
   b->setObjectName(QStringLiteral("history-row-badge"));
   right->addWidget(b, 0, Qt::AlignRight);

@@ -164,7 +164,7 @@ TaxInvoiceA4Dialog::TaxInvoiceA4Dialog(QString brandId, BuyerTaxInfo buyer, QVar
   auto* bar = new QWidget(barScroll);
   bar->setObjectName(QStringLiteral("toolbar"));
   bar->setStyleSheet(QStringLiteral("#toolbar{background:white;border:1px solid %1;border-radius:12px;}")
-                         .arg(ui::css(receipts_palette::kSlate200)));
+                         .arg(ui::css(ui::scale::kSlate200)));
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(8, 6, 8, 6);
   auto* edit = toolButton(QStringLiteral("editBuyerButton"), QStringLiteral("📝 แก้ไขผู้ซื้อ"),
@@ -182,7 +182,7 @@ TaxInvoiceA4Dialog::TaxInvoiceA4Dialog(QString brandId, BuyerTaxInfo buyer, QVar
   const QString chevron = QStringLiteral(
                               "QPushButton{color:%1;font-weight:800;border:none;padding:4px 8px;}"
                               "QPushButton:disabled{color:%2;}")
-                              .arg(ui::css(ui::colors::kSuccess), ui::css(receipts_palette::kSlate400));
+                              .arg(ui::css(ui::colors::kSuccess), ui::css(ui::scale::kSlate400));
   previousButton_ = toolButton(QStringLiteral("previousPageButton"), QStringLiteral("‹"), chevron, pageSwitcher_);
   pageLabel_ = new QLabel(pageSwitcher_);
   pageLabel_->setObjectName(QStringLiteral("pageLabel"));
@@ -206,7 +206,7 @@ TaxInvoiceA4Dialog::TaxInvoiceA4Dialog(QString brandId, BuyerTaxInfo buyer, QVar
                           QStringLiteral("QPushButton{background:%1;color:white;border-radius:10px;"
                                          "padding:10px 14px;font-size:13px;font-weight:700;}"
                                          "QPushButton:disabled{background:%2;}")
-                              .arg(ui::css(ui::colors::kSuccess), ui::css(receipts_palette::kGreen200)),
+                              .arg(ui::css(ui::colors::kSuccess), ui::css(ui::scale::kGreen200)),
                           bar);
   connect(imageButton_, &QPushButton::clicked, this,
           [this] { auto job = exportAsImage(currentPageIndex_, int(pages().size())); });

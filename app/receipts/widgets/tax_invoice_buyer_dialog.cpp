@@ -25,12 +25,12 @@ namespace qv::receipts {
 namespace {
 
 // The dialog's captions and fields: the kit's, greener when focused.
-ui::form::TextLook buyerCaptionLook() { return {13, QFont::Bold, receipts_palette::kSlate700}; }
+ui::form::TextLook buyerCaptionLook() { return {13, QFont::Bold, ui::scale::kSlate700}; }
 
 ui::form::FieldLook buyerFieldLook() {
   ui::form::FieldLook look;
   look.height = 0;
-  look.border = receipts_palette::kSlate300;
+  look.border = ui::scale::kSlate300;
   look.padding = QStringLiteral("8px 10px");
   look.focusBorder = ui::colors::kSuccess;
   look.focusWidth = 0;
@@ -52,9 +52,9 @@ QPushButton* tile(const QString& objectName, const QString& title, const QString
       QStringLiteral("QPushButton{border:1px solid %1;border-radius:10px;background:white;color:%2;padding:6px;"
                      "font-size:13px;}QPushButton:checked{border:2px solid %3;background:%4;color:%5;"
                      "font-weight:700;}")
-          .arg(ui::css(receipts_palette::kSlate300), ui::css(receipts_palette::kSlate700),
-               ui::css(ui::colors::kSuccess), ui::css(receipts_palette::kGreen50),
-               ui::css(receipts_palette::kGreen900)));
+          .arg(ui::css(ui::scale::kSlate300), ui::css(ui::scale::kSlate700),
+               ui::css(ui::colors::kSuccess), ui::css(ui::scale::kGreen50),
+               ui::css(ui::scale::kGreen900)));
   return b;
 }
 
@@ -183,7 +183,7 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receip
   auto* vatBox = new QFrame(body);
   vatBox->setObjectName(QStringLiteral("vatPanel"));
   vatBox->setStyleSheet(QStringLiteral("#vatPanel{border:1px solid %1;border-radius:12px;background:white;}")
-                            .arg(ui::css(receipts_palette::kSlate200)));
+                            .arg(ui::css(ui::scale::kSlate200)));
   auto* vatCol = new QVBoxLayout(vatBox);
   vatSwitch_ = new QCheckBox(QStringLiteral("คำนวณภาษีมูลค่าเพิ่ม (VAT 7%)"), vatBox);
   vatSwitch_->setObjectName(QStringLiteral("vatSwitch"));
@@ -236,7 +236,7 @@ TaxInvoiceBuyerDialog::TaxInvoiceBuyerDialog(QString brandId, QVariantMap receip
                                         "font-weight:700;}")
                              .arg(ui::css(ui::colors::kSuccess)));
   cancel->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:10px;padding:10px;}")
-                            .arg(ui::css(receipts_palette::kSlate300)));
+                            .arg(ui::css(ui::scale::kSlate300)));
   connect(cancel, &QPushButton::clicked, this, &TaxInvoiceBuyerDialog::cancelled);
   connect(preview, &QPushButton::clicked, this, [this] { proceedToPreview(); });
   actions->addWidget(cancel, 1);
@@ -271,8 +271,8 @@ void TaxInvoiceBuyerDialog::buildChips() {
     chip->setToolTip(b.name);
     chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:16px;background:%2;"
                                        "padding:6px 12px;color:%3;}")
-                            .arg(ui::css(receipts_palette::kGreen200), ui::css(receipts_palette::kGreen50),
-                                 ui::css(receipts_palette::kGreen900)));
+                            .arg(ui::css(ui::scale::kGreen200), ui::css(ui::scale::kGreen50),
+                                 ui::css(ui::scale::kGreen900)));
     connect(chip, &QPushButton::clicked, this, [this, b] { applyBuyer(b); });
     chipsRow_->addWidget(chip);
   }

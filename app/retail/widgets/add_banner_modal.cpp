@@ -57,7 +57,7 @@ class PictureBox : public QWidget {
       if (!url.isEmpty()) {
         auto* broken = new QLabel;
         broken->setAlignment(Qt::AlignCenter);
-        broken->setPixmap(ui::glyphIcon(ui::Glyph::BrokenImage, QColor::fromRgba(retail_palette::kSlate400)).pixmap(36, 36));
+        broken->setPixmap(ui::glyphIcon(ui::Glyph::BrokenImage, QColor::fromRgba(ui::scale::kSlate400)).pixmap(36, 36));
         remote_ = ui::corsSafeNetworkImage(broken, url, this);
         remote_->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
         remote_->setCornerRadius(14);
@@ -73,7 +73,7 @@ class PictureBox : public QWidget {
       ring_ = new ui::ProgressRing(36, Qt::white, this);
       // A child of its own: a stored picture is a child widget too, drawn
       // over anything the box paints.
-      change_ = ui::form::pill(QStringLiteral("📷 เปลี่ยนรูป"), retail_palette::kWhite, ui::colors::kSlate900, this,
+      change_ = ui::form::pill(QStringLiteral("📷 เปลี่ยนรูป"), ui::scale::kWhite, ui::colors::kSlate900, this,
                                {11, QFont::Bold}, 11);
       change_->setObjectName("banner_change_picture");
       change_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -104,7 +104,7 @@ class PictureBox : public QWidget {
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 14, 14);
     p.setClipPath(clip);
-    p.fillRect(rect(), QColor::fromRgba(retail_palette::kSlate50));
+    p.fillRect(rect(), QColor::fromRgba(ui::scale::kSlate50));
     if (!picked_.isNull()) {
       // Scaled once from the picked picture to the device pixels it covers
       // (twice the widget's size on a 2x screen), then drawn unscaled.
@@ -118,10 +118,10 @@ class PictureBox : public QWidget {
       const QSizeF logical = shown_.deviceIndependentSize();
       p.drawImage(QPointF((width() - logical.width()) / 2, (height() - logical.height()) / 2), shown_);
     } else if (url_.isEmpty()) {
-      p.setPen(QPen(QColor::fromRgba(retail_palette::kSlate300), 1.5, Qt::DashLine));
+      p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate300), 1.5, Qt::DashLine));
       p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
       ui::paintGlyph(p, QRectF(width() / 2.0 - 16, height() / 2.0 - 28, 32, 32), ui::Glyph::Image,
-                     QColor::fromRgba(retail_palette::kSlate400));
+                     QColor::fromRgba(ui::scale::kSlate400));
       p.setPen(QColor::fromRgba(ui::colors::kSlate500));
       p.setFont(ui::appFont(12.5));
       p.drawText(QRectF(0, height() / 2.0 + 8, width(), 24), Qt::AlignCenter,
@@ -159,7 +159,7 @@ AddBannerModal::AddBannerModal(PromotionSession session, std::optional<QVariantM
   col->setContentsMargins(20, 20, 20, 18);
   col->setSpacing(14);
   const ui::form::Header head =
-      ui::form::header(this, ui::form::glyphMark(ui::Glyph::PhotoLibrary, retail_palette::kWhite, ui::colors::kSlate900, 42, 12, 20),
+      ui::form::header(this, ui::form::glyphMark(ui::Glyph::PhotoLibrary, ui::scale::kWhite, ui::colors::kSlate900, 42, 12, 20),
                        state_.editing() ? QStringLiteral("แก้ไขแบนเนอร์") : QStringLiteral("เพิ่มแบนเนอร์ใหม่"),
                        QStringLiteral("สัดส่วน 2:1 สำหรับแสดงผลหน้าร้าน"));
   col->addLayout(head.layout);
@@ -172,7 +172,7 @@ AddBannerModal::AddBannerModal(PromotionSession session, std::optional<QVariantM
   auto* activeRow = new QFrame(this);
   activeRow->setObjectName("banner_active_row");
   activeRow->setStyleSheet(QStringLiteral("#banner_active_row{background:%1;border-radius:12px;}")
-                               .arg(ui::css(retail_palette::kSlate50)));
+                               .arg(ui::css(ui::scale::kSlate50)));
   auto* ar = new QHBoxLayout(activeRow);
   ar->setContentsMargins(12, 8, 12, 8);
   activeIcon_ = new QLabel(activeRow);
@@ -204,12 +204,12 @@ AddBannerModal::AddBannerModal(PromotionSession session, std::optional<QVariantM
     connect(bin, &QPushButton::clicked, this, [this] { startDetached(confirmDelete()); });
     buttons->addWidget(bin);
   }
-  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::colors::kSlate900, retail_palette::kSlate300), this);
+  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate300), this);
   cancel->setObjectName("banner_cancel");
   connect(cancel, &QPushButton::clicked, this, [this] { startDetached(requestClose()); });
   buttons->addWidget(cancel, 1);
   auto saveLook = ui::form::filled(ui::colors::kSlate900);
-  saveLook.disabledGround = retail_palette::kSlate300;
+  saveLook.disabledGround = ui::scale::kSlate300;
   save_ = ui::form::button(state_.editing() ? QStringLiteral("บันทึก") : QStringLiteral("เพิ่มแบนเนอร์"), saveLook, this);
   save_->setObjectName("banner_save");
   connect(save_, &QPushButton::clicked, this, &AddBannerModal::save);
@@ -226,7 +226,7 @@ void AddBannerModal::refresh() {
   activeText_->setText(state_.active ? QStringLiteral("แสดงผลหน้าร้าน") : QStringLiteral("ซ่อนจากหน้าร้าน"));
   activeIcon_->setPixmap(ui::glyphIcon(state_.active ? ui::Glyph::Eye : ui::Glyph::EyeOff,
                                        QColor::fromRgba(state_.active ? retail_palette::kEmerald500
-                                                                      : retail_palette::kSlate400))
+                                                                      : ui::scale::kSlate400))
                              .pixmap(22, 22));
   if (activeSwitch_->isChecked() != state_.active) activeSwitch_->setChecked(state_.active);
   // No save while an upload runs: it would store the banner without the

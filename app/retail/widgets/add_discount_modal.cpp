@@ -26,7 +26,7 @@ namespace qv::retail {
 
 namespace {
 
-const ui::form::TextLook kCaption{13, QFont::DemiBold, retail_palette::kSlate700};
+const ui::form::TextLook kCaption{13, QFont::DemiBold, ui::scale::kSlate700};
 
 QString chipSheet(bool on) {
   return on ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;padding:0 12px;"
@@ -34,7 +34,7 @@ QString chipSheet(bool on) {
                   .arg(ui::css(ui::colors::kSlate900))
             : QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;border-radius:10px;"
                              "padding:0 12px;}")
-                  .arg(ui::css(retail_palette::kSlate600), ui::css(retail_palette::kSlate200));
+                  .arg(ui::css(ui::scale::kSlate600), ui::css(ui::scale::kSlate200));
 }
 
 QString tabSheet(bool on) {
@@ -43,7 +43,7 @@ QString tabSheet(bool on) {
                   .arg(ui::css(ui::colors::kSlate900))
             : QStringLiteral("QPushButton{background:transparent;color:%1;border:none;border-bottom:3px solid "
                              "transparent;padding:6px 4px;}")
-                  .arg(ui::css(retail_palette::kSlate400));
+                  .arg(ui::css(ui::scale::kSlate400));
 }
 
 }  // namespace
@@ -151,7 +151,7 @@ QWidget* AddDiscountModal::buildDetailsSection() {
   auto* period = new QFrame(w);
   period->setObjectName("discount_period");
   period->setStyleSheet(QStringLiteral("#discount_period{background:%1;border:1px solid %2;border-radius:14px;}")
-                            .arg(ui::css(retail_palette::kSlate50), ui::css(retail_palette::kSlate200)));
+                            .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
   auto* pl = new QVBoxLayout(period);
   pl->setContentsMargins(14, 12, 14, 14);
   auto* ph = new QHBoxLayout;
@@ -208,7 +208,7 @@ QWidget* AddDiscountModal::buildCustomCheckbox(const QString& label, bool value,
   b->setStyleSheet(
       QStringLiteral("QPushButton{background:white;color:%1;border:%2px solid %3;border-radius:12px;font-weight:%4;}")
           .arg(ui::css(ui::colors::kSlate900), value ? QStringLiteral("2") : QStringLiteral("1"),
-               ui::css(value ? ui::colors::kSlate900 : retail_palette::kSlate200),
+               ui::css(value ? ui::colors::kSlate900 : ui::scale::kSlate200),
                value ? QStringLiteral("700") : QStringLiteral("400")));
   connect(b, &QPushButton::clicked, this, [onChanged, value] { onChanged(!value); });
   return b;
@@ -239,7 +239,7 @@ QWidget* AddDiscountModal::buildProductsSection() {
   col->setSpacing(10);
   auto* line = new QFrame(w);
   line->setFrameShape(QFrame::HLine);
-  line->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(retail_palette::kSlate200)));
+  line->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::scale::kSlate200)));
   col->addWidget(line);
   col->addWidget(ui::form::label(QStringLiteral("สินค้าที่ร่วมรายการ"), {15, QFont::Bold, ui::colors::kSlate900}, w));
   auto* sw = new QHBoxLayout;
@@ -324,9 +324,9 @@ void AddDiscountModal::rebuildProducts() {
     card->setMinimumHeight(58);
     card->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:%2px solid %3;border-radius:12px;"
                                        "text-align:left;}")
-                            .arg(ui::css(on ? retail_palette::kSlate50 : retail_palette::kWhite),
+                            .arg(ui::css(on ? ui::scale::kSlate50 : ui::scale::kWhite),
                                  on ? QStringLiteral("2") : QStringLiteral("1"),
-                                 ui::css(on ? ui::colors::kSlate900 : retail_palette::kSlate200)));
+                                 ui::css(on ? ui::colors::kSlate900 : ui::scale::kSlate200)));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 8, 12, 8);
     row->addWidget(ui::form::label(on ? QStringLiteral("☑") : QStringLiteral("☐"), {18, QFont::Bold, ui::colors::kSlate900}, card));
@@ -339,7 +339,7 @@ void AddDiscountModal::rebuildProducts() {
       texts->addWidget(ui::form::label(QStringLiteral("SKU: ") + sku, {11.5, QFont::Normal, ui::colors::kSlate500}, card));
     row->addLayout(texts, 1);
     for (const QString& tag : AddDiscountModalState::priceTags(p))
-      row->addWidget(ui::form::pill(tag, retail_palette::kSlate700, ui::colors::kSlate100, card));
+      row->addWidget(ui::form::pill(tag, ui::scale::kSlate700, ui::colors::kSlate100, card));
     for (QWidget* c : card->findChildren<QWidget*>()) c->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(card, &QPushButton::clicked, this, [this, id] {
       state_.toggleProduct(id);
@@ -354,8 +354,8 @@ void AddDiscountModal::rebuildDates() {
     b->setText(AddDiscountModalState::formatDateTime(v));
     b->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:10px;"
                                     "text-align:left;padding:0 10px;color:%2;font-weight:%3;}")
-                         .arg(ui::css(retail_palette::kSlate200),
-                              ui::css(v ? ui::colors::kSlate900 : retail_palette::kSlate400),
+                         .arg(ui::css(ui::scale::kSlate200),
+                              ui::css(v ? ui::colors::kSlate900 : ui::scale::kSlate400),
                               v ? QStringLiteral("700") : QStringLiteral("400")));
   };
   show(startField_, state_.start);

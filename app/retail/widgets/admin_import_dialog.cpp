@@ -92,13 +92,13 @@ class EntryDelegate : public QStyledItemDelegate {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(option.rect).adjusted(2, 2, -2, -2);
-    p->setPen(QPen(QColor::fromRgba(ticked ? tok::kBrandGreen : upal::kSlate200), 1));
-    p->setBrush(QColor::fromRgba(ticked ? tok::kBrandGreenPale : upal::kWhite));
+    p->setPen(QPen(QColor::fromRgba(ticked ? tok::kBrandGreen : ui::scale::kSlate200), 1));
+    p->setBrush(QColor::fromRgba(ticked ? tok::kBrandGreenPale : ui::scale::kWhite));
     p->drawRoundedRect(r, 10, 10);
     // Tick box.
     const QRectF box(r.left() + 10, r.center().y() - 10, 20, 20);
-    p->setPen(QPen(QColor::fromRgba(ticked ? tok::kBrandGreen : upal::kSlate300), 1.5));
-    p->setBrush(QColor::fromRgba(ticked ? tok::kBrandGreen : upal::kWhite));
+    p->setPen(QPen(QColor::fromRgba(ticked ? tok::kBrandGreen : ui::scale::kSlate300), 1.5));
+    p->setBrush(QColor::fromRgba(ticked ? tok::kBrandGreen : ui::scale::kWhite));
     p->drawRoundedRect(box, 5, 5);
     if (ticked) ui::paintGlyph(*p, box.adjusted(3, 3, -3, -3), ui::Glyph::Check, Qt::white);
     // Thumbnail.
@@ -120,7 +120,7 @@ class EntryDelegate : public QStyledItemDelegate {
           if (view) view->viewport()->update();
         });
       }
-      ui::paintGlyph(*p, thumb.adjusted(8, 8, -8, -8), ui::Glyph::Image, QColor::fromRgba(upal::kSlate400));
+      ui::paintGlyph(*p, thumb.adjusted(8, 8, -8, -8), ui::Glyph::Image, QColor::fromRgba(ui::scale::kSlate400));
     }
     p->restore();
     // Texts.
@@ -229,7 +229,7 @@ AdminImportDialog::AdminImportDialog(QString accessToken, QString brandId, QList
   searchBox->setObjectName(QStringLiteral("admin_import_search_box"));
   searchBox->setAttribute(Qt::WA_StyledBackground);
   searchBox->setStyleSheet(QStringLiteral("#admin_import_search_box{background:%1;border:1px solid %2;border-radius:10px;}")
-                               .arg(ui::css(upal::kWhite), ui::css(upal::kSlate200)));
+                               .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200)));
   searchBox->setFixedHeight(40);
   searchBox->setLayout(ui::row({searchIcon, ui::item(search_, 1), scan_}, 4, {8, 0, 2, 0}));
   category_ = new ui::ChoicePicker(QStringLiteral("เลือกหมวดหมู่"));
@@ -254,7 +254,7 @@ AdminImportDialog::AdminImportDialog(QString accessToken, QString brandId, QList
     tabs_ << b;
     tabWidgets << b;
   }
-  result_ = ui::form::label({}, {13, QFont::DemiBold, upal::kSlate700});
+  result_ = ui::form::label({}, {13, QFont::DemiBold, ui::scale::kSlate700});
   result_->setObjectName(QStringLiteral("admin_import_result"));
   selectAll_ = new QPushButton;
   selectAll_->setObjectName(QStringLiteral("admin_import_select_all"));
@@ -276,7 +276,7 @@ AdminImportDialog::AdminImportDialog(QString accessToken, QString brandId, QList
   empty_ = ui::form::label({}, {14, QFont::Normal, tok::kSlate500});
   empty_->setObjectName(QStringLiteral("admin_import_empty"));
   empty_->setAlignment(Qt::AlignCenter);
-  cancel_ = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, upal::kSlate200));
+  cancel_ = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, ui::scale::kSlate200));
   cancel_->setObjectName(QStringLiteral("admin_import_cancel"));
   connect(cancel_, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   import_ = ui::form::button(QStringLiteral("นำเข้า (0)"), ui::form::filled(tok::kBrandGreen));
@@ -354,8 +354,8 @@ void AdminImportDialog::refresh() {
     if (restyle)
       b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
                                     "font-weight:%4;padding:0 6px;}")
-                         .arg(ui::css(on ? tok::kSlate900 : upal::kWhite), ui::css(on ? upal::kWhite : tok::kSlate500),
-                              ui::css(on ? tok::kSlate900 : upal::kSlate200), on ? QStringLiteral("700") : QStringLiteral("500")));
+                         .arg(ui::css(on ? tok::kSlate900 : ui::scale::kWhite), ui::css(on ? ui::scale::kWhite : tok::kSlate500),
+                              ui::css(on ? tok::kSlate900 : ui::scale::kSlate200), on ? QStringLiteral("700") : QStringLiteral("500")));
   }
   result_->setText(state_.resultLine());
   const bool any = state_.shownCount() > 0;
@@ -374,7 +374,7 @@ void AdminImportDialog::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(upal::kWhite));
+  p.setBrush(QColor::fromRgba(ui::scale::kWhite));
   p.drawRoundedRect(QRectF(rect()), 20, 20);
 }
 

@@ -43,7 +43,7 @@ class BannerCard : public QFrame {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor::fromRgba(active_ ? retail_palette::kEmerald500 : retail_palette::kSlate300), 2));
+    p.setPen(QPen(QColor::fromRgba(active_ ? retail_palette::kEmerald500 : ui::scale::kSlate300), 2));
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
   }
@@ -102,10 +102,10 @@ BannerManagementScreen::BannerManagementScreen(QWidget* parent)
   auto* countRow = new QHBoxLayout;
   auto* dot = ui::form::label(QStringLiteral("●"), {12, QFont::Bold, retail_palette::kEmerald500}, page);
   countRow->addWidget(dot);
-  count_ = ui::form::label({}, {13.5, QFont::DemiBold, retail_palette::kSlate700}, page);
+  count_ = ui::form::label({}, {13.5, QFont::DemiBold, ui::scale::kSlate700}, page);
   count_->setObjectName("banner_count");
   countRow->addWidget(count_, 1);
-  countRow->addWidget(ui::form::pill(QStringLiteral("สัดส่วน 2:1"), retail_palette::kSlate600, ui::colors::kSlate100, page));
+  countRow->addWidget(ui::form::pill(QStringLiteral("สัดส่วน 2:1"), ui::scale::kSlate600, ui::colors::kSlate100, page));
   col->addLayout(countRow);
   body_ = new QStackedWidget(page);
   loadingPage_ = new QWidget;
@@ -120,7 +120,7 @@ BannerManagementScreen::BannerManagementScreen(QWidget* parent)
   emptyPage_->setObjectName("banner_empty");
   auto* el = new QVBoxLayout(emptyPage_);
   el->addStretch(1);
-  el->addWidget(ui::form::mark(ui::form::glyphMark(ui::Glyph::PhotoLibrary, retail_palette::kSlate400,
+  el->addWidget(ui::form::mark(ui::form::glyphMark(ui::Glyph::PhotoLibrary, ui::scale::kSlate400,
                                                    ui::colors::kSlate100, 72, -1, 34)),
                 0, Qt::AlignHCenter);
   el->addWidget(ui::form::label(BannerManagementScreenState::kEmptyTitle, {17, QFont::Bold, ui::colors::kSlate900}),
@@ -221,7 +221,7 @@ QWidget* BannerManagementScreen::buildBannerCard(const QVariantMap& banner, QSiz
   auto* plain = new QLabel(card);
   plain->setAlignment(Qt::AlignCenter);
   plain->setPixmap(ui::glyphIcon(url.isEmpty() ? ui::Glyph::Image : ui::Glyph::BrokenImage,
-                                 QColor::fromRgba(retail_palette::kSlate400))
+                                 QColor::fromRgba(ui::scale::kSlate400))
                        .pixmap(36, 36));
   plain->setGeometry(inner);
   if (!url.isEmpty()) {
@@ -239,7 +239,7 @@ QWidget* BannerManagementScreen::buildBannerCard(const QVariantMap& banner, QSiz
     veil->setGeometry(inner);
     veil->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* vl = new QVBoxLayout(veil);
-    auto* label = ui::form::pill(QStringLiteral("🚫 ") + BannerManagementScreenState::kInactive, retail_palette::kWhite,
+    auto* label = ui::form::pill(QStringLiteral("🚫 ") + BannerManagementScreenState::kInactive, ui::scale::kWhite,
                                  ui::colors::kSlate900, veil, {12, QFont::Bold});
     vl->addWidget(label, 0, Qt::AlignCenter);
     card->veil = veil;

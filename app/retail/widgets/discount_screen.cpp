@@ -46,7 +46,7 @@ class FilterButton : public QToolButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(retail_palette::kAmber500));
+    p.setBrush(QColor::fromRgba(ui::scale::kAmber500));
     p.drawEllipse(QRectF(width() - 14, 6, 8, 8));
   }
 };
@@ -77,7 +77,7 @@ class DiscountCard : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor::fromRgba(retail_palette::kSlate200), 1));
+    p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     const int w = width() - 20;
@@ -87,9 +87,9 @@ class DiscountCard : public QWidget {
     const int tagW = p.fontMetrics().horizontalAdvance(tag_) + 16;
     const QRectF tag(10, 10, tagW, 18);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(all_ ? retail_palette::kBlue50 : retail_palette::kPurple50));
+    p.setBrush(QColor::fromRgba(all_ ? ui::scale::kBlue50 : retail_palette::kPurple50));
     p.drawRoundedRect(tag, 9, 9);
-    p.setPen(QColor::fromRgba(all_ ? retail_palette::kBlue700 : retail_palette::kPurple700));
+    p.setPen(QColor::fromRgba(all_ ? ui::scale::kBlue700 : retail_palette::kPurple700));
     p.drawText(tag, Qt::AlignCenter, tag_);
     // The name, at most two lines.
     p.setFont(ui::appFont(12.5, QFont::Bold, QStringLiteral("Kanit")));
@@ -109,8 +109,8 @@ class DiscountCard : public QWidget {
                p.fontMetrics().elidedText(dates_, Qt::ElideRight, w - 14));
     // The delete button.
     const QRectF del = deleteRect();
-    p.setPen(QPen(QColor::fromRgba(pressed_ ? ui::colors::kError : retail_palette::kRed200), 1));
-    p.setBrush(pressed_ ? QColor::fromRgba(retail_palette::kRed50) : QColor(Qt::white));
+    p.setPen(QPen(QColor::fromRgba(pressed_ ? ui::colors::kError : ui::scale::kRed200), 1));
+    p.setBrush(pressed_ ? QColor::fromRgba(ui::scale::kRed50) : QColor(Qt::white));
     p.drawRoundedRect(del.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     p.setFont(ui::appFont(12, QFont::Bold, QStringLiteral("Kanit")));
     const QString label = QStringLiteral("ลบ");
@@ -259,7 +259,7 @@ QWidget* DiscountScreen::buildEmptyState(bool none) {
   auto* col = new QVBoxLayout(w);
   col->addStretch(1);
   col->addWidget(ui::form::mark(ui::form::glyphMark(none ? ui::Glyph::Receipt : ui::Glyph::Close,
-                                                    retail_palette::kSlate400, ui::colors::kSlate100, 72, -1, 34)),
+                                                    ui::scale::kSlate400, ui::colors::kSlate100, 72, -1, 34)),
                  0, Qt::AlignHCenter);
   auto* title = ui::form::label(none ? DiscountScreenState::kEmptyTitle : DiscountScreenState::kNoMatchTitle,
                                 {17, QFont::Bold, ui::colors::kSlate900}, w);
@@ -276,7 +276,7 @@ void DiscountScreen::rebuild() {
   filter_->setStyleSheet(
       state_->scopeFilter() == QLatin1String("all")
           ? QStringLiteral("QToolButton{background:white;border:1px solid %1;border-radius:12px;}")
-                .arg(ui::css(retail_palette::kSlate200))
+                .arg(ui::css(ui::scale::kSlate200))
           : QStringLiteral("QToolButton{background:%1;border:none;border-radius:12px;}").arg(ui::css(ui::colors::kSlate900)));
   filter_->setIcon(ui::glyphIcon(ui::Glyph::Tune, state_->scopeFilter() == QLatin1String("all")
                                                       ? QColor::fromRgba(ui::colors::kSlate900)

@@ -64,13 +64,13 @@ class MasterTileView : public cat::TileView {
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath card;
     card.addRoundedRect(box, 14, 14);
-    p.fillPath(card, QColor::fromRgba(upal::kWhite));
+    p.fillPath(card, QColor::fromRgba(ui::scale::kWhite));
     const QString name = read::absent(row().value("name")) ? Screen::kNoName : read::text(row().value("name"));
     if (isList())
       paintRow(p, box, name);
     else
       paintTile(p, box, name);
-    p.setPen(QPen(QColor::fromRgba(upal::kSlate200), 1));
+    p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(card);
     if (inSelection()) paintSelection(p, box, isList(), isSelected());
@@ -80,7 +80,7 @@ class MasterTileView : public cat::TileView {
   void drawPicture(QPainter& p, const QRectF& area, double radius, ui::Glyph none) {
     if (!paintCover(p, area, radius, picture()))
       ui::paintGlyph(p, placeholderBox(area), pictureFailed() ? ui::Glyph::BrokenImage : none,
-                     QColor::fromRgba(upal::kSlate400));
+                     QColor::fromRgba(ui::scale::kSlate400));
   }
   void paintTile(QPainter& p, const QRectF& box, const QString& name) {
     const double textH = 44;
@@ -151,8 +151,8 @@ QCoro::Task<bool> confirmMany(QPointer<QWidget> context, int count) {
     const auto [cancel, yes] = ui::catalogue::answerButtons(card, QStringLiteral("master_delete_many_cancel"),
                                                             QStringLiteral("master_delete_many_confirm"),
                                                             QStringLiteral("ลบ %1 รายการ").arg(count), tok::kSlate500,
-                                                            upal::kSlate200);
-    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, rpal::kRed50, 40, 12, 22));
+                                                            ui::scale::kSlate200);
+    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kRed50, 40, 12, 22));
     ui::hold(card,
              ui::column({ui::row({icon, ui::column({ui::form::label(QStringLiteral("ยืนยันการลบ"), {18, 800}),
                                                     ui::form::label(QStringLiteral("ข้อมูลที่ลบจะไม่สามารถกู้คืนได้"),
@@ -280,7 +280,7 @@ MasterProductScreen::MasterProductScreen(QWidget* parent)
   toggle->setAttribute(Qt::WA_StyledBackground);
   toggle->setFixedHeight(38);
   toggle->setStyleSheet(QStringLiteral("#master_view_toggle{background:%1;border:1px solid %2;border-radius:11px;}")
-                            .arg(ui::css(upal::kWhite), ui::css(upal::kSlate200)));
+                            .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200)));
   toggle->setLayout(ui::row({gridButton_, listButton_}, 2, {2, 2, 2, 2}));
   auto* trailing = ui::hold(new QWidget, ui::row({import_, toggle}, 8));
 

@@ -38,7 +38,7 @@ QCoro::Task<bool> askPromotionQuestion(QWidget* context, PromotionQuestion q) {
     }
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    auto* no = ui::form::button(q.no, ui::form::outlined(ui::colors::kSlate900, retail_palette::kSlate300), box);
+    auto* no = ui::form::button(q.no, ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate300), box);
     no->setObjectName("question_no");
     auto* yes = ui::form::button(q.yes, ui::form::filled(q.yesAccent ? q.yesAccent : q.accent), box);
     yes->setObjectName("question_yes");

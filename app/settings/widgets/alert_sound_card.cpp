@@ -43,7 +43,7 @@ void SoundButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const bool pause = symbol_ == Symbol::Pause;
   const QColor ink = pause ? ui::color(ui::colors::kWarning) : ui::color(ui::colors::kBrandGreen);
-  const QColor ground = pause ? QColor::fromRgba(ui::ui_palette::kAmber50) : QColor::fromRgba(ui::ui_palette::kGreen50);
+  const QColor ground = pause ? QColor::fromRgba(ui::scale::kAmber50) : QColor::fromRgba(ui::scale::kGreen50);
   p.setPen(QPen(ink.lighter(150), 1));
   p.setBrush(isDown() ? ground.darker(105) : ground);
   p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
@@ -126,7 +126,7 @@ AlertSoundCard::AlertSoundCard(AlertState* state, QWidget* parent) : QFrame(pare
   setObjectName("card_alerts");
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#card_alerts{background:white;border:1px solid %1;border-radius:16px;}")
-                    .arg(ui::css(ui::ui_palette::kSlate200)));
+                    .arg(ui::css(ui::scale::kSlate200)));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(14, 14, 14, 14);
   col->setSpacing(8);
@@ -171,11 +171,11 @@ AlertSoundCard::AlertSoundCard(AlertState* state, QWidget* parent) : QFrame(pare
   });
 
   col->addSpacing(4);
-  col->addWidget(ui::form::label(QStringLiteral("เสียงแจ้งเตือนระบบ"), {13, QFont::DemiBold, settings_palette::kSlate700}));
+  col->addWidget(ui::form::label(QStringLiteral("เสียงแจ้งเตือนระบบ"), {13, QFont::DemiBold, ui::scale::kSlate700}));
   auto* box = new QFrame;
   box->setObjectName("alerts_current_sound");
   box->setStyleSheet(QStringLiteral("#alerts_current_sound{background:%1;border:1px solid %2;border-radius:12px;}")
-                         .arg(ui::css(ui::ui_palette::kSlate50), ui::css(ui::ui_palette::kSlate200)));
+                         .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(10, 8, 10, 8);
   h->setSpacing(10);
@@ -193,7 +193,7 @@ AlertSoundCard::AlertSoundCard(AlertState* state, QWidget* parent) : QFrame(pare
   names->addWidget(currentName_);
   names->addWidget(ui::form::label(QStringLiteral("เสียงที่ใช้เตือนออเดอร์ใหม่เข้า"), {11.5, QFont::Normal, ui::colors::kSlate500}));
   h->addLayout(names, 1);
-  ui::form::ButtonLook change = ui::form::outlined(ui::colors::kSlate900, ui::ui_palette::kSlate300);
+  ui::form::ButtonLook change = ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate300);
   change.height = 36;
   auto* changeButton = ui::form::button(QStringLiteral("เปลี่ยนเสียง"), change);
   changeButton->setObjectName("alerts_change_sound");
@@ -254,7 +254,7 @@ SoundSelector::SoundSelector(AlertState* state, QWidget* parent) : QFrame(parent
   texts->addWidget(ui::form::label(kTitle, {16, QFont::Bold, ui::colors::kSlate900}));
   texts->addWidget(ui::form::label(QStringLiteral("แตะเลือกเสียงและทดสอบฟังได้ทันที"), {12, QFont::Normal, ui::colors::kSlate500}));
   head->addLayout(texts, 1);
-  ui::form::ButtonLook closeLook = ui::form::outlined(ui::colors::kSlate500, ui::ui_palette::kSlate200);
+  ui::form::ButtonLook closeLook = ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate200);
   closeLook.height = 32;
   closeLook.padding = QStringLiteral("0 8px");
   closeLook.icon = Glyph::Close;
@@ -277,7 +277,7 @@ SoundSelector::SoundSelector(AlertState* state, QWidget* parent) : QFrame(parent
 
   auto* bottom = new QHBoxLayout;
   bottom->setSpacing(8);
-  auto* upload = ui::form::button(QStringLiteral("อัปโหลด MP3"), ui::form::outlined(ui::colors::kSlate900, ui::ui_palette::kSlate300));
+  auto* upload = ui::form::button(QStringLiteral("อัปโหลด MP3"), ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate300));
   upload->setObjectName("sound_selector_upload");
   connect(upload, &QPushButton::clicked, this, [this] {
     if (state_) startDetached(state_->pickNotificationSound());
@@ -301,8 +301,8 @@ QWidget* SoundSelector::soundRow(const QString& choice, const QString& text, boo
   row->setProperty("selected", selected);
   row->setAttribute(Qt::WA_StyledBackground);
   row->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;border-radius:12px;}")
-                         .arg(row->objectName(), ui::css(selected ? ui::ui_palette::kGreen50 : ui::ui_palette::kWhite),
-                              ui::css(selected ? ui::ui_palette::kGreen200 : ui::ui_palette::kSlate200)));
+                         .arg(row->objectName(), ui::css(selected ? ui::scale::kGreen50 : ui::scale::kWhite),
+                              ui::css(selected ? ui::scale::kGreen200 : ui::scale::kSlate200)));
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(10, 6, 8, 6);
   h->setSpacing(10);
@@ -312,14 +312,14 @@ QWidget* SoundSelector::soundRow(const QString& choice, const QString& text, boo
     auto* circle = new QLabel;
     circle->setFixedSize(22, 22);
     circle->setStyleSheet(QStringLiteral("border:2px solid %1;border-radius:11px;background:transparent;")
-                              .arg(ui::css(ui::ui_palette::kSlate300)));
+                              .arg(ui::css(ui::scale::kSlate300)));
     h->addWidget(circle);
   }
   h->addWidget(ui::form::label(text, {14, selected ? QFont::Bold : QFont::Normal, ui::colors::kSlate900}, nullptr,
                                ui::form::Fit::OneLine),
                1);
   if (uploaded) {
-    ui::form::ButtonLook del = ui::form::outlined(ui::colors::kError, ui::ui_palette::kSlate200);
+    ui::form::ButtonLook del = ui::form::outlined(ui::colors::kError, ui::scale::kSlate200);
     del.height = 32;
     del.padding = QStringLiteral("0 8px");
     del.icon = Glyph::Delete;

@@ -120,10 +120,10 @@ void IphoneMockup::paintEvent(QPaintEvent*) {
     const double s = qMin(22.0, screen.width() * 0.3);
     const QRectF mark(screen.center() - QPointF(s / 2, s / 2), QSizeF(s, s));
     if (picture_ == Picture::Missing) {
-      ui::paintGlyph(p, mark, ui::Glyph::BrokenImage, QColor::fromRgba(ui::ui_palette::kSlate400));
+      ui::paintGlyph(p, mark, ui::Glyph::BrokenImage, QColor::fromRgba(ui::scale::kSlate400));
     } else {
       // The loading spinner: a 14 px arc.
-      p.setPen(QPen(QColor::fromRgba(ui::ui_palette::kSlate400), 2, Qt::SolidLine, Qt::RoundCap));
+      p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate400), 2, Qt::SolidLine, Qt::RoundCap));
       p.setBrush(Qt::NoBrush);
       p.drawArc(QRectF(screen.center() - QPointF(7, 7), QSizeF(14, 14)), 90 * 16, -270 * 16);
     }

@@ -78,7 +78,7 @@ PosOptionCard::PosOptionCard(const QString& id, ui::Glyph glyph, const QString& 
   setObjectName(id);
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#%1{background:white;border:1px solid %2;border-radius:16px;}")
-                    .arg(id, ui::css(ui::ui_palette::kSlate200)));
+                    .arg(id, ui::css(ui::scale::kSlate200)));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(14, 12, 14, 12);
   col->setSpacing(10);
@@ -94,7 +94,7 @@ PosOptionCard::PosOptionCard(const QString& id, ui::Glyph glyph, const QString& 
   auto* titleLabel = ui::form::label(title, {15, QFont::Bold, ui::colors::kSlate900});
   titleLabel->setObjectName(id + QStringLiteral("_title"));
   head->addWidget(titleLabel);
-  badge_ = ui::form::pill(QString(), ui::ui_palette::kAmber800, settings_palette::kAmber100);
+  badge_ = ui::form::pill(QString(), ui::scale::kAmber800, ui::scale::kAmber100);
   badge_->setObjectName(id + QStringLiteral("_badge"));
   badge_->hide();
   head->addWidget(badge_);
@@ -144,7 +144,7 @@ void setChosen(QPushButton* button, bool chosen) {
   if (button->property("chosen").isValid() && button->property("chosen").toBool() == chosen) return;
   button->setProperty("chosen", chosen);
   ui::form::ButtonLook look =
-      chosen ? ui::form::filled(ui::colors::kSlate900) : ui::form::outlined(ui::colors::kSlate900, ui::ui_palette::kSlate200);
+      chosen ? ui::form::filled(ui::colors::kSlate900) : ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate200);
   look.height = button->minimumHeight();
   look.radius = 10;
   ui::form::restyle(button, look);

@@ -244,7 +244,7 @@ void PosOptionsSettingsScreen::redrawScanner() {
   const Glyph glyph = sc.mode == ScannerInputMode::hidKeyboard ? Glyph::Keyboard : Glyph::Bluetooth;
   scannerCard_->setSubtitle(ScannerSettingsScreenState::scannerCardText(sc));
   scannerCard_->setIcon(glyph, connected ? ui::colors::kBrandGreenDark : ui::colors::kInfo,
-                        connected ? ui::colors::kBrandGreenPale : settings_palette::kBlue50);
+                        connected ? ui::colors::kBrandGreenPale : ui::scale::kBlue50);
 }
 
 void PosOptionsSettingsScreen::openScanner() {

@@ -51,7 +51,7 @@ class ScannerModeTile : public QFrame {
     head->addWidget(ui::form::pill(badge, accent, pale));
     head->addStretch(1);
     col->addLayout(head);
-    col->addWidget(ui::form::label(text, {12, QFont::Normal, settings_palette::kSlate600}, nullptr, ui::form::Fit::Wrap));
+    col->addWidget(ui::form::label(text, {12, QFont::Normal, ui::scale::kSlate600}, nullptr, ui::form::Fit::Wrap));
     h->addLayout(col, 1);
     h->addSpacing(24);
   }
@@ -63,13 +63,13 @@ class ScannerModeTile : public QFrame {
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     QColor ground = QColor::fromRgba(pale_);
     ground.setAlphaF(0.45);
-    p.setBrush(current_ ? ground : QColor::fromRgba(ui::ui_palette::kWhite));
-    p.setPen(current_ ? QPen(QColor::fromRgba(accent_), 1.8) : QPen(QColor::fromRgba(ui::ui_palette::kSlate200), 1));
+    p.setBrush(current_ ? ground : QColor::fromRgba(ui::scale::kWhite));
+    p.setPen(current_ ? QPen(QColor::fromRgba(accent_), 1.8) : QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
     p.drawRoundedRect(r, 14, 14);
     // The radio mark at the right.
     const QRectF mark(r.right() - 30, r.top() + 14, 18, 18);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(current_ ? QColor::fromRgba(accent_) : QColor::fromRgba(ui::ui_palette::kSlate400), 2));
+    p.setPen(QPen(current_ ? QColor::fromRgba(accent_) : QColor::fromRgba(ui::scale::kSlate400), 2));
     p.drawEllipse(mark);
     if (current_) {
       p.setPen(Qt::NoPen);
@@ -92,7 +92,7 @@ QFrame* scannerCardFrame(const char* id) {
   f->setObjectName(QString::fromLatin1(id));
   f->setAttribute(Qt::WA_StyledBackground);
   f->setStyleSheet(QStringLiteral("QFrame#%1{background:white;border:1px solid %2;border-radius:16px;}")
-                       .arg(QString::fromLatin1(id), ui::css(ui::ui_palette::kSlate200)));
+                       .arg(QString::fromLatin1(id), ui::css(ui::scale::kSlate200)));
   auto* col = new QVBoxLayout(f);
   col->setContentsMargins(16, 14, 16, 14);
   col->setSpacing(10);
@@ -108,7 +108,7 @@ struct StatusPill {
 
 StatusPill statusPill(BleScannerConnectionStatus s) {
   switch (s) {
-    case BleScannerConnectionStatus::disconnected: return {QStringLiteral("ยังไม่เชื่อมต่อ"), settings_palette::kSlate600};
+    case BleScannerConnectionStatus::disconnected: return {QStringLiteral("ยังไม่เชื่อมต่อ"), ui::scale::kSlate600};
     case BleScannerConnectionStatus::scanning: return {QStringLiteral("กำลังค้นหาอุปกรณ์..."), ui::colors::kInfo};
     case BleScannerConnectionStatus::connecting: return {QStringLiteral("กำลังเชื่อมต่อ..."), ui::colors::kWarning};
     case BleScannerConnectionStatus::connected: return {QStringLiteral("เชื่อมต่อแล้ว"), ui::colors::kSuccess};
@@ -180,7 +180,7 @@ QWidget* ScannerSettingsScreen::modeCard() {
       ScannerSettingsScreenState::modeTitle(ScannerInputMode::bleDirect, sc.isBleSupported),
       QStringLiteral("เร็วที่สุด"),
       QStringLiteral("รับรหัสบาร์โค้ดแบบ Instant Burst เข้าแอปโดยตรง ไม่เปิดคีย์บอร์ด iPhone/iPad และตัวเลขไม่เพี้ยนแม้คีย์บอร์ดค้างภาษาไทย"),
-      ui::colors::kInfo, settings_palette::kBlue100, sc.mode == ScannerInputMode::bleDirect,
+      ui::colors::kInfo, ui::scale::kBlue100, sc.mode == ScannerInputMode::bleDirect,
       choose(ScannerInputMode::bleDirect)));
   col->addWidget(new ScannerModeTile(
       QStringLiteral("scanner_tile_hid"), Glyph::Keyboard,
@@ -207,7 +207,7 @@ QWidget* ScannerSettingsScreen::keyboardCard() {
   col->addWidget(ui::form::label(
       QStringLiteral("ระบบจะดักจับการพิมพ์ความเร็วสูงจากเครื่องสแกนที่จับคู่ผ่าน Bluetooth/USB HID ของระบบปฏิบัติการ "
                      "แนะนำให้ตั้งค่าภาษาคีย์บอร์ดเป็นภาษาอังกฤษ (EN) หากพบตัวเลขเป็นภาษาไทย"),
-      {12, QFont::Normal, settings_palette::kSlate600}, nullptr, ui::form::Fit::Wrap));
+      {12, QFont::Normal, ui::scale::kSlate600}, nullptr, ui::form::Fit::Wrap));
   h->addLayout(col, 1);
   columnOf(card)->addLayout(h);
   return card;
@@ -229,7 +229,7 @@ QWidget* ScannerSettingsScreen::banner(const char* id, const QString& title, con
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
   col->addWidget(ui::form::label(title, {14, QFont::Bold, ink}, nullptr, ui::form::Fit::Wrap));
-  col->addWidget(ui::form::label(text, {12, QFont::Normal, settings_palette::kSlate700}, nullptr, ui::form::Fit::Wrap));
+  col->addWidget(ui::form::label(text, {12, QFont::Normal, ui::scale::kSlate700}, nullptr, ui::form::Fit::Wrap));
   h->addLayout(col, 1);
   return f;
 }
@@ -260,11 +260,11 @@ QWidget* ScannerSettingsScreen::statusCard() {
   const bool connected = sc.connectionStatus == BleScannerConnectionStatus::connected;
   auto* box = new QFrame;
   box->setObjectName("scanner_device_box");
-  box->setStyleSheet(QStringLiteral("#scanner_device_box{background:%1;border-radius:12px;}").arg(ui::css(ui::ui_palette::kSlate50)));
+  box->setStyleSheet(QStringLiteral("#scanner_device_box{background:%1;border-radius:12px;}").arg(ui::css(ui::scale::kSlate50)));
   auto* bh = new QHBoxLayout(box);
   bh->setContentsMargins(12, 10, 12, 10);
   bh->addWidget(new ui::GlyphTile(Glyph::Bluetooth, 32,
-                                  connected ? ui::color(ui::colors::kSuccess) : QColor::fromRgba(ui::ui_palette::kSlate400),
+                                  connected ? ui::color(ui::colors::kSuccess) : QColor::fromRgba(ui::scale::kSlate400),
                                   Qt::transparent, -1, 24));
   auto* names = new QVBoxLayout;
   auto* name = ui::form::label(hasName ? *sc.savedDeviceName : QStringLiteral("BLE Barcode Scanner"),
@@ -278,7 +278,7 @@ QWidget* ScannerSettingsScreen::statusCard() {
   buttons->setSpacing(8);
   QPointer<ScannerSettingsScreen> self(this);
   if (!connected && hasId) {
-    ui::form::ButtonLook look = ui::form::outlined(ui::colors::kSlate900, ui::ui_palette::kSlate300);
+    ui::form::ButtonLook look = ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate300);
     look.icon = Glyph::Refresh;
     look.height = 36;
     auto* again = ui::form::button(QStringLiteral("เชื่อมต่ออีกครั้ง"), look);
@@ -295,7 +295,7 @@ QWidget* ScannerSettingsScreen::statusCard() {
     buttons->addWidget(again);
   }
   if (connected) {
-    ui::form::ButtonLook look = ui::form::outlined(ui::colors::kSlate900, ui::ui_palette::kSlate300);
+    ui::form::ButtonLook look = ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate300);
     look.height = 36;
     auto* off = ui::form::button(QStringLiteral("ตัดการเชื่อมต่อ"), look);
     off->setObjectName("scanner_disconnect");
@@ -336,7 +336,7 @@ QWidget* ScannerSettingsScreen::discoveryCard() {
   col->addWidget(hide);
   auto* line = new QFrame;
   line->setFrameShape(QFrame::HLine);
-  line->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::ui_palette::kSlate200)));
+  line->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::scale::kSlate200)));
   col->addWidget(line);
   int shown = 0;
   for (const BleDiscoveredDevice& d : sc.discoveredDevices)
@@ -376,7 +376,7 @@ QWidget* ScannerSettingsScreen::testPanel() {
     box->setAlignment(Qt::AlignCenter);
     box->setMinimumHeight(56);
     box->setStyleSheet(QStringLiteral("#scanner_no_test_yet{border:1px dashed %1;border-radius:12px;color:%2;}")
-                           .arg(ui::css(ui::ui_palette::kSlate300), ui::css(ui::colors::kSlate500)));
+                           .arg(ui::css(ui::scale::kSlate300), ui::css(ui::colors::kSlate500)));
     col->addWidget(box);
   }
   return card;
@@ -404,10 +404,10 @@ void ScannerSettingsScreen::rebuild() {
       cards_->addWidget(banner("scanner_unsupported_banner", QStringLiteral("ไม่รองรับ BLE บนแพลตฟอร์มนี้"),
                                QStringLiteral("การสแกน BLE โดยตรงรองรับบน iOS (iPhone/iPad) และ Android "
                                               "สามารถใช้งาน Keyboard HID Mode แทนได้"),
-                               ui::colors::kWarning, ui::ui_palette::kAmber50));
+                               ui::colors::kWarning, ui::scale::kAmber50));
     if (sc.lastErrorMessage)
       cards_->addWidget(banner("scanner_error_banner", QStringLiteral("แจ้งเตือนการเชื่อมต่อ"),
-                               BleBarcodeService::kNotSupportedMessage, ui::colors::kError, settings_palette::kRed50));
+                               BleBarcodeService::kNotSupportedMessage, ui::colors::kError, ui::scale::kRed50));
     cards_->addWidget(statusCard());
     cards_->addWidget(discoveryCard());
   }

@@ -24,6 +24,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
 
 static void initStoreSettingsAssets() { Q_INIT_RESOURCE(store_settings_assets); }
 
@@ -69,7 +70,7 @@ QPushButton* menuButton(const QString& text, Glyph glyph) {
   button->setMinimumHeight(96);
   button->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:16px;}"
                                        "QPushButton:hover{background:%2;}QPushButton:pressed{background:%3;}")
-                            .arg(ui::css(settings_palette::kSlate200), ui::css(settings_palette::kSlate50),
+                            .arg(ui::css(ui::scale::kSlate200), ui::css(ui::scale::kSlate50),
                                  ui::css(ui::colors::kSlate100)));
   auto* col = new QVBoxLayout(button);
   col->setContentsMargins(8, 12, 8, 10);
@@ -78,10 +79,8 @@ QPushButton* menuButton(const QString& text, Glyph glyph) {
                                  ui::color(ui::colors::kBrandGreenPale), 12, 24);
   tile->setAttribute(Qt::WA_TransparentForMouseEvents);
   col->addWidget(tile, 0, Qt::AlignHCenter);
-  auto* l = new QLabel(text);
+  auto* l = ui::form::label(text, {14, QFont::DemiBold, ui::colors::kSlate900});
   l->setAlignment(Qt::AlignCenter);
-  l->setStyleSheet(QStringLiteral("color:%1;font-size:14px;font-weight:600;background:transparent;border:none;")
-                       .arg(ui::css(ui::colors::kSlate900)));
   l->setAttribute(Qt::WA_TransparentForMouseEvents);
   col->addWidget(l);
   return button;
@@ -100,22 +99,22 @@ QWidget* leaveDialog() {
   look.padding.clear();
   look.font = ui::form::TextLook{0, QFont::DemiBold};
   look.ground = ui::colors::kSlate100;
-  look.ink = settings_palette::kSlate700;
+  look.ink = ui::scale::kSlate700;
   auto* discard = ui::form::button(QStringLiteral("ทิ้งการเปลี่ยนแปลง"), look);
   discard->setObjectName("leave_discard");
   look.ground = ui::colors::kBrandGreen;
-  look.ink = settings_palette::kWhite;
+  look.ink = ui::scale::kWhite;
   auto* save = ui::form::button(QStringLiteral("บันทึก"), look);
   save->setObjectName("leave_save");
   QObject::connect(discard, &QPushButton::clicked, w,
                    [w] { ui::ResponsiveModal::finish(w, QStringLiteral("discard")); });
   QObject::connect(save, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, QStringLiteral("save")); });
   return ui::hold(w, ui::column({ui::item(new ui::GlyphTile(Glyph::Exclamation, 56, ui::color(ui::colors::kWarning),
-                                                            QColor::fromRgba(settings_palette::kAmber100), -1, 30),
+                                                            QColor::fromRgba(ui::scale::kAmber100), -1, 30),
                                           0, Qt::AlignHCenter),
                                  centred(wrappedLabel(QStringLiteral("ยังไม่ได้บันทึกข้อมูล"), {18, QFont::Bold})),
                                  centred(wrappedLabel(QStringLiteral("มีการเปลี่ยนแปลงที่ยังไม่ได้บันทึก"),
-                                                      {14, QFont::Normal, settings_palette::kSlate700})),
+                                                      {14, QFont::Normal, ui::scale::kSlate700})),
                                  centred(wrappedLabel(QStringLiteral("ต้องการบันทึกก่อนออกจากหน้านี้หรือไม่?"),
                                                       {13, QFont::Normal, ui::colors::kSlate500})),
                                  ui::space(8), ui::row({ui::item(discard, 1), ui::item(save, 1)}, 10)},
@@ -249,7 +248,7 @@ void StoreLogoPicker::paintEvent(QPaintEvent*) {
       p.restore();
     }
   }
-  p.setPen(QPen(QColor::fromRgba(settings_palette::kSlate200), 1));
+  p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
   p.drawPath(clip);
   if (state_->isOwner && now != Shown::Spinner) {
     // The edit badge at the lower left corner.

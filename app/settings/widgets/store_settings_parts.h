@@ -24,7 +24,7 @@ class StoreSettingsScreenState;
 namespace store_settings_ui {
 
 // The caption over a field and over the branch selector.
-inline ui::form::TextLook captionLook() { return {13, QFont::DemiBold, settings_palette::kSlate700}; }
+inline ui::form::TextLook captionLook() { return {13, QFont::DemiBold, ui::scale::kSlate700}; }
 // The page's look of a card: a green glyph tile and a title.
 ui::form::Card* card(const char* id, ui::Glyph glyph, const QString& title);
 // The caption over the boxed input with its glyph (kit field frame); the

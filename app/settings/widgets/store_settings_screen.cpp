@@ -162,7 +162,7 @@ QWidget* StoreSettingsScreen::buildTabs() {
   strip->setObjectName("store_settings_tabs");
   strip->setFixedHeight(56);
   strip->setStyleSheet(QStringLiteral("#store_settings_tabs{background:white;border:1px solid %1;border-radius:14px;}")
-                           .arg(ui::css(settings_palette::kSlate200)));
+                           .arg(ui::css(ui::scale::kSlate200)));
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(6, 6, 6, 6);
   auto* tab = new QFrame;

@@ -69,7 +69,7 @@ class ThemeCard : public QWidget {
     const int textW = QFontMetrics(lf).horizontalAdvance(text);
     const int w = qMin(width(), textW + 34);
     const QRectF pill((width() - w) / 2.0, phoneH + 26, w, 20);
-    p.setPen(inUse_ ? Qt::NoPen : QPen(QColor::fromRgba(ui::ui_palette::kSlate300), 1));
+    p.setPen(inUse_ ? Qt::NoPen : QPen(QColor::fromRgba(ui::scale::kSlate300), 1));
     p.setBrush(inUse_ ? ui::color(ui::colors::kBrandGreen) : QColor(Qt::white));
     p.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     const QColor ink = inUse_ ? QColor(Qt::white) : ui::color(ui::colors::kSlate800);
@@ -119,7 +119,7 @@ QWidget* themeConfirmDialog(const ShopTheme& theme, const QString& link, int roo
   if (!link.isEmpty()) {
     auto* frame = new QFrame;
     frame->setObjectName("theme_confirm_frame");
-    frame->setStyleSheet(QStringLiteral("#theme_confirm_frame{background:%1;border-radius:16px;}").arg(ui::css(ui::ui_palette::kSlate50)));
+    frame->setStyleSheet(QStringLiteral("#theme_confirm_frame{background:%1;border-radius:16px;}").arg(ui::css(ui::scale::kSlate50)));
     auto* fl = new QVBoxLayout(frame);
     fl->setContentsMargins(12, 12, 12, 12);
     auto* phone = new IphoneMockup(link, false);
@@ -130,10 +130,10 @@ QWidget* themeConfirmDialog(const ShopTheme& theme, const QString& link, int roo
   }
   auto* question = ui::form::label(QStringLiteral("คุณต้องการเปลี่ยนไปใช้ธีม \"") + theme.displayName() +
                                        QStringLiteral("\" สำหรับแสดงผลบนมือถือของลูกค้าใช่หรือไม่?"),
-                                   {14, QFont::Normal, settings_palette::kSlate700}, nullptr, ui::form::Fit::Wrap);
+                                   {14, QFont::Normal, ui::scale::kSlate700}, nullptr, ui::form::Fit::Wrap);
   question->setAlignment(Qt::AlignCenter);
   col->addWidget(question);
-  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::colors::kSlate500, ui::ui_palette::kSlate300));
+  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate300));
   cancel->setObjectName("theme_confirm_cancel");
   auto* ok = ui::form::button(ThemeSelectionScreen::kConfirmButton, ui::form::filled(ui::colors::kBrandGreen));
   ok->setObjectName("theme_confirm_ok");
@@ -265,7 +265,7 @@ void ThemeSelectionScreen::openCategoryMenu() {
   menu->setStyleSheet(QStringLiteral("QMenu{background:white;border:1px solid %1;border-radius:10px;padding:4px;}"
                                      "QMenu::item{min-height:40px;padding:4px 16px 4px 8px;border-radius:8px;}"
                                      "QMenu::item:selected{background:%2;}")
-                          .arg(ui::css(ui::ui_palette::kSlate200), ui::css(ui::colors::kSlate100)));
+                          .arg(ui::css(ui::scale::kSlate200), ui::css(ui::colors::kSlate100)));
   QPointer<ThemeState> state(state_);
   for (const ThemeCategory& c : state_->categories) {
     QAction* a = menu->addAction(ui::glyphIcon(Glyph::Tune, ui::color(ui::colors::kSlate500)), c.name.toUpper());

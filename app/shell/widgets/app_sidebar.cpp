@@ -178,7 +178,7 @@ AppSidebar::AppSidebar(const QString& currentKey, const QString& brandId, QWidge
   signOut_->setStyleSheet(
       QStringLiteral("QPushButton{color:%1;border:none;text-align:left;padding:2px 0;font-size:12px;}"
                      "QPushButton:disabled{color:%2;}")
-          .arg(ui::css(ui::colors::kError), ui::css(shell_palette::kSlate300)));
+          .arg(ui::css(ui::colors::kError), ui::css(ui::scale::kSlate300)));
   connect(signOut_, &QPushButton::clicked, this, [this] { startDetached(logout()); });
   info->addWidget(signOut_, 0, Qt::AlignLeft);
   row->addLayout(info, 1);
@@ -195,7 +195,7 @@ AppSidebar::AppSidebar(const QString& currentKey, const QString& brandId, QWidge
 
   auto* line = new QWidget(this);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(shell_palette::kSlate200)));
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::scale::kSlate200)));
   col->addWidget(line);
 
   auto* scroll = new QScrollArea(this);
@@ -303,7 +303,7 @@ void AppSidebar::rebuildHeader() {
     url = avatarUrl_;
   }
   avatar_->showAvatar(picture, url);
-  avatar_->setCornerDot(invited_ ? QColor::fromRgba(shell_palette::kRed500) : QColor());
+  avatar_->setCornerDot(invited_ ? QColor::fromRgba(ui::scale::kRed500) : QColor());
 }
 
 QWidget* AppSidebar::buildSectionDivider(const QString& label) {
@@ -314,11 +314,11 @@ QWidget* AppSidebar::buildSectionDivider(const QString& label) {
   auto line = [w] {
     auto* l = new QWidget(w);
     l->setFixedHeight(1);
-    l->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(shell_palette::kSlate200)));
+    l->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::scale::kSlate200)));
     return l;
   };
   row->addWidget(line(), 1);
-  auto* text = plainLabel(label, 10, true, QColor::fromRgba(shell_palette::kSlate400), w);
+  auto* text = plainLabel(label, 10, true, QColor::fromRgba(ui::scale::kSlate400), w);
   text->setWordWrap(false);
   row->addWidget(text);
   row->addWidget(line(), 1);
@@ -436,7 +436,7 @@ void AppSidebar::rebuildMenu() {
     b->setFixedHeight(42);
     b->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:10px;color:white;font-weight:700;"
                                     "background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 %1,stop:1 %2);}")
-                         .arg(ui::css(ui::colors::kBrandGreen), ui::css(shell_palette::kGreen500)));
+                         .arg(ui::css(ui::colors::kBrandGreen), ui::css(ui::scale::kGreen500)));
     entries_ << e.key;
     const bool current = currentKey_ == e.key || e.aliases.contains(currentKey_);
     connect(b, &QPushButton::clicked, this, [this, current, route = e.route] {

@@ -30,7 +30,7 @@ MaintenanceScreen::MaintenanceScreen(const QString& message, std::function<void(
   col->setSpacing(14);
   col->addStretch(1);
   col->addWidget(new NoticeIcon(ui::Glyph::Construction, 58, QColor::fromRgba(ui::colors::kWarning),
-                                QColor::fromRgba(shell_palette::kAmber100), this),
+                                QColor::fromRgba(ui::scale::kAmber100), this),
                  0, Qt::AlignHCenter);
   auto* title =
       plainLabel(QString::fromUtf8("ปิดปรับปรุงระบบชั่วคราว"), 22, true, QColor::fromRgba(ui::colors::kSlate900), this);

@@ -21,7 +21,7 @@ NoPermissionScreen::NoPermissionScreen(QWidget* parent) : QWidget(parent) {
   setObjectName("NoPermissionScreen");
   setAutoFillBackground(true);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(shell_palette::kSlate50));
+  pal.setColor(QPalette::Window, QColor::fromRgba(ui::scale::kSlate50));
   setPalette(pal);
 
   auto* col = new QVBoxLayout(this);
@@ -53,7 +53,7 @@ NoPermissionScreen::NoPermissionScreen(QWidget* parent) : QWidget(parent) {
   body->setSpacing(12);
   body->addStretch(1);
   body->addWidget(new NoticeIcon(ui::Glyph::Lock, 48, QColor::fromRgba(ui::colors::kWarning),
-                                 QColor::fromRgba(shell_palette::kAmber100), this),
+                                 QColor::fromRgba(ui::scale::kAmber100), this),
                   0, Qt::AlignHCenter);
   auto* heading =
       plainLabel(QString::fromUtf8("ยังไม่ได้รับสิทธิ์การใช้งาน"), 20, true, QColor::fromRgba(ui::colors::kSlate900), this);

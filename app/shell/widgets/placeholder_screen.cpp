@@ -23,7 +23,7 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& t
   setObjectName(screenName);
   setAutoFillBackground(true);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(shell_palette::kSlate50));
+  pal.setColor(QPalette::Window, QColor::fromRgba(ui::scale::kSlate50));
   setPalette(pal);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(24, 20, 24, 20);
@@ -62,7 +62,7 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& t
     menu->setFixedSize(40, 40);
     menu->setStyleSheet(QStringLiteral("QPushButton{font-size:22px;color:%1;border:none;border-radius:10px;}"
                                        "QPushButton:hover{background:%2;}")
-                            .arg(ui::css(ui::colors::kSlate900), ui::css(shell_palette::kSlate200)));
+                            .arg(ui::css(ui::colors::kSlate900), ui::css(ui::scale::kSlate200)));
     connect(menu, &QPushButton::clicked, this, [key = drawerKeyFor(screenName)] { AppSidebar::open(key); });
     top->addWidget(menu);
   }

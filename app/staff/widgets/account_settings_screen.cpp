@@ -41,7 +41,7 @@ QWidget* infoRow(const QString& icon, const QString& label, const QString& value
   auto* i = new QLabel(icon, w);
   i->setFixedSize(34, 34);
   i->setAlignment(Qt::AlignCenter);
-  i->setStyleSheet(QStringLiteral("background:%1;border-radius:9px;").arg(ui::css(staff_palette::kGreen50)));
+  i->setStyleSheet(QStringLiteral("background:%1;border-radius:9px;").arg(ui::css(ui::scale::kGreen50)));
   row->addWidget(i);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
@@ -253,7 +253,7 @@ void AccountSettingsScreen::rebuild() {
   auto* card = new QFrame(column);
   card->setObjectName("account_header");
   card->setStyleSheet(QStringLiteral("#account_header{background:white;border:1px solid %1;border-radius:16px;}")
-                          .arg(ui::css(staff_palette::kSlate200)));
+                          .arg(ui::css(ui::scale::kSlate200)));
   auto* cr = new QHBoxLayout(card);
   auto* tile = new ui::AvatarTile(60, 30, QColor::fromRgba(ui::colors::kBrandGreenPale),
                                   QColor::fromRgba(ui::colors::kBrandGreen), card);
@@ -297,7 +297,7 @@ void AccountSettingsScreen::rebuild() {
   col->addWidget(ui::form::label(QStringLiteral("อีเมลประจำบัญชี (ไม่สามารถเปลี่ยนได้)"), staff_ui::captionLook(), column));
   auto* mailBox = new QLabel(QStringLiteral("✉  ") + email + QStringLiteral("   🔒"), column);
   mailBox->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;padding:10px;color:%2;")
-                             .arg(ui::css(ui::colors::kSlate100), ui::css(staff_palette::kSlate600)));
+                             .arg(ui::css(ui::colors::kSlate100), ui::css(ui::scale::kSlate600)));
   col->addWidget(mailBox);
 
   col->addWidget(staff_ui::sectionTitle(QStringLiteral("🏪"), QStringLiteral("ข้อมูลร้านค้าและสิทธิ์การใช้งาน"),
@@ -316,7 +316,7 @@ void AccountSettingsScreen::rebuild() {
     auto* inv = new QFrame(column);
     inv->setObjectName("invitation_section");
     inv->setStyleSheet(QStringLiteral("#invitation_section{background:%1;border:1px solid %2;border-radius:14px;}")
-                           .arg(ui::css(staff_palette::kAmber50), ui::css(staff_palette::kAmber200)));
+                           .arg(ui::css(ui::scale::kAmber50), ui::css(ui::scale::kAmber200)));
     auto* ic = new QVBoxLayout(inv);
     ic->addWidget(
         staff_ui::sectionTitle(QStringLiteral("🔔"), QStringLiteral("คำเชิญร่วมงาน"), ui::colors::kSuccess, inv));
@@ -325,9 +325,9 @@ void AccountSettingsScreen::rebuild() {
     ic->addWidget(ui::form::pill(read::isEmpty(rec.value("invited_role"))
                                      ? QStringLiteral("STAFF")
                                      : read::text(rec.value("invited_role")).toUpper(),
-                                 staff_palette::kAmber700, staff_palette::kAmber100, inv));
+                                 ui::scale::kAmber700, ui::scale::kAmber100, inv));
     auto* row = new QHBoxLayout;
-    auto* no = ui::form::button(QStringLiteral("ปฏิเสธ"), ui::form::outlined(staff_palette::kSlate700), inv);
+    auto* no = ui::form::button(QStringLiteral("ปฏิเสธ"), ui::form::outlined(ui::scale::kSlate700), inv);
     no->setObjectName("account_invitation_reject");
     auto* yes = ui::form::button(QStringLiteral("ยอมรับคำเชิญ"), ui::form::filled(ui::colors::kBrandGreen), inv);
     yes->setObjectName("account_invitation_accept");
@@ -344,7 +344,7 @@ void AccountSettingsScreen::rebuild() {
     auto* shop = new QFrame(column);
     shop->setObjectName("shop_section");
     shop->setStyleSheet(QStringLiteral("#shop_section{background:%1;border:1px solid %2;border-radius:14px;}")
-                            .arg(ui::css(staff_palette::kRed50), ui::css(staff_palette::kRed200)));
+                            .arg(ui::css(ui::scale::kRed50), ui::css(ui::scale::kRed200)));
     auto* sc = new QVBoxLayout(shop);
     sc->addWidget(
         staff_ui::sectionTitle(QStringLiteral("🏬"), QStringLiteral("การจัดการร้านค้า"), ui::colors::kSuccess, shop));

@@ -68,7 +68,7 @@ QWidget* contactTile(const QString& action, QRgb tile, const QString& icon, std:
   texts->addWidget(t);
   texts->addWidget(s);
   row->addLayout(texts, 1);
-  row->addWidget(ui::form::pill(action, staff_palette::kWhite, ui::colors::kBrandGreen, w));
+  row->addWidget(ui::form::pill(action, ui::scale::kWhite, ui::colors::kBrandGreen, w));
   return w;
 }
 
@@ -106,7 +106,7 @@ QFrame* card(QWidget* parent) {
   auto* c = new QFrame(parent);
   c->setObjectName("help_card");
   c->setStyleSheet(QStringLiteral("#help_card{background:white;border:1px solid %1;border-radius:14px;}")
-                       .arg(ui::css(staff_palette::kSlate200)));
+                       .arg(ui::css(ui::scale::kSlate200)));
   return c;
 }
 
@@ -128,13 +128,13 @@ HelpSupportScreen::HelpSupportScreen(QWidget* parent) : QWidget(parent) {
   welcome->setStyleSheet(
       QStringLiteral("#help_welcome{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);"
                      "border-radius:16px;}")
-          .arg(ui::css(staff_palette::kGreen900), ui::css(staff_palette::kGreen500)));
+          .arg(ui::css(ui::scale::kGreen900), ui::css(ui::scale::kGreen500)));
   auto* wl = new QVBoxLayout(welcome);
   auto* w1 = new QLabel(QStringLiteral("🎧  ศูนย์บริการลูกค้า Quorvane"), welcome);
   w1->setStyleSheet("color:white;font-weight:800;font-size:17px;");
   auto* w2 = new QLabel(QStringLiteral("เราพร้อมช่วยเหลือและดูแลร้านค้าของคุณทุกวัน"), welcome);
   w2->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kBrandGreenPale)));
-  auto* w3 = ui::form::pill(QStringLiteral("🕘 เวลาทำการ: ทุกวัน 08:30 - 22:00 น."), staff_palette::kGreen900,
+  auto* w3 = ui::form::pill(QStringLiteral("🕘 เวลาทำการ: ทุกวัน 08:30 - 22:00 น."), ui::scale::kGreen900,
                             ui::colors::kBrandGreenPale, welcome);
   wl->addWidget(w1);
   wl->addWidget(w2);
@@ -152,10 +152,10 @@ HelpSupportScreen::HelpSupportScreen(QWidget* parent) : QWidget(parent) {
       contacts, "contact_chat"));
   auto* line = new QFrame(contacts);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(staff_palette::kSlate200)));
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::scale::kSlate200)));
   cl->addWidget(line);
   cl->addWidget(contactTile(
-      QStringLiteral("โทร"), staff_palette::kBlue100, QStringLiteral("📞"),
+      QStringLiteral("โทร"), ui::scale::kBlue100, QStringLiteral("📞"),
       [] { startDetached(openUrl(hotlineLink())); }, supportHotline(), QStringLiteral("โทรศัพท์สายด่วน"), contacts,
       "contact_phone"));
   col->addWidget(contacts);

@@ -62,7 +62,7 @@ QWidget* securityItem(const QString& badge, QRgb colour, const QString& icon, co
   auto* i = new QLabel(icon, w);
   i->setFixedSize(36, 36);
   i->setAlignment(Qt::AlignCenter);
-  i->setStyleSheet(QStringLiteral("background:%1;border-radius:9px;").arg(ui::css(staff_palette::kGreen50)));
+  i->setStyleSheet(QStringLiteral("background:%1;border-radius:9px;").arg(ui::css(ui::scale::kGreen50)));
   row->addWidget(i);
   auto* texts = new QVBoxLayout;
   auto* head = new QHBoxLayout;
@@ -99,7 +99,7 @@ PrivacySecurityScreen::PrivacySecurityScreen(std::optional<QVariantMap> profile,
   head->setStyleSheet(
       QStringLiteral("#privacy_header{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);"
                      "border-radius:16px;}")
-          .arg(ui::css(staff_palette::kGreen900), ui::css(staff_palette::kGreen500)));
+          .arg(ui::css(ui::scale::kGreen900), ui::css(ui::scale::kGreen500)));
   auto* hl = new QVBoxLayout(head);
   auto* h1 = new QLabel(QStringLiteral("🛡  ความปลอดภัยของบัญชี"), head);
   h1->setStyleSheet("color:white;font-weight:800;font-size:16px;");
@@ -149,12 +149,12 @@ PrivacySecurityScreen::PrivacySecurityScreen(std::optional<QVariantMap> profile,
   auto* del = new QFrame(column);
   del->setObjectName("deletion_card");
   del->setStyleSheet(QStringLiteral("#deletion_card{background:%1;border:1px solid %2;border-radius:14px;}")
-                         .arg(ui::css(staff_palette::kRed50), ui::css(staff_palette::kRed200)));
+                         .arg(ui::css(ui::scale::kRed50), ui::css(ui::scale::kRed200)));
   auto* dl = new QVBoxLayout(del);
   auto* dt = new QLabel(
       QStringLiteral("🗑  ขอลบข้อมูลและบัญชีผู้ใช้ (Delete Account)"),
       del);
-  dt->setStyleSheet(QStringLiteral("font-weight:800;color:%1;").arg(ui::css(staff_palette::kRed700)));
+  dt->setStyleSheet(QStringLiteral("font-weight:800;color:%1;").arg(ui::css(ui::scale::kRed700)));
   auto* dd = new QLabel(QStringLiteral("ส่งคำขอลบข้อมูลส่วนตัวและบัญชีผู้ใช้อย่างถาวร (Permanent Account Deletion)"), del);
   dd->setWordWrap(true);
   auto* db = ui::form::button(QStringLiteral("⚠  ส่งคำขอลบบัญชีผู้ใช้ (Delete Account)"),

@@ -57,7 +57,7 @@ QWidget* settingTile(const QString& icon, QRgb ground, const QString& title, con
   auto* tile = new TapFrame(parent);
   tile->setObjectName(name);
   tile->setStyleSheet(QStringLiteral("qv--TapFrame{background:white;border:1px solid %1;border-radius:14px;}")
-                          .arg(ui::css(staff_palette::kSlate200)));
+                          .arg(ui::css(ui::scale::kSlate200)));
   tile->onTap = std::move(onTap);
   auto* row = new QHBoxLayout(tile);
   row->setContentsMargins(12, 10, 12, 10);
@@ -81,7 +81,7 @@ QWidget* settingTile(const QString& icon, QRgb ground, const QString& title, con
   } else {
     auto* chevron = new QLabel(QStringLiteral("›"), tile);
     chevron->setStyleSheet(QStringLiteral("font-size:20px;color:%1;border:none;background:transparent;")
-                               .arg(ui::css(staff_palette::kSlate400)));
+                               .arg(ui::css(ui::scale::kSlate400)));
     row->addWidget(chevron);
   }
   return tile;
@@ -302,7 +302,7 @@ QCoro::Task<> ProfileScreen::showInvitationDialog() {
     text->setAlignment(Qt::AlignCenter);
     col->addWidget(text);
     auto* row = new QHBoxLayout;
-    auto* no = ui::form::button(QStringLiteral("ปฏิเสธ"), ui::form::outlined(staff_palette::kSlate700), w);
+    auto* no = ui::form::button(QStringLiteral("ปฏิเสธ"), ui::form::outlined(ui::scale::kSlate700), w);
     no->setObjectName("invitation_reject");
     auto* yes = ui::form::button(QStringLiteral("ยอมรับคำเชิญ"), ui::form::filled(ui::colors::kBrandGreen), w);
     yes->setObjectName("invitation_accept");
@@ -474,7 +474,7 @@ void ProfileScreen::rebuild() {
   card->setStyleSheet(
       QStringLiteral("#profile_card{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);"
                      "border-radius:18px;}")
-          .arg(ui::css(staff_palette::kGreen900), ui::css(ui::colors::kBrandGreen)));
+          .arg(ui::css(ui::scale::kGreen900), ui::css(ui::colors::kBrandGreen)));
   auto* cc = new QHBoxLayout(card);
   cc->setContentsMargins(16, 16, 16, 16);
   QWidget* avatarBox;
@@ -482,7 +482,7 @@ void ProfileScreen::rebuild() {
     avatarBox = new ui::ProgressRing(64, Qt::white, card);
     avatarBox->setObjectName("profile_avatar_busy");
   } else {
-    auto* tile = new ui::AvatarTile(72, 36, QColor::fromRgba(staff_palette::kGreen900), Qt::white, card);
+    auto* tile = new ui::AvatarTile(72, 36, QColor::fromRgba(ui::scale::kGreen900), Qt::white, card);
     tile->setObjectName("profile_avatar");
     QImage picture;
     if (!avatarBytes.isEmpty()) picture = ui::ImageLoader::decode(avatarBytes);
@@ -510,13 +510,13 @@ void ProfileScreen::rebuild() {
   auto* info = new QVBoxLayout;
   auto* name = ui::form::label(
       read::isEmpty(rec.value("full_name")) ? QStringLiteral("ผู้ใช้งาน") : read::text(rec.value("full_name")),
-      {18, 800, staff_palette::kWhite}, card, ui::form::Fit::OneLine);
+      {18, 800, ui::scale::kWhite}, card, ui::form::Fit::OneLine);
   name->setObjectName("profile_name");
   auto* mail = ui::form::label(rec.contains("email") && !rec.value("email").isNull() ? read::text(rec.value("email"))
                                                                                      : QStringLiteral("กำลังโหลด..."),
                                {13, QFont::Normal, ui::colors::kBrandGreenPale}, card, ui::form::Fit::OneLine);
   mail->setObjectName("profile_email");
-  auto* badge = ui::form::pill(profileRoleBadge(rec), staff_palette::kGreen900, ui::colors::kBrandGreenPale, card);
+  auto* badge = ui::form::pill(profileRoleBadge(rec), ui::scale::kGreen900, ui::colors::kBrandGreenPale, card);
   badge->setObjectName("profile_role_badge");
   info->addWidget(name);
   info->addWidget(mail);
@@ -534,14 +534,14 @@ void ProfileScreen::rebuild() {
       QStringLiteral("👤"), ui::colors::kBrandGreenPale, QStringLiteral("ตั้งค่าบัญชี"),
       QStringLiteral("ชื่อที่แสดงและข้อมูลเข้าสู่ระบบ"), [this] { openAccountSettings(); }, nullptr, column, "tile_account"));
   col->addWidget(settingTile(
-      QStringLiteral("🛡"), staff_palette::kBlue100, QStringLiteral("ความเป็นส่วนตัวและความปลอดภัย (Delete Account)"),
+      QStringLiteral("🛡"), ui::scale::kBlue100, QStringLiteral("ความเป็นส่วนตัวและความปลอดภัย (Delete Account)"),
       QStringLiteral("ข้อมูลส่วนตัวและความปลอดภัย ขอลบข้อมูลบัญชี"), [this] { openPrivacy(); }, nullptr, column,
       "tile_privacy"));
   auto* lang = new QLabel(QStringLiteral("🔒 ไทย"));
   lang->setStyleSheet(
       QStringLiteral("color:%1;border:none;background:transparent;").arg(ui::css(ui::colors::kSlate500)));
   col->addWidget(settingTile(
-      QStringLiteral("🌐"), staff_palette::kAmber100, QStringLiteral("ภาษา"), QStringLiteral("ภาษาหลักของระบบ"),
+      QStringLiteral("🌐"), ui::scale::kAmber100, QStringLiteral("ภาษา"), QStringLiteral("ภาษาหลักของระบบ"),
       [this] { message(QStringLiteral("ระบบรองรับเฉพาะภาษาไทยในขณะนี้")); }, lang, column, "tile_language"));
   auto* sw = new QCheckBox;
   sw->setObjectName("notifications_switch");
@@ -555,14 +555,14 @@ void ProfileScreen::rebuild() {
   if (canLeaveShop(rec, true)) {
     const QString shop = read::text(read::map(rec.value("current_brand")).value("name"));
     col->addWidget(settingTile(
-        QStringLiteral("🚪"), staff_palette::kRed100, QStringLiteral("ออกจากร้าน ") + shop,
+        QStringLiteral("🚪"), ui::scale::kRed100, QStringLiteral("ออกจากร้าน ") + shop,
         QStringLiteral("สลับกลับไปยังร้านของคุณ"), [this] { startDetached(leaveStore()); }, nullptr, column,
         "tile_leave_store"));
   }
   auto* out = new TapFrame(column);
   out->setObjectName("sign_out_row");
   out->setStyleSheet(QStringLiteral("qv--TapFrame{background:%1;border:1px solid %2;border-radius:14px;}")
-                         .arg(ui::css(staff_palette::kRed50), ui::css(staff_palette::kRed200)));
+                         .arg(ui::css(ui::scale::kRed50), ui::css(ui::scale::kRed200)));
   auto* orow = new QHBoxLayout(out);
   orow->setContentsMargins(14, 12, 14, 12);
   auto* ol = new QLabel(QStringLiteral("🚪  ออกจากระบบ"), out);

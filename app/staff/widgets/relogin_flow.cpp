@@ -55,7 +55,7 @@ QCoro::Task<std::optional<LocalDataChoice>> askBeforeClearingLocalData(QWidget* 
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(12);
-    col->addWidget(staff_ui::headingRow(QStringLiteral("⚠"), staff_palette::kAmber500, QStringLiteral("ยังมีบิลที่ยังไม่ได้ส่ง"),
+    col->addWidget(staff_ui::headingRow(QStringLiteral("⚠"), ui::scale::kAmber500, QStringLiteral("ยังมีบิลที่ยังไม่ได้ส่ง"),
                                         QStringLiteral("ตรวจสอบก่อนล้างข้อมูลในเครื่อง"), w));
     auto* l = new QLabel(text, w);
     l->setObjectName("unsent_text");

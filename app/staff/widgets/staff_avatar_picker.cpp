@@ -110,7 +110,7 @@ void StaffAvatarPicker::rebuild() {
   content_ = new QFrame(this);
   content_->setObjectName("avatar_panel");
   content_->setStyleSheet(QStringLiteral("#avatar_panel{background:%1;border:1px solid %2;border-radius:14px;}")
-                              .arg(ui::css(staff_palette::kSlate50), ui::css(staff_palette::kSlate200)));
+                              .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
   layout()->addWidget(content_);
   auto* col = new QVBoxLayout(content_);
   col->setContentsMargins(12, 10, 12, 10);
@@ -118,7 +118,7 @@ void StaffAvatarPicker::rebuild() {
   auto* head = new QHBoxLayout;
   auto* caption = new QLabel(QStringLiteral("◉  รูปโปรไฟล์พนักงาน (เลือกได้อิสระ)"), content_);
   caption->setStyleSheet(
-      QStringLiteral("font-weight:700;font-size:12px;color:%1;").arg(ui::css(staff_palette::kSlate700)));
+      QStringLiteral("font-weight:700;font-size:12px;color:%1;").arg(ui::css(ui::scale::kSlate700)));
   head->addWidget(caption, 1);
   if (selectedUrl_) {
     auto* clear = new QPushButton(QStringLiteral("ล้างรูป"), content_);
@@ -138,12 +138,12 @@ void StaffAvatarPicker::rebuild() {
   preview->setObjectName("avatar_preview");
   preview->setFixedSize(52, 52);
   preview->setStyleSheet(QStringLiteral("#avatar_preview{border:2px solid %1;border-radius:12px;background:white;}")
-                             .arg(selectedUrl_ ? ui::css(ui::colors::kBrandGreen) : ui::css(staff_palette::kSlate300)));
+                             .arg(selectedUrl_ ? ui::css(ui::colors::kBrandGreen) : ui::css(ui::scale::kSlate300)));
   auto* pl = new QVBoxLayout(preview);
   pl->setContentsMargins(2, 2, 2, 2);
   if (selectedUrl_) {
     auto* tile = new ui::AvatarTile(44, 10, QColor::fromRgba(ui::colors::kSlate100),
-                                    QColor::fromRgba(staff_palette::kSlate400), preview);
+                                    QColor::fromRgba(ui::scale::kSlate400), preview);
     tile->setObjectName("avatar_preview_picture");
     tile->showAvatar(QImage(), *selectedUrl_);
     pl->addWidget(tile);
@@ -151,7 +151,7 @@ void StaffAvatarPicker::rebuild() {
     auto* ph = new QLabel(role_ == QLatin1String("chef") ? QStringLiteral("🍲") : QStringLiteral("👤"), preview);
     ph->setObjectName(role_ == QLatin1String("chef") ? "avatar_placeholder_chef" : "avatar_placeholder_person");
     ph->setAlignment(Qt::AlignCenter);
-    ph->setStyleSheet(QStringLiteral("font-size:20px;color:%1;border:none;").arg(ui::css(staff_palette::kSlate400)));
+    ph->setStyleSheet(QStringLiteral("font-size:20px;color:%1;border:none;").arg(ui::css(ui::scale::kSlate400)));
     pl->addWidget(ph);
   }
   row->addWidget(preview);
@@ -174,7 +174,7 @@ void StaffAvatarPicker::rebuild() {
   upload->setEnabled(!isUploading_);
   upload->setStyleSheet(
       QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:10px;font-size:10px;}")
-          .arg(ui::css(staff_palette::kSlate300)));
+          .arg(ui::css(ui::scale::kSlate300)));
   if (isUploading_) {
     auto* ring = new ui::ProgressRing(20, QColor::fromRgba(ui::colors::kBrandGreen), upload);
     ring->move(14, 14);
@@ -197,11 +197,11 @@ void StaffAvatarPicker::rebuild() {
         sel ? QStringLiteral("qv--TapFrame{border:2.5px solid %1;border-radius:10px;background:white;}")
                   .arg(ui::css(ui::colors::kBrandGreen))
             : QStringLiteral("qv--TapFrame{border:1px solid %1;border-radius:10px;background:white;}")
-                  .arg(ui::css(staff_palette::kSlate200)));
+                  .arg(ui::css(ui::scale::kSlate200)));
     auto* fl = new QVBoxLayout(frame);
     fl->setContentsMargins(2, 2, 2, 2);
     auto* pic = new ui::AvatarTile(40, 8, QColor::fromRgba(ui::colors::kSlate100),
-                                   QColor::fromRgba(staff_palette::kSlate400), frame);
+                                   QColor::fromRgba(ui::scale::kSlate400), frame);
     pic->setAttribute(Qt::WA_TransparentForMouseEvents);
     pic->showAvatar(QImage(), url);
     fl->addWidget(pic);

@@ -86,7 +86,7 @@ QScrollArea* scrollBody(QWidget* parent, QWidget* inner) {
 QWidget* divider(QWidget* parent) {
   auto* d = new QFrame(parent);
   d->setFixedHeight(1);
-  d->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(staff_palette::kSlate200)));
+  d->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::scale::kSlate200)));
   return d;
 }
 
@@ -249,7 +249,7 @@ void CreateStaffDialog::rebuild() {
     connect(nextButton, &QPushButton::clicked, this, [this] { next(); });
     foot->addWidget(nextButton, 1);
   } else {
-    auto* back = ui::form::button(QStringLiteral("←  ย้อนกลับ"), ui::form::outlined(staff_palette::kSlate700), body_);
+    auto* back = ui::form::button(QStringLiteral("←  ย้อนกลับ"), ui::form::outlined(ui::scale::kSlate700), body_);
     back->setObjectName("back_button");
     connect(back, &QPushButton::clicked, this, [this] { setStep(0); });
     auto* create = ui::form::button(isSaving ? QString() : QStringLiteral("✔  สร้างบัญชีพนักงาน"),
@@ -366,14 +366,14 @@ void EditStaffDialog::rebuild() {
   auto* foot = new QHBoxLayout;
   QPushButton* save = nullptr;
   if (form.step == 0) {
-    auto* perms = ui::form::button(QStringLiteral("กำหนดสิทธิ์ ➔"), ui::form::outlined(staff_palette::kSlate700), body_);
+    auto* perms = ui::form::button(QStringLiteral("กำหนดสิทธิ์ ➔"), ui::form::outlined(ui::scale::kSlate700), body_);
     perms->setObjectName("permissions_button");
     connect(perms, &QPushButton::clicked, this, [this] { setStep(1); });
     save = ui::form::button(QStringLiteral("บันทึกข้อมูล"), ui::form::filled(ui::colors::kSlate900), body_);
     foot->addWidget(perms, 1);
     foot->addWidget(save, 1);
   } else {
-    auto* back = ui::form::button(QStringLiteral("←  ย้อนกลับ"), ui::form::outlined(staff_palette::kSlate700), body_);
+    auto* back = ui::form::button(QStringLiteral("←  ย้อนกลับ"), ui::form::outlined(ui::scale::kSlate700), body_);
     back->setObjectName("back_button");
     connect(back, &QPushButton::clicked, this, [this] { setStep(0); });
     save = ui::form::button(isSaving ? QString() : QStringLiteral("บันทึกข้อมูล"), ui::form::filled(ui::colors::kSlate900),

@@ -37,9 +37,9 @@ QWidget* buildPermissionCheckboxCard(bool selected, const StaffPermissionItem& i
   card->setFixedHeight(68);
   card->setStyleSheet(selected
                           ? QStringLiteral("qv--TapFrame{background:%1;border:1.5px solid %2;border-radius:12px;}")
-                                .arg(ui::css(ui::colors::kSlate100), ui::css(staff_palette::kSlate700))
+                                .arg(ui::css(ui::colors::kSlate100), ui::css(ui::scale::kSlate700))
                           : QStringLiteral("qv--TapFrame{background:white;border:1px solid %1;border-radius:12px;}")
-                                .arg(ui::css(staff_palette::kSlate200)));
+                                .arg(ui::css(ui::scale::kSlate200)));
   card->onTap = std::move(onTap);
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(10, 8, 10, 8);
@@ -47,7 +47,7 @@ QWidget* buildPermissionCheckboxCard(bool selected, const StaffPermissionItem& i
   icon->setFixedSize(36, 36);
   icon->setAlignment(Qt::AlignCenter);
   icon->setStyleSheet(QStringLiteral("background:%1;border-radius:9px;font-size:17px;border:none;")
-                          .arg(selected ? ui::css(staff_palette::kSlate200) : ui::css(staff_palette::kSlate50)));
+                          .arg(selected ? ui::css(ui::scale::kSlate200) : ui::css(ui::scale::kSlate50)));
   row->addWidget(icon);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
@@ -59,7 +59,7 @@ QWidget* buildPermissionCheckboxCard(bool selected, const StaffPermissionItem& i
   row->addLayout(texts, 1);
   auto* box = new QLabel(selected ? QStringLiteral("☑") : QStringLiteral("☐"), card);
   box->setStyleSheet(QStringLiteral("font-size:18px;border:none;background:transparent;color:%1;")
-                         .arg(selected ? ui::css(ui::colors::kSlate900) : ui::css(staff_palette::kSlate400)));
+                         .arg(selected ? ui::css(ui::colors::kSlate900) : ui::css(ui::scale::kSlate400)));
   row->addWidget(box);
   return card;
 }
@@ -150,7 +150,7 @@ QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> on
     card->setStyleSheet(sel ? QStringLiteral("qv--TapFrame{background:%1;border:2px solid %2;border-radius:12px;}")
                                   .arg(ui::css(ui::colors::kSlate100), ui::css(ui::colors::kSlate900))
                             : QStringLiteral("qv--TapFrame{background:white;border:1px solid %1;border-radius:12px;}")
-                                  .arg(ui::css(staff_palette::kSlate200)));
+                                  .arg(ui::css(ui::scale::kSlate200)));
     card->onTap = [onPick, value] { onPick(value); };
     auto* l = new QHBoxLayout(card);
     l->setContentsMargins(10, 10, 10, 10);
@@ -283,7 +283,7 @@ QCoro::Task<bool> confirm(QWidget* context, QString icon, QRgb tile, QString tit
     QObject::connect(yes, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, true); });
     auto* col = ui::column({headingRow(icon, tile, title, subtitle, w)}, 12, QMargins(20, 20, 20, 20));
     for (const QString& line : lines)
-      col->addWidget(ui::form::label(line, {13, QFont::Normal, staff_palette::kSlate700}, w, ui::form::Fit::Wrap));
+      col->addWidget(ui::form::label(line, {13, QFont::Normal, ui::scale::kSlate700}, w, ui::form::Fit::Wrap));
     col->addLayout(ui::row({ui::item(no, 1), ui::item(yes, 1)}));
     w->setLayout(col);
     return w;

@@ -61,7 +61,7 @@ struct TitledPage {
 TitledPage buildTitledPage(QWidget* page, const QString& title, const char* backName, std::function<void()> onBack,
                            int spacing);
 // The staff screens' caption over a field.
-inline ui::form::TextLook captionLook() { return {13, QFont::Bold, staff_palette::kSlate700}; }
+inline ui::form::TextLook captionLook() { return {13, QFont::Bold, ui::scale::kSlate700}; }
 // A modal's content on the white card it is drawn on.
 void whiteSurface(QWidget* w);
 // A section's heading: its pictograph and title in bold, in the given colour.

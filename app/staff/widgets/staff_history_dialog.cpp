@@ -21,7 +21,7 @@ namespace {
 
 QWidget* sectionTitle(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
-  l->setStyleSheet(QStringLiteral("font-weight:700;font-size:13px;color:%1;").arg(ui::css(staff_palette::kSlate700)));
+  l->setStyleSheet(QStringLiteral("font-weight:700;font-size:13px;color:%1;").arg(ui::css(ui::scale::kSlate700)));
   return l;
 }
 
@@ -70,7 +70,7 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   close->setAutoRaise(true);
   connect(close, &QToolButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   col->addWidget(staff_ui::headingRow(
-      QStringLiteral("🪪"), active ? staff_palette::kViolet600 : staff_palette::kSlate400,
+      QStringLiteral("🪪"), active ? staff_palette::kViolet600 : ui::scale::kSlate400,
       QStringLiteral("ประวัติพนักงานในระบบ"), QStringLiteral("บันทึกวันที่สร้างและวันที่ถอดสิทธิ์"), this, close));
   auto* body = new QWidget;
   auto* bc = new QVBoxLayout(body);
@@ -80,13 +80,13 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   auto* card = new QFrame(body);
   card->setObjectName("history_profile_card");
   card->setStyleSheet(QStringLiteral("#history_profile_card{background:%1;border:1px solid %2;border-radius:12px;}")
-                          .arg(ui::css(staff_palette::kSlate50), ui::css(staff_palette::kSlate200)));
+                          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
   auto* cr = new QHBoxLayout(card);
   const QString avatar = staff_row::avatarUrl(staff_);
   QWidget* pic;
   if (!avatar.isEmpty()) {
     auto* tile = new ui::AvatarTile(48, 12, QColor::fromRgba(ui::colors::kSlate100),
-                                    QColor::fromRgba(staff_palette::kSlate400), card);
+                                    QColor::fromRgba(ui::scale::kSlate400), card);
     tile->showAvatar(QImage(), avatar);
     pic = tile;
   } else {
@@ -95,8 +95,8 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
     l->setFixedSize(48, 48);
     l->setAlignment(Qt::AlignCenter);
     l->setStyleSheet(QStringLiteral("font-size:22px;background:%1;border-radius:12px;color:%2;")
-                         .arg(ui::css(staff_palette::kSlate200),
-                              active ? ui::css(ui::colors::kSlate900) : ui::css(staff_palette::kSlate400)));
+                         .arg(ui::css(ui::scale::kSlate200),
+                              active ? ui::css(ui::colors::kSlate900) : ui::css(ui::scale::kSlate400)));
     pic = l;
   }
   cr->addWidget(pic, 0, Qt::AlignTop);
@@ -107,8 +107,8 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   name->setStyleSheet("font-weight:800;font-size:15px;");
   nameRow->addWidget(name);
   auto* roleChip = ui::form::pill(
-      formatStaffRole(role), role == QLatin1String("chef") ? staff_palette::kAmber700 : staff_palette::kSlate600,
-      role == QLatin1String("chef") ? staff_palette::kAmber100 : ui::colors::kSlate100, card);
+      formatStaffRole(role), role == QLatin1String("chef") ? ui::scale::kAmber700 : ui::scale::kSlate600,
+      role == QLatin1String("chef") ? ui::scale::kAmber100 : ui::colors::kSlate100, card);
   roleChip->setObjectName("history_role");
   nameRow->addWidget(roleChip);
   nameRow->addStretch(1);
@@ -117,13 +117,13 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   mail->setObjectName("history_email");
   if (!email.isEmpty()) {
     mail->setText(email);
-    mail->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(ui::css(staff_palette::kSlate600)));
+    mail->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(ui::css(ui::scale::kSlate600)));
   } else if (active) {
     mail->setText(QStringLiteral("-"));
   } else {
     mail->setText(QStringLiteral("(ปลดปล่อยชื่อผู้ใช้/อีเมลแล้ว)"));
     mail->setStyleSheet(
-        QStringLiteral("font-size:12px;color:%1;font-style:italic;").arg(ui::css(staff_palette::kSlate400)));
+        QStringLiteral("font-size:12px;color:%1;font-style:italic;").arg(ui::css(ui::scale::kSlate400)));
   }
   info->addWidget(mail);
   auto* status = active ? ui::form::pill(QStringLiteral("✔ กำลังปฏิบัติงาน (ใช้งานอยู่)"), ui::colors::kSuccess,
@@ -139,7 +139,7 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   auto* panel = new QFrame(body);
   panel->setObjectName("history_times");
   panel->setStyleSheet(
-      QStringLiteral("#history_times{border:1px solid %1;border-radius:12px;}").arg(ui::css(staff_palette::kSlate200)));
+      QStringLiteral("#history_times{border:1px solid %1;border-radius:12px;}").arg(ui::css(ui::scale::kSlate200)));
   auto* pc = new QVBoxLayout(panel);
   auto* created = timelineRow(QStringLiteral("📅"), ui::colors::kBrandGreen, QStringLiteral("วันที่สร้างบัญชีในระบบ"),
                               formatThaiDateTime(staff_.value("created_at")), panel);
@@ -148,7 +148,7 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   if (!active) {
     auto* line = new QFrame(panel);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(staff_palette::kSlate200)));
+    line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::scale::kSlate200)));
     pc->addWidget(line);
     auto* detached = timelineRow(QStringLiteral("📵"), ui::colors::kError, QStringLiteral("วันที่ถอดออกจากระบบ"),
                                  formatThaiDateTime(staff_row::detachTime(staff_)), panel, ui::colors::kError);
@@ -167,7 +167,7 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
     g->setContentsMargins(0, 0, 0, 0);
     g->setSpacing(6);
     for (int i = 0; i < perms.size(); ++i) {
-      auto* c = ui::form::pill(QStringLiteral("✓ ") + getPermissionName(perms[i]), staff_palette::kSlate700,
+      auto* c = ui::form::pill(QStringLiteral("✓ ") + getPermissionName(perms[i]), ui::scale::kSlate700,
                                ui::colors::kSlate100, chips);
       g->addWidget(c, i / 3, i % 3, Qt::AlignLeft);
     }
@@ -181,7 +181,7 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   col->addWidget(area, 1);
 
   auto* foot = new QHBoxLayout;
-  auto* closeButton = ui::form::button(QStringLiteral("ปิด"), ui::form::outlined(staff_palette::kSlate700), this);
+  auto* closeButton = ui::form::button(QStringLiteral("ปิด"), ui::form::outlined(ui::scale::kSlate700), this);
   closeButton->setObjectName("close_button");
   connect(closeButton, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   foot->addWidget(closeButton, 1);

@@ -176,7 +176,7 @@ QCoro::Task<> StaffManagementScreen::remove(StaffRow row) {
   bool yes = false;
   if (active) {
     auto ask = staff_ui::confirm(
-        this, QStringLiteral("👤"), staff_palette::kAmber500, QStringLiteral("ถอดพนักงานออกจากร้าน"), who,
+        this, QStringLiteral("👤"), ui::scale::kAmber500, QStringLiteral("ถอดพนักงานออกจากร้าน"), who,
         {QStringLiteral("🛡 ความปลอดภัยของข้อมูลการขาย 100%"),
          QStringLiteral("• บิลขายและยอดเงินที่พนักงานเคยบันทึกไว้จะไม่สูญหาย 100%"),
          QStringLiteral("• รายงานยอดขาย (Dashboard) ยังคงแยกยอดตามชื่อพนักงานท่านนี้ได้ตามปกติ"),
@@ -322,10 +322,10 @@ void StaffManagementScreen::showCreatedAccountSummaryDialog(const QString& email
     auto* note = new QLabel(QStringLiteral("ℹ  บันทึกลงหน้าล็อกอินของเครื่องนี้แล้ว พนักงานสามารถแตะรูปเพื่อเข้าใช้งานได้ทันที"), w);
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:10px;padding:8px;font-size:12px;")
-                            .arg(ui::css(staff_palette::kBlue50), ui::css(staff_palette::kBlue700)));
+                            .arg(ui::css(ui::scale::kBlue50), ui::css(ui::scale::kBlue700)));
     col->addWidget(note);
     auto* foot = new QHBoxLayout;
-    auto* copy = ui::form::button(QStringLiteral("📋  คัดลอก"), ui::form::outlined(staff_palette::kSlate700), w);
+    auto* copy = ui::form::button(QStringLiteral("📋  คัดลอก"), ui::form::outlined(ui::scale::kSlate700), w);
     copy->setObjectName("summary_copy");
     QObject::connect(copy, &QPushButton::clicked, w, [=] {
       QApplication::clipboard()->setText(createdAccountHandOverText(fullName, email, password, roleLabel));
@@ -406,9 +406,9 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
   card->setObjectName(QStringLiteral("staff_card_") + read::text(row.value("id")));
   card->setProperty("active", active);
   card->setStyleSheet(active ? QStringLiteral("qv--TapFrame{background:white;border:1px solid %1;border-radius:14px;}")
-                                   .arg(ui::css(staff_palette::kSlate200))
+                                   .arg(ui::css(ui::scale::kSlate200))
                              : QStringLiteral("qv--TapFrame{background:%1;border:1px solid %2;border-radius:14px;}")
-                                   .arg(ui::css(ui::colors::kSlate100), ui::css(staff_palette::kSlate300)));
+                                   .arg(ui::css(ui::colors::kSlate100), ui::css(ui::scale::kSlate300)));
   if (!active) {
     auto* fade = new QGraphicsOpacityEffect(card);
     fade->setOpacity(0.68);
@@ -420,7 +420,7 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
   const QString avatar = staff_row::avatarUrl(row);
   if (!avatar.isEmpty()) {
     auto* tile = new ui::AvatarTile(40, 10, QColor::fromRgba(ui::colors::kSlate100),
-                                    QColor::fromRgba(staff_palette::kSlate600), card);
+                                    QColor::fromRgba(ui::scale::kSlate600), card);
     tile->setObjectName("staff_avatar");
     tile->showAvatar(QImage(), avatar);
     r->addWidget(tile, 0, Qt::AlignTop);
@@ -431,7 +431,7 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
     icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("font-size:19px;background:%1;border-radius:10px;color:%2;")
                             .arg(ui::css(ui::colors::kSlate100),
-                                 active ? ui::css(ui::colors::kSlate900) : ui::css(staff_palette::kSlate400)));
+                                 active ? ui::css(ui::colors::kSlate900) : ui::css(ui::scale::kSlate400)));
     r->addWidget(icon, 0, Qt::AlignTop);
   }
   auto* info = new QVBoxLayout;
@@ -442,8 +442,8 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
   first->addWidget(name, 1);
   auto* roleChip =
       ui::form::pill(formatStaffRole(cardRole),
-                     cardRole == QLatin1String("chef") ? staff_palette::kAmber700 : staff_palette::kSlate600,
-                     cardRole == QLatin1String("chef") ? staff_palette::kAmber100 : ui::colors::kSlate100, card);
+                     cardRole == QLatin1String("chef") ? ui::scale::kAmber700 : ui::scale::kSlate600,
+                     cardRole == QLatin1String("chef") ? ui::scale::kAmber100 : ui::colors::kSlate100, card);
   roleChip->setObjectName("staff_role");
   first->addWidget(roleChip);
   info->addLayout(first);
@@ -452,26 +452,26 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
     auto* m = new QLabel(email, card);
     m->setObjectName("staff_email");
     m->setStyleSheet(QStringLiteral("font-size:12px;color:%1;background:transparent;border:none;")
-                         .arg(ui::css(staff_palette::kSlate600)));
+                         .arg(ui::css(ui::scale::kSlate600)));
     info->addWidget(m);
   } else if (!active) {
     auto* m = new QLabel(QStringLiteral("(อดีตพนักงาน • ปลดปล่อยอีเมลแล้ว)"), card);
     m->setObjectName("staff_email");
     m->setStyleSheet(QStringLiteral("font-size:12px;color:%1;font-style:italic;background:transparent;border:none;")
-                         .arg(ui::css(staff_palette::kSlate400)));
+                         .arg(ui::css(ui::scale::kSlate400)));
     info->addWidget(m);
   }
   auto* chips = new QHBoxLayout;
   chips->setSpacing(6);
   if (active) {
     auto* c = ui::form::pill(QStringLiteral("สิทธิ์ %1 เมนู").arg(staff_row::permissions(row).size()),
-                             staff_palette::kSlate700, ui::colors::kSlate100, card);
+                             ui::scale::kSlate700, ui::colors::kSlate100, card);
     c->setObjectName("staff_permission_count");
     chips->addWidget(c);
   }
   auto* status =
       active ? ui::form::pill(QStringLiteral("✔ ใช้งานอยู่"), ui::colors::kSuccess, ui::colors::kBrandGreenPale, card)
-             : ui::form::pill(QStringLiteral("⛔ ถอดสิทธิ์แล้ว"), ui::colors::kSlate500, staff_palette::kSlate200, card);
+             : ui::form::pill(QStringLiteral("⛔ ถอดสิทธิ์แล้ว"), ui::colors::kSlate500, ui::scale::kSlate200, card);
   status->setObjectName("staff_status");
   chips->addWidget(status);
   chips->addStretch(1);

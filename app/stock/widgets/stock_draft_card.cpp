@@ -146,7 +146,7 @@ void DraftCardView::paintEvent(QPaintEvent*) {
 
 void DraftCardView::paintCard(QPainter& p) const {
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor::fromRgba(spal::kSlate200), 1));
+  p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
   p.setBrush(Qt::white);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 

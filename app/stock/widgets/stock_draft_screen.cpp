@@ -157,7 +157,7 @@ StockDraftScreen::StockDraftScreen(StockKind kind, QWidget* parent) : QWidget(pa
   auto* tray = new QWidget;
   tray->setObjectName("stock_icon_tray");
   tray->setAttribute(Qt::WA_StyledBackground);
-  tray->setStyleSheet(QStringLiteral("#stock_icon_tray{background:%1;border-radius:12px;}").arg(ui::css(spal::kSlate50)));
+  tray->setStyleSheet(QStringLiteral("#stock_icon_tray{background:%1;border-radius:12px;}").arg(ui::css(ui::scale::kSlate50)));
   auto* trayLay = new QHBoxLayout(tray);
   trayLay->setContentsMargins(3, 3, 3, 3);
   trayLay->setSpacing(2);
@@ -185,7 +185,7 @@ StockDraftScreen::StockDraftScreen(StockKind kind, QWidget* parent) : QWidget(pa
   bar_ = new QWidget;
   bar_->setObjectName("stock_confirm_bar");
   bar_->setAttribute(Qt::WA_StyledBackground);
-  bar_->setStyleSheet(QStringLiteral("#stock_confirm_bar{background:white;border-top:1px solid %1;}").arg(ui::css(spal::kSlate200)));
+  bar_->setStyleSheet(QStringLiteral("#stock_confirm_bar{background:white;border-top:1px solid %1;}").arg(ui::css(ui::scale::kSlate200)));
   confirm_ = ui::form::button(QString(), ui::form::filled(receive ? ui::colors::kSuccess : spal::kOrange600), bar_);
   confirm_->setObjectName("stock_confirm");
   confirm_->setMinimumHeight(50);
@@ -223,7 +223,7 @@ QWidget* StockDraftScreen::buildScanView() {
   search_->setObjectName("stock_search");
   search_->setMinimumHeight(48);
   connect(search_, &QLineEdit::returnPressed, this, [this] { startDetached(state_->searchProduct(search_->text())); });
-  camera_ = ui::form::button(QString(), ui::form::outlined(spal::kStone800, spal::kSlate200), page);
+  camera_ = ui::form::button(QString(), ui::form::outlined(spal::kStone800, ui::scale::kSlate200), page);
   // The mark from a kept picture, not colour-emoji text drawn at every paint.
   camera_->setIcon(QIcon(ui::emojiPixmap(QStringLiteral("📷"), camera_->font(), Qt::black, camera_->devicePixelRatioF())));
   camera_->setIconSize(QSize(20, 20));
@@ -275,7 +275,7 @@ QWidget* StockDraftScreen::buildScanView() {
   waitingNote_->setFocusPolicy(Qt::NoFocus);
   waitingNote_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:12px;"
                                              "padding:8px 12px;text-align:left;font-weight:bold;}")
-                                  .arg(ui::css(spal::kOrange100), ui::css(spal::kOrange700), ui::css(spal::kAmber500)));
+                                  .arg(ui::css(spal::kOrange100), ui::css(spal::kOrange700), ui::css(ui::scale::kAmber500)));
   waitingNote_->hide();
   connect(waitingNote_, &QPushButton::clicked, this, [this] { state_->setViewMode(QStringLiteral("review")); });
   page->setLayout(ui::column({ui::row({ui::item(search_, 1), camera_}, 8), waitingNote_, ui::item(scroll, 1)}, 14,
@@ -290,7 +290,7 @@ QWidget* StockDraftScreen::buildReviewView() {
   summary->setObjectName("stock_summary");
   summary->setAttribute(Qt::WA_StyledBackground);
   summary->setStyleSheet(QStringLiteral("#stock_summary{background:white;border:1px solid %1;border-radius:16px;}")
-                             .arg(ui::css(spal::kSlate200)));
+                             .arg(ui::css(ui::scale::kSlate200)));
   summaryCount_ = draftLabel(QString(), 18, 900, spal::kStone800, summary);
   summaryTotal_ = draftLabel(QString(), 18, 900, receive ? ui::colors::kSuccess : spal::kOrange600, summary);
   summary->setLayout(ui::row({ui::item(ui::column({draftLabel(QStringLiteral("จำนวนรายการ"), 12, QFont::Bold, ui::colors::kSlate500, summary),
@@ -341,7 +341,7 @@ QWidget* StockDraftScreen::buildReviewView() {
   waitingBox_->setObjectName("stock_waiting_batch");
   waitingBox_->setAttribute(Qt::WA_StyledBackground);
   waitingBox_->setStyleSheet(QStringLiteral("#stock_waiting_batch{background:%1;border:1px solid %2;border-radius:16px;}")
-                                 .arg(ui::css(spal::kOrange100), ui::css(spal::kAmber500)));
+                                 .arg(ui::css(spal::kOrange100), ui::css(ui::scale::kAmber500)));
   auto* waitingTitle = draftLabel(StockDraftState::kWaitingTitle, 14, QFont::Bold, spal::kOrange700, waitingBox_);
   auto* waitingHint = draftLabel(StockDraftState::kWaitingHint, 12, QFont::Normal, spal::kStone800, waitingBox_);
   waitingHint->setWordWrap(true);
@@ -389,7 +389,7 @@ QWidget* StockDraftScreen::productPicture(const QVariantMap& row, int size) {
   auto* fallback = new ui::EmojiLabel(QStringLiteral("📦"), qRound(size * 0.45));
   fallback->setAlignment(Qt::AlignCenter);
   fallback->setFixedSize(size, size);
-  fallback->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(ui::css(spal::kSlate50)));
+  fallback->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(ui::css(ui::scale::kSlate50)));
   const QString url = state_->getImageUrl(row);
   if (url.isEmpty()) return fallback;
   auto* pic = ui::corsSafeNetworkImage(fallback, url);
@@ -568,7 +568,7 @@ QCoro::Task<> StockDraftScreen::removeAsked(QString id, QString key) {
       auto* title = draftLabel(StockDraftState::kRemoveWaitingTitle, 16, 900, spal::kStone800, box);
       auto* text = draftLabel(StockDraftState::kRemoveWaitingText, 13, QFont::Normal, ui::colors::kSlate500, box);
       text->setWordWrap(true);
-      auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kStone800, spal::kSlate200), box);
+      auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kStone800, ui::scale::kSlate200), box);
       cancel->setObjectName("stock_remove_cancel");
       auto* remove = ui::form::button(StockDraftState::kRemoveAnyway, ui::form::filled(spal::kRose600), box);
       remove->setObjectName("stock_remove_confirm");
@@ -667,10 +667,10 @@ StockDraftScreen::QtyBox StockDraftScreen::makeQtyBox() {
   q.field->setAlignment(Qt::AlignCenter);
   q.field->setMinimumHeight(64);
   q.field->setStyleSheet(QStringLiteral("QLineEdit{font-size:30px;font-weight:900;border:1.5px solid %1;border-radius:14px;}")
-                             .arg(ui::css(spal::kSlate200)));
+                             .arg(ui::css(ui::scale::kSlate200)));
   auto* help = draftLabel(QStringLiteral("ใส่ - (ลบ) ด้านหน้าเพื่อลดยอด"), 12, QFont::Normal, ui::colors::kSlate500, box);
   help->setAlignment(Qt::AlignCenter);
-  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kStone800, spal::kSlate200), box);
+  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kStone800, ui::scale::kSlate200), box);
   cancel->setObjectName("stock_entry_cancel");
   auto* ok = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(ui::colors::kSuccess), box);
   ok->setObjectName("stock_entry_ok");
@@ -799,13 +799,13 @@ QCoro::Task<> StockDraftScreen::showAdjustDialog(QVariantMap product) {
       if (add) types->append(add);
       for (QPushButton* b : *types) {
         const bool on = b->property("stock_type").toString() == *selected;
-        ui::form::restyle(b, on ? ui::form::filled(spal::kStone800) : ui::form::outlined(ui::colors::kSlate500, spal::kSlate200));
+        ui::form::restyle(b, on ? ui::form::filled(spal::kStone800) : ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate200));
       }
       hint->setText(*selected == kCorrection ? QStringLiteral("แก้ยอดจะบวกจำนวนตามที่กรอก")
                                              : QStringLiteral("ของเสีย/ชำรุด จะตัดยอดออกจากสต็อก"));
     });
     for (const QString& type : {kWaste, kDamaged, kCorrection}) {
-      auto* b = ui::form::button(getTypeLabel(type), ui::form::outlined(ui::colors::kSlate500, spal::kSlate200), box);
+      auto* b = ui::form::button(getTypeLabel(type), ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate200), box);
       b->setObjectName("stock_type_" + type.toLower());
       b->setProperty("stock_type", type);
       QObject::connect(b, &QPushButton::clicked, box, [selected, type, painter] {
@@ -821,7 +821,7 @@ QCoro::Task<> StockDraftScreen::showAdjustDialog(QVariantMap product) {
     field->setAlignment(Qt::AlignCenter);
     field->setMinimumHeight(64);
     field->setStyleSheet(QStringLiteral("QLineEdit{font-size:30px;font-weight:900;border:1.5px solid %1;border-radius:14px;}")
-                             .arg(ui::css(spal::kSlate200)));
+                             .arg(ui::css(ui::scale::kSlate200)));
     auto* ok = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(spal::kStone800), box);
     ok->setObjectName("stock_entry_ok");
     QObject::connect(ok, &QPushButton::clicked, box, [box, field, selected, product, st, ok] {

@@ -28,7 +28,7 @@ PremiumPageWrapper::PremiumPageWrapper(const QString& title, const QString& subt
   header_->setObjectName("stock_header");
   header_->setAttribute(Qt::WA_StyledBackground);
   header_->setStyleSheet(QStringLiteral("#stock_header{background:white;border-radius:20px;border:1px solid %1;}")
-                             .arg(ui::css(spal::kSlate200)));
+                             .arg(ui::css(ui::scale::kSlate200)));
   back_ = new QPushButton(header_);
   back_->setObjectName("stock_back");
   back_->setFixedSize(42, 42);
@@ -166,7 +166,7 @@ HeaderIconButton::HeaderIconButton(const QString& icon, bool active, std::functi
   badgeLabel_->setAlignment(Qt::AlignCenter);
   badgeLabel_->setStyleSheet(QStringLiteral("QLabel{background:%1;color:white;border:1.5px solid white;"
                                             "border-radius:8px;font-size:9px;font-weight:900;padding:0 3px;}")
-                                 .arg(ui::css(spal::kRed500)));
+                                 .arg(ui::css(ui::scale::kRed500)));
   connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] {
     if (onTap) onTap();
   });
@@ -186,7 +186,7 @@ void HeaderIconButton::restyle() {
                               .arg(ui::css(spal::kStone800))
                         : QStringLiteral("QPushButton{background:transparent;border:none;border-radius:10px;color:%1;"
                                          "font-size:18px;}")
-                              .arg(ui::css(spal::kSlate400)));
+                              .arg(ui::css(ui::scale::kSlate400)));
   setProperty("active", active_);
 }
 

@@ -58,10 +58,10 @@ void clearLayout(QVBoxLayout* l) {
 }
 
 QWidget* pictureBox(const QString& url, int size) {
-  auto* fallback = reportLabel(QStringLiteral("📦"), size * 0.42, QFont::Normal, spal::kSlate400, nullptr);
+  auto* fallback = reportLabel(QStringLiteral("📦"), size * 0.42, QFont::Normal, ui::scale::kSlate400, nullptr);
   fallback->setAlignment(Qt::AlignCenter);
   fallback->setFixedSize(size, size);
-  fallback->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;").arg(ui::css(spal::kSlate50)));
+  fallback->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;").arg(ui::css(ui::scale::kSlate50)));
   if (url.isEmpty()) return fallback;
   auto* pic = ui::corsSafeNetworkImage(fallback, url);
   pic->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
@@ -110,12 +110,12 @@ StockBalanceScreen::StockBalanceScreen(const QString& initialFilter, QWidget* pa
     clear_->setVisible(!t.isEmpty());
     state_->setSearch(t);
   });
-  clear_ = ui::form::button(QStringLiteral("✕"), ui::form::outlined(ui::colors::kSlate500, spal::kSlate200), body);
+  clear_ = ui::form::button(QStringLiteral("✕"), ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate200), body);
   clear_->setObjectName("stock_balance_clear");
   clear_->setFixedSize(46, 46);
   clear_->hide();
   connect(clear_, &QPushButton::clicked, this, [this] { search_->clear(); });
-  auto* scan = ui::form::button(QStringLiteral("▦"), ui::form::outlined(spal::kStone800, spal::kSlate200), body);
+  auto* scan = ui::form::button(QStringLiteral("▦"), ui::form::outlined(spal::kStone800, ui::scale::kSlate200), body);
   scan->setObjectName("stock_balance_scan");
   scan->setToolTip(QStringLiteral("สแกนบาร์โค้ด"));
   scan->setFixedSize(46, 46);
@@ -174,12 +174,12 @@ QLabel* StockBalanceScreen::emptyText() const { return list_->findChild<QLabel*>
 
 void StockBalanceScreen::rebuild() {
   const BalanceFigures f = state_->figures();
-  const QRgb dot = f.out > 0 ? spal::kRed500 : f.low > 0 ? spal::kAmber500 : spal::kEmerald500;
+  const QRgb dot = f.out > 0 ? ui::scale::kRed500 : f.low > 0 ? ui::scale::kAmber500 : spal::kEmerald500;
   const QString pillText = QStringLiteral("●  %1 ชิ้น  📊").arg(groupedCount(f.pieces));
   if (pill_->text() != pillText) pill_->setText(pillText);
   const QString pillCss = QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:16px;padding:6px 12px;"
                                          "color:%2;font-weight:bold;}")
-                              .arg(ui::css(spal::kSlate200), ui::css(dot));
+                              .arg(ui::css(ui::scale::kSlate200), ui::css(dot));
   if (pill_->styleSheet() != pillCss) pill_->setStyleSheet(pillCss);
   pill_->setProperty("dot", QColor::fromRgba(dot).name());
 
@@ -191,8 +191,8 @@ void StockBalanceScreen::rebuild() {
   };
   const ChipDef defs[] = {{"all", QStringLiteral("ทั้งหมด (%1)").arg(f.rows), 0, false},
                           {"normal", QStringLiteral("ปกติ (%1)").arg(f.normal), spal::kEmerald500, false},
-                          {"low", QStringLiteral("ใกล้หมด (%1)").arg(f.low), spal::kAmber500, f.low > 0},
-                          {"out", QStringLiteral("หมดสต็อก (%1)").arg(f.out), spal::kRed500, f.out > 0}};
+                          {"low", QStringLiteral("ใกล้หมด (%1)").arg(f.low), ui::scale::kAmber500, f.low > 0},
+                          {"out", QStringLiteral("หมดสต็อก (%1)").arg(f.out), ui::scale::kRed500, f.out > 0}};
   for (const ChipDef& c : defs) {
     const bool selected = state_->selectedFilter == QLatin1String(c.key);
     QPushButton* b = chip(QString::fromLatin1(c.key));
@@ -208,7 +208,7 @@ void StockBalanceScreen::rebuild() {
                                                   "padding:7px 14px;font-weight:bold;}")
                                        .arg(ui::css(spal::kStone800),
                                             c.highlight ? QStringLiteral("1.5px solid ") + ui::css(border.rgba())
-                                                        : QStringLiteral("1px solid ") + ui::css(spal::kSlate200));
+                                                        : QStringLiteral("1px solid ") + ui::css(ui::scale::kSlate200));
     // A style sheet set again polishes again: only a changed look is set.
     if (b->styleSheet() != css) b->setStyleSheet(css);
   }
@@ -367,7 +367,7 @@ void StockRowList::paintEvent(QPaintEvent* e) {
 }
 
 void StockRowList::paintCard(QPainter& p, const QRect& r, const QVariantMap& row) {
-  p.setPen(QPen(QColor::fromRgba(spal::kSlate200), 1));
+  p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
   p.setBrush(Qt::white);
   p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 
@@ -397,9 +397,9 @@ void StockRowList::paintCard(QPainter& p, const QRect& r, const QVariantMap& row
       b.setRenderHint(QPainter::Antialiasing);
       QPainterPath shape;
       shape.addRoundedRect(QRectF(0, 0, kPicture, kPicture), 12, 12);
-      b.fillPath(shape, QColor::fromRgba(spal::kSlate50));
+      b.fillPath(shape, QColor::fromRgba(ui::scale::kSlate50));
       b.setFont(box_);
-      b.setPen(QColor::fromRgba(spal::kSlate400));
+      b.setPen(QColor::fromRgba(ui::scale::kSlate400));
       b.drawText(QRect(0, 0, kPicture, kPicture), Qt::AlignCenter, QStringLiteral("📦"));
     }
     p.drawPixmap(pic.topLeft(), boxPicture_);
@@ -416,7 +416,7 @@ void StockRowList::paintCard(QPainter& p, const QRect& r, const QVariantMap& row
   p.setPen(QColor::fromRgba(ui::colors::kSlate500));
   p.drawText(QRect(rightX, rightTop, rightW, cm.height()), Qt::AlignRight | Qt::AlignVCenter, kLeftCaption);
   p.setFont(qty_);
-  p.setPen(QColor::fromRgba(q <= 0 ? spal::kRed500 : spal::kStone800));
+  p.setPen(QColor::fromRgba(q <= 0 ? ui::scale::kRed500 : spal::kStone800));
   p.drawText(QRect(rightX, rightTop + cm.height(), rightW, qm.height()), Qt::AlignRight | Qt::AlignVCenter, qtyText);
 
   // The texts: the status badge and the time, the name, the code.
@@ -459,7 +459,7 @@ QWidget* StockBalanceScreen::buildOverview() {
   box->setObjectName("stock_overview");
   box->setAttribute(Qt::WA_StyledBackground);
   box->setStyleSheet(QStringLiteral("#stock_overview{background:white;border-radius:24px;}"));
-  auto* close = ui::form::button(QStringLiteral("✕"), ui::form::outlined(ui::colors::kSlate500, spal::kSlate200), box);
+  auto* close = ui::form::button(QStringLiteral("✕"), ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate200), box);
   close->setObjectName("stock_overview_close");
   close->setFixedSize(36, 36);
   connect(close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
@@ -504,7 +504,7 @@ QWidget* StockBalanceScreen::buildOverview() {
                                         QStringLiteral("%1 ชิ้น (%2 SKU)").arg(f.pieces).arg(f.rows), QStringLiteral("พร้อมขาย"),
                                         formatCurrency(f.value), {}),
                                    1),
-                          ui::item(tile("tile_lost", spal::kSlate50, ui::colors::kSlate500, QStringLiteral("🗑"),
+                          ui::item(tile("tile_lost", ui::scale::kSlate50, ui::colors::kSlate500, QStringLiteral("🗑"),
                                         QStringLiteral("ตัดทิ้ง %1 ชิ้น").arg(read::text(stats.value("lostItemsCount", 0))),
                                         QStringLiteral("สูญหาย/ชำรุด"), formatCurrency(moneyValue(stats.value("lostValue"))), {}),
                                    1)},
@@ -521,7 +521,7 @@ QWidget* StockBalanceScreen::buildOverview() {
   auto* panel = new QWidget(box);
   panel->setObjectName("stock_ratio_panel");
   panel->setAttribute(Qt::WA_StyledBackground);
-  panel->setStyleSheet(QStringLiteral("#stock_ratio_panel{background:%1;border-radius:16px;}").arg(ui::css(spal::kSlate50)));
+  panel->setStyleSheet(QStringLiteral("#stock_ratio_panel{background:%1;border-radius:16px;}").arg(ui::css(ui::scale::kSlate50)));
   auto* bar = new QWidget(panel);
   bar->setObjectName("stock_ratio_bar");
   bar->setFixedHeight(8);
@@ -538,14 +538,14 @@ QWidget* StockBalanceScreen::buildOverview() {
     barLay->addWidget(s, weight);
   };
   segment(w.normal, ui::colors::kSuccess, "ratio_normal");
-  segment(w.low, spal::kAmber500, "ratio_low");
-  segment(w.out, spal::kRed500, "ratio_out");
-  if (w.normal + w.low + w.out == 0) segment(1, spal::kSlate200, "ratio_none");
+  segment(w.low, ui::scale::kAmber500, "ratio_low");
+  segment(w.out, ui::scale::kRed500, "ratio_out");
+  if (w.normal + w.low + w.out == 0) segment(1, ui::scale::kSlate200, "ratio_none");
   panel->setLayout(ui::column(
       {reportLabel(QStringLiteral("สัดส่วนสุขภาพสต็อก (Stock Ratio)"), 13, QFont::Bold, spal::kStone800, panel), bar,
        ui::row({reportLabel(QStringLiteral("● ปกติ (%1)").arg(f.normal), 11.5, QFont::Bold, ui::colors::kSuccess, panel),
-                reportLabel(QStringLiteral("● ใกล้หมด (%1)").arg(f.low), 11.5, QFont::Bold, spal::kAmber500, panel),
-                reportLabel(QStringLiteral("● หมด (%1)").arg(f.out), 11.5, QFont::Bold, spal::kRed500, panel), ui::stretch()},
+                reportLabel(QStringLiteral("● ใกล้หมด (%1)").arg(f.low), 11.5, QFont::Bold, ui::scale::kAmber500, panel),
+                reportLabel(QStringLiteral("● หมด (%1)").arg(f.out), 11.5, QFont::Bold, ui::scale::kRed500, panel), ui::stretch()},
                14)},
       10, {14, 12, 14, 12}));
   lay->addWidget(panel);
@@ -622,7 +622,7 @@ TransactionCard::TransactionCard(const QVariantMap& transaction, std::function<Q
   auto* head = new QWidget(this);
   head->setLayout(ui::row({dateBox_,
                            ui::item(ui::column({ui::row({dir, time, ui::stretch()}, 6), title, refLabel}, 2), 1),
-                           ui::column({total, netLabel}, 0), reportLabel(QStringLiteral("⌄"), 16, QFont::Bold, spal::kSlate400, head)},
+                           ui::column({total, netLabel}, 0), reportLabel(QStringLiteral("⌄"), 16, QFont::Bold, ui::scale::kSlate400, head)},
                           12, {12, 10, 12, 10}));
   head->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* lay = new QVBoxLayout(this);
@@ -654,11 +654,11 @@ void TransactionCard::toggle() {
   expanded_ = !expanded_;
   setStyleSheet(QStringLiteral("#stock_transaction{background:white;border:%1;border-radius:18px;}")
                     .arg(expanded_ ? QStringLiteral("1.5px solid ") + ui::css(spal::kStone800)
-                                   : QStringLiteral("1px solid ") + ui::css(spal::kSlate200)));
+                                   : QStringLiteral("1px solid ") + ui::css(ui::scale::kSlate200)));
   dateBox_->setStyleSheet(expanded_ ? QStringLiteral("#stock_date_box{background:%1;border-radius:14px;} QLabel{color:white;}")
                                           .arg(ui::css(spal::kStone800))
                                     : QStringLiteral("#stock_date_box{background:%1;border-radius:14px;} QLabel{color:%2;}")
-                                          .arg(ui::css(spal::kSlate50), ui::css(ui::colors::kSlate500)));
+                                          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::colors::kSlate500)));
   if (!expanded_) {
     if (panel_) panel_->hide();
     return;
@@ -668,7 +668,7 @@ void TransactionCard::toggle() {
     panel_ = new QWidget(this);
     panel_->setObjectName("stock_lines");
     panel_->setAttribute(Qt::WA_StyledBackground);
-    panel_->setStyleSheet(QStringLiteral("#stock_lines{background:%1;border-radius:14px;}").arg(ui::css(spal::kSlate50)));
+    panel_->setStyleSheet(QStringLiteral("#stock_lines{background:%1;border-radius:14px;}").arg(ui::css(ui::scale::kSlate50)));
     auto* pl = new QVBoxLayout(panel_);
     pl->setContentsMargins(12, 8, 12, 10);
     pl->setSpacing(6);

@@ -27,7 +27,7 @@ class MobileCartSheet : public QWidget {
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#mobile_cart_sheet{background:%1;border-top:1px solid %2;"
                                  "border-top-left-radius:18px;border-top-right-radius:18px;}")
-                      .arg(ui::css(tables_palette::kSlate50), ui::css(tables_palette::kSlate200)));
+                      .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 8, 0, 0);
     panel_ = new ui::CartPanel(this);
@@ -35,11 +35,11 @@ class MobileCartSheet : public QWidget {
     col->addWidget(panel_, 1);
     close_ = new QToolButton(this);
     close_->setObjectName(QStringLiteral("mobile_cart_close"));
-    close_->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(tables_palette::kSlate600)));
+    close_->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::scale::kSlate600)));
     close_->setFixedSize(28, 28);
     close_->setCursor(Qt::PointingHandCursor);
     close_->setStyleSheet(QStringLiteral("QToolButton{background:white;border:1px solid %1;border-radius:14px;}")
-                              .arg(ui::css(tables_palette::kSlate200)));
+                              .arg(ui::css(ui::scale::kSlate200)));
     connect(close_, &QToolButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
     refresh();
   }

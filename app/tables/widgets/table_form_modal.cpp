@@ -53,7 +53,7 @@ TableFormState::Opening openingFor(const TableManagementScreenState& s, const st
 }
 
 QPushButton* chipButton(const QString& text, bool on) {
-  auto* b = ui::form::button(text, on ? ui::form::filled(tok::kSlate900) : ui::form::outlined(tpal::kSlate700, tpal::kSlate200));
+  auto* b = ui::form::button(text, on ? ui::form::filled(tok::kSlate900) : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
   b->setMinimumHeight(30);
   b->setMaximumHeight(30);
   return b;
@@ -83,9 +83,9 @@ QCoro::Task<bool> askDiscard(QPointer<QWidget> context) {
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("table_discard_dialog"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#table_discard_dialog{background:%1;border-radius:24px;}").arg(ui::css(tpal::kWhite)));
+    card->setStyleSheet(QStringLiteral("#table_discard_dialog{background:%1;border-radius:24px;}").arg(ui::css(ui::scale::kWhite)));
     auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Exclamation, tok::kWarning, tpal::kOrange50, 52, 26, 28));
-    auto* keep = ui::form::button(QStringLiteral("แก้ไขต่อ"), ui::form::outlined(tok::kSlate500, tpal::kSlate200));
+    auto* keep = ui::form::button(QStringLiteral("แก้ไขต่อ"), ui::form::outlined(tok::kSlate500, ui::scale::kSlate200));
     auto* drop = ui::form::button(QStringLiteral("ละทิ้ง"), ui::form::filled(tok::kError));
     keep->setObjectName(QStringLiteral("table_discard_cancel"));
     drop->setObjectName(QStringLiteral("table_discard_confirm"));
@@ -118,7 +118,7 @@ TableFormModal::TableFormModal(std::shared_ptr<TableManagementScreenState> scree
       zones_(screen->storeExistingZones()) {
   setObjectName(QStringLiteral("table_form"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#table_form{background:%1;border-radius:24px;}").arg(ui::css(tpal::kWhite)));
+  setStyleSheet(QStringLiteral("#table_form{background:%1;border-radius:24px;}").arg(ui::css(ui::scale::kWhite)));
   setFocusPolicy(Qt::StrongFocus);
 
   // Header.
@@ -142,7 +142,7 @@ TableFormModal::TableFormModal(std::shared_ptr<TableManagementScreenState> scree
   tabs_ = ui::hold(new QWidget, ui::row({ui::item(singleTab_, 1), ui::item(batchTab_, 1)}, 6));
   tabs_->setVisible(!form_.isEdit());
 
-  const ui::form::TextLook caption{13, QFont::Bold, tpal::kSlate700};
+  const ui::form::TextLook caption{13, QFont::Bold, ui::scale::kSlate700};
   // One table and edit.
   label_ = ui::form::lineField(QStringLiteral("เช่น T-1, PP"));
   label_->setObjectName(QStringLiteral("table_form_label"));
@@ -221,7 +221,7 @@ TableFormModal::TableFormModal(std::shared_ptr<TableManagementScreenState> scree
                                                     QStringLiteral("รายชื่อโต๊ะ (คั่นด้วยจุลภาค , หรือขึ้นบรรทัดใหม่)"), list_,
                                                     caption)},
                                                 0));
-  previewTitle_ = ui::form::label({}, {13, QFont::Bold, tpal::kSlate700});
+  previewTitle_ = ui::form::label({}, {13, QFont::Bold, ui::scale::kSlate700});
   previewTitle_->setObjectName(QStringLiteral("table_form_preview_title"));
   preview_ = new QWidget;
   auto* previewScroll = new QScrollArea;
@@ -274,7 +274,7 @@ TableFormModal::TableFormModal(std::shared_ptr<TableManagementScreenState> scree
       if (auto s = weak.lock()) startDetached(s->confirmDelete(table));
     });
     // The table's QR dialog opens over the form, which stays as it was.
-    qr_ = ui::form::button(QStringLiteral("QR Code"), ui::form::outlined(tpal::kSlate700, tpal::kSlate200));
+    qr_ = ui::form::button(QStringLiteral("QR Code"), ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
     qr_->setObjectName(QStringLiteral("table_form_qr"));
     connect(qr_, &QPushButton::clicked, this, [this] {
       auto s = screen_.lock();
@@ -322,12 +322,12 @@ void TableFormModal::refresh() {
   title_->setText(form_.title());
   subtitle_->setText(form_.subtitle());
   const bool batch = form_.isBatch && !form_.isEdit();
-  ui::form::restyle(singleTab_, !batch ? ui::form::filled(tok::kSlate900) : ui::form::outlined(tpal::kSlate700, tpal::kSlate200));
-  ui::form::restyle(batchTab_, batch ? ui::form::filled(tok::kSlate900) : ui::form::outlined(tpal::kSlate700, tpal::kSlate200));
+  ui::form::restyle(singleTab_, !batch ? ui::form::filled(tok::kSlate900) : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
+  ui::form::restyle(batchTab_, batch ? ui::form::filled(tok::kSlate900) : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
   ui::form::restyle(autoRadio_, form_.isAutoNumbering ? ui::form::filled(tok::kBrandGreen)
-                                                      : ui::form::outlined(tpal::kSlate700, tpal::kSlate200));
+                                                      : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
   ui::form::restyle(listRadio_, !form_.isAutoNumbering ? ui::form::filled(tok::kBrandGreen)
-                                                       : ui::form::outlined(tpal::kSlate700, tpal::kSlate200));
+                                                       : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
   singleGroup_->setVisible(!batch);
   findChild<QWidget*>(QStringLiteral("table_form_sort_group"))->setVisible(!batch);
   batchGroup_->setVisible(batch);
@@ -365,7 +365,7 @@ void TableFormModal::rebuildPreview() {
   previewTitle_->setText(QStringLiteral("ตัวอย่างโต๊ะที่จะสร้าง (%1 โต๊ะ)").arg(labels.size()));
   QList<QWidget*> chips;
   for (int i = 0; i < labels.size() && i < TableFormState::kPreviewChips; ++i) {
-    auto* c = ui::form::pill(labels[i], tok::kBrandGreenDark, tpal::kGreen50);
+    auto* c = ui::form::pill(labels[i], tok::kBrandGreenDark, ui::scale::kGreen50);
     c->setObjectName(QStringLiteral("table_form_preview_chip"));
     chips << c;
   }

@@ -91,7 +91,7 @@ double paintZoneBadge(QPainter& p, const QPointF& at, double maxWidth, const QSt
   const double h = compact ? 18 : 20;
   const QRectF box(centred ? at.x() - w / 2 : at.x(), at.y(), w, h);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(general ? tok::kSlate100 : tpal::kBlue50));
+  p.setBrush(QColor::fromRgba(general ? tok::kSlate100 : ui::scale::kBlue50));
   p.drawRoundedRect(box, h / 2, h / 2);
   const QColor ink = QColor::fromRgba(general ? tok::kSlate500 : tok::kInfo);
   ui::paintGlyph(p, QRectF(box.left() + 6, box.center().y() - icon / 2, icon, icon),
@@ -116,7 +116,7 @@ void paintNfcBadge(QPainter& p, const QRectF& box, const QFont& base) {
 
 void paintTapHint(QPainter& p, const QRectF& box, const QFont& base) {
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(tpal::kGreen50));
+  p.setBrush(QColor::fromRgba(ui::scale::kGreen50));
   p.drawRoundedRect(box, 8, 8);
   QFont f = base;
   f.setPixelSize(11);
@@ -159,8 +159,8 @@ class TableCardView : public QWidget {
     const double radius = list_ ? 18 : 20;
     QPainterPath card;
     card.addRoundedRect(box, radius, radius);
-    p.fillPath(card, QColor::fromRgba(tpal::kWhite));
-    p.setPen(nfc_ ? QPen(QColor::fromRgba(tok::kBrandGreen), 1.4) : QPen(QColor::fromRgba(tpal::kSlate200), 1));
+    p.fillPath(card, QColor::fromRgba(ui::scale::kWhite));
+    p.setPen(nfc_ ? QPen(QColor::fromRgba(tok::kBrandGreen), 1.4) : QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
     p.drawPath(card);
     const QString label = shownLabel(table_);
     const QString zone = Screen::zoneOf(table_);
@@ -220,7 +220,7 @@ QCoro::Task<bool> askDelete(QPointer<QWidget> context, QVariantMap table) {
     QWidget* card = dialogCard(QStringLiteral("table_delete_dialog"));
     const auto [cancel, yes] =
         cat::answerButtons(card, QStringLiteral("table_delete_cancel"), QStringLiteral("table_delete_confirm"),
-                           QStringLiteral("ลบโต๊ะ"), tok::kSlate500, tpal::kSlate200);
+                           QStringLiteral("ลบโต๊ะ"), tok::kSlate500, ui::scale::kSlate200);
     auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, tpal::kOrange50, 52, 26, 26));
     ui::hold(card, ui::column({ui::item(icon, 0, Qt::AlignHCenter),
                                ui::item(ui::form::label(QStringLiteral("ลบโต๊ะ ") + label + QStringLiteral("?"), {18, 800}),
@@ -248,7 +248,7 @@ std::function<void()> openNfcWaiting(QPointer<QWidget> context, std::weak_ptr<Sc
   auto holder = std::make_shared<QPointer<QWidget>>();
   auto builder = [holder, weak, label]() -> QWidget* {
     QWidget* card = dialogCard(QStringLiteral("table_nfc_dialog"));
-    card->setStyleSheet(QStringLiteral("#table_nfc_dialog{background:%1;border-radius:32px;}").arg(ui::css(tpal::kWhite)));
+    card->setStyleSheet(QStringLiteral("#table_nfc_dialog{background:%1;border-radius:32px;}").arg(ui::css(ui::scale::kWhite)));
     *holder = card;
     auto* mark = new QLabel(QStringLiteral("N"));
     mark->setFixedSize(80, 80);
@@ -256,7 +256,7 @@ std::function<void()> openNfcWaiting(QPointer<QWidget> context, std::weak_ptr<Sc
     mark->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:40px;font-family:Arial;font-size:40px;"
                                        "font-style:italic;font-weight:900;")
                             .arg(ui::css(tok::kSlate900)));
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate900, tpal::kSlate200));
+    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate900, ui::scale::kSlate200));
     cancel->setObjectName(QStringLiteral("table_nfc_cancel"));
     QPointer<QWidget> self(card);
     QObject::connect(cancel, &QPushButton::clicked, card, [weak, self] {
@@ -341,7 +341,7 @@ void TableZoneChip::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
   QColor fill = QColor::fromRgba(selected_ ? tok::kSlate900 : tok::kSlate100);
   if (heat_ > 0) {
-    const QColor green = QColor::fromRgba(tpal::kGreen50);
+    const QColor green = QColor::fromRgba(ui::scale::kGreen50);
     fill = QColor::fromRgbF(fill.redF() + (green.redF() - fill.redF()) * heat_,
                             fill.greenF() + (green.greenF() - fill.greenF()) * heat_,
                             fill.blueF() + (green.blueF() - fill.blueF()) * heat_);
@@ -350,7 +350,7 @@ void TableZoneChip::paintEvent(QPaintEvent*) {
   p.setPen(hot_ ? QPen(QColor::fromRgba(tok::kBrandGreen), 2) : Qt::NoPen);
   p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
   const QColor ink = hot_ ? QColor::fromRgba(tok::kBrandGreenDark)
-                          : QColor::fromRgba(selected_ ? tpal::kWhite : tpal::kSlate700);
+                          : QColor::fromRgba(selected_ ? ui::scale::kWhite : ui::scale::kSlate700);
   double left = box.left() + 12;
   if (zone_ != kAllZones || hot_) {
     const QRectF icon(left, box.center().y() - 7, 14, 14);
@@ -510,7 +510,7 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   toggle->setObjectName(QStringLiteral("table_view_toggle"));
   toggle->setAttribute(Qt::WA_StyledBackground);
   toggle->setStyleSheet(QStringLiteral("#table_view_toggle{background:%1;border:1px solid %2;border-radius:12px;}")
-                            .arg(ui::css(tpal::kWhite), ui::css(tpal::kSlate200)));
+                            .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200)));
   toggle->setFixedHeight(38);
 
   search_ = ui::form::lineField(QStringLiteral("ค้นหาเบอร์โต๊ะ..."), {}, QStringLiteral("🔍"));
@@ -529,8 +529,8 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   nfcNotice_->setAttribute(Qt::WA_StyledBackground);
   nfcNotice_->setStyleSheet(QStringLiteral("#table_nfc_notice{background:%1;border-radius:12px;}").arg(ui::css(tok::kBrandGreen)));
   {
-    auto* n = ui::form::label(QStringLiteral("N"), {22, QFont::Black, tpal::kWhite});
-    auto* t = ui::form::label(kNfcNotice, {13, QFont::Bold, tpal::kWhite}, nullptr, ui::form::Fit::Wrap);
+    auto* n = ui::form::label(QStringLiteral("N"), {22, QFont::Black, ui::scale::kWhite});
+    auto* t = ui::form::label(kNfcNotice, {13, QFont::Bold, ui::scale::kWhite}, nullptr, ui::form::Fit::Wrap);
     nfcNotice_->setLayout(ui::row({n, ui::item(t, 1)}, 10, {14, 8, 14, 8}));
   }
 
@@ -539,7 +539,7 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   chipsScroll_->setObjectName(QStringLiteral("table_zone_strip"));
   chipsScroll_->setFixedHeight(38);
   chipsScroll_->setRow(chips_);
-  manageZones_ = ui::form::button(QStringLiteral("+ จัดการโซน"), ui::form::outlined(tok::kInfo, tpal::kSlate200));
+  manageZones_ = ui::form::button(QStringLiteral("+ จัดการโซน"), ui::form::outlined(tok::kInfo, ui::scale::kSlate200));
   manageZones_->setObjectName(QStringLiteral("table_manage_zones"));
   manageZones_->setIcon(ui::glyphIcon(ui::Glyph::Grid, QColor::fromRgba(tok::kInfo)));
   manageZones_->setFixedHeight(34);
@@ -551,7 +551,7 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   banner_->setStyleSheet(QStringLiteral("#table_reorder_banner{background:%1;border-radius:14px;}").arg(ui::css(tok::kSlate900)));
   {
     auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Swap, tok::kBrandGreen, 0, 24, 0, 20));
-    auto* text = ui::form::label(kReorderHint, {13, QFont::DemiBold, tpal::kWhite}, nullptr, ui::form::Fit::Wrap);
+    auto* text = ui::form::label(kReorderHint, {13, QFont::DemiBold, ui::scale::kWhite}, nullptr, ui::form::Fit::Wrap);
     auto* done = ui::form::button(QStringLiteral("เสร็จสิ้น"), ui::form::filled(tok::kBrandGreen));
     done->setObjectName(QStringLiteral("table_reorder_done"));
     connect(done, &QPushButton::clicked, this, [this] { state_->setState([this] { state_->isReorderMode = false; }); });
@@ -669,8 +669,8 @@ void TableManagementScreen::rebuild() {
       QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:12px;color:%3;font-family:Arial;"
                      "font-size:20px;font-weight:900;}")
           .arg(s.nfcWriteMode ? ui::css(tok::kBrandGreen) : ui::css(tpal::kOffWhite),
-               s.nfcWriteMode ? ui::css(tok::kBrandGreen) : ui::css(tpal::kSlate200),
-               s.nfcWriteMode ? ui::css(tpal::kWhite) : ui::css(tpal::kSlate400)));
+               s.nfcWriteMode ? ui::css(tok::kBrandGreen) : ui::css(ui::scale::kSlate200),
+               s.nfcWriteMode ? ui::css(ui::scale::kWhite) : ui::css(ui::scale::kSlate400)));
   }
   rebuildChips();
   banner_->setVisible(s.isReorderMode);

@@ -37,7 +37,7 @@ ui::form::ButtonLook darkLook(int height) {
 }
 
 ui::form::ButtonLook outlineLook(int height) {
-  ui::form::ButtonLook look = ui::form::outlined(ui::colors::kSlate900, pal::kSlate300);
+  ui::form::ButtonLook look = ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate300);
   look.height = height;
   look.radius = 14;
   look.font = ui::form::TextLook{14, QFont::DemiBold, 0, QStringLiteral("Kanit")};
@@ -48,7 +48,7 @@ QFrame* whiteCard(QWidget* parent, int radius) {
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("table_qr_card"));
   card->setStyleSheet(QStringLiteral("QFrame#table_qr_card{background:%1;border:1px solid %2;border-radius:%3px;}")
-                          .arg(ui::css(pal::kWhite), ui::css(pal::kSlate200))
+                          .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200))
                           .arg(radius));
   return card;
 }
@@ -80,7 +80,7 @@ TableQrModal::TableQrModal(TableQrInputs inputs, PrintFailure onPrintFailure, QW
   col->addLayout(headHost_);
   auto* line = new QFrame(this);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(pal::kSlate200)));
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::scale::kSlate200)));
   col->addWidget(line);
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("table_qr_body"));
@@ -118,7 +118,7 @@ void TableQrModal::buildHead() {
     });
     row->addWidget(back);
   } else {
-    row->addWidget(ui::form::mark(ui::form::glyphMark(ui::Glyph::Qr, pal::kWhite, ui::colors::kSlate900, 42, 12, 22),
+    row->addWidget(ui::form::mark(ui::form::glyphMark(ui::Glyph::Qr, ui::scale::kWhite, ui::colors::kSlate900, 42, 12, 22),
                                   head_));
   }
   auto* texts = new QVBoxLayout;

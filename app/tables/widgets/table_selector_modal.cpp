@@ -175,14 +175,14 @@ void TableCard::paintEvent(QPaintEvent*) {
 void TableCard::paintCard(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
   const bool busy = params_.hasOrder;
-  const QRgb tileColour = busy ? pal::kSlate600 : ui::colors::kSlate900;
+  const QRgb tileColour = busy ? ui::scale::kSlate600 : ui::colors::kSlate900;
   // Pressed in like a bouncing card, tinted with the tile's colour.
   const double s = pressed_ ? 0.94 : 1.0;
   p.translate(width() / 2.0, height() / 2.0);
   p.scale(s, s);
   p.translate(-width() / 2.0, -height() / 2.0);
   const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
-  p.setPen(QPen(ui::color(busy ? pal::kSlate300 : pal::kSlate200), busy ? 1.3 : 1));
+  p.setPen(QPen(ui::color(busy ? ui::scale::kSlate300 : ui::scale::kSlate200), busy ? 1.3 : 1));
   p.setBrush(ui::color(busy ? ui::colors::kSlate100 : pal::kOffWhite));
   p.drawRoundedRect(frame, 14, 14);
   if (pressed_) {
@@ -206,12 +206,12 @@ void TableCard::paintCard(QPainter& p) {
     f.setPointSizeF(f.pointSizeF() * room / fm.horizontalAdvance(label));
   }
   p.setFont(f);
-  p.setPen(ui::color(pal::kWhite));
+  p.setPen(ui::color(ui::scale::kWhite));
   p.drawText(tileRect, Qt::AlignCenter, label);
   // The zone badge.
   const QRectF badge = badgeBox();
   const bool general = zoneText() == kGeneralZone;
-  QRgb ground = busy || general ? ui::colors::kSlate100 : pal::kBlue50;
+  QRgb ground = busy || general ? ui::colors::kSlate100 : ui::scale::kBlue50;
   QRgb ink = busy ? ui::colors::kSlate900 : general ? ui::colors::kSlate500 : ui::colors::kInfo;
   p.setBrush(ui::color(ground));
   p.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
@@ -268,10 +268,10 @@ void ZoneChip::paintEvent(QPaintEvent*) {
 void ZoneChip::paintChip(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(0.5, 2.5, -0.5, -2.5);
-  p.setPen(selected_ ? Qt::NoPen : QPen(ui::color(pal::kSlate200), 1));
-  p.setBrush(ui::color(selected_ ? ui::colors::kSlate900 : pal::kWhite));
+  p.setPen(selected_ ? Qt::NoPen : QPen(ui::color(ui::scale::kSlate200), 1));
+  p.setBrush(ui::color(selected_ ? ui::colors::kSlate900 : ui::scale::kWhite));
   p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-  const QColor ink = ui::color(selected_ ? pal::kWhite : pal::kSlate600);
+  const QColor ink = ui::color(selected_ ? ui::scale::kWhite : ui::scale::kSlate600);
   double x = r.left() + 14;
   if (zone_ != kAllZones) {
     ui::paintGlyph(p, QRectF(x, r.center().y() - 7, 14, 14), zone_ == kGeneralZone ? ui::Glyph::Store : ui::Glyph::Grid,
@@ -633,7 +633,7 @@ void TableSelectorGridContent::layoutCards(const QList<QVariantMap>& visible) {
 
 void TableSelectorGridContent::paintEvent(QPaintEvent* e) {
   QPainter p(this);
-  p.fillRect(e->rect(), ui::color(pal::kWhite));
+  p.fillRect(e->rect(), ui::color(ui::scale::kWhite));
 }
 
 void TableSelectorGridContent::resizeEvent(QResizeEvent* e) {
@@ -699,12 +699,12 @@ class PickerCard : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(ui::color(pal::kWhite));
+    p.setBrush(ui::color(ui::scale::kWhite));
     const QRectF r = QRectF(rect()).adjusted(outer_.left(), outer_.top(), -outer_.right(), -outer_.bottom());
     p.drawRoundedRect(r, 26, 26);
     if (!desktop_) {
       // The sheet's drag handle.
-      p.setBrush(ui::color(pal::kSlate300));
+      p.setBrush(ui::color(ui::scale::kSlate300));
       p.drawRoundedRect(QRectF(r.center().x() - 28, r.top() + 10, 56, 6), 3, 3);
     }
   }
@@ -724,7 +724,7 @@ QWidget* TableSelectorModal::buildHeader(bool desktop, const std::optional<QStri
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(desktop ? 14 : 10);
   const int tile = desktop ? 48 : 40;
-  row->addWidget(ui::form::mark(ui::form::glyphMark(ui::Glyph::Table, pal::kWhite, ui::colors::kSlate900, tile, 14,
+  row->addWidget(ui::form::mark(ui::form::glyphMark(ui::Glyph::Table, ui::scale::kWhite, ui::colors::kSlate900, tile, 14,
                                                     desktop ? 24 : 20),
                                 head),
                  0, Qt::AlignTop);
@@ -843,16 +843,16 @@ QList<TableSelectorModal::ActionOption> TableSelectorModal::actionOptions(bool h
   if (!hasOrder)
     return {{QStringLiteral("open_table"), QStringLiteral("เปิดโต๊ะสั่งอาหาร (พนักงานคีย์)"),
              QStringLiteral("เริ่มสั่งอาหาร นั่งทานที่โต๊ะนี้ และส่งเข้าครัว"), ui::Glyph::Plus, ui::colors::kSlate900,
-             pal::kWhite},
+             ui::scale::kWhite},
             {QStringLiteral("show_qr"), QStringLiteral("พิมพ์ / แสดง QR Code"), QStringLiteral("ให้ลูกค้าสแกนสั่งอาหารด้วยตนเอง"),
-             ui::Glyph::Qr, ui::colors::kSlate100, pal::kSlate700}};
+             ui::Glyph::Qr, ui::colors::kSlate100, ui::scale::kSlate700}};
   return {{QStringLiteral("add_items"), QStringLiteral("สั่งอาหารเพิ่มเข้าโต๊ะนี้"), QStringLiteral("เพิ่มรายการอาหารใหม่เข้าไปในบิลเดิม"),
-           ui::Glyph::Cart, pal::kOrange600, pal::kWhite},
+           ui::Glyph::Cart, pal::kOrange600, ui::scale::kWhite},
           {QStringLiteral("view_order"), QStringLiteral("ดูรายการ / เช็คบิลคิดเงิน"),
            QStringLiteral("ตรวจสอบยอดรวม ชำระเงินสดหรือสแกน"), ui::Glyph::Receipt, ui::colors::kSlate100,
            ui::colors::kSlate900},
           {QStringLiteral("show_qr"), QStringLiteral("ดู QR Code ประจำโต๊ะ"), QStringLiteral("พิมพ์หรือแสดง QR อีกครั้ง"),
-           ui::Glyph::Qr, ui::colors::kSlate100, pal::kSlate700}};
+           ui::Glyph::Qr, ui::colors::kSlate100, ui::scale::kSlate700}};
 }
 
 QWidget* TableSelectorModal::buildActionOption(const ActionOption& o, std::function<void()> onTap) {
@@ -862,7 +862,7 @@ QWidget* TableSelectorModal::buildActionOption(const ActionOption& o, std::funct
   row->setCursor(Qt::PointingHandCursor);
   row->setStyleSheet(QStringLiteral("QPushButton#table_action_%1{background:%2;border:1px solid %3;border-radius:16px;}"
                                     "QPushButton#table_action_%1:pressed{background:%4;}")
-                         .arg(o.code, ui::css(pal::kWhite), ui::css(pal::kSlate200), ui::css(pal::kSlate50)));
+                         .arg(o.code, ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200), ui::css(ui::scale::kSlate50)));
   auto* l = new QHBoxLayout(row);
   l->setContentsMargins(14, 12, 14, 12);
   l->setSpacing(12);
@@ -879,7 +879,7 @@ QWidget* TableSelectorModal::buildActionOption(const ActionOption& o, std::funct
   texts->addWidget(s);
   l->addLayout(texts, 1);
   QWidget* chevron =
-      ui::form::mark(ui::form::glyphMark(ui::Glyph::ChevronRight, pal::kSlate400, 0, 0, 0, 18), row);
+      ui::form::mark(ui::form::glyphMark(ui::Glyph::ChevronRight, ui::scale::kSlate400, 0, 0, 0, 18), row);
   chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
   l->addWidget(chevron);
   row->setMinimumHeight(62);
@@ -907,7 +907,7 @@ QCoro::Task<std::optional<QString>> TableSelectorModal::showTableActionMenu(QWid
     head->setSpacing(12);
     head->addWidget(ui::form::mark(ui::form::glyphMark(ui::Glyph::Restaurant,
                                                        hasOrder ? pal::kOrange600 : ui::colors::kBrandGreen,
-                                                       hasOrder ? pal::kOrange50 : pal::kGreen50, 44, 14, 22),
+                                                       hasOrder ? pal::kOrange50 : ui::scale::kGreen50, 44, 14, 22),
                                    menu));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -933,7 +933,7 @@ QCoro::Task<std::optional<QString>> TableSelectorModal::showTableActionMenu(QWid
     col->addLayout(head);
     auto* line = new QFrame(menu);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(pal::kSlate200)));
+    line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::scale::kSlate200)));
     col->addWidget(line);
     for (const ActionOption& o : actionOptions(hasOrder)) {
       const QString code = o.code;

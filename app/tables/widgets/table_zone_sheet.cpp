@@ -48,7 +48,7 @@ QPushButton* smallButton(ui::Glyph g, const QString& name, QRgb ink) {
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:10px;}"
                                   "QPushButton:disabled{background:%3;}")
-                       .arg(ui::css(tpal::kWhite), ui::css(tpal::kSlate200), ui::css(tok::kSlate100)));
+                       .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200), ui::css(tok::kSlate100)));
   return b;
 }
 
@@ -56,7 +56,7 @@ QWidget* sheetCard(const QString& name, double radius) {
   auto* card = new QWidget;
   card->setObjectName(name);
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:%3px;}").arg(name, ui::css(tpal::kWhite)).arg(radius));
+  card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:%3px;}").arg(name, ui::css(ui::scale::kWhite)).arg(radius));
   return card;
 }
 
@@ -69,7 +69,7 @@ QCoro::Task<std::optional<QString>> askRename(QPointer<QWidget> context, QString
     field->setObjectName(QStringLiteral("table_zone_rename_field"));
     field->setText(zone);
     field->setFocus();
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, tpal::kSlate200));
+    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, ui::scale::kSlate200));
     auto* save = ui::form::button(QStringLiteral("บันทึก"), ui::form::filled(tok::kBrandGreen));
     cancel->setObjectName(QStringLiteral("table_zone_rename_cancel"));
     save->setObjectName(QStringLiteral("table_zone_rename_save"));
@@ -99,7 +99,7 @@ QCoro::Task<bool> askDeleteZone(QPointer<QWidget> context, QString zone, int cou
   if (!context) co_return false;
   auto builder = [zone, count]() -> QWidget* {
     QWidget* card = sheetCard(QStringLiteral("table_zone_delete"), 24);
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, tpal::kSlate200));
+    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, ui::scale::kSlate200));
     auto* yes = ui::form::button(QStringLiteral("ยืนยันลบ"), ui::form::filled(tok::kError));
     cancel->setObjectName(QStringLiteral("table_zone_delete_cancel"));
     yes->setObjectName(QStringLiteral("table_zone_delete_confirm"));
@@ -136,8 +136,8 @@ QCoro::Task<std::optional<QString>> askTransfer(QPointer<QWidget> context, QStri
     for (const QString& z : zones) {
       const bool here = z == current;
       auto* b = ui::form::button(here ? z + QStringLiteral(" (โซนปัจจุบัน)") : z,
-                                 here ? ui::form::outlined(tpal::kSlate400, tpal::kSlate200)
-                                      : ui::form::outlined(tok::kInfo, tpal::kSlate200));
+                                 here ? ui::form::outlined(ui::scale::kSlate400, ui::scale::kSlate200)
+                                      : ui::form::outlined(tok::kInfo, ui::scale::kSlate200));
       b->setObjectName(QStringLiteral("table_zone_transfer_chip"));
       b->setEnabled(!here);
       QObject::connect(b, &QPushButton::clicked, card, [card, z] { ui::ResponsiveModal::finish(card, z); });
@@ -186,12 +186,12 @@ class ZoneCard : public QWidget {
  private:
   void paintHeat() {
     const double h = tween_->value();
-    const QColor a = QColor::fromRgba(tpal::kSlate50), b = QColor::fromRgba(tpal::kGreen50);
+    const QColor a = QColor::fromRgba(ui::scale::kSlate50), b = QColor::fromRgba(ui::scale::kGreen50);
     const QColor mix = QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * h, a.greenF() + (b.greenF() - a.greenF()) * h,
                                         a.blueF() + (b.blueF() - a.blueF()) * h);
     setStyleSheet(QStringLiteral("#table_zone_card{background:%1;border:%2px solid %3;border-radius:16px;}")
                       .arg(mix.name(), h > 0.5 ? QStringLiteral("2") : QStringLiteral("1"),
-                           h > 0.5 ? ui::css(tok::kBrandGreen) : ui::css(tpal::kSlate200)));
+                           h > 0.5 ? ui::css(tok::kBrandGreen) : ui::css(ui::scale::kSlate200)));
   }
   ui::Tween* tween_;
   bool hot_ = false;
@@ -204,7 +204,7 @@ TableZoneSheet::TableZoneSheet(std::shared_ptr<TableManagementScreenState> scree
   setObjectName(QStringLiteral("table_zone_sheet"));
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#table_zone_sheet{background:%1;border-top-left-radius:24px;border-top-right-radius:24px;}")
-                    .arg(ui::css(tpal::kWhite)));
+                    .arg(ui::css(ui::scale::kWhite)));
   auto* close = new QPushButton;
   close->setObjectName(QStringLiteral("table_zone_sheet_close"));
   close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(tok::kSlate500)));
@@ -372,7 +372,7 @@ void TableZoneSheet::redraw() {
     int shown = 0;
     for (const QString& z : State::kZoneSuggestions) {
       if (zones.contains(z)) continue;
-      auto* b = ui::form::button(QStringLiteral("+ ") + z, ui::form::outlined(tok::kInfo, tpal::kSlate200));
+      auto* b = ui::form::button(QStringLiteral("+ ") + z, ui::form::outlined(tok::kInfo, ui::scale::kSlate200));
       b->setObjectName(QStringLiteral("table_zone_suggestion"));
       b->setMinimumHeight(30);
       b->setMaximumHeight(30);
@@ -478,7 +478,7 @@ void TableZoneSheet::redraw() {
         }
         const QString id = read::text(inZone[k].value("id"));
         auto* chip = ui::form::button(QStringLiteral("▦ ") + chipLabel(inZone[k]) + QStringLiteral("  ⠿"),
-                                      ui::form::outlined(tok::kSlate900, tpal::kSlate200));
+                                      ui::form::outlined(tok::kSlate900, ui::scale::kSlate200));
         chip->setObjectName(QStringLiteral("table_zone_table_chip"));
         chip->setProperty("table_id", id);
         chip->setMinimumHeight(32);

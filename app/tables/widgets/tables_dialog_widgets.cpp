@@ -71,7 +71,7 @@ struct Card {
 // Kanit, 40 high.
 ui::form::ButtonLook tablesButtonLook(bool filled, QRgb accent) {
   ui::form::ButtonLook look =
-      filled ? ui::form::filled(accent) : ui::form::outlined(tables_palette::kSlate700, tables_palette::kSlate300);
+      filled ? ui::form::filled(accent) : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate300);
   look.height = 40;
   look.padding = QStringLiteral("6px 14px");
   look.font = ui::form::TextLook{14, QFont::DemiBold, 0, QStringLiteral("Kanit")};
@@ -145,7 +145,7 @@ QWidget* buildCard(const Card& c) {
       ui::form::ButtonLook look = tablesButtonLook(b.filled, c.accent);
       if (b.flat) {
         look.ground = look.border = 0;
-        look.ink = tables_palette::kSlate600;
+        look.ink = ui::scale::kSlate600;
         look.radius = 0;
       }
       QPushButton* w = ui::form::button(b.text, look, dialog);

@@ -54,7 +54,7 @@ QToolButton* toolButton(Glyph glyph, const QString& name, const QString& tip, QS
 }
 
 void styleToggle(QToolButton* b, Glyph glyph, bool on, int radius) {
-  b->setIcon(glyphIcon(glyph, QColor::fromRgba(on ? upal::kWhite : tok::kSlate500)));
+  b->setIcon(glyphIcon(glyph, QColor::fromRgba(on ? ui::scale::kWhite : tok::kSlate500)));
   b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:%2px;}")
                        .arg(on ? css(tok::kSlate900) : QStringLiteral("transparent"))
                        .arg(radius));
@@ -64,7 +64,7 @@ QWidget* dialogCard(const QString& name, int radius, int minimumWidth) {
   auto* card = new QWidget;
   card->setObjectName(name);
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:%3px;}").arg(name, css(upal::kWhite)).arg(radius));
+  card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:%3px;}").arg(name, css(ui::scale::kWhite)).arg(radius));
   card->setMinimumWidth(minimumWidth);
   return card;
 }
@@ -107,7 +107,7 @@ void ChipRow::show(const QList<Chip>& chips, const QString& chosen, QObject* con
   h->setSpacing(8);
   for (const Chip& c : chips) {
     auto* b = form::button(QStringLiteral("%1 (%2)").arg(c.name).arg(c.count),
-                           c.id == chosen ? form::filled(tok::kSlate900) : form::outlined(tok::kSlate500, upal::kSlate200));
+                           c.id == chosen ? form::filled(tok::kSlate900) : form::outlined(tok::kSlate500, ui::scale::kSlate200));
     b->setObjectName(chipName_);
     b->setProperty("category_id", c.id);
     if (fixedHeight_)
@@ -178,7 +178,7 @@ QWidget* loadingView(const QString& text, const QString& name) {
 QWidget* emptyView(const QString& name, Glyph glyph, const QString& text) {
   auto* v = new QWidget;
   v->setObjectName(name);
-  auto* icon = form::mark(form::glyphMark(glyph, upal::kSlate400, tok::kSlate100, 88, 44, 44));
+  auto* icon = form::mark(form::glyphMark(glyph, ui::scale::kSlate400, tok::kSlate100, 88, 44, 44));
   auto* label = form::label(text, {15, QFont::DemiBold, tok::kSlate500});
   v->setLayout(column({stretch(), item(icon, 0, Qt::AlignHCenter), item(label, 0, Qt::AlignHCenter), stretch()}, 12));
   return v;
@@ -264,7 +264,7 @@ QFrame* reorderRowFrame(const QString& name, int height) {
   row->setObjectName(name);
   row->setAttribute(Qt::WA_StyledBackground);
   row->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:12px;}")
-                         .arg(name, css(upal::kWhite), css(upal::kSlate200)));
+                         .arg(name, css(ui::scale::kWhite), css(ui::scale::kSlate200)));
   row->setFixedHeight(height);
   return row;
 }
@@ -276,7 +276,7 @@ QLabel* reorderPicture(const QString& url, int decodeWidth, Glyph fallback, int 
   if (!img.isNull())
     pic->setPixmap(QPixmap::fromImage(img.scaled(44, 44, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
   else
-    pic->setPixmap(glyphIcon(fallback, QColor::fromRgba(upal::kSlate400)).pixmap(fallbackPx, fallbackPx));
+    pic->setPixmap(glyphIcon(fallback, QColor::fromRgba(ui::scale::kSlate400)).pixmap(fallbackPx, fallbackPx));
   pic->setAlignment(Qt::AlignCenter);
   return pic;
 }
@@ -307,7 +307,7 @@ void TrashZone::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(16, 6, -16, -6);
   const QColor red = QColor::fromRgba(tok::kError);
-  QColor ground = QColor::fromRgba(upal::kWhite);
+  QColor ground = QColor::fromRgba(ui::scale::kWhite);
   ground = QColor::fromRgbF(ground.redF() + (red.redF() - ground.redF()) * heat_,
                             ground.greenF() + (red.greenF() - ground.greenF()) * heat_,
                             ground.blueF() + (red.blueF() - ground.blueF()) * heat_);

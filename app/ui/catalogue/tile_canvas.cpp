@@ -114,8 +114,8 @@ void TileView::paintSelection(QPainter& p, const QRectF& box, bool list, bool se
     p.drawPath(card);
   }
   const QRectF mark(box.right() - 28, box.top() + 6, 22, 22);
-  p.setPen(selected ? Qt::NoPen : QPen(QColor::fromRgba(upal::kSlate300), 1.5));
-  p.setBrush(QColor::fromRgba(selected ? tok::kBrandGreen : upal::kWhite));
+  p.setPen(selected ? Qt::NoPen : QPen(QColor::fromRgba(ui::scale::kSlate300), 1.5));
+  p.setBrush(QColor::fromRgba(selected ? tok::kBrandGreen : ui::scale::kWhite));
   p.drawEllipse(mark);
   if (selected) paintTintedIcon(p, mark.adjusted(4, 4, -4, -4), glyphIcon(Glyph::Check), Qt::white);
 }

@@ -194,7 +194,7 @@ void AppCropDialog::build() {
 
   canvas_ = new Canvas(this);
   canvas_->setStyleSheet(
-      QStringLiteral("#crop_canvas{border:1px solid %1; border-radius:16px;}").arg(ui::css(ui::ui_palette::kSlate200)));
+      QStringLiteral("#crop_canvas{border:1px solid %1; border-radius:16px;}").arg(ui::css(ui::scale::kSlate200)));
   v->addWidget(canvas_, 0, Qt::AlignHCenter);
 
   positionRow_ = new QWidget;

@@ -41,7 +41,7 @@ class ChoiceCard : public QWidget {
     setObjectName(QStringLiteral("choice_picker"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#choice_picker{background:white;border:1px solid %1;border-radius:20px;}")
-                      .arg(css(ui_palette::kSlate200)));
+                      .arg(css(ui::scale::kSlate200)));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(18, 16, 18, 16);
     col->setSpacing(10);
@@ -71,7 +71,7 @@ class ChoiceCard : public QWidget {
                        "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:32px;}"
                        "QScrollBar::add-line,QScrollBar::sub-line{height:0;}"
                        "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
-            .arg(css(ui_palette::kSlate300)));
+            .arg(css(ui::scale::kSlate300)));
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("choice_list"));
     list->setStyleSheet(QStringLiteral("#choice_list{background:white;}"));
@@ -97,8 +97,8 @@ class ChoiceCard : public QWidget {
              : QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;border-radius:12px;"
                               "text-align:left;padding:0 14px;}QPushButton:hover{background:%3;}"
                               "QPushButton:disabled{color:%4;background:%5;}")
-                   .arg(css(kChoiceInk), css(ui_palette::kSlate200), css(ui_palette::kSlate50),
-                        css(ui_palette::kSlate400), css(ui_palette::kSlate50)));
+                   .arg(css(kChoiceInk), css(ui::scale::kSlate200), css(ui::scale::kSlate50),
+                        css(ui::scale::kSlate400), css(ui::scale::kSlate50)));
       connect(row, &QPushButton::clicked, this, [this, i = c.index] { ResponsiveModal::finish(this, i); });
       rowsCol->addWidget(row);
       rows_ << row;

@@ -56,7 +56,7 @@ QPushButton* toolButton(Glyph icon, const QString& label) {
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton{background:%1; border:1px solid %2; border-radius:10px;"
                                   "padding:8px 10px; color:%3;} QPushButton:hover{background:%4;}")
-                       .arg(ui::css(ui::ui_palette::kSlate50), ui::css(ui::ui_palette::kSlate200),
+                       .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200),
                             ui::css(ui::colors::kSlate800), ui::css(ui::colors::kSlate100)));
   return b;
 }
@@ -90,7 +90,7 @@ QPushButton* iconButton(Glyph icon, const QString& tooltip) {
   b->setFixedSize(32, 32);
   b->setStyleSheet(QStringLiteral("QPushButton{background:%1; border:none; border-radius:16px;}"
                                   "QPushButton:disabled{background:%2;}")
-                       .arg(ui::css(ui::colors::kSlate100), ui::css(ui::ui_palette::kSlate50)));
+                       .arg(ui::css(ui::colors::kSlate100), ui::css(ui::scale::kSlate50)));
   return b;
 }
 
@@ -106,14 +106,14 @@ ActionRow actionRow(const QColor& fill) {
   a.cancel->setMinimumHeight(44);
   a.cancel->setStyleSheet(
       QStringLiteral("QPushButton{background:white; border:1px solid %1; border-radius:12px; color:%2;}")
-          .arg(ui::css(ui::ui_palette::kSlate300), ui::css(ui::ui_palette::kSlate700)));
+          .arg(ui::css(ui::scale::kSlate300), ui::css(ui::scale::kSlate700)));
   a.confirm = new QPushButton(glyphIcon(Glyph::CheckCircle, Qt::white), QStringLiteral("ใช้รูปนี้"));
   a.confirm->setObjectName(QStringLiteral("crop_confirm"));
   a.confirm->setFont(appFont(14, QFont::Bold));
   a.confirm->setMinimumHeight(44);
   a.confirm->setStyleSheet(QStringLiteral("QPushButton{background:%1; border:none; border-radius:12px; color:white;}"
                                           "QPushButton:disabled{background:%2;}")
-                               .arg(fill.name(), ui::css(ui::ui_palette::kSlate300)));
+                               .arg(fill.name(), ui::css(ui::scale::kSlate300)));
   auto* busy = new QWidget;
   busy->setStyleSheet(QStringLiteral("background:%1; border-radius:12px;").arg(fill.name()));
   auto* bl = new QHBoxLayout(busy);

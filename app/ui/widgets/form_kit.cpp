@@ -1,6 +1,12 @@
 #include "ui/widgets/form_kit.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QHash>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +29,7 @@ namespace {
 // A colour as a style sheet writes it.
 QString formCss(QRgb c) { return argbName(c); }
 
-// The style sheet's font properties of a look without a family.
+// The style sheet's font properties of a look without a family (buttons).
 QString fontCss(const TextLook& look) {
   QString css;
   if (look.px > 0) css += QStringLiteral("font-size:%1px;").arg(qRound(look.px));
@@ -37,6 +43,7 @@ void applyFamilyFont(QWidget* w, const TextLook& look) {
   if (!look.family.isEmpty()) w->setFont(appFont(look.px, look.weight, look.family));
 }
 
+// A field's text in its style sheet (the sheet draws the field's box anyway).
 QString textCss(const TextLook& look) {
   QString css = look.family.isEmpty() ? fontCss(look) : QString();
   if (look.colour) css += QStringLiteral("color:%1;").arg(formCss(look.colour));
@@ -47,14 +54,142 @@ QString textCss(const TextLook& look) {
 
 // ------------------------------------------------------------------- text
 
+namespace {
+
+// A plain-text label whose size hints come from a table shared by every
+// label of the kit: a screen rebuilt makes the same captions, titles and
+// figures again, and measuring each anew (shaping Thai and emoji text, three
+// times a label) was about half the cost of showing a report. The key holds
+// every input of QLabel's one-line measure, so an entry fits any label with
+// the same text, font and box.
+class MeasuredLabel : public QLabel {
+ public:
+  explicit MeasuredLabel(const QString& t, QWidget* parent) : QLabel(t, parent) { setTextFormat(Qt::PlainText); }
+  QSize sizeHint() const override { return hint(false); }
+  QSize minimumSizeHint() const override { return hint(true); }
+
+ protected:
+  QSize hint(bool minimum) const {
+    // Wrapped text depends on the width it gets, and a picture is no text:
+    // QLabel measures those itself.
+    if (wordWrap() || textFormat() != Qt::PlainText || !pixmap().isNull())
+      return minimum ? QLabel::minimumSizeHint() : QLabel::sizeHint();
+    ensurePolished();
+    const QMargins m = contentsMargins();
+    const QSize least = minimumSize();
+    QString key;
+    key.reserve(text().size() + 96);
+    key += font().key();
+    key += QStringLiteral("|%1,%2,%3,%4|%5,%6,%7|%8,%9|%10,%11,%12|")
+               .arg(m.left())
+               .arg(m.top())
+               .arg(m.right())
+               .arg(m.bottom())
+               .arg(margin())
+               .arg(indent())
+               .arg(frameWidth())
+               .arg(least.width())
+               .arg(least.height())
+               .arg(int(alignment()))
+               .arg(int(layoutDirection()))
+               .arg(logicalDpiY());
+    key += text();
+    static QHash<QString, std::pair<QSize, QSize>> sizes;
+    auto it = sizes.constFind(key);
+    if (it == sizes.constEnd()) {
+      if (sizes.size() > 4000) sizes.clear();
+      it = sizes.insert(key, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
+    }
+    return minimum ? it->second : it->first;
+  }
+};
+
+// One line ending in an ellipsis at the width it gets; the full text is its
+// tip.
+class ElidingLabel : public MeasuredLabel {
+ public:
+  ElidingLabel(QString full, QWidget* parent) : MeasuredLabel(QString(), parent), full_(std::move(full)) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setToolTip(full_);
+    setText(full_);
+  }
+  QSize minimumSizeHint() const override { return {20, hint(true).height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    setText(elided(full_, font(), width()));
+  }
+
+ private:
+  // The cut text by text, font and width, shared like the size hints.
+  static QString elided(const QString& full, const QFont& f, int width) {
+    const QString key = f.key() + QLatin1Char('|') + QString::number(width) + QLatin1Char('|') + full;
+    static QHash<QString, QString> cut;
+    auto it = cut.constFind(key);
+    if (it == cut.constEnd()) {
+      if (cut.size() > 4000) cut.clear();
+      it = cut.insert(key, QFontMetrics(f).elidedText(full, Qt::ElideRight, width));
+    }
+    return *it;
+  }
+  QString full_;
+};
+
+// A label on a rounded ground of its own, painted: a pill or an emoji tile.
+class GroundedLabel : public MeasuredLabel {
+ public:
+  GroundedLabel(const QString& t, QRgb ground, double radius, QWidget* parent)
+      : MeasuredLabel(t, parent), ground_(ground), radius_(radius) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (qAlpha(ground_)) {
+      QPainter p(this);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(ground_));
+      const double r = std::min(radius_, std::min(width(), height()) / 2.0);
+      p.drawRoundedRect(QRectF(rect()), r, r);
+    }
+    QLabel::paintEvent(e);
+  }
+
+ private:
+  QRgb ground_;
+  double radius_;
+};
+
+void setInk(QWidget* w, QRgb colour) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::WindowText, QColor::fromRgba(colour));
+  pal.setColor(QPalette::Text, QColor::fromRgba(colour));
+  w->setPalette(pal);
+}
+
+}  // namespace
+
+// Font and palette, not a style sheet of its own: a label with a sheet has
+// it parsed when made and is polished again, with its children, whenever its
+// card moves into the tree, and a report or a form makes hundreds of them.
 void setLook(QLabel* l, const TextLook& look) {
-  applyFamilyFont(l, look);
-  l->setStyleSheet(textCss(look) + QStringLiteral("background:transparent;"));
+  if (look.family.isEmpty() && look.px <= 0 && look.weight <= 0) {
+    // Nothing of the font to change; keep what the label inherits.
+  } else {
+    QFont f;
+    if (look.family.isEmpty()) {
+      if (look.px > 0) f.setPixelSize(qRound(look.px));
+      if (look.weight > 0) f.setWeight(QFont::Weight(look.weight));
+    } else {
+      f = appFont(look.px, look.weight, look.family);
+    }
+    l->setFont(f);
+  }
+  if (look.colour) setInk(l, look.colour);
 }
 
 QLabel* label(const QString& text, const TextLook& look, QWidget* parent, Fit fit) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
+  QLabel* l = fit == Fit::Elide ? new ElidingLabel(text, parent) : new MeasuredLabel(text, parent);
   setLook(l, look);
   if (fit == Fit::Wrap) l->setWordWrap(true);
   if (fit == Fit::OneLine) {
@@ -65,16 +200,105 @@ QLabel* label(const QString& text, const TextLook& look, QWidget* parent, Fit fi
 }
 
 QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent, const TextLook& look, int radius) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
+  auto* l = new GroundedLabel(text, ground, radius, parent);
   TextLook inked = look;
   inked.colour = ink;
-  applyFamilyFont(l, inked);
-  l->setStyleSheet(
-      QStringLiteral("background:%1;border-radius:%2px;padding:2px 8px;").arg(formCss(ground)).arg(radius) +
-      textCss(inked));
+  setLook(l, inked);
+  // The 8 by 2 padding of the tag, and the indent QLabel gives a framed
+  // label's text (half an "x" before it, the rest after), so a tag keeps the
+  // width and text position it had when a style sheet drew it.
+  const int x = QFontMetrics(l->font()).horizontalAdvance(QLatin1Char('x'));
+  l->setContentsMargins(8 + x / 2, 2, 8 + x - x / 2, 2);
   l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   return l;
+}
+
+QWidget* divider(QRgb colour, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setFixedHeight(1);
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, QColor::fromRgba(colour));
+  w->setPalette(pal);
+  w->setAutoFillBackground(true);
+  return w;
+}
+
+namespace {
+
+class Bar : public QWidget {
+ public:
+  Bar(QList<std::pair<int, QRgb>> parts, double height, QWidget* parent)
+      : QWidget(parent), parts_(std::move(parts)), height_(height) {
+    setFixedHeight(int(std::ceil(height)));
+  }
+  void setTrack(QRgb track, double share) {
+    track_ = track;
+    share_ = share;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF all(0, 0, width(), height_);
+    QPainterPath clip;
+    clip.addRoundedRect(all, height_ / 2, height_ / 2);
+    p.setClipPath(clip);
+    if (track_) {
+      p.fillRect(all, QColor::fromRgba(track_));
+      p.fillRect(QRectF(0, 0, width() * share_, height_), QColor::fromRgba(parts_.value(0).second));
+      return;
+    }
+    int total = 0;
+    for (const auto& part : parts_) total += part.first;
+    double x = 0;
+    for (const auto& part : parts_) {
+      const double w = total > 0 ? width() * double(part.first) / total : 0;
+      p.fillRect(QRectF(x, 0, w, height_), QColor::fromRgba(part.second));
+      x += w;
+    }
+  }
+
+ private:
+  QList<std::pair<int, QRgb>> parts_;
+  double height_;
+  QRgb track_ = 0;
+  double share_ = 0;
+};
+
+class Tappable : public QWidget {
+ public:
+  Tappable(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+}  // namespace
+
+QWidget* progressBar(double share, QRgb fill, QRgb track, double height, QWidget* parent) {
+  auto* b = new Bar({{1, fill}}, height, parent);
+  b->setTrack(track, std::clamp(share, 0.0, 1.0));
+  return b;
+}
+
+QWidget* splitBar(const QList<std::pair<int, QRgb>>& parts, double height, QWidget* parent) {
+  return new Bar(parts, height, parent);
+}
+
+QWidget* tappable(QWidget* content, std::function<void()> onTap, QWidget* parent) {
+  auto* t = new Tappable(std::move(onTap), parent);
+  auto* lay = new QVBoxLayout(t);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->addWidget(content);
+  return t;
 }
 
 // ---------------------------------------------------------------- buttons
@@ -82,17 +306,17 @@ QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent, const 
 ButtonLook filled(QRgb accent) {
   ButtonLook look;
   look.ground = accent;
-  look.disabledGround = ui_palette::kSlate400;
+  look.disabledGround = ui::scale::kSlate400;
   return look;
 }
 
 ButtonLook outlined(QRgb ink, QRgb border) {
   ButtonLook look;
-  look.ground = ui_palette::kWhite;
+  look.ground = ui::scale::kWhite;
   look.ink = ink;
   look.border = border ? border : ink;
-  look.disabledInk = ui_palette::kSlate400;
-  look.disabledBorder = ui_palette::kSlate300;
+  look.disabledInk = ui::scale::kSlate400;
+  look.disabledBorder = ui::scale::kSlate300;
   return look;
 }
 
@@ -130,24 +354,25 @@ QWidget* mark(const Mark& m, QWidget* parent) {
   if (m.glyph && m.size > 0)
     return new GlyphTile(*m.glyph, m.size, QColor::fromRgba(m.ink), QColor::fromRgba(m.ground), m.radius, m.iconPx,
                          parent);
-  auto* l = new QLabel(parent);
   if (m.glyph) {
+    auto* l = new QLabel(parent);
     l->setPixmap(glyphIcon(*m.glyph, QColor::fromRgba(m.ink)).pixmap(m.iconPx, m.iconPx));
     return l;
   }
-  l->setText(m.emoji);
   if (m.size <= 0) {
-    l->setStyleSheet(QStringLiteral("font-size:%1px;").arg(m.iconPx));
-    return l;
+    auto* bare = new MeasuredLabel(m.emoji, parent);
+    setLook(bare, TextLook(m.iconPx, 0, 0));
+    return bare;
   }
-  l->setFixedSize(m.size, m.size);
-  l->setAlignment(Qt::AlignCenter);
-  l->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;font-size:%3px;color:%4;")
-                       .arg(formCss(m.ground))
-                       .arg(m.radius)
-                       .arg(m.iconPx)
-                       .arg(formCss(m.ink)));
-  return l;
+  auto* tile = new GroundedLabel(m.emoji, m.ground, m.radius < 0 ? m.size / 2.0 : m.radius, parent);
+  tile->setFixedSize(m.size, m.size);
+  tile->setAlignment(Qt::AlignCenter);
+  setLook(tile, TextLook(m.iconPx, 0, m.ink));
+  return tile;
+}
+
+QWidget* emojiTile(const QString& emoji, QRgb accent, int size, QWidget* parent, double radius) {
+  return mark(emojiMark(emoji, withAlpha(accent, 0.12).rgba(), size, radius, std::max(10, size / 2)), parent);
 }
 
 // ----------------------------------------------------------------- header

@@ -6,6 +6,8 @@
 //
 //   label      a plain text in a TextLook
 //   pill       a small rounded tag (status, count, role)
+//   divider, progressBar, splitBar, tappable
+//              a rule, a share bar, a bar of parts, a clickable frame
 //   button     a filled or outlined push button (filled(), outlined())
 //   Mark       the pictograph tile a header, card or row starts with
 //   header     a dialog's head: mark, title over subtitle, close button
@@ -20,10 +22,13 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFrame>
+#include <QList>
 #include <QMargins>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "ui/app_icons.h"
 #include "ui/theme_tokens.h"
@@ -40,8 +45,9 @@ namespace qv::ui::form {
 // ------------------------------------------------------------------- text
 
 // How a text looks. With no family it takes the application's fonts (Kanit
-// first, then the emoji fonts) through the style sheet; with a family, that
-// bundled family (appFont). px 0 keeps the size the widget inherits.
+// first, then the emoji fonts) it inherits; with a family, that bundled
+// family (appFont). px 0 keeps the size the widget inherits, weight 0 the
+// weight. The look is the label's font and palette, never a style sheet.
 struct TextLook {
   TextLook(double px = 14, int weight = QFont::Normal, QRgb colour = colors::kSlate900, QString family = {})
       : px(px), weight(weight), colour(colour), family(std::move(family)) {}
@@ -51,11 +57,13 @@ struct TextLook {
   QString family;
 };
 
-// How a label takes its width: as its text needs, wrapped, or one line that
-// takes the width it is given and is cut at the edge.
-enum class Fit { Natural, Wrap, OneLine };
+// How a label takes its width: as its text needs, wrapped, one line that
+// takes the width it is given and is cut at the edge, or one line that takes
+// the width it is given and ends in an ellipsis (the full text its tip).
+enum class Fit { Natural, Wrap, OneLine, Elide };
 
-// A label showing text as plain text in the look.
+// A label showing text as plain text in the look. Its size hints are
+// measured once per text, font and box and shared by every such label.
 QLabel* label(const QString& text, const TextLook& look, QWidget* parent = nullptr, Fit fit = Fit::Natural);
 // Gives an existing label the look (colour and font).
 void setLook(QLabel* label, const TextLook& look);
@@ -64,13 +72,24 @@ void setLook(QLabel* label, const TextLook& look);
 QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent = nullptr,
              const TextLook& look = {11, QFont::Bold}, int radius = 8);
 
+// A one-pixel rule in a colour.
+QWidget* divider(QRgb colour = colors::kSlate100, QWidget* parent = nullptr);
+// A bar of height h whose filled part covers share (0..1) of its width on
+// the track.
+QWidget* progressBar(double share, QRgb fill, QRgb track, double height, QWidget* parent = nullptr);
+// A bar of parts in proportion to their weights.
+QWidget* splitBar(const QList<std::pair<int, QRgb>>& parts, double height, QWidget* parent = nullptr);
+// A flat frame around content that runs onTap on a left click released
+// inside it (a card, a row or a link that opens more).
+QWidget* tappable(QWidget* content, std::function<void()> onTap, QWidget* parent = nullptr);
+
 // ---------------------------------------------------------------- buttons
 
 // How a push button looks. A colour of 0 is "none": no border, or no change
 // when disabled. font unset leaves the button's own font.
 struct ButtonLook {
   QRgb ground = colors::kSlate900;
-  QRgb ink = ui_palette::kWhite;
+  QRgb ink = ui::scale::kWhite;
   QRgb border = 0;
   int height = 44;  // the least height; 0 leaves it
   int radius = 12;
@@ -101,7 +120,7 @@ void restyle(QAbstractButton* button, const ButtonLook& look);
 struct Mark {
   std::optional<Glyph> glyph;
   QString emoji;
-  QRgb ink = ui_palette::kWhite;
+  QRgb ink = ui::scale::kWhite;
   QRgb ground = colors::kSlate900;
   int size = 40;
   double radius = 11;
@@ -111,11 +130,13 @@ inline Mark glyphMark(Glyph g, QRgb ink, QRgb ground, int size, double radius, i
   return {g, {}, ink, ground, size, radius, iconPx};
 }
 inline Mark emojiMark(const QString& emoji, QRgb ground, int size = 40, double radius = 11, int iconPx = 18) {
-  return {std::nullopt, emoji, ui_palette::kWhite, ground, size, radius, iconPx};
+  return {std::nullopt, emoji, ui::scale::kWhite, ground, size, radius, iconPx};
 }
 // The mark as a widget: a painted tile for a glyph on a ground, a label for
 // a bare glyph or an emoji.
 QWidget* mark(const Mark& m, QWidget* parent = nullptr);
+// An emoji on a pale tint of its accent (12 %), drawn at half the tile.
+QWidget* emojiTile(const QString& emoji, QRgb accent, int size, QWidget* parent = nullptr, double radius = 8);
 
 // ----------------------------------------------------------------- header
 
@@ -153,15 +174,15 @@ Header header(QWidget* parent, const Mark& mark, const QString& title, const QSt
 struct FieldLook {
   int height = 42;           // the least height; 0 leaves it
   int contentMinHeight = 0;  // the style sheet's min-height of the text box (inside padding and border)
-  QRgb ground = ui_palette::kSlate50;
-  QRgb border = ui_palette::kSlate200;
+  QRgb ground = ui::scale::kSlate50;
+  QRgb border = ui::scale::kSlate200;
   QRgb focusBorder = colors::kSlate900;  // 0: as unfocused
   double focusWidth = 1.5;               // 0: only the border's colour changes
   int radius = 10;
   QString padding = QStringLiteral("0 10px");
   std::optional<TextLook> font = TextLook{14, QFont::Normal, 0};  // colour 0: the default ink
   QRgb iconInk = colors::kSlate500;
-  QRgb suffixInk = ui_palette::kSlate700;
+  QRgb suffixInk = ui::scale::kSlate700;
 };
 
 // A line edit with the hint; a leading icon (an emoji or symbol text) inside
@@ -180,9 +201,9 @@ QString fieldSheet(const FieldLook& look, const QString& selectors);
 // How a field box looks: its border, radius and ground (greyer when the
 // input is read-only), and the glyph's size and ink.
 struct FrameLook {
-  QRgb border = ui_palette::kSlate300;
+  QRgb border = ui::scale::kSlate300;
   int radius = 12;
-  QRgb ground = ui_palette::kWhite;
+  QRgb ground = ui::scale::kWhite;
   QRgb lockedGround = colors::kSlate100;
   QRgb ink = colors::kSlate900;
   QRgb lockedInk = colors::kSlate500;
@@ -208,8 +229,8 @@ QWidget* formRow(const QString& caption, QWidget* field, const TextLook& caption
 // How a card looks: a rounded panel with its padding, and the head's texts.
 // With shadow set the panel is inset in the widget over a soft shadow.
 struct CardLook {
-  QRgb ground = ui_palette::kWhite;
-  QRgb border = ui_palette::kSlate200;
+  QRgb ground = ui::scale::kWhite;
+  QRgb border = ui::scale::kSlate200;
   double radius = 18;
   bool shadow = false;
   QMargins padding{20, 18, 20, 20};  // inside the border
@@ -256,7 +277,7 @@ class Card : public QFrame {
 // knob.
 struct SwitchLook {
   QRgb on = colors::kBrandGreen;
-  QRgb off = ui_palette::kSlate300;
+  QRgb off = ui::scale::kSlate300;
   QSize size{52, 30};
   int knobInset = 3;
 };
@@ -281,8 +302,8 @@ struct SwitchRowLook {
   int spacing = 12;
   int textSpacing = 4;
   bool framed = false;
-  QRgb frameGround = ui_palette::kSlate50;
-  QRgb frameBorder = ui_palette::kSlate200;
+  QRgb frameGround = ui::scale::kSlate50;
+  QRgb frameBorder = ui::scale::kSlate200;
   int frameRadius = 14;
   QMargins framePadding{12, 10, 12, 10};
   int iconPx = 22;

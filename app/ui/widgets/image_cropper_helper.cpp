@@ -44,8 +44,8 @@ QPushButton* sourceTile(Glyph icon, const QString& title, const QString& line, b
   b->setStyleSheet(QStringLiteral("QPushButton{background:%1; border:1px solid %2; border-radius:16px;}"
                                   "QPushButton:hover{background:%3;}"
                                   "QPushButton:disabled{background:%1; border:1px dashed %4;}")
-                       .arg(ui::css(ui::ui_palette::kSlate50), ui::css(ui::ui_palette::kSlate200),
-                            ui::css(ui::colors::kSlate100), ui::css(ui::ui_palette::kSlate300)));
+                       .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200),
+                            ui::css(ui::colors::kSlate100), ui::css(ui::scale::kSlate300)));
   auto* v = new QVBoxLayout(b);
   v->setContentsMargins(10, 14, 10, 12);
   v->setSpacing(4);
@@ -56,7 +56,7 @@ QPushButton* sourceTile(Glyph icon, const QString& title, const QString& line, b
   t->setAlignment(Qt::AlignCenter);
   t->setFont(appFont(14, QFont::Bold));
   t->setStyleSheet(enabled ? QStringLiteral("color:%1;").arg(ui::css(ui::colors::kSlate900))
-                           : QStringLiteral("color:%1;").arg(ui::css(ui::ui_palette::kSlate400)));
+                           : QStringLiteral("color:%1;").arg(ui::css(ui::scale::kSlate400)));
   auto* s = new QLabel(line);
   s->setAlignment(Qt::AlignCenter);
   s->setWordWrap(true);
@@ -86,7 +86,7 @@ QWidget* sourceSheet(const QString& title, const QString& subtitle) {
   v->setSpacing(8);
   auto* handle = new QWidget;
   handle->setFixedSize(40, 4);
-  handle->setStyleSheet(QStringLiteral("background:%1; border-radius:2px;").arg(ui::css(ui::ui_palette::kSlate300)));
+  handle->setStyleSheet(QStringLiteral("background:%1; border-radius:2px;").arg(ui::css(ui::scale::kSlate300)));
   v->addWidget(handle, 0, Qt::AlignHCenter);
   auto* t = new QLabel(title);
   t->setAlignment(Qt::AlignCenter);

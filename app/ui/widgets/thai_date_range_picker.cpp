@@ -59,7 +59,7 @@ QString darkStyle(int radius) {
 }
 QString lightStyle(int radius) {
   return QStringLiteral("background:white; border:1px solid %1; border-radius:%2px;")
-      .arg(ui::css(ui::ui_palette::kSlate200))
+      .arg(ui::css(ui::scale::kSlate200))
       .arg(radius);
 }
 
@@ -72,7 +72,7 @@ QPushButton* arrow(Glyph g, const QString& name, const QString& tooltip, bool en
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton{background:%1; border:none; border-radius:16px;}"
                                   "QPushButton:disabled{background:%2;}")
-                       .arg(ui::css(ui::colors::kSlate100), ui::css(ui::ui_palette::kSlate50)));
+                       .arg(ui::css(ui::colors::kSlate100), ui::css(ui::scale::kSlate50)));
   return b;
 }
 
@@ -98,7 +98,7 @@ class DayCell : public QPushButton {
       QRectF band = QRectF(rect()).adjusted(0, 3, 0, -3);
       if (s_.rangeStart) band.setLeft(r.center().x());
       if (s_.rangeEnd) band.setRight(r.center().x());
-      p.fillRect(band, QColor::fromRgba(ui::ui_palette::kSlate200));
+      p.fillRect(band, QColor::fromRgba(ui::scale::kSlate200));
     }
     const bool revenue = s_.revenue > 0;
     if (selected) {
@@ -106,16 +106,16 @@ class DayCell : public QPushButton {
       p.setBrush(color(kDark));
       p.drawRoundedRect(r, 9, 9);
     } else if (revenue && !s_.inRange) {
-      p.setPen(QPen(QColor::fromRgba(ui::ui_palette::kGreen300), 1));
-      p.setBrush(QColor::fromRgba(ui::ui_palette::kGreen50));
+      p.setPen(QPen(QColor::fromRgba(ui::scale::kGreen300), 1));
+      p.setBrush(QColor::fromRgba(ui::scale::kGreen50));
       p.drawRoundedRect(r, 9, 9);
     } else if (s_.lastDate && !s_.inRange && !s_.disabled) {
       p.setPen(QPen(color(kDark), 1.2));
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(r, 9, 9);
     }
-    QColor number = s_.disabled ? (s_.beforeFirst ? QColor::fromRgba(ui::ui_palette::kSlate400)
-                                                  : QColor::fromRgba(ui::ui_palette::kSlate300))
+    QColor number = s_.disabled ? (s_.beforeFirst ? QColor::fromRgba(ui::scale::kSlate400)
+                                                  : QColor::fromRgba(ui::scale::kSlate300))
                     : selected  ? QColor(Qt::white)
                                 : color(kDark);
     const int weight = s_.disabled ? QFont::Light : (selected || revenue || s_.lastDate) ? QFont::Bold : QFont::Normal;
@@ -135,7 +135,7 @@ class DayCell : public QPushButton {
       return;
     }
     p.setFont(appFont(10, QFont::Bold, kFamily));
-    p.setPen(selected ? QColor(255, 255, 255, 77) : QColor::fromRgba(ui::ui_palette::kSlate400));
+    p.setPen(selected ? QColor(255, 255, 255, 77) : QColor::fromRgba(ui::scale::kSlate400));
     p.drawText(bottom, Qt::AlignCenter, QStringLiteral("·"));
   }
 
@@ -253,11 +253,11 @@ QWidget* ThaiDateRangePickerDialog::buildWarningBox() {
   box->setObjectName(QStringLiteral("picker_warning"));
   box->setAttribute(Qt::WA_StyledBackground);
   box->setStyleSheet(QStringLiteral("#picker_warning{background:%1; border:1px solid %2; border-radius:12px;}")
-                         .arg(ui::css(ui::ui_palette::kAmber50), ui::css(ui::ui_palette::kAmber200)));
+                         .arg(ui::css(ui::scale::kAmber50), ui::css(ui::scale::kAmber200)));
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(10, 8, 10, 8);
   h->addWidget(mark(Glyph::Info, QColor::fromRgba(ui::colors::kWarning), 16));
-  auto* t = text(*state_->warningMessage, 12, QFont::Medium, ui::css(ui::ui_palette::kAmber800));
+  auto* t = text(*state_->warningMessage, 12, QFont::Medium, ui::css(ui::scale::kAmber800));
   t->setWordWrap(true);
   h->addWidget(t, 1);
   return box;
@@ -278,7 +278,7 @@ QWidget* ThaiDateRangePickerDialog::buildLeftPresetItem(const DatePresetEntry& e
   texts->setSpacing(0);
   texts->addWidget(text(e.title, 14, QFont::Medium, fg));
   texts->addWidget(text(e.rangeText, 11, QFont::Normal,
-                        active ? ui::css(ui::ui_palette::kSlate300) : ui::css(ui::colors::kSlate500)));
+                        active ? ui::css(ui::scale::kSlate300) : ui::css(ui::colors::kSlate500)));
   h->addLayout(texts, 1);
   if (custom)
     h->addWidget(mark(Glyph::ChevronRight, QColor(fg), 16));
@@ -307,7 +307,7 @@ QWidget* ThaiDateRangePickerDialog::buildWideBody() {
   label->addStretch();
   const QList<DatePresetEntry> presets = state_->getPresetsList();
   label->addWidget(
-      text(QStringLiteral("เลื่อนดู (%1)").arg(presets.size()), 11, QFont::Normal, ui::css(ui::ui_palette::kSlate400)));
+      text(QStringLiteral("เลื่อนดู (%1)").arg(presets.size()), 11, QFont::Normal, ui::css(ui::scale::kSlate400)));
   lv->addLayout(label);
   if (QWidget* warn = buildWarningBox()) lv->addWidget(warn);
   auto* list = new QWidget;
@@ -411,7 +411,7 @@ QWidget* ThaiDateRangePickerDialog::buildMobilePresetCard(const DatePresetEntry*
   if (active) top->addWidget(mark(Glyph::CheckCircle, Qt::white, 14));
   v->addLayout(top);
   v->addWidget(text(e->rangeText, 10, QFont::Normal,
-                    active ? ui::css(ui::ui_palette::kSlate300) : ui::css(ui::colors::kSlate500)));
+                    active ? ui::css(ui::scale::kSlate300) : ui::css(ui::colors::kSlate500)));
   const QString id = e->id;
   connect(b, &QPushButton::clicked, this, [this, id] { state_->onPresetSelected(id); });
   return b;
@@ -421,7 +421,7 @@ QWidget* ThaiDateRangePickerDialog::buildMobileCustomTile(const QString& title, 
   auto* b = plate(QStringLiteral("tile_%1").arg(page),
                   QStringLiteral("background:%1; border:1px dashed %2;"
                                  "border-radius:12px;")
-                      .arg(ui::css(ui::colors::kSlate100), ui::css(ui::ui_palette::kSlate300)));
+                      .arg(ui::css(ui::colors::kSlate100), ui::css(ui::scale::kSlate300)));
   b->setMinimumHeight(48);
   auto* h = new QHBoxLayout(b);
   h->setContentsMargins(8, 4, 8, 4);
@@ -490,7 +490,7 @@ QWidget* ThaiDateRangePickerDialog::buildSelectEntireMonthButton() {
   const bool full = state_->isMonthFullySelected(month);
   const bool locked = state_->monthEndsBeforeFirst(month);
   const QString fg = full     ? QStringLiteral("white")
-                     : locked ? ui::css(ui::ui_palette::kSlate400)
+                     : locked ? ui::css(ui::scale::kSlate400)
                               : ui::css(ui::colors::kSlate900);
   const QString ground =
       full     ? darkStyle(10)
@@ -634,7 +634,7 @@ QWidget* ThaiDateRangePickerDialog::buildMonthGridCard(int month) {
   b->setProperty("ticked", c.ticked);
   b->setMinimumHeight(54);
   const QString fg = c.ticked ? QStringLiteral("white")
-                     : grey   ? ui::css(ui::ui_palette::kSlate400)
+                     : grey   ? ui::css(ui::scale::kSlate400)
                               : ui::css(ui::colors::kSlate900);
   auto* v = new QVBoxLayout(b);
   v->setContentsMargins(10, 6, 10, 6);
@@ -644,7 +644,7 @@ QWidget* ThaiDateRangePickerDialog::buildMonthGridCard(int month) {
   if (c.ticked) {
     top->addWidget(mark(Glyph::CheckCircle, Qt::white, 16));
   } else if (c.endsBeforeFirst) {
-    top->addWidget(mark(Glyph::Lock, QColor::fromRgba(ui::ui_palette::kSlate400), 14));
+    top->addWidget(mark(Glyph::Lock, QColor::fromRgba(ui::scale::kSlate400), 14));
   } else if (c.current) {
     auto* badge = text(QStringLiteral("นี้"), 10, QFont::DemiBold, QStringLiteral("white"));
     badge->setStyleSheet(QStringLiteral("color:white; background:%1; border-radius:7px; padding:0 5px;")
@@ -654,7 +654,7 @@ QWidget* ThaiDateRangePickerDialog::buildMonthGridCard(int month) {
     auto* ring = new QLabel;
     ring->setFixedSize(14, 14);
     ring->setStyleSheet(QStringLiteral("border:1.5px solid %1; border-radius:7px; background:transparent;")
-                            .arg(ui::css(ui::ui_palette::kSlate300)));
+                            .arg(ui::css(ui::scale::kSlate300)));
     ring->setAttribute(Qt::WA_TransparentForMouseEvents);
     top->addWidget(ring);
   }
@@ -665,7 +665,7 @@ QWidget* ThaiDateRangePickerDialog::buildMonthGridCard(int month) {
   else if (!c.endsBeforeFirst)
     second = QStringLiteral("%1 วัน").arg(QDate(state_->selectedYear, month, 1).daysInMonth());
   v->addWidget(text(second, 10, QFont::Normal,
-                    c.ticked ? ui::css(ui::ui_palette::kSlate300) : ui::css(ui::ui_palette::kSlate400)));
+                    c.ticked ? ui::css(ui::scale::kSlate300) : ui::css(ui::scale::kSlate400)));
   connect(b, &QPushButton::clicked, this, [this, month] { state_->onMonthCardTapped(month); });
   return b;
 }
@@ -724,11 +724,11 @@ QWidget* ThaiDateRangePickerDialog::buildDialogActionButtons() {
   cancelButton->setCursor(Qt::PointingHandCursor);
   cancelButton->setStyleSheet(QStringLiteral("QPushButton{background:white; border:1px solid %1;"
                                              "border-radius:12px; color:%2;}")
-                                  .arg(ui::css(ui::ui_palette::kSlate300), ui::css(ui::ui_palette::kSlate700)));
+                                  .arg(ui::css(ui::scale::kSlate300), ui::css(ui::scale::kSlate700)));
   connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
   const bool enabled = state_->canApply();
   auto* applyButton = new QPushButton(
-      glyphIcon(Glyph::CheckCircle, enabled ? QColor(Qt::white) : QColor::fromRgba(ui::ui_palette::kSlate400)),
+      glyphIcon(Glyph::CheckCircle, enabled ? QColor(Qt::white) : QColor::fromRgba(ui::scale::kSlate400)),
       QStringLiteral("ใช้ช่วงเวลานี้"));
   applyButton->setObjectName(QStringLiteral("picker_apply"));
   applyButton->setFont(appFont(14, QFont::DemiBold, kFamily));
@@ -738,7 +738,7 @@ QWidget* ThaiDateRangePickerDialog::buildDialogActionButtons() {
   applyButton->setStyleSheet(
       QStringLiteral("QPushButton{background:%1; border:none; border-radius:12px; color:white;}"
                      "QPushButton:disabled{background:%2; color:%3;}")
-          .arg(ui::css(ui::colors::kSlate900), ui::css(ui::ui_palette::kSlate200), ui::css(ui::ui_palette::kSlate400)));
+          .arg(ui::css(ui::colors::kSlate900), ui::css(ui::scale::kSlate200), ui::css(ui::scale::kSlate400)));
   connect(applyButton, &QPushButton::clicked, this, [this] { apply(); });
   h->addWidget(cancelButton, 1);
   h->addWidget(applyButton, 2);

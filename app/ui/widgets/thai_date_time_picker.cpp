@@ -63,7 +63,7 @@ class DayButton : public QPushButton {
     p.setFont(appFont(14, selected_ || today_ ? QFont::Bold : QFont::Normal, QStringLiteral("Kanit")));
     p.setPen(selected_     ? QColor(Qt::white)
              : isEnabled() ? QColor::fromRgba(kDayInk)
-                           : QColor::fromRgba(ui_palette::kSlate300));
+                           : QColor::fromRgba(ui::scale::kSlate300));
     p.drawText(rect(), Qt::AlignCenter, QString::number(day_.day()));
   }
 
@@ -82,7 +82,7 @@ QPushButton* stepButton(Glyph glyph, bool twice, const QString& name, const QStr
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:17px;}"
                                   "QPushButton:disabled{background:%2;}")
-                       .arg(css(colors::kSlate100), css(ui_palette::kSlate50)));
+                       .arg(css(colors::kSlate100), css(ui::scale::kSlate50)));
   if (twice) {
     // Two chevrons side by side: a year at a time.
     QPixmap pm(QSize(28, 16) * 2);
@@ -134,7 +134,7 @@ ThaiDateTimePickerDialog::ThaiDateTimePickerDialog(ThaiDateTimePickerParams para
   setObjectName(QStringLiteral("thai_date_time_picker"));
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#thai_date_time_picker{background:white;border:1px solid %1;border-radius:24px;}")
-                    .arg(css(ui_palette::kSlate200)));
+                    .arg(css(ui::scale::kSlate200)));
   QDate open = params_.initialDate.isValid() ? params_.initialDate : params_.firstDate;
   if (open > params_.lastDate) open = params_.lastDate;
   if (open < params_.firstDate) open = params_.firstDate;

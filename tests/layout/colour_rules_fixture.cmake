@@ -1,0 +1,71 @@
+# Builds a small tree with the real theme tokens and scale and, for one rule
+# of the colour check (CASE), files that break it in each literal form beside
+# files that keep it; expects the check to fail naming each wrong line and
+# nothing in the files that keep the rule.
+#   outside_palette: an opaque colour written outside a palette header
+#   scale_in_palette: a palette entry that repeats a colour of the scale
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/app/ui)
+file(COPY ${SOURCE_DIR}/app/ui/theme_tokens.h ${SOURCE_DIR}/app/ui/colour_scale.h DESTINATION ${WORK_DIR}/app/ui)
+
+# Each row: file, text, the fault the check must name. Then the files that
+# keep the rule.
+if(CASE STREQUAL "outside_palette")
+  set(_rows
+    "dashboard/card.cpp|auto ground = 0xFFFED7AA|dashboard/card.cpp:1: opaque 0xFFFED7AA outside a palette header"
+    "dashboard/sheet.cpp|// the banner\\nw->setStyleSheet(\"background:#fff7ed\")|dashboard/sheet.cpp:2: opaque 0xFFFFF7ED outside a palette header"
+    "dashboard/argb_sheet.cpp|w->setStyleSheet(\"color:#FF2F9E62\")|dashboard/argb_sheet.cpp:1: opaque 0xFF2F9E62 outside a palette header"
+    "ui/paint.cpp|p.setBrush(QColor(0x2F, 0x9E, 0x62))|ui/paint.cpp:1: opaque 0xFF2F9E62 outside a palette header"
+    "ui/declared.cpp|const QColor skin(255, 217, 184, 255)|ui/declared.cpp:1: opaque 0xFFFFD9B8 outside a palette header"
+    "stock/scale_number.cpp|QColor line(0xCBD5E1)|stock/scale_number.cpp:1: opaque 0xFFCBD5E1 outside a palette header")
+  set(_keep
+    "dashboard/shades.cpp|auto scrim = 0x80FED7AA, seed = 0x9E3779\\nQColor veil(15, 23, 42, 60)\\np.setBrush(QColor(255, 255, 255, 0))\\nauto g = ui::scale::kSlate50"
+    "dashboard/dashboard_palette.h|inline constexpr QRgb kOrange200 = 0xFFFED7AA\\nconst char* kSheet = \"color:#2F9E62\"")
+elseif(CASE STREQUAL "scale_in_palette")
+  set(_rows
+    "pos/pos_palette.h|inline constexpr QRgb kCardGround = 0xFFF8FAFC|pos/pos_palette.h:1: 0xFFF8FAFC is ui::scale::kSlate50"
+    "staff/staff_palette.h|// lines\\ninline constexpr QRgb kLine = 0xffe2e8f0|staff/staff_palette.h:2: 0xFFE2E8F0 is ui::scale::kSlate200"
+    "kitchen/kitchen_palette.h|const char* kSheet = \"border:1px solid #FECACA\"|kitchen/kitchen_palette.h:1: 0xFFFECACA is ui::scale::kRed200"
+    "menu/menu_palette.h|const QColor kPaper(255, 255, 255)|menu/menu_palette.h:1: 0xFFFFFFFF is ui::scale::kWhite")
+  set(_keep
+    "retail/retail_palette.h|inline constexpr QRgb kCardGround = ui::scale::kSlate50\\ninline constexpr QRgb kRose50 = 0xFFFFF1F2\\ninline constexpr QRgb kVeil = 0x33F8FAFC")
+else()
+  message(FATAL_ERROR "unknown CASE ${CASE}")
+endif()
+foreach(row ${_rows} ${_keep})
+  string(REPLACE "|" ";" parts "${row}")
+  list(GET parts 0 path)
+  list(GET parts 1 text)
+  string(REPLACE "\\n" "\n" text "${text}")
+  get_filename_component(dir ${WORK_DIR}/app/${path} DIRECTORY)
+  file(MAKE_DIRECTORY ${dir})
+  file(WRITE ${WORK_DIR}/app/${path} "${text}\n")
+endforeach()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/check_colour_tokens.cmake
+  RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "the check passed colours that break the rule (${CASE}):\n${out}")
+endif()
+foreach(row ${_rows})
+  string(REPLACE "|" ";" parts "${row}")
+  list(GET parts 2 fault)
+  string(FIND "${err}" "${fault}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the check did not name \"${fault}\":\n${err}")
+  endif()
+endforeach()
+foreach(row ${_keep})
+  string(REPLACE "|" ";" parts "${row}")
+  list(GET parts 0 path)
+  string(FIND "${err}" "${path}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the check named ${path}, which keeps the rule:\n${err}")
+  endif()
+endforeach()
+foreach(quiet "theme_tokens.h" "colour_scale.h")
+  string(FIND "${err}" "${quiet}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the check named ${quiet}, where the colours are defined:\n${err}")
+  endif()
+endforeach()
