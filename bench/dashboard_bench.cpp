@@ -87,10 +87,11 @@ bool addHistory(const LocalServer& server, int orders) {
                      "payment_id, staff_id, created_at, updated_at) VALUES(?1, ?2, ?3, ?4, 'pos', ?5, ?6, ?7, ?8, ?9, "
                      "?10, ?10)",
                      -1, &order, nullptr);
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO order_items(id, order_id, brand_id, product_id, product_name, quantity, price, status, "
-                     "toppings_snapshot, created_at, updated_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10)",
-                     -1, &item, nullptr);
+  sqlite3_prepare_v2(
+      db,
+      "INSERT INTO order_items(id, order_id, brand_id, product_id, product_name, quantity, price, status, "
+      "toppings_snapshot, created_at, updated_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10)",
+      -1, &item, nullptr);
   sqlite3_prepare_v2(db,
                      "INSERT INTO pai_orders(id, order_id, brand_id, total_amount, payment_method, status, "
                      "vat_snapshot, data, created_at, synced_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9)",
@@ -135,8 +136,7 @@ bool addHistory(const LocalServer& server, int orders) {
       sqlite3_bind_int(item, 6, 1);
       sqlite3_bind_double(item, 7, p.price);
       text(item, 8, voided || cancelled ? "cancelled" : "served");
-      text(item, 9,
-           topping ? QByteArray(R"([{"name":"ไข่มุก","price":10,"qty":1,"group_name":"ท็อปปิ้ง"}])") : "[]");
+      text(item, 9, topping ? QByteArray(R"([{"name":"ไข่มุก","price":10,"qty":1,"group_name":"ท็อปปิ้ง"}])") : "[]");
       text(item, 10, at);
       ok = step(item);
     }
@@ -272,7 +272,9 @@ Floor onePassAggregate(const QString& file, qint64 fromMs, qint64 toMs, qint64 o
       const std::string type = text(st, 7), label = text(st, 8);
       const qint64 local = sqlite3_column_int64(st, 1) + offsetMs;
       for (Sale* s : {&byMethod[method], &byCashier[text(st, 6)],
-                      &byTable[type == "takeaway" ? "takeaway" : type == "table" ? "table " + label : "walk-in"],
+                      &byTable[type == "takeaway" ? "takeaway"
+                               : type == "table"  ? "table " + label
+                                                  : "walk-in"],
                       &byDay[local / 86400000], &byHour[local / 3600000 % 24]}) {
         s->revenue += amount;
         ++s->bills;
@@ -285,8 +287,7 @@ Floor onePassAggregate(const QString& file, qint64 fromMs, qint64 toMs, qint64 o
         list.empty() || list == "[]" ? QJsonArray() : QJsonDocument::fromJson(QByteArray::fromStdString(list)).array();
     if (sqlite3_column_int(st, 14) != 0) {
       double value = price;
-      for (const QJsonValue& v : lineToppings)
-        value += jsonNumberOr(v["price"], 0) * jsonNumberOr(v["qty"], 1);
+      for (const QJsonValue& v : lineToppings) value += jsonNumberOr(v["price"], 0) * jsonNumberOr(v["qty"], 1);
       cancelledLines += qty;
       cancelledLinesAmount += qty * value;
       continue;
@@ -477,12 +478,14 @@ int main(int argc, char** argv) {
     const double g = median(get), r = median(floor);
     const bool met = agree && g <= 1.3 * r;
     allMet = allMet && met;
-    std::printf("GET /dashboard %3d days: median %8.2f ms; one-pass floor %8.2f ms; ratio %.2f (target <= 1.30) %s"
-                "   [%lld bills; the floor's figures %s the report's]\n",
-                days, g, r, g / r, met ? "met" : "NOT MET", qint64(summary.value("totalOrders").toInteger()),
-                agree ? "equal" : "DIFFER FROM");
-    std::printf("                         CPU: the server's per GET median %8.2f ms; the floor's %8.2f ms; ratio %.2f\n",
-                median(getCpu), median(floorCpu), median(getCpu) / median(floorCpu));
+    std::printf(
+        "GET /dashboard %3d days: median %8.2f ms; one-pass floor %8.2f ms; ratio %.2f (target <= 1.30) %s"
+        "   [%lld bills; the floor's figures %s the report's]\n",
+        days, g, r, g / r, met ? "met" : "NOT MET", qint64(summary.value("totalOrders").toInteger()),
+        agree ? "equal" : "DIFFER FROM");
+    std::printf(
+        "                         CPU: the server's per GET median %8.2f ms; the floor's %8.2f ms; ratio %.2f\n",
+        median(getCpu), median(floorCpu), median(getCpu) / median(floorCpu));
   }
 
   // The client: the reply's bytes to the painted dashboard.
@@ -521,9 +524,10 @@ int main(int argc, char** argv) {
   }
   const double m = median(client);
   allMet = allMet && m <= 100;
-  std::printf("reply to painted dashboard (%d chart points, 1280x860): median %.2f ms, max %.2f ms (floor 100 ms) %s"
-              "   [this thread's CPU: median %.2f ms, max %.2f ms]\n",
-              points, m, *std::max_element(client.begin(), client.end()), m <= 100 ? "met" : "NOT MET",
-              median(clientCpu), *std::max_element(clientCpu.begin(), clientCpu.end()));
+  std::printf(
+      "reply to painted dashboard (%d chart points, 1280x860): median %.2f ms, max %.2f ms (floor 100 ms) %s"
+      "   [this thread's CPU: median %.2f ms, max %.2f ms]\n",
+      points, m, *std::max_element(client.begin(), client.end()), m <= 100 ? "met" : "NOT MET", median(clientCpu),
+      *std::max_element(clientCpu.begin(), clientCpu.end()));
   return allMet ? 0 : 2;
 }

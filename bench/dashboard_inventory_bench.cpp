@@ -56,9 +56,12 @@ QVariantMap productReport(int n, int k) {
   QVariantList top, low, days;
   for (const QVariantMap& r : productRows(n, k)) top.append(r);
   for (int i = 0; i < n; ++i)
-    low.append(QVariantMap{{"name", QStringLiteral("ของใกล้หมด %1").arg(i)}, {"current_stock", (i + k) % 5}, {"minimum_stock", 5}});
+    low.append(QVariantMap{
+        {"name", QStringLiteral("ของใกล้หมด %1").arg(i)}, {"current_stock", (i + k) % 5}, {"minimum_stock", 5}});
   for (int i = 0; i < 30; ++i)
-    days.append(QVariantMap{{"date", QDate(2026, 1, 1).addDays(i).toString("yyyy-MM-dd")}, {"sold_qty", i * 3 * k}, {"revenue", i * 100 * k}});
+    days.append(QVariantMap{{"date", QDate(2026, 1, 1).addDays(i).toString("yyyy-MM-dd")},
+                            {"sold_qty", i * 3 * k},
+                            {"revenue", i * 100 * k}});
   return {{"summary", QVariantMap{{"total_inventory_items", 1200 + k}, {"total_inventory_value", 45000.5 * k}}},
           {"top_selling_products", top},
           {"low_stock_alerts", low},
@@ -68,20 +71,28 @@ QVariantMap productReport(int n, int k) {
 QVariantMap ingredientReport(int n, int k) {
   QVariantList entries, waste, byProduct, byIngredient, days;
   for (int i = 0; i < n; ++i) {
-    const QVariantMap e{{"name", QStringLiteral("วัตถุดิบ %1").arg(i)}, {"base_unit", "กรัม"}, {"quantity", (n - i) * k},
-                        {"current_stock", (i + k) % 7}, {"minimum_stock", 10}, {"category", "ผัก"},
+    const QVariantMap e{{"name", QStringLiteral("วัตถุดิบ %1").arg(i)},
+                        {"base_unit", "กรัม"},
+                        {"quantity", (n - i) * k},
+                        {"current_stock", (i + k) % 7},
+                        {"minimum_stock", 10},
+                        {"category", "ผัก"},
                         {"total_used", (n - i) * 0.5 * k}};
     entries.append(e);
     QVariantMap w = e;
     w.insert("reasons", QVariantList{"ของหมดอายุ"});
     waste.append(w);
-    byProduct.append(QVariantMap{{"product_name", QStringLiteral("เมนู %1").arg(i)}, {"sold_qty", 3 * k},
+    byProduct.append(QVariantMap{{"product_name", QStringLiteral("เมนู %1").arg(i)},
+                                 {"sold_qty", 3 * k},
                                  {"ingredients", QVariantList{e, e, e}}});
-    byIngredient.append(QVariantMap{{"ingredient_name", e.value("name")}, {"total_used", 12.5 * k},
-                                    {"top_products", QVariantList{QVariantMap{{"product_name", "ข้าวผัด"}, {"quantity", 2}}}}});
+    byIngredient.append(
+        QVariantMap{{"ingredient_name", e.value("name")},
+                    {"total_used", 12.5 * k},
+                    {"top_products", QVariantList{QVariantMap{{"product_name", "ข้าวผัด"}, {"quantity", 2}}}}});
   }
   for (int i = 0; i < 30; ++i)
-    days.append(QVariantMap{{"date", QDate(2026, 1, 1).addDays(i).toString("yyyy-MM-dd")}, {"consumed_qty", i * 1.5 * k}});
+    days.append(
+        QVariantMap{{"date", QDate(2026, 1, 1).addDays(i).toString("yyyy-MM-dd")}, {"consumed_qty", i * 1.5 * k}});
   return {{"summary", QVariantMap{{"total_ingredients_count", n}, {"total_consumed_qty", 900.5 * k}}},
           {"low_stock_alerts", entries},
           {"top_consumed_ingredients", entries},
@@ -139,7 +150,8 @@ int main(int argc, char** argv) {
     sheet->repaint();
     opens.push_back(msSince(t));
     settle();
-    const QStringList typed{"ส", "สิ", "สินค", "สินค้า", "สินค้าตัวอย่าง 1", "สินค้าตัวอย่าง 12", "สินค้าตัวอย่าง 1", "", "sku-7", "SKU-70"};
+    const QStringList typed{"ส", "สิ",     "สินค",   "สินค้า", "สินค้าตัวอย่าง 1", "สินค้าตัวอย่าง 12", "สินค้าตัวอย่าง 1",
+                            "",  "sku-7", "SKU-70"};
     for (const QString& q : typed) {
       QElapsedTimer k;
       k.start();
@@ -163,8 +175,7 @@ int main(int argc, char** argv) {
     QVariantMap firstProducts = productReport(500, 1), firstIngredients = ingredientReport(500, 1);
     QElapsedTimer t;
     t.start();
-    auto* products =
-        new DashboardProductsSection(std::move(firstProducts), true, false, "30 วันล่าสุด", 1200, &ps, &host);
+    auto* products = new DashboardProductsSection(std::move(firstProducts), true, false, "30 วันล่าสุด", 1200, &ps, &host);
     auto* ingredients =
         new DashboardIngredientsSection(std::move(firstIngredients), true, false, "30 วันล่าสุด", 1200, &is, &host);
     products->setGeometry(0, 0, 1200, products->sizeHint().height());
@@ -208,13 +219,15 @@ int main(int argc, char** argv) {
   }
 
   std::printf("floor: a bare label update: p50 %.3f ms, p99 %.3f ms\n", median(floor), percentile(floor, 0.99));
-  std::printf("(a) sheet over 5,000 rows: open p50 %.1f ms, max %.1f ms (target <= 100); typed character p50 %.2f ms, "
-              "p99 %.2f ms over %d (target p99 <= 16)\n",
-              median(opens), percentile(opens, 1.0), median(keys), percentile(keys, 0.99), int(keys.size()));
+  std::printf(
+      "(a) sheet over 5,000 rows: open p50 %.1f ms, max %.1f ms (target <= 100); typed character p50 %.2f ms, "
+      "p99 %.2f ms over %d (target p99 <= 16)\n",
+      median(opens), percentile(opens, 1.0), median(keys), percentile(keys, 0.99), int(keys.size()));
   std::printf("(b) section page step: p50 %.2f ms, p99 %.2f ms over %d (target <= 16)\n", median(steps),
               percentile(steps, 0.99), int(steps.size()));
-  std::printf("(c) new report, both sections, 500 rows a list: p50 %.1f ms, p99 %.1f ms over %d (target <= 50); "
-              "first build p50 %.1f ms, p99 %.1f ms\n",
-              median(reports), percentile(reports, 0.99), int(reports.size()), median(builds), percentile(builds, 0.99));
+  std::printf(
+      "(c) new report, both sections, 500 rows a list: p50 %.1f ms, p99 %.1f ms over %d (target <= 50); "
+      "first build p50 %.1f ms, p99 %.1f ms\n",
+      median(reports), percentile(reports, 0.99), int(reports.size()), median(builds), percentile(builds, 0.99));
   return 0;
 }

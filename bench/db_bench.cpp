@@ -262,7 +262,8 @@ void printCores() {
   std::printf("\nCPUs this process may use: %d%s\nthreads (name: CPU last run on):", allowed,
               allowed == 1 ? " (its threads share one core)" : "");
   for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid)), stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid)),
+        stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
     if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly)) continue;
     // The processor is the 39th field; the name in parentheses may hold blanks.
     const QByteArray text = stat.readAll();

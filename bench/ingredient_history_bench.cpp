@@ -18,7 +18,8 @@
 //
 // A timed tool, not part of the tests; run it from a Release build:
 //   cmake --preset release && cmake --build --preset release --target ingredient_history_bench
-//   QT_QPA_PLATFORM=offscreen build/release/bench/ingredient_history_bench [movements] [samples]   (20000, 40; ten times as many taps)
+//   QT_QPA_PLATFORM=offscreen build/release/bench/ingredient_history_bench [movements] [samples]   (20000, 40; ten
+//   times as many taps)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -62,7 +63,8 @@ bool addMovements(const LocalServer& server, int total) {
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "SELECT id FROM ingredients WHERE brand_id = ?1", -1, &st, nullptr);
   sqlite3_bind_text(st, 1, brand.constData(), -1, SQLITE_TRANSIENT);
-  while (sqlite3_step(st) == SQLITE_ROW) ingredients.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  while (sqlite3_step(st) == SQLITE_ROW)
+    ingredients.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
   sqlite3_finalize(st);
   sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM ingredient_movements WHERE brand_id = ?1", -1, &st, nullptr);
   sqlite3_bind_text(st, 1, brand.constData(), -1, SQLITE_TRANSIENT);
@@ -71,14 +73,16 @@ bool addMovements(const LocalServer& server, int total) {
   sqlite3_finalize(st);
   if (ingredients.empty()) return false;
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO ingredient_movements(id, brand_id, ingredient_id, movement_type, quantity_delta, note, "
-                     "order_id, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                     -1, &st, nullptr);
+  sqlite3_prepare_v2(
+      db,
+      "INSERT INTO ingredient_movements(id, brand_id, ingredient_id, movement_type, quantity_delta, note, "
+      "order_id, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+      -1, &st, nullptr);
   const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-400);
   QByteArray order;
   bool ok = true;
-  static const char* kTypes[] = {"SALE_CONSUMPTION", "SALE_CONSUMPTION", "SALE_CONSUMPTION", "RECEIVE", "WASTE", "ADJUST_OUT"};
+  static const char* kTypes[] = {"SALE_CONSUMPTION", "SALE_CONSUMPTION", "SALE_CONSUMPTION", "RECEIVE", "WASTE",
+                                 "ADJUST_OUT"};
   for (int i = have; i < total; ++i) {
     const char* type = kTypes[i % 6];
     if (i % 3 == 0) order = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
@@ -158,10 +162,11 @@ int main(int argc, char** argv) {
   RawClient c;
   if (!c.connectTo(server.port(), server.sslConfiguration())) return 1;
   const auto page = [&](int offset) -> QByteArray {
-    c.send(RawClient::request("GET",
-                              "/api/ingredients?view=history&limit=20&offset=" + QByteArray::number(offset) +
-                                  "&brand_id=" + LocalServer::demoBrandId().toLatin1(),
-                              {}, {{"x-pos-token", token.toLatin1()}, {"x-brand-id", LocalServer::demoBrandId().toLatin1()}}));
+    c.send(RawClient::request(
+        "GET",
+        "/api/ingredients?view=history&limit=20&offset=" + QByteArray::number(offset) +
+            "&brand_id=" + LocalServer::demoBrandId().toLatin1(),
+        {}, {{"x-pos-token", token.toLatin1()}, {"x-brand-id", LocalServer::demoBrandId().toLatin1()}}));
     if (!c.waitForAnswers(int(c.answers.size()) + 1, 600000) || c.answers.last().status != 200) return {};
     return c.answers.last().body;
   };
@@ -182,8 +187,9 @@ int main(int argc, char** argv) {
   }
   const double g = percentile(get, 0.5), r = percentile(raw, 0.5);
   const bool serverMet = g <= 2 * r;
-  std::printf("%d movements; GET page at offset %d: median %.2f ms; raw SQLite page %.2f ms; ratio %.2f (floor 2.00) %s\n",
-              total, offset, g, r, g / r, serverMet ? "met" : "NOT MET");
+  std::printf(
+      "%d movements; GET page at offset %d: median %.2f ms; raw SQLite page %.2f ms; ratio %.2f (floor 2.00) %s\n",
+      total, offset, g, r, g / r, serverMet ? "met" : "NOT MET");
 
   // The client: 1,000 movements loaded, then chip taps.
   QList<QVariantMap> loaded;
@@ -234,9 +240,10 @@ int main(int argc, char** argv) {
   }
   const double p99 = percentile(taps, 0.99);
   const bool clientMet = p99 <= 16;
-  std::printf("%lld movements loaded: chip tap to repainted window p99 %.2f ms (median %.2f); bare widget update "
-              "%dx%d p99 %.2f ms (median %.2f); target p99 <= 16 ms %s\n",
-              qlonglong(loaded.size()), p99, percentile(taps, 0.5), bare.width(), bare.height(), percentile(floor, 0.99),
-              percentile(floor, 0.5), clientMet ? "met" : "NOT MET");
+  std::printf(
+      "%lld movements loaded: chip tap to repainted window p99 %.2f ms (median %.2f); bare widget update "
+      "%dx%d p99 %.2f ms (median %.2f); target p99 <= 16 ms %s\n",
+      qlonglong(loaded.size()), p99, percentile(taps, 0.5), bare.width(), bare.height(), percentile(floor, 0.99),
+      percentile(floor, 0.5), clientMet ? "met" : "NOT MET");
   return serverMet && clientMet ? 0 : 2;
 }

@@ -200,9 +200,11 @@ int main(int argc, char** argv) {
     auto loading = state->fetchKitchenOrders();
     awaitTask(std::move(loading));
     answers.push_back(double(t.nsecsElapsed()) / 1e6);
-    spinUntil([&] { return state->listsVersion != version && !screen->cards().isEmpty() &&
-                           screen->cards().first()->isVisible(); },
-              10000);
+    spinUntil(
+        [&] {
+          return state->listsVersion != version && !screen->cards().isEmpty() && screen->cards().first()->isVisible();
+        },
+        10000);
     window.repaint();
     loads.push_back(double(t.nsecsElapsed()) / 1e6);
   }
@@ -221,9 +223,10 @@ int main(int argc, char** argv) {
     const QString body = QStringLiteral("{\\\"itemId\\\":\\\"%1\\\",\\\"status\\\":\\\"%2\\\"}")
                              .arg(items.value(i % items.size()), i < 25 ? "cancelled" : "active");
     if (i) config += QStringLiteral("next\n");
-    config += QStringLiteral("url = \"%1/kitchen/update-item-status\"\ncacert = \"%2\"\noutput = \"/dev/null\"\n"
-                             "header = \"Authorization: Bearer %3\"\nheader = \"x-brand-id: %4\"\n"
-                             "header = \"Content-Type: application/json\"\ndata = \"%5\"\n")
+    config += QStringLiteral(
+                  "url = \"%1/kitchen/update-item-status\"\ncacert = \"%2\"\noutput = \"/dev/null\"\n"
+                  "header = \"Authorization: Bearer %3\"\nheader = \"x-brand-id: %4\"\n"
+                  "header = \"Content-Type: application/json\"\ndata = \"%5\"\n")
                   .arg(server.apiBase(), server.caFile(), token, LocalServer::demoBrandId(), body);
   }
   QFile configFile(server.dataDir() + QStringLiteral("/burst.curl"));
@@ -257,13 +260,15 @@ int main(int argc, char** argv) {
 
   std::printf("floor: plain GET of %d orders %.2f ms (%d bytes) + bare grid of %d cards %.2f ms = %.2f ms\n", listed,
               median(gets), int(body.size()), orders, median(grids), floorMs);
-  std::printf("load to the painted grid (%d cards shown): median %.2f ms (answer applied %.2f ms), max %.2f ms  -> %s "
-              "(<= 150 ms and <= %.2f ms)\n",
-              cards, loadMs, median(answers), *std::max_element(loads.begin(), loads.end()),
-              loadMs <= 150 && loadMs <= 2 * floorMs ? "ok" : "OVER", 2 * floorMs);
-  std::printf("burst of 50 item toggles (100 events) sent in %.0f ms: %d loads -> %s; event loop gap p99 %.2f ms, "
-              "max %.2f ms -> %s\n",
-              burstMs, burstLoads, burstLoads <= 3 ? "ok" : "OVER", p99, maxGap, p99 <= 16 ? "ok" : "OVER");
+  std::printf(
+      "load to the painted grid (%d cards shown): median %.2f ms (answer applied %.2f ms), max %.2f ms  -> %s "
+      "(<= 150 ms and <= %.2f ms)\n",
+      cards, loadMs, median(answers), *std::max_element(loads.begin(), loads.end()),
+      loadMs <= 150 && loadMs <= 2 * floorMs ? "ok" : "OVER", 2 * floorMs);
+  std::printf(
+      "burst of 50 item toggles (100 events) sent in %.0f ms: %d loads -> %s; event loop gap p99 %.2f ms, "
+      "max %.2f ms -> %s\n",
+      burstMs, burstLoads, burstLoads <= 3 ? "ok" : "OVER", p99, maxGap, p99 <= 16 ? "ok" : "OVER");
   std::printf("peak memory %.1f MB -> %s\n", double(peak) / 1024, peak >= 0 && peak <= 200 * 1024 ? "ok" : "OVER");
   delete screen;
   feed.stop();

@@ -74,7 +74,8 @@ bool growMenu(const LocalServer& server) {
   sqlite3_finalize(del);
   sqlite3_stmt* cat = nullptr;
   sqlite3_stmt* prod = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO categories(id, brand_id, name, sort_order, created_at) VALUES(?1, ?2, ?3, ?4, ?5)",
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO categories(id, brand_id, name, sort_order, created_at) VALUES(?1, ?2, ?3, ?4, ?5)",
                      -1, &cat, nullptr);
   sqlite3_prepare_v2(db,
                      "INSERT INTO products(id, brand_id, category_id, name, price, price_special, price_jumbo, "
@@ -143,8 +144,10 @@ double floorMs(const LocalServer& server, const QString& token, const QString& d
   sqlite3* db = nullptr;
   QFile::remove(dbPath);
   sqlite3_open(dbPath.toUtf8().constData(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE p(id TEXT PRIMARY KEY, brand_id TEXT, name TEXT, price REAL, "
-               "sort_order INTEGER)", nullptr, nullptr, nullptr);
+  sqlite3_exec(db,
+               "PRAGMA journal_mode=WAL; CREATE TABLE p(id TEXT PRIMARY KEY, brand_id TEXT, name TEXT, price REAL, "
+               "sort_order INTEGER)",
+               nullptr, nullptr, nullptr);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO p VALUES(?1, ?2, ?3, ?4, ?5)", -1, &st, nullptr);
@@ -200,11 +203,13 @@ int main(int argc, char** argv) {
     loads.push_back(double(t.nsecsElapsed()) / 1e6);
     floors.push_back(floorMs(server, token, home.path() + "/floor.db"));
   }
-  if (state->products.size() != kProducts) return std::fprintf(stderr, "loaded %d products\n", int(state->products.size())), 1;
+  if (state->products.size() != kProducts)
+    return std::fprintf(stderr, "loaded %d products\n", int(state->products.size())), 1;
   const double loadMs = median(loads), floor = median(floors);
-  std::printf("(a) fetchMenuData with the copy: median %.1f ms; floor (plain GET + raw insert): median %.1f ms; "
-              "ratio %.2f (target <= 2)\n",
-              loadMs, floor, loadMs / floor);
+  std::printf(
+      "(a) fetchMenuData with the copy: median %.1f ms; floor (plain GET + raw insert): median %.1f ms; "
+      "ratio %.2f (target <= 2)\n",
+      loadMs, floor, loadMs / floor);
 
   // The open screen with the loaded menu.
   QWidget window;
@@ -228,8 +233,8 @@ int main(int argc, char** argv) {
   app.processEvents();
 
   // (b) keystrokes: a text typed and taken back, each step drawn.
-  const QStringList typed{"ข", "ข้", "ข้า", "ข้าว", "ข้าวผ", "ข้าวผั", "ข้าวผัด", "ข้าวผั", "ข้าวผ", "ข้าว", "ข้า",
-                          "ข้", "ข", "", "1", "12", "1", ""};
+  const QStringList typed{"ข",   "ข้",  "ข้า", "ข้าว", "ข้าวผ", "ข้าวผั", "ข้าวผัด", "ข้าวผั", "ข้าวผ",
+                          "ข้าว", "ข้า", "ข้",  "ข",   "",     "1",    "12",    "1",    ""};
   std::vector<double> keys;
   for (int round = 0; round < samples; ++round)
     for (const QString& text : typed) {
@@ -281,8 +286,9 @@ int main(int argc, char** argv) {
     // loop has none running, so it hands them over as that loop would.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  std::printf("(d) grid scrolled through (%d steps, %d tiles alive at the end): peak resident %.1f MB (target <= 300)\n",
-              steps, int(screen->canvas()->tiles().size()), double(peakRssKiB()) / 1024.0);
+  std::printf(
+      "(d) grid scrolled through (%d steps, %d tiles alive at the end): peak resident %.1f MB (target <= 300)\n", steps,
+      int(screen->canvas()->tiles().size()), double(peakRssKiB()) / 1024.0);
   qv::setTimeSource(nullptr);
   delete screen;
   return 0;

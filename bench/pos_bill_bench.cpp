@@ -26,8 +26,8 @@
 
 namespace {
 
-using bench::figuresOf;
 using bench::Figures;
+using bench::figuresOf;
 
 void report(const char* what, const Figures& f) { bench::print(what, f); }
 

@@ -65,7 +65,8 @@ QCoro::Task<> seedMirror(QString brand) {
   std::shared_ptr<qv::db::Database> db = co_await std::move(dbJob);
   auto tx = db->transaction([brand](qv::db::Connection& c) {
     for (int i = 0; i < 5000; ++i) {
-      const QString options = QString::fromUtf8(QJsonDocument(groupsNamed((i * 3) % 300, 3)).toJson(QJsonDocument::Compact));
+      const QString options =
+          QString::fromUtf8(QJsonDocument(groupsNamed((i * 3) % 300, 3)).toJson(QJsonDocument::Compact));
       c.execute(QStringLiteral("INSERT OR REPLACE INTO products(id, brand_id, name, price, options, item_type) "
                                "VALUES(?,?,?,?,?,?)"),
                 {QStringLiteral("bench-%1").arg(i), brand, QStringLiteral("เมนู %1").arg(i), 50, options,
@@ -94,7 +95,8 @@ QWidget* bareDialog() {
 QByteArray multipart(const QString& folder, const QByteArray& bytes) {
   const QByteArray boundary = "----bench";
   return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"folder\"\r\n\r\n" + folder.toUtf8() + "\r\n--" +
-         boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"p.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n" +
+         boundary +
+         "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"p.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n" +
          bytes + "\r\n--" + boundary + "--\r\n";
 }
 
@@ -137,21 +139,27 @@ int main(int argc, char** argv) {
     QJsonArray choices;
     for (int c = 0; c < 3; ++c)
       choices.append(QJsonObject{{"name", QStringLiteral("ท็อป %1-%2").arg(g).arg(c)}, {"price", 5 * c}});
-    const auto r = local.post("/api/toppings",
-                              QJsonObject{{"action", "upsert_group"},
-                                          {"group", QJsonObject{{"name", QStringLiteral("กลุ่มท็อป %1").arg(g)}, {"choices", choices}}}},
-                              token, brand);
+    const auto r = local.post(
+        "/api/toppings",
+        QJsonObject{{"action", "upsert_group"},
+                    {"group", QJsonObject{{"name", QStringLiteral("กลุ่มท็อป %1").arg(g)}, {"choices", choices}}}},
+        token, brand);
     if (r.status != 200) {
       std::fprintf(stderr, "seeding topping groups failed: %d\n", r.status);
       return 1;
     }
   }
   awaitTask(seedMirror(brand));
-  qv::PreferenceStore::instance().setString(qv::menu::optionGroupsLibraryKey(brand),
-                                            QString::fromUtf8(QJsonDocument(groupsNamed(0, 100)).toJson(QJsonDocument::Compact)));
+  qv::PreferenceStore::instance().setString(
+      qv::menu::optionGroupsLibraryKey(brand),
+      QString::fromUtf8(QJsonDocument(groupsNamed(0, 100)).toJson(QJsonDocument::Compact)));
   QList<QVariantMap> categories;
-  for (const QVariantMap& c : local.rows("SELECT id, name FROM categories WHERE brand_id = ?", {brand})) categories << c;
-  const QVariantMap product{{"id", "bench-1"}, {"name", "เมนู 1"}, {"price", 50}, {"category_name", "อาหาร"},
+  for (const QVariantMap& c : local.rows("SELECT id, name FROM categories WHERE brand_id = ?", {brand}))
+    categories << c;
+  const QVariantMap product{{"id", "bench-1"},
+                            {"name", "เมนู 1"},
+                            {"price", 50},
+                            {"category_name", "อาหาร"},
                             {"topping_group_ids", QVariantList{}},
                             {"options", QJsonDocument(groupsNamed(3, 3)).toVariant()}};
 
@@ -193,8 +201,9 @@ int main(int argc, char** argv) {
     }
   }
   const double openMs = medianMs(editorNs), floorMs = medianMs(floorNs);
-  std::printf("library: %lld groups; opening to first paint: median %.2f ms (bare dialog floor %.2f ms; target <= 100 ms)%s\n",
-              qint64(lastState.optionGroupsLibrary.size()), openMs, floorMs, openMs <= 100 ? "" : "  MISSED");
+  std::printf(
+      "library: %lld groups; opening to first paint: median %.2f ms (bare dialog floor %.2f ms; target <= 100 ms)%s\n",
+      qint64(lastState.optionGroupsLibrary.size()), openMs, floorMs, openMs <= 100 ? "" : "  MISSED");
 
   // hasUnsavedChanges per keystroke.
   std::vector<qint64> keyNs;
@@ -252,8 +261,9 @@ int main(int argc, char** argv) {
     }
   }
   const double upMs = medianMs(uploadNs), plainMs = medianMs(plainNs);
-  std::printf("900x900 crop to uploaded: median %.2f ms (floor: a plain HTTPS POST of its JPEG %.2f ms; ratio %.2f, "
-              "target <= 2)%s\n",
-              upMs, plainMs, upMs / plainMs, upMs <= 2 * plainMs ? "" : "  MISSED");
+  std::printf(
+      "900x900 crop to uploaded: median %.2f ms (floor: a plain HTTPS POST of its JPEG %.2f ms; ratio %.2f, "
+      "target <= 2)%s\n",
+      upMs, plainMs, upMs / plainMs, upMs <= 2 * plainMs ? "" : "  MISSED");
   return 0;
 }

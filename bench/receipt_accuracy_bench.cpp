@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
   ReceiptScannerPluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
   if (argc == 3 && QByteArray(argv[1]) == "--read") {
     QString error;
-    for (const QString& l : readThroughChannel(QString::fromLocal8Bit(argv[2]), &error)) std::printf("%s\n", qPrintable(l));
+    for (const QString& l : readThroughChannel(QString::fromLocal8Bit(argv[2]), &error))
+      std::printf("%s\n", qPrintable(l));
     if (!error.isEmpty()) std::printf("error: %s\n", qPrintable(error));
     return error.isEmpty() ? 0 : 1;
   }
@@ -141,8 +142,9 @@ int main(int argc, char** argv) {
       }
     }
     std::sort(times.begin(), times.end());
-    const double median = times.empty() ? 0 : times.size() % 2 ? times[times.size() / 2]
-                                                               : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+    const double median = times.empty()      ? 0
+                          : times.size() % 2 ? times[times.size() / 2]
+                                             : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
     const double share = lines ? 100.0 * right / lines : 0;
     std::printf("  %s: %d/%d item lines right (%.1f %%, target >= 90 %%), median scan %.0f ms\n", set.title, right,
                 lines, share, median);

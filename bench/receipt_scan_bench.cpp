@@ -107,11 +107,10 @@ double readWithCommand(const QString& path) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
   p.setProcessEnvironment(env);
-  p.start(QStringLiteral("tesseract"), {path, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("tha+eng"),
-                                        QStringLiteral("--oem"), QStringLiteral("1"), QStringLiteral("--psm"),
-                                        QStringLiteral("6"), QStringLiteral("-c"),
-                                        QStringLiteral("preserve_interword_spaces=1"), QStringLiteral("--dpi"),
-                                        QStringLiteral("300")});
+  p.start(QStringLiteral("tesseract"),
+          {path, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("tha+eng"), QStringLiteral("--oem"),
+           QStringLiteral("1"), QStringLiteral("--psm"), QStringLiteral("6"), QStringLiteral("-c"),
+           QStringLiteral("preserve_interword_spaces=1"), QStringLiteral("--dpi"), QStringLiteral("300")});
   if (!p.waitForFinished(120000) || p.exitCode() != 0) return -1;
   return double(t.nsecsElapsed()) / 1e6;
 }
@@ -121,14 +120,16 @@ QList<QVariantMap> hundredIngredients() {
   const QStringList names{"หมูสับ", "อกไก่", "กุ้งสด", "ไข่ไก่", "กระเทียม", "พริกขี้หนู", "นมสด", "น้ำตาลทราย"};
   for (int i = 0; i < 100; ++i) {
     const QString name = i < names.size() ? names.at(i) : QStringLiteral("วัตถุดิบทดสอบลำดับที่ %1").arg(i);
-    out << QVariantMap{{"id", QString::number(i)},
-                       {"name", name},
-                       {"base_unit", "กก."},
-                       {"base_unit_id", "unit-kg"},
-                       {"ingredient_units", QVariantList{QVariantMap{{"id", "u"},
-                                                                     {"unit_id", "unit-g"},
-                                                                     {"conversion_to_base", 0.001},
-                                                                     {"measurement_units", QVariantMap{{"name", "กรัม"}, {"symbol", "g"}}}}}}};
+    out << QVariantMap{
+        {"id", QString::number(i)},
+        {"name", name},
+        {"base_unit", "กก."},
+        {"base_unit_id", "unit-kg"},
+        {"ingredient_units",
+         QVariantList{QVariantMap{{"id", "u"},
+                                  {"unit_id", "unit-g"},
+                                  {"conversion_to_base", 0.001},
+                                  {"measurement_units", QVariantMap{{"name", "กรัม"}, {"symbol", "g"}}}}}}};
   }
   return out;
 }
@@ -184,7 +185,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 50; ++i) {
     QElapsedTimer t;
     t.start();
-    const qv::ingredients::ReceiptParseResult r = qv::ingredients::ReceiptParserService::instance().parseReceiptLines(lines);
+    const qv::ingredients::ReceiptParseResult r =
+        qv::ingredients::ReceiptParserService::instance().parseReceiptLines(lines);
     const auto rows = qv::ingredients::IngredientMatcher::matchReceiptItems(ingredients, r.items);
     match.push_back(double(t.nsecsElapsed()) / 1e6);
     items = int(rows.size());

@@ -62,7 +62,9 @@ const char* const kWords[] = {"น้ำดื่ม", "กาแฟ", "ขน�
 
 bool run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-QByteArray barcodeOf(int i, int prefix) { return QStringLiteral("88%1%2").arg(prefix).arg(i, 10, 10, QLatin1Char('0')).toUtf8(); }
+QByteArray barcodeOf(int i, int prefix) {
+  return QStringLiteral("88%1%2").arg(prefix).arg(i, 10, 10, QLatin1Char('0')).toUtf8();
+}
 
 // The store's goods and the central catalogue written into the server's file.
 bool growStore(const LocalServer& server, int goods, int catalogue) {
@@ -72,7 +74,10 @@ bool growStore(const LocalServer& server, int goods, int catalogue) {
   const QByteArray brand = LocalServer::demoBrandId().toUtf8();
   bool ok = run(db, "BEGIN");
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "DELETE FROM retail_details WHERE product_id IN (SELECT id FROM products WHERE brand_id = ?1 AND item_type = 'retail')", -1, &st, nullptr);
+  sqlite3_prepare_v2(db,
+                     "DELETE FROM retail_details WHERE product_id IN (SELECT id FROM products WHERE brand_id = ?1 AND "
+                     "item_type = 'retail')",
+                     -1, &st, nullptr);
   sqlite3_bind_text(st, 1, brand.constData(), -1, SQLITE_TRANSIENT);
   ok = ok && sqlite3_step(st) == SQLITE_DONE;
   sqlite3_finalize(st);
@@ -82,11 +87,13 @@ bool growStore(const LocalServer& server, int goods, int catalogue) {
   sqlite3_finalize(st);
   sqlite3_stmt* prod = nullptr;
   sqlite3_stmt* details = nullptr;
+  sqlite3_prepare_v2(
+      db,
+      "INSERT INTO products(id, brand_id, category_id, barcode, sku, name, price, options, is_available, "
+      "item_type, sort_order, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, '[]', 1, 'retail', ?8, ?9)",
+      -1, &prod, nullptr);
   sqlite3_prepare_v2(db,
-                     "INSERT INTO products(id, brand_id, category_id, barcode, sku, name, price, options, is_available, "
-                     "item_type, sort_order, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, '[]', 1, 'retail', ?8, ?9)",
-                     -1, &prod, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO retail_details(product_id, cost_price, stock, description) VALUES(?1, ?2, ?3, NULL)",
+                     "INSERT INTO retail_details(product_id, cost_price, stock, description) VALUES(?1, ?2, ?3, NULL)",
                      -1, &details, nullptr);
   for (int i = 0; ok && i < goods; ++i) {
     const QByteArray id = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
@@ -230,8 +237,11 @@ int main(int argc, char** argv) {
   {
     qv::db::Rows rows;
     for (const QVariantMap& p : state->products)
-      rows << QVariantMap{{"id", p.value("id")}, {"brand_id", LocalServer::demoBrandId()}, {"name", p.value("name")},
-                          {"price", p.value("price")}, {"item_type", "retail"}};
+      rows << QVariantMap{{"id", p.value("id")},
+                          {"brand_id", LocalServer::demoBrandId()},
+                          {"name", p.value("name")},
+                          {"price", p.value("price")},
+                          {"item_type", "retail"}};
     qv::PosStore::CatalogueRows c;
     c.products = rows;
     awaitTask(qv::PosStore(qv::DatabaseHelper::instance()).replaceCatalogue(LocalServer::demoBrandId(), c));
@@ -246,9 +256,10 @@ int main(int argc, char** argv) {
   }
   if (state->products.size() != goods) return std::fprintf(stderr, "loaded %d goods\n", int(state->products.size())), 1;
   const double loadMs = median(loads), floor = median(floors);
-  std::printf("(a) fetchMasterData with the mirror (%d goods): median %.1f ms; floor (plain GET + raw batch of "
-              "updates): median %.1f ms; ratio %.2f (target <= 2)\n",
-              goods, loadMs, floor, loadMs / floor);
+  std::printf(
+      "(a) fetchMasterData with the mirror (%d goods): median %.1f ms; floor (plain GET + raw batch of "
+      "updates): median %.1f ms; ratio %.2f (target <= 2)\n",
+      goods, loadMs, floor, loadMs / floor);
 
   QWidget window;
   window.resize(1280, 720);
@@ -271,8 +282,8 @@ int main(int argc, char** argv) {
   app.processEvents();
 
   // (b) keystrokes on the screen: a text typed and taken back, each drawn.
-  const QStringList typed{"น", "น้", "น้ำ", "น้ำด", "น้ำดื่ม", "น้ำด", "น้ำ", "น้", "น", "", "S", "SK", "SKU-0",
-                          "SKU-00", "SKU-0", "SK", "S", "", "8", "885", "8851", ""};
+  const QStringList typed{"น",  "น้",     "น้ำ",     "น้ำด",   "น้ำดื่ม", "น้ำด", "น้ำ", "น้", "น",   "",     "S",
+                          "SK", "SKU-0", "SKU-00", "SKU-0", "SK",   "S",   "",   "8", "885", "8851", ""};
   std::vector<double> keys;
   for (int round = 0; round < samples; ++round)
     for (const QString& text : typed) {
@@ -288,8 +299,8 @@ int main(int argc, char** argv) {
               percentile(keys, 0.99), int(keys.size()));
 
   // (c) keystrokes in the import dialog over the whole catalogue.
-  auto* dialog = new qv::retail::AdminImportDialog(token, LocalServer::demoBrandId(), s.categories, s.existingBarcodes(),
-                                                   &window);
+  auto* dialog =
+      new qv::retail::AdminImportDialog(token, LocalServer::demoBrandId(), s.categories, s.existingBarcodes(), &window);
   dialog->move(400, 50);
   dialog->QWidget::show();
   QElapsedTimer wait;
@@ -297,8 +308,8 @@ int main(int argc, char** argv) {
   while (dialog->state().loading && wait.elapsed() < 60000) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
   if (dialog->state().catalogue().size() != catalogue)
     return std::fprintf(stderr, "the dialog loaded %d entries\n", int(dialog->state().catalogue().size())), 1;
-  const QStringList query{"น", "น้", "น้ำ", "น้ำด", "น้ำดื่ม", "น้ำดื่ม แ", "น้ำด", "น้ำ", "น้", "น", "", "8",
-                          "88", "885", "8859", "885", "88", "8", "", "p", "pa", "pac", "pack", ""};
+  const QStringList query{"น",  "น้",   "น้ำ",   "น้ำด", "น้ำดื่ม", "น้ำดื่ม แ", "น้ำด", "น้ำ", "น้",  "น",   "",     "8",
+                          "88", "885", "8859", "885", "88",   "8",      "",    "p",  "pa", "pac", "pack", ""};
   std::vector<double> dialogKeys;
   for (int round = 0; round < samples; ++round)
     for (const QString& text : query) {
@@ -309,10 +320,11 @@ int main(int argc, char** argv) {
       app.processEvents();
       dialogKeys.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-  std::printf("(c) import dialog keystroke (%d entries; %d single, %d packs with no search): p50 %.2f ms, p99 %.2f ms "
-              "over %d (target p99 <= 16)\n",
-              catalogue, dialog->state().singleCount, dialog->state().packCount, median(dialogKeys),
-              percentile(dialogKeys, 0.99), int(dialogKeys.size()));
+  std::printf(
+      "(c) import dialog keystroke (%d entries; %d single, %d packs with no search): p50 %.2f ms, p99 %.2f ms "
+      "over %d (target p99 <= 16)\n",
+      catalogue, dialog->state().singleCount, dialog->state().packCount, median(dialogKeys),
+      percentile(dialogKeys, 0.99), int(dialogKeys.size()));
   std::printf("(d) peak resident %.1f MB (target <= 300)\n", double(peakRssKiB()) / 1024.0);
   delete dialog;
   qv::setTimeSource(nullptr);

@@ -177,13 +177,13 @@ int main(int argc, char** argv) {
   std::printf(
       "program / bare window: median of the pairs %.2fx (pairs from %.2fx to %.2fx), of the medians %.2fx, "
       "of the minima %.2fx   (target at most 1.5x, median of the pairs)\n",
-      fr.median, fr.min, *std::max_element(ratio.begin(), ratio.end()),
-      fa.median / fb.median, fa.min / fb.min);
+      fr.median, fr.min, *std::max_element(ratio.begin(), ratio.end()), fa.median / fb.median, fa.min / fb.min);
   // Processor time is the steadier figure on a busy machine, where a start
   // waits for a core for much of its wall time.
   const Figures cb = figuresOf(bareCpu), ca = figuresOf(progCpu);
-  std::printf("processor time to the frame (user + system): bare median %.1f ms, program median %.1f ms, "
-              "median of the pairs %.2fx\n",
-              cb.median, ca.median, figuresOf(cpuRatio).median);
+  std::printf(
+      "processor time to the frame (user + system): bare median %.1f ms, program median %.1f ms, "
+      "median of the pairs %.2fx\n",
+      cb.median, ca.median, figuresOf(cpuRatio).median);
   return failures == 0 ? 0 : 2;
 }

@@ -68,13 +68,15 @@ QString barcodeOf(int i) { return QStringLiteral("8850%1").arg(i, 9, 10, QLatin1
 // 39 (so some are out and some low), written into the server's file.
 bool growStore(const LocalServer& server, int goods) {
   sqlite3* db = nullptr;
-  if (sqlite3_open((server.dataDir() + QStringLiteral("/server.db")).toUtf8().constData(), &db) != SQLITE_OK) return false;
+  if (sqlite3_open((server.dataDir() + QStringLiteral("/server.db")).toUtf8().constData(), &db) != SQLITE_OK)
+    return false;
   const QByteArray brand = LocalServer::demoBrandId().toUtf8();
   bool ok = run(db, "BEGIN");
   sqlite3_stmt* st = nullptr;
-  for (const char* sql : {"DELETE FROM retail_details WHERE product_id IN (SELECT id FROM products WHERE brand_id = ?1 AND "
-                          "item_type = 'retail')",
-                          "DELETE FROM products WHERE brand_id = ?1 AND item_type = 'retail'"}) {
+  for (const char* sql :
+       {"DELETE FROM retail_details WHERE product_id IN (SELECT id FROM products WHERE brand_id = ?1 AND "
+        "item_type = 'retail')",
+        "DELETE FROM products WHERE brand_id = ?1 AND item_type = 'retail'"}) {
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     sqlite3_bind_text(st, 1, brand.constData(), -1, SQLITE_TRANSIENT);
     ok = ok && sqlite3_step(st) == SQLITE_DONE;
@@ -82,11 +84,13 @@ bool growStore(const LocalServer& server, int goods) {
   }
   sqlite3_stmt* prod = nullptr;
   sqlite3_stmt* details = nullptr;
+  sqlite3_prepare_v2(
+      db,
+      "INSERT INTO products(id, brand_id, category_id, barcode, sku, name, price, options, is_available, "
+      "item_type, sort_order, created_at) VALUES(?1, ?2, NULL, ?3, ?4, ?5, ?6, '[]', 1, 'retail', ?7, ?8)",
+      -1, &prod, nullptr);
   sqlite3_prepare_v2(db,
-                     "INSERT INTO products(id, brand_id, category_id, barcode, sku, name, price, options, is_available, "
-                     "item_type, sort_order, created_at) VALUES(?1, ?2, NULL, ?3, ?4, ?5, ?6, '[]', 1, 'retail', ?7, ?8)",
-                     -1, &prod, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO retail_details(product_id, cost_price, stock, description) VALUES(?1, ?2, ?3, NULL)",
+                     "INSERT INTO retail_details(product_id, cost_price, stock, description) VALUES(?1, ?2, ?3, NULL)",
                      -1, &details, nullptr);
   for (int i = 0; ok && i < goods; ++i) {
     const QByteArray id = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
@@ -124,8 +128,8 @@ bool writeDrafts(const QString& file, int drafts) {
   sqlite3_stmt* code = nullptr;
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "SELECT id, name FROM products WHERE barcode = ?1", -1, &code, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO stock_drafts(id, product_id, barcode, name, qty) VALUES(?1, ?2, ?3, ?4, ?5)", -1, &ins,
-                     nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO stock_drafts(id, product_id, barcode, name, qty) VALUES(?1, ?2, ?3, ?4, ?5)", -1,
+                     &ins, nullptr);
   for (int i = 0; ok && i < drafts; ++i) {
     const QByteArray bc = barcodeOf(i).toUtf8();
     sqlite3_bind_text(code, 1, bc.constData(), -1, SQLITE_TRANSIENT);
@@ -162,9 +166,10 @@ struct RawScan {
     run(db, "PRAGMA synchronous = NORMAL");
     const QByteArray sql = qv::CatalogueReads::findBarcodeSql(true).toUtf8();
     return sqlite3_prepare_v2(db, sql.constData(), -1, &find, nullptr) == SQLITE_OK &&
-           sqlite3_prepare_v2(db, "SELECT qty FROM stock_drafts WHERE product_id = ?1 ORDER BY rowid LIMIT 1", -1, &read,
-                              nullptr) == SQLITE_OK &&
-           sqlite3_prepare_v2(db, "UPDATE stock_drafts SET qty = ?1 WHERE product_id = ?2", -1, &write, nullptr) == SQLITE_OK;
+           sqlite3_prepare_v2(db, "SELECT qty FROM stock_drafts WHERE product_id = ?1 ORDER BY rowid LIMIT 1", -1,
+                              &read, nullptr) == SQLITE_OK &&
+           sqlite3_prepare_v2(db, "UPDATE stock_drafts SET qty = ?1 WHERE product_id = ?2", -1, &write, nullptr) ==
+               SQLITE_OK;
   }
   ~RawScan() {
     sqlite3_finalize(find);
@@ -230,7 +235,8 @@ bool spinUntil(F done, int timeoutMs = 30000) {
 bool cardShows(const qv::stock::StockDraftScreen* screen, const QString& productId, qint64 qty) {
   QString id;
   for (const QVariantMap& d : screen->state()->drafts)
-    if (qv::read::text(d.value("product_id")) == productId && d.value("qty").toLongLong() == qty) id = qv::read::text(d.value("id"));
+    if (qv::read::text(d.value("product_id")) == productId && d.value("qty").toLongLong() == qty)
+      id = qv::read::text(d.value("id"));
   if (id.isEmpty()) return false;
   for (const QWidget* card : screen->cardsOfDraft(id))
     if (card->property("draft_id").toString() == id && card->property("draft_qty").toLongLong() == qty) return true;
@@ -299,7 +305,8 @@ int main(int argc, char** argv) {
   qint64 localProducts = 0;
   {
     auto d = awaitTask(qv::DatabaseHelper::instance().database());
-    localProducts = awaitTask(d->query(QStringLiteral("SELECT COUNT(*) AS n FROM products"))).value(0).value("n").toLongLong();
+    localProducts =
+        awaitTask(d->query(QStringLiteral("SELECT COUNT(*) AS n FROM products"))).value(0).value("n").toLongLong();
   }
 
   QWidget window;
@@ -422,7 +429,8 @@ int main(int argc, char** argv) {
     paintPending();
     const double ms = double(t.nsecsElapsed()) / 1e6;
     if (balance->state()->allItems.size() != goods || balance->rowList()->rowCount() == 0)
-      return std::fprintf(stderr, "the balance shows %d of %d rows\n", int(balance->state()->allItems.size()), goods), 1;
+      return std::fprintf(stderr, "the balance shows %d of %d rows\n", int(balance->state()->allItems.size()), goods),
+             1;
     const double g = plainGetMs(server, token);
     if (i == 0) continue;
     firstPaint.push_back(ms);
@@ -434,9 +442,10 @@ int main(int argc, char** argv) {
   bench::print("  beside: plain HTTPS GET /stock/list", figuresOf(gets), 40);
   const bool firstMet = first.max <= 300;
   std::printf("  target first paint <= 300 ms (the slowest) %s\n", firstMet ? "met" : "NOT MET");
-  const QStringList typed{"น", "น้", "น้ำ", "น้ำด", "น้ำดื่ม", "น้ำดื่ม ร", "น้ำดื่ม รุ่น 1", "น้ำดื่ม รุ่น 12", "น้ำดื่ม รุ่น 1",
-                          "น้ำดื่ม ร", "น้ำดื่ม", "น้ำ", "น", "", "s", "sk", "sku-0", "sku-01", "sku-0", "sk", "s", "",
-                          "8", "885", "8850", "88500000", "8850", "8", "", "zz", ""};
+  const QStringList typed{"น",         "น้",        "น้ำ",    "น้ำด", "น้ำดื่ม", "น้ำดื่ม ร", "น้ำดื่ม รุ่น 1", "น้ำดื่ม รุ่น 12",
+                          "น้ำดื่ม รุ่น 1", "น้ำดื่ม ร",   "น้ำดื่ม",  "น้ำ",  "น",    "",       "s",         "sk",
+                          "sku-0",     "sku-01",   "sku-0", "sk",  "s",    "",       "8",         "885",
+                          "8850",      "88500000", "8850",  "8",   "",     "zz",     ""};
   std::vector<double> keys;
   QLineEdit* field = balance->searchField();
   field->setFocus();

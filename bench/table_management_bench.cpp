@@ -57,10 +57,11 @@ bool growTables(const LocalServer& server) {
   const QByteArray brand = LocalServer::demoBrandId().toUtf8();
   bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO tables(id, brand_id, label, zone, capacity, status, access_token, is_active, "
-                     "sort_order, created_at) VALUES(?1, ?2, ?3, ?4, 4, 'available', ?5, 1, ?6, '2026-01-01T00:00:00Z')",
-                     -1, &st, nullptr);
+  sqlite3_prepare_v2(
+      db,
+      "INSERT INTO tables(id, brand_id, label, zone, capacity, status, access_token, is_active, "
+      "sort_order, created_at) VALUES(?1, ?2, ?3, ?4, 4, 'available', ?5, 1, ?6, '2026-01-01T00:00:00Z')",
+      -1, &st, nullptr);
   for (int i = 0; ok && i < kTables - 10; ++i) {
     const QByteArray id = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
     const QByteArray label = QStringLiteral("T-%1").arg(i + 1).toUtf8();
@@ -107,8 +108,10 @@ double floorMs(const LocalServer& server, const QString& token, const QString& d
   sqlite3* db = nullptr;
   QFile::remove(dbPath);
   sqlite3_open(dbPath.toUtf8().constData(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(id TEXT PRIMARY KEY, brand_id TEXT, label TEXT, zone TEXT, "
-               "access_token TEXT, sort_order INTEGER)", nullptr, nullptr, nullptr);
+  sqlite3_exec(db,
+               "PRAGMA journal_mode=WAL; CREATE TABLE t(id TEXT PRIMARY KEY, brand_id TEXT, label TEXT, zone TEXT, "
+               "access_token TEXT, sort_order INTEGER)",
+               nullptr, nullptr, nullptr);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?1, ?2, ?3, ?4, ?5, ?6)", -1, &st, nullptr);
@@ -171,9 +174,10 @@ int main(int argc, char** argv) {
   }
   if (state->tables.size() != kTables) return std::fprintf(stderr, "loaded %d tables\n", int(state->tables.size())), 1;
   const double loadMs = median(loads), floor = median(floors);
-  std::printf("(a) fetchTablesData with the mirror and natural sort: median %.1f ms; floor (plain GET + raw insert): "
-              "median %.1f ms; ratio %.2f (target <= 2)\n",
-              loadMs, floor, loadMs / floor);
+  std::printf(
+      "(a) fetchTablesData with the mirror and natural sort: median %.1f ms; floor (plain GET + raw insert): "
+      "median %.1f ms; ratio %.2f (target <= 2)\n",
+      loadMs, floor, loadMs / floor);
 
   // The open screen with the loaded tables.
   QWidget window;
@@ -209,8 +213,8 @@ int main(int argc, char** argv) {
       app.processEvents();
       keys.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-  std::printf("(b) search keystroke: p50 %.2f ms, p99 %.2f ms over %d (target p99 <= 16)\n", median(keys),
-              p99(keys), int(keys.size()));
+  std::printf("(b) search keystroke: p50 %.2f ms, p99 %.2f ms over %d (target p99 <= 16)\n", median(keys), p99(keys),
+              int(keys.size()));
 
   // (c) live moves of one table under a zone filter.
   s.selectZone(QStringLiteral("โซน 3"));

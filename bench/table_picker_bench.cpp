@@ -30,8 +30,8 @@
 
 namespace {
 
-using bench::figuresOf;
 using bench::Figures;
+using bench::figuresOf;
 
 void report(const char* what, const Figures& f) { bench::print(what, f, 40); }
 
@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
     for (int s = 0; s < samples; ++s) {
       QElapsedTimer t;
       t.start();
-      for (int i = 0; i < labels.size(); ++i) labels[i]->setText(QStringLiteral("%1 %2").arg(QChar(u'A' + i % 6)).arg(s + i));
+      for (int i = 0; i < labels.size(); ++i)
+        labels[i]->setText(QStringLiteral("%1 %2").arg(QChar(u'A' + i % 6)).arg(s + i));
       bare.repaint();
       floor.push_back(double(t.nsecsElapsed()) / 1e6);
     }
@@ -171,9 +172,9 @@ int main(int argc, char** argv) {
   }
   for (int i = 0; i < 20; ++i) app.processEvents();
   const QList<qv::tables::TableCard*> shown = grid->shownCards();
-  std::printf("cards shown: %lld of 200 tables, %d with an order\n", static_cast<long long>(shown.size()),
-              int(std::count_if(shown.begin(), shown.end(),
-                                [](qv::tables::TableCard* c) { return c->params().hasOrder; })));
+  std::printf(
+      "cards shown: %lld of 200 tables, %d with an order\n", static_cast<long long>(shown.size()),
+      int(std::count_if(shown.begin(), shown.end(), [](qv::tables::TableCard* c) { return c->params().hasOrder; })));
 
   // ---- a snapshot while open -------------------------------------------
   std::vector<double> snapshots;

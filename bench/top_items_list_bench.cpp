@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
   const QList<QVariantMap> rows = rowsOf(n);
   QStringList names;
   for (const QVariantMap& r : rows) names << r.value("name").toString();
-  const QStringList typed{"เ", "เม", "เมน", "เมนู", "เมนูต", "เมนูตัวอย่าง 1", "เมนูตัวอย่าง 12", "เมนูตัวอย่าง 1",
-                          "เมนูต", "เมนู", "เม", "เ", "", "ข", "ข้าว", "ข้าวผัด", "ข", "", "9", "49"};
+  const QStringList typed{"เ",    "เม",  "เมน", "เมนู", "เมนูต", "เมนูตัวอย่าง 1", "เมนูตัวอย่าง 12", "เมนูตัวอย่าง 1",
+                          "เมนูต", "เมนู", "เม",  "เ",   "",     "ข",           "ข้าว",          "ข้าวผัด",
+                          "ข",    "",    "9",   "49"};
 
   struct Figures {
     std::vector<double> opens, keys, paints;
@@ -147,13 +148,15 @@ int main(int argc, char** argv) {
   const Figures products = run(TopItemsListState::Kind::Products);
   const Figures toppings = run(TopItemsListState::Kind::Toppings);
   const double of = median(openFloor), kf = percentile(keyFloor, 0.99);
-  std::printf("floor: a bare list view over %d names: open p50 %.2f ms; a field and a label: p50 %.3f ms, p99 %.3f ms\n",
-              n, of, median(keyFloor), kf);
+  std::printf(
+      "floor: a bare list view over %d names: open p50 %.2f ms; a field and a label: p50 %.3f ms, p99 %.3f ms\n", n, of,
+      median(keyFloor), kf);
   const auto report = [&](const char* what, const Figures& f) {
-    std::printf("(a, b) %s, %d rows: open p50 %.1f ms, max %.1f ms (target <= 150), %.1fx the floor; typed character p50 "
-                "%.2f ms, p99 %.2f ms over %d (target p99 <= 16), p99 %.1fx the floor\n",
-                what, n, median(f.opens), percentile(f.opens, 1.0), median(f.opens) / of, median(f.keys),
-                percentile(f.keys, 0.99), int(f.keys.size()), percentile(f.keys, 0.99) / kf);
+    std::printf(
+        "(a, b) %s, %d rows: open p50 %.1f ms, max %.1f ms (target <= 150), %.1fx the floor; typed character p50 "
+        "%.2f ms, p99 %.2f ms over %d (target p99 <= 16), p99 %.1fx the floor\n",
+        what, n, median(f.opens), percentile(f.opens, 1.0), median(f.opens) / of, median(f.keys),
+        percentile(f.keys, 0.99), int(f.keys.size()), percentile(f.keys, 0.99) / kf);
     std::printf("(c) %s: a repaint with nothing changed p50 %.2f ms, p99 %.2f ms\n", what, median(f.paints),
                 percentile(f.paints, 0.99));
   };

@@ -228,7 +228,10 @@ class Day {
             if (e->isVisibleTo(host))
               lastHit_ += QStringLiteral(" [%1 %2 %3,%4 %5x%6 transparent %7]")
                               .arg(QString::fromLatin1(e->metaObject()->className()), e->objectName())
-                              .arg(e->x()).arg(e->y()).arg(e->width()).arg(e->height())
+                              .arg(e->x())
+                              .arg(e->y())
+                              .arg(e->width())
+                              .arg(e->height())
                               .arg(e->testAttribute(Qt::WA_TransparentForMouseEvents));
         continue;
       }
@@ -271,10 +274,11 @@ class Day {
         }))
       return fail("the receipt's done");
     return waitFor([&] {
-      qv::PosScreen* p = pos();
-      return p && p->state()->bill.cartLines.isEmpty() && !p->state()->bill.selectedTableOrder &&
-             !qv::CompletedReceiptModal::current(p) && !receiptOverlayShown();
-    }) || fail("the cleared bill");
+             qv::PosScreen* p = pos();
+             return p && p->state()->bill.cartLines.isEmpty() && !p->state()->bill.selectedTableOrder &&
+                    !qv::CompletedReceiptModal::current(p) && !receiptOverlayShown();
+           }) ||
+           fail("the cleared bill");
   }
 
   // A tile tapped and its line on the bill; a product with sizes or options
@@ -310,17 +314,17 @@ class Day {
     const QList<QVariantMap> tables =
         server_.rows("SELECT label, access_token FROM tables WHERE brand_id = ? AND is_active = 1 ORDER BY sort_order",
                      {LocalServer::demoBrandId()});
-    const QList<QVariantMap> products = server_.rows(
-        "SELECT id FROM products WHERE brand_id = ? AND is_available = 1 ORDER BY sort_order, name",
-        {LocalServer::demoBrandId()});
+    const QList<QVariantMap> products =
+        server_.rows("SELECT id FROM products WHERE brand_id = ? AND is_available = 1 ORDER BY sort_order, name",
+                     {LocalServer::demoBrandId()});
     if (tables.isEmpty() || products.isEmpty()) return fail("the demo tables");
     const QVariantMap table = tables[n % tables.size()];
     const QString label = table.value("label").toString();
     const auto r = server_.customerOrder(
         table.value("access_token").toString(),
-        QJsonArray{QJsonObject{{"product_id", products[n % products.size()].value("id").toString()}, {"quantity", 2}},
-                   QJsonObject{{"product_id", products[(n + 5) % products.size()].value("id").toString()},
-                               {"quantity", 1}}});
+        QJsonArray{
+            QJsonObject{{"product_id", products[n % products.size()].value("id").toString()}, {"quantity", 2}},
+            QJsonObject{{"product_id", products[(n + 5) % products.size()].value("id").toString()}, {"quantity", 1}}});
     if (r.status != 201) return fail("the customer's order");
     // The open screen hears of it and lists the table's bill; the cashier
     // picks it.
@@ -356,8 +360,7 @@ class Day {
           QWidget* s = app_.navigator()->currentScreen();
           return s && s != before && !app_.navigator()->transitionRunning() &&
                  s->findChild<QWidget*>(QString(), Qt::FindChildrenRecursively) != nullptr;
-        }))
-    {
+        })) {
       QWidget* s = app_.navigator()->currentScreen();
       const QString where = QStringLiteral("%1: on %2 (%3, depth %4, moving %5, was %6)")
                                 .arg(QString::fromLatin1(screenClass), app_.navigator()->currentName(),
@@ -451,11 +454,14 @@ int main(int argc, char** argv) {
   settle(1000);
   flushDeletions();
   const double start = residentMiB();
-  std::printf("workday_memory_bench: %d rounds; a day of %d sales with prints, %d table bills, "
-              "menu, stock, dashboard and settings opened %d times each\n",
-              rounds, sales, tableBills, opens);
-  std::printf("before the window %.1f MiB; signed in on the POS %.1f MiB (%s; heap %.1f MiB, held %.1f MiB, %lld widgets)\n",
-              beforeSignIn, start, qPrintable(residentParts()), heapInUseMiB(), heapHeldMiB(), qlonglong(QApplication::allWidgets().size()));
+  std::printf(
+      "workday_memory_bench: %d rounds; a day of %d sales with prints, %d table bills, "
+      "menu, stock, dashboard and settings opened %d times each\n",
+      rounds, sales, tableBills, opens);
+  std::printf(
+      "before the window %.1f MiB; signed in on the POS %.1f MiB (%s; heap %.1f MiB, held %.1f MiB, %lld widgets)\n",
+      beforeSignIn, start, qPrintable(residentParts()), heapInUseMiB(), heapHeldMiB(),
+      qlonglong(QApplication::allWidgets().size()));
 
   struct Visit {
     const char* entry;
@@ -486,18 +492,20 @@ int main(int argc, char** argv) {
     const double growth = now / previous - 1.0;
     if (round > 1 && growth > 0.10) growthHeld = false;
     if (round == 1) afterFirst = now;
-    std::printf("round %2d: %3d sales, %2d table bills: RSS %.1f MiB (%s; %+.1f %%, %.2fx start), heap %.1f MiB, "
-                "held %.1f MiB, %lld widgets, %.0f s\n",
-                round, sale, bill, now, qPrintable(residentParts()), growth * 100.0, now / start, heapInUseMiB(), heapHeldMiB(),
-                qlonglong(QApplication::allWidgets().size()), wall.elapsed() / 1000.0);
+    std::printf(
+        "round %2d: %3d sales, %2d table bills: RSS %.1f MiB (%s; %+.1f %%, %.2fx start), heap %.1f MiB, "
+        "held %.1f MiB, %lld widgets, %.0f s\n",
+        round, sale, bill, now, qPrintable(residentParts()), growth * 100.0, now / start, heapInUseMiB(), heapHeldMiB(),
+        qlonglong(QApplication::allWidgets().size()), wall.elapsed() / 1000.0);
     std::fflush(stdout);
     previous = now;
   }
   const double end = residentMiB();
   const bool endHeld = end <= 1.3 * start;
-  std::printf("goal: after the first round each round <= +10 %%: %s; the end <= 1.3x the start (%.2fx): %s "
-              "(%.2fx the first round's end, where every screen has been opened once)\n",
-              growthHeld ? "met" : "MISSED", end / start, endHeld ? "met" : "MISSED", end / afterFirst);
+  std::printf(
+      "goal: after the first round each round <= +10 %%: %s; the end <= 1.3x the start (%.2fx): %s "
+      "(%.2fx the first round's end, where every screen has been opened once)\n",
+      growthHeld ? "met" : "MISSED", end / start, endHeld ? "met" : "MISSED", end / afterFirst);
   delete app;
   flushDeletions();
   return 0;

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(
-  build-essential clang cmake ninja-build ccache mold lld pkg-config git
+  build-essential clang clang-format cmake ninja-build ccache mold lld pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-multimedia-dev
   qt6-speech-dev qt6-websockets-dev qt6-httpserver-dev qt6-declarative-dev
   qt6-image-formats-plugins qt6-qpa-plugins libqt6svg6 qt6-speech-flite-plugin

@@ -42,9 +42,9 @@ void Api::handle(const HttpRequest& req, Respond respond) {
   // handler's answer lost after its work is done.
   if (const std::optional<faults::Hit> hit = faults::take(store_, req.method, req.path)) {
     if (!hit->drop) {
-      respond(HttpResponse::error(hit->status, QStringLiteral("injected_fault"),
-                                  QStringLiteral("Fault set on this server for %1 %2")
-                                      .arg(QString::fromLatin1(req.method), req.path)));
+      respond(HttpResponse::error(
+          hit->status, QStringLiteral("injected_fault"),
+          QStringLiteral("Fault set on this server for %1 %2").arg(QString::fromLatin1(req.method), req.path)));
       return;
     }
     respond = [inner = std::move(respond)](HttpResponse r) {

@@ -179,8 +179,23 @@ HttpResponse Api::dashboard(const HttpRequest& req) {
   const QString soldSql =
       QStringLiteral("COALESCE(p.status, '') <> 'cancelled' AND COALESCE(o.status, '') <> 'cancelled'");
   enum Col {
-    kPayment, kPaidMs, kAmount, kMethod, kSold, kVatSnapshot, kPaymentData, kStaff, kType, kTableLabel,
-    kLine, kProductId, kProductName, kQuantity, kPrice, kLineCancelled, kToppings
+    kPayment,
+    kPaidMs,
+    kAmount,
+    kMethod,
+    kSold,
+    kVatSnapshot,
+    kPaymentData,
+    kStaff,
+    kType,
+    kTableLabel,
+    kLine,
+    kProductId,
+    kProductName,
+    kQuantity,
+    kPrice,
+    kLineCancelled,
+    kToppings
   };
   const QString scan = QStringLiteral(
                            "SELECT p.rowid, %1, COALESCE(p.total_amount, 0), UPPER(COALESCE(p.payment_method, '')), "
@@ -347,8 +362,8 @@ HttpResponse Api::dashboard(const HttpRequest& req) {
   std::sort(hours.begin(), hours.end());
   QJsonArray hourly;
   for (qint64 h : hours)
-    hourly.append(QJsonObject{
-        {"hour", h}, {"revenue", reportMoney(byHour.value(h).revenue)}, {"orders", byHour.value(h).n}});
+    hourly.append(
+        QJsonObject{{"hour", h}, {"revenue", reportMoney(byHour.value(h).revenue)}, {"orders", byHour.value(h).n}});
 
   QJsonArray payments;
   for (const auto& [method, sum] : byRevenue(byMethod))
@@ -385,7 +400,9 @@ HttpResponse Api::dashboard(const HttpRequest& req) {
   };
   QHash<QByteArray, Catalogued> catalogue;
   db.eachRow(QStringLiteral("SELECT id, name, image_url FROM products WHERE brand_id = ?1"), {brand},
-             [&](sqlite3_stmt* st) { catalogue.insert(textAt(st, 0), {textAt(st, 1), textAt(st, 2)}); });
+             [&](sqlite3_stmt* st) {
+               catalogue.insert(textAt(st, 0), {textAt(st, 1), textAt(st, 2)});
+             });
   struct ItemRow {
     QByteArray id, name, image;
     double qty, revenue;
@@ -441,32 +458,39 @@ HttpResponse Api::dashboard(const HttpRequest& req) {
   const auto firstRows = [](const QJsonArray& rows, qint64 n) {
     return QJsonArray::fromVariantList(rows.toVariantList().mid(0, qsizetype(n)));
   };
-  const QJsonObject summary{{"totalRevenue", revenue},       {"total_revenue", revenue},
-                            {"totalOrders", orders},         {"total_orders", orders},
-                            {"vatAmount", vat},              {"vat_amount", vat},
-                            {"subtotalBeforeVat", preVat},   {"subtotal_before_vat", preVat},
-                            {"vatBearingRevenue", vatBearing}, {"vat_bearing_revenue", vatBearing},
-                            {"totalCash", cash},             {"total_cash", cash},
-                            {"totalTransfer", transfer},     {"total_transfer", transfer},
-                            {"totalItemsSold", itemsSold},   {"total_items_sold", itemsSold},
-                            {"productCount", productCount},  {"product_count", productCount},
-                            {"toppingCount", toppingCount},  {"topping_count", toppingCount},
+  const QJsonObject summary{{"totalRevenue", revenue},
+                            {"total_revenue", revenue},
+                            {"totalOrders", orders},
+                            {"total_orders", orders},
+                            {"vatAmount", vat},
+                            {"vat_amount", vat},
+                            {"subtotalBeforeVat", preVat},
+                            {"subtotal_before_vat", preVat},
+                            {"vatBearingRevenue", vatBearing},
+                            {"vat_bearing_revenue", vatBearing},
+                            {"totalCash", cash},
+                            {"total_cash", cash},
+                            {"totalTransfer", transfer},
+                            {"total_transfer", transfer},
+                            {"totalItemsSold", itemsSold},
+                            {"total_items_sold", itemsSold},
+                            {"productCount", productCount},
+                            {"product_count", productCount},
+                            {"toppingCount", toppingCount},
+                            {"topping_count", toppingCount},
                             {"cancellationStats", cancellation}};
-  const QJsonObject data{{"summary", summary},
-                         {"chartData", chart},
-                         {"topProducts", firstRows(products, kTopRows)},
-                         {"allProducts", productCount > limits_.reportListRows
-                                             ? firstRows(products, limits_.reportListRows)
-                                             : products},
-                         {"topToppings", firstRows(toppings, kTopRows)},
-                         {"allToppings", toppingCount > limits_.reportListRows
-                                             ? firstRows(toppings, limits_.reportListRows)
-                                             : toppings},
-                         {"hourlySales", hourly},
-                         {"paymentStats", payments},
-                         {"tableStats", tables},
-                         {"cashierStats", cashiers},
-                         {"cancellationStats", cancellation}};
+  const QJsonObject data{
+      {"summary", summary},
+      {"chartData", chart},
+      {"topProducts", firstRows(products, kTopRows)},
+      {"allProducts", productCount > limits_.reportListRows ? firstRows(products, limits_.reportListRows) : products},
+      {"topToppings", firstRows(toppings, kTopRows)},
+      {"allToppings", toppingCount > limits_.reportListRows ? firstRows(toppings, limits_.reportListRows) : toppings},
+      {"hourlySales", hourly},
+      {"paymentStats", payments},
+      {"tableStats", tables},
+      {"cashierStats", cashiers},
+      {"cancellationStats", cancellation}};
   return HttpResponse::json(200, QJsonObject{{"success", true}, {"data", data}});
 }
 

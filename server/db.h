@@ -39,7 +39,7 @@ class Db {
   // Runs one statement and hands each row, still in the statement, to row():
   // a large answer read with the column functions, without a map per row.
   void eachRow(const QString& sql, const QVariantList& binds, const std::function<void(sqlite3_stmt*)>& row);
-  int run(const QString& sql, const QVariantList& binds = {});          // changed rows
+  int run(const QString& sql, const QVariantList& binds = {});  // changed rows
 
   int userVersion();
   void setUserVersion(int v);

@@ -31,10 +31,8 @@ struct Topping {
   double price;
   const char* group;
 };
-constexpr Topping kToppings[] = {{"ไข่มุก", 10, "ท็อปปิ้ง"},
-                                 {"วิปครีม", 15, "ท็อปปิ้ง"},
-                                 {"ช็อตกาแฟเพิ่ม", 20, "เพิ่มช็อต"},
-                                 {"ไซรัปคาราเมล", 10, "ไซรัป"}};
+constexpr Topping kToppings[] = {
+    {"ไข่มุก", 10, "ท็อปปิ้ง"}, {"วิปครีม", 15, "ท็อปปิ้ง"}, {"ช็อตกาแฟเพิ่ม", 20, "เพิ่มช็อต"}, {"ไซรัปคาราเมล", 10, "ไซรัป"}};
 const char* const kDemoReasons[] = {"ลูกค้ายกเลิก", "คิดเงินผิด", "ทำรายการซ้ำ"};
 
 QString demoId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
@@ -107,12 +105,13 @@ int seedDemoBills(Store& store, const QDateTime& now) {
         }
         const QString status = voided || cancelled ? QStringLiteral("cancelled") : QStringLiteral("served");
         if (!voided) total += qty * unit;
-        db.run(QStringLiteral("INSERT INTO order_items(id, order_id, brand_id, product_id, product_name, quantity, "
-                              "price, variant, toppings_snapshot, status, cancelled_at, created_at, updated_at) "
-                              "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-               {demoId(), orderId, brand, p.value("id"), p.value("name"), qty, p.value("price"),
-                QStringLiteral("normal"), jsonText(tops), status,
-                voided ? QVariant(demoIso(orderedAt.addSecs(120))) : QVariant(), demoIso(orderedAt), demoIso(orderedAt)});
+        db.run(
+            QStringLiteral("INSERT INTO order_items(id, order_id, brand_id, product_id, product_name, quantity, "
+                           "price, variant, toppings_snapshot, status, cancelled_at, created_at, updated_at) "
+                           "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+            {demoId(), orderId, brand, p.value("id"), p.value("name"), qty, p.value("price"), QStringLiteral("normal"),
+             jsonText(tops), status, voided ? QVariant(demoIso(orderedAt.addSecs(120))) : QVariant(),
+             demoIso(orderedAt), demoIso(orderedAt)});
       };
       for (int l = 0; l < lines; ++l) addLine(false);
       if (!cancelled && chance(0.05)) addLine(true);
@@ -124,7 +123,9 @@ int seedDemoBills(Store& store, const QDateTime& now) {
                             "updated_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
              {orderId, brand, atTable ? table.value("id") : QVariant(), atTable ? table.value("label") : QVariant(),
               QStringLiteral("pos"), cancelled ? QStringLiteral("cancelled") : QStringLiteral("paid"), total,
-              atTable ? QStringLiteral("table") : takeaway ? QStringLiteral("takeaway") : QStringLiteral("walk_in"),
+              atTable    ? QStringLiteral("table")
+              : takeaway ? QStringLiteral("takeaway")
+                         : QStringLiteral("walk_in"),
               neverPaid ? QVariant() : QVariant(payId), cancelled ? QVariant(cancelAt) : QVariant(),
               cancelled ? QVariant(seed::kOwnerId) : QVariant(),
               cancelled ? QVariant(QString::fromUtf8(kDemoReasons[pick(3)])) : QVariant(), cashier, demoIso(orderedAt),

@@ -110,7 +110,8 @@ QList<PictureFile> pictureFiles() {
     out.append({QStringLiteral("presets/staff-avatars/avatar-%1.webp").arg(n), QString::fromLatin1(kAvatarEmoji[n - 1]),
                 QStringLiteral("#E0F2FE")});
   // The store templates' pictures (type tiles, products, banners, the photo library).
-  for (const templates::TemplatePicture& t : templates::pictures()) out.append({t.path, t.emoji, t.tile, t.width, t.height});
+  for (const templates::TemplatePicture& t : templates::pictures())
+    out.append({t.path, t.emoji, t.tile, t.width, t.height});
   return out;
 }
 

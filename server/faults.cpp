@@ -12,9 +12,7 @@ namespace {
 
 const QString kKey = QStringLiteral("faults");
 
-QJsonArray stored(Store& store) {
-  return QJsonDocument::fromJson(store.setting(kKey).toUtf8()).array();
-}
+QJsonArray stored(Store& store) { return QJsonDocument::fromJson(store.setting(kKey).toUtf8()).array(); }
 
 void keep(Store& store, const QJsonArray& list) {
   store.setSetting(kKey, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
@@ -52,7 +50,8 @@ bool set(Store& store, const QStringList& args, QString* error) {
     if (f.value("method").toString() == method && f.value("path").toString() == path) continue;
     list.append(f);
   }
-  if (n > 0) list.append(QJsonObject{{"method", method}, {"path", path}, {"status", status}, {"drop", drop}, {"left", n}});
+  if (n > 0)
+    list.append(QJsonObject{{"method", method}, {"path", path}, {"status", status}, {"drop", drop}, {"left", n}});
   keep(store, list);
   return true;
 }

@@ -65,7 +65,8 @@ int queryInt(const HttpRequest& req, const QString& key, int lo, int hi, int fal
   if (!req.query.hasQueryItem(key)) return fallback;
   bool ok = false;
   const int v = req.query.queryItemValue(key, QUrl::FullyDecoded).trimmed().toInt(&ok);
-  if (!ok || v < lo || v > hi) badIngredientField(key, QStringLiteral("%1 must be a whole number from %2 to %3").arg(key).arg(lo).arg(hi));
+  if (!ok || v < lo || v > hi)
+    badIngredientField(key, QStringLiteral("%1 must be a whole number from %2 to %3").arg(key).arg(lo).arg(hi));
   return v;
 }
 
@@ -109,16 +110,11 @@ struct SystemUnit {
   double factor;  // 0: none
 };
 constexpr SystemUnit kSystemUnits[] = {
-    {"unit-kg", "kg", "กิโลกรัม", "กก.", "mass", 1000},
-    {"unit-g", "g", "กรัม", "กรัม", "mass", 1},
-    {"unit-l", "l", "ลิตร", "ลิตร", "volume", 1000},
-    {"unit-ml", "ml", "มิลลิลิตร", "มล.", "volume", 1},
-    {"unit-piece", "piece", "ชิ้น", "ชิ้น", "count", 1},
-    {"unit-egg", "egg", "ฟอง", "ฟอง", "count", 1},
-    {"unit-bottle", "bottle", "ขวด", "ขวด", "count", 1},
-    {"unit-bag", "bag", "ถุง", "ถุง", "count", 1},
-    {"unit-crate", "crate", "ลัง", "ลัง", "count", 0},
-    {"unit-pack", "pack", "แพ็ค", "แพ็ค", "count", 0},
+    {"unit-kg", "kg", "กิโลกรัม", "กก.", "mass", 1000},    {"unit-g", "g", "กรัม", "กรัม", "mass", 1},
+    {"unit-l", "l", "ลิตร", "ลิตร", "volume", 1000},       {"unit-ml", "ml", "มิลลิลิตร", "มล.", "volume", 1},
+    {"unit-piece", "piece", "ชิ้น", "ชิ้น", "count", 1},     {"unit-egg", "egg", "ฟอง", "ฟอง", "count", 1},
+    {"unit-bottle", "bottle", "ขวด", "ขวด", "count", 1}, {"unit-bag", "bag", "ถุง", "ถุง", "count", 1},
+    {"unit-crate", "crate", "ลัง", "ลัง", "count", 0},     {"unit-pack", "pack", "แพ็ค", "แพ็ค", "count", 0},
 };
 
 }  // namespace
@@ -179,13 +175,14 @@ namespace {
 
 QJsonObject ingredientJson(Db& db, const QVariantMap& r) {
   const QString id = r.value("id").toString();
-  const QVariantMap base = db.one(QStringLiteral("SELECT * FROM measurement_units WHERE id = ?"), {r.value("base_unit_id")});
+  const QVariantMap base =
+      db.one(QStringLiteral("SELECT * FROM measurement_units WHERE id = ?"), {r.value("base_unit_id")});
   QJsonArray units;
-  for (const QVariantMap& u : db.query(
-           QStringLiteral("SELECT iu.id, iu.unit_id, iu.conversion_to_base, iu.is_default_purchase_unit, m.name, "
-                          "m.symbol FROM ingredient_units iu LEFT JOIN measurement_units m ON m.id = iu.unit_id "
-                          "WHERE iu.ingredient_id = ? ORDER BY iu.position, iu.id"),
-           {id}))
+  for (const QVariantMap& u :
+       db.query(QStringLiteral("SELECT iu.id, iu.unit_id, iu.conversion_to_base, iu.is_default_purchase_unit, m.name, "
+                               "m.symbol FROM ingredient_units iu LEFT JOIN measurement_units m ON m.id = iu.unit_id "
+                               "WHERE iu.ingredient_id = ? ORDER BY iu.position, iu.id"),
+                {id}))
     units.append(QJsonObject{{"id", u.value("id").toString()},
                              {"unit_id", u.value("unit_id").toString()},
                              {"unit_name", u.value("name").toString()},
@@ -194,21 +191,22 @@ QJsonObject ingredientJson(Db& db, const QVariantMap& r) {
                              {"is_default_purchase_unit", u.value("is_default_purchase_unit").toInt() != 0},
                              {"measurement_units", QJsonObject{{"name", u.value("name").toString()},
                                                                {"symbol", u.value("symbol").toString()}}}});
-  const QString baseText = base.value("symbol").toString().isEmpty() ? base.value("name").toString()
-                                                                      : base.value("symbol").toString();
-  return QJsonObject{{"id", id},
-                     {"name", r.value("name").toString()},
-                     {"sku", r.value("sku").toString()},
-                     {"category", nullable(r.value("category_name"))},
-                     {"category_id", nullable(r.value("category_id"))},
-                     {"base_unit", baseText},
-                     {"base_unit_id", r.value("base_unit_id").toString()},
-                     {"minimum_stock", r.value("minimum_stock").toDouble()},
-                     {"allow_negative", r.value("allow_negative").toInt() != 0},
-                     {"image_url", nullable(r.value("image_url"))},
-                     {"ingredient_units", units},
-                     {"ingredient_stock_balances", QJsonObject{{"quantity_on_hand", r.value("quantity_on_hand").toDouble()}}},
-                     {"measurement_units", base.isEmpty() ? QJsonValue() : QJsonValue(unitJson(base))}};
+  const QString baseText =
+      base.value("symbol").toString().isEmpty() ? base.value("name").toString() : base.value("symbol").toString();
+  return QJsonObject{
+      {"id", id},
+      {"name", r.value("name").toString()},
+      {"sku", r.value("sku").toString()},
+      {"category", nullable(r.value("category_name"))},
+      {"category_id", nullable(r.value("category_id"))},
+      {"base_unit", baseText},
+      {"base_unit_id", r.value("base_unit_id").toString()},
+      {"minimum_stock", r.value("minimum_stock").toDouble()},
+      {"allow_negative", r.value("allow_negative").toInt() != 0},
+      {"image_url", nullable(r.value("image_url"))},
+      {"ingredient_units", units},
+      {"ingredient_stock_balances", QJsonObject{{"quantity_on_hand", r.value("quantity_on_hand").toDouble()}}},
+      {"measurement_units", base.isEmpty() ? QJsonValue() : QJsonValue(unitJson(base))}};
 }
 
 constexpr char kIngredientSelect[] =
@@ -235,12 +233,13 @@ QVariant textOrNull(const QString& t) { return t.isEmpty() ? QVariant(QMetaType:
 // conversion added to the stock as a RECEIVE movement) or a waste ("adjust"
 // WASTE: a positive quantity_delta taken off). A write sent again with the
 // same "Idempotency-Key" and body answers the first answer and books nothing.
-HttpResponse Api::stockWrite(Db& db, const QString& brand, const QString& userId, const QString& action, const HttpRequest& req,
-                             const QJsonObject& body) {
+HttpResponse Api::stockWrite(Db& db, const QString& brand, const QString& userId, const QString& action,
+                             const HttpRequest& req, const QJsonObject& body) {
   using namespace ingredients;
   const keyed::Write write = keyed::of(req, brand, userId);
-  db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ingredient_receipts (id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, "
-                         "invoice_number TEXT, supplier_name TEXT, note TEXT, received_at TEXT, created_at TEXT);"));
+  db.exec(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS ingredient_receipts (id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, "
+                     "invoice_number TEXT, supplier_name TEXT, note TEXT, received_at TEXT, created_at TEXT);"));
   // Booked once: the movements stay in the history, so the first answer holds.
   if (const std::optional<keyed::First> first = keyed::seen(db, write)) return keyed::replay(*first);
   const QString now = nowIso();
@@ -283,7 +282,8 @@ HttpResponse Api::stockWrite(Db& db, const QString& brand, const QString& userId
            {receiptId, brand, textOrNull(invoice), textOrNull(supplier), textOrNull(note),
             receivedAt.isEmpty() ? now : receivedAt, now});
     QStringList parts;
-    for (const QString& t : {supplier, invoice}) if (!t.isEmpty()) parts << t;
+    for (const QString& t : {supplier, invoice})
+      if (!t.isEmpty()) parts << t;
     const QVariant movementNote = textOrNull(note.isEmpty() ? parts.join(QStringLiteral(" ")) : note);
     for (const QJsonValue& v : items) {
       if (!v.isObject()) badIngredientField(QStringLiteral("items"), QStringLiteral("items must be objects"));
@@ -292,23 +292,26 @@ HttpResponse Api::stockWrite(Db& db, const QString& brand, const QString& userId
       liveIngredient(id);
       const QString unitId = idText(o, QStringLiteral("unit_id"));
       if (!unitId.isEmpty() &&
-          db.one(QStringLiteral("SELECT 1 AS x FROM measurement_units WHERE id = ? AND (brand_id IS NULL OR brand_id = ?)"),
+          db.one(QStringLiteral(
+                     "SELECT 1 AS x FROM measurement_units WHERE id = ? AND (brand_id IS NULL OR brand_id = ?)"),
                  {unitId, brand})
               .isEmpty())
         fail(404, QStringLiteral("unknown_unit_id"), QStringLiteral("No such unit for this store"));
       const double q = finite(o, QStringLiteral("purchase_quantity"), 0, kMaxStock, 0);
-      if (q <= 0) badIngredientField(QStringLiteral("purchase_quantity"), QStringLiteral("purchase_quantity must be above 0"));
+      if (q <= 0)
+        badIngredientField(QStringLiteral("purchase_quantity"), QStringLiteral("purchase_quantity must be above 0"));
       const double conversion = finite(o, QStringLiteral("conversion_to_base"), 0, kMaxStock, 1);
       if (conversion <= 0)
         badIngredientField(QStringLiteral("conversion_to_base"), QStringLiteral("conversion_to_base must be above 0"));
       const double cost = finite(o, QStringLiteral("unit_cost"), 0, kMaxStock, 0);
       const double base = q * conversion;
-      if (base > kMaxStock) badIngredientField(QStringLiteral("purchase_quantity"), QStringLiteral("The line is too large"));
+      if (base > kMaxStock)
+        badIngredientField(QStringLiteral("purchase_quantity"), QStringLiteral("The line is too large"));
       // The price of a purchase unit, kept per base unit; a line without one
       // keeps none (0 is a price given).
       book(id, QStringLiteral("RECEIVE"), base, movementNote,
            o.value(QStringLiteral("unit_cost")).isDouble() ? QVariant(cost / conversion)
-                                                          : QVariant(QMetaType::fromType<double>()));
+                                                           : QVariant(QMetaType::fromType<double>()));
     }
     answer.insert(QStringLiteral("receipt_id"), receiptId);
   }
@@ -347,10 +350,10 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
       for (const QVariantMap& r : db.query(
                QStringLiteral("SELECT id, name FROM ingredient_categories WHERE brand_id = ? ORDER BY name"), {brand}))
         cats.append(QJsonObject{{"id", r.value("id").toString()}, {"name", r.value("name").toString()}});
-      for (const QVariantMap& r : db.query(
-               QStringLiteral("SELECT * FROM measurement_units WHERE brand_id IS NULL OR brand_id = ? "
-                              "ORDER BY brand_id IS NOT NULL, sort_order, created_at, name"),
-               {brand}))
+      for (const QVariantMap& r :
+           db.query(QStringLiteral("SELECT * FROM measurement_units WHERE brand_id IS NULL OR brand_id = ? "
+                                   "ORDER BY brand_id IS NOT NULL, sort_order, created_at, name"),
+                    {brand}))
         units.append(unitJson(r));
       return HttpResponse::json(200, QJsonObject{{"success", true}, {"categories", cats}, {"units", units}});
     }
@@ -398,7 +401,8 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
 
   const auto unitOfStore = [&](const QString& id, const QString& field) {
     if (id.isEmpty()) badIngredientField(field, field + QStringLiteral(" is required"));
-    if (db.one(QStringLiteral("SELECT 1 AS x FROM measurement_units WHERE id = ? AND (brand_id IS NULL OR brand_id = ?)"),
+    if (db.one(QStringLiteral(
+                   "SELECT 1 AS x FROM measurement_units WHERE id = ? AND (brand_id IS NULL OR brand_id = ?)"),
                {id, brand})
             .isEmpty())
       fail(404, QStringLiteral("unknown_") + field, QStringLiteral("No such unit for this store"));
@@ -439,8 +443,8 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
     unitOfStore(baseUnit, QStringLiteral("base_unit_id"));
     db.run(QStringLiteral("UPDATE ingredients SET name = ?, sku = ?, category_id = ?, base_unit_id = ?, "
                           "minimum_stock = ?, image_url = ?, updated_at = ? WHERE id = ? AND brand_id = ?"),
-           {name, boundedText(body, QStringLiteral("sku"), kMaxSku), categoryOf(QStringLiteral("category_id")), baseUnit,
-            finite(body, QStringLiteral("minimum_stock"), 0, kMaxStock, 0), imageOf(), now, id, brand});
+           {name, boundedText(body, QStringLiteral("sku"), kMaxSku), categoryOf(QStringLiteral("category_id")),
+            baseUnit, finite(body, QStringLiteral("minimum_stock"), 0, kMaxStock, 0), imageOf(), now, id, brand});
     return HttpResponse::json(200, QJsonObject{{"success", true}, {"ingredient_id", id}});
   }
 
@@ -457,8 +461,8 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
       badIngredientField(QStringLiteral("conversion_to_base"), QStringLiteral("conversion_to_base must be above 0"));
     // Attaching a unit again updates its conversion.
     Transaction tx(db);
-    const QVariantMap known = db.one(
-        QStringLiteral("SELECT id FROM ingredient_units WHERE ingredient_id = ? AND unit_id = ?"), {id, unitId});
+    const QVariantMap known =
+        db.one(QStringLiteral("SELECT id FROM ingredient_units WHERE ingredient_id = ? AND unit_id = ?"), {id, unitId});
     if (!known.isEmpty()) {
       db.run(QStringLiteral("UPDATE ingredient_units SET conversion_to_base = ? WHERE id = ?"),
              {conversion, known.value("id")});
@@ -480,8 +484,8 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
   if (action == QLatin1String("create_category")) {
     const QString name = boundedText(body, QStringLiteral("name"), kMaxIngredientName, true);
     // The same name again (a re-sent request) answers the category made first.
-    QVariantMap row = db.one(QStringLiteral("SELECT id, name FROM ingredient_categories WHERE brand_id = ? AND name = ?"),
-                             {brand, name});
+    QVariantMap row = db.one(
+        QStringLiteral("SELECT id, name FROM ingredient_categories WHERE brand_id = ? AND name = ?"), {brand, name});
     if (row.isEmpty()) {
       row = {{"id", makeId()}, {"name", name}};
       db.run(QStringLiteral("INSERT INTO ingredient_categories(id, brand_id, name, created_at) VALUES(?,?,?,?)"),
@@ -500,9 +504,9 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
     if (!body.value(QStringLiteral("factor_to_canonical")).isNull() &&
         !body.value(QStringLiteral("factor_to_canonical")).isUndefined())
       badIngredientField(QStringLiteral("factor_to_canonical"), QStringLiteral("A custom unit has no factor"));
-    QVariantMap row = db.one(
-        QStringLiteral("SELECT * FROM measurement_units WHERE brand_id = ? AND name = ? AND symbol = ?"),
-        {brand, name, symbol});
+    QVariantMap row =
+        db.one(QStringLiteral("SELECT * FROM measurement_units WHERE brand_id = ? AND name = ? AND symbol = ?"),
+               {brand, name, symbol});
     if (row.isEmpty()) {
       const QString id = makeId();
       db.run(QStringLiteral("INSERT INTO measurement_units(id, brand_id, code, name, symbol, dimension, "
@@ -518,7 +522,8 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
   const QString baseUnit = idText(body, QStringLiteral("base_unit_id"));
   unitOfStore(baseUnit, QStringLiteral("base_unit_id"));
   const QJsonArray units = array(body, QStringLiteral("units"));
-  if (units.size() > kMaxUnitsPerIngredient) badIngredientField(QStringLiteral("units"), QStringLiteral("Too many units"));
+  if (units.size() > kMaxUnitsPerIngredient)
+    badIngredientField(QStringLiteral("units"), QStringLiteral("Too many units"));
   struct Unit {
     QString unitId;
     double conversion;
@@ -532,7 +537,8 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
     unitOfStore(unitId, QStringLiteral("unit_id"));
     parsed.append({unitId, finite(o, QStringLiteral("conversion_to_base"), 1e-9, kMaxStock, 0),
                    boolean(o, QStringLiteral("is_default_purchase_unit"), false)});
-    if (parsed.last().conversion <= 0) badIngredientField(QStringLiteral("conversion_to_base"), QStringLiteral("conversion_to_base is required"));
+    if (parsed.last().conversion <= 0)
+      badIngredientField(QStringLiteral("conversion_to_base"), QStringLiteral("conversion_to_base is required"));
   }
   const QString id = makeId();
   Transaction tx(db);

@@ -55,16 +55,16 @@ QList<QDate> invDays(const ReportPeriod& p) {
 qint64 invDayKey(const QDate& d) { return QDate(1970, 1, 1).daysTo(d); }
 
 void ensureRetailMinimumColumn(Db& db) {
-  db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS retail_details (product_id TEXT PRIMARY KEY REFERENCES "
-                         "products(id), cost_price REAL DEFAULT 0, stock REAL DEFAULT 0, description TEXT)"));
+  db.exec(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS retail_details (product_id TEXT PRIMARY KEY REFERENCES "
+                     "products(id), cost_price REAL DEFAULT 0, stock REAL DEFAULT 0, description TEXT)"));
   if (!hasColumn(db, QStringLiteral("retail_details"), QStringLiteral("min_stock")))
     db.exec(QStringLiteral("ALTER TABLE retail_details ADD COLUMN min_stock REAL"));
 }
 
 QJsonObject productsReport(Db& db, const QString& brand, const ReportPeriod& p) {
   ensureRetailMinimumColumn(db);
-  const QString minimum =
-      QStringLiteral("COALESCE(NULLIF(d.min_stock, 0), %1)").arg(kDefaultRetailMinimum);
+  const QString minimum = QStringLiteral("COALESCE(NULLIF(d.min_stock, 0), %1)").arg(kDefaultRetailMinimum);
   const QVariantMap stock = db.one(
       QStringLiteral("SELECT COUNT(*) AS goods, SUM(MAX(COALESCE(d.stock, 0), 0)) AS items, "
                      "SUM(MAX(COALESCE(d.stock, 0), 0) * COALESCE(NULLIF(d.cost_price, 0), p.price, 0)) AS value, "
@@ -119,12 +119,12 @@ QJsonObject productsReport(Db& db, const QString& brand, const ReportPeriod& p) 
   }
 
   QJsonArray low;
-  for (const QVariantMap& r : db.query(
-           QStringLiteral("SELECT p.id, p.name, p.image_url, COALESCE(d.stock, 0) AS stock, %1 AS minimum "
-                          "FROM products p JOIN retail_details d ON d.product_id = p.id WHERE p.brand_id = ? AND "
-                          "p.item_type = 'retail' AND COALESCE(d.stock, 0) <= %1 ORDER BY 4, p.name")
-               .arg(minimum),
-           {brand})) {
+  for (const QVariantMap& r :
+       db.query(QStringLiteral("SELECT p.id, p.name, p.image_url, COALESCE(d.stock, 0) AS stock, %1 AS minimum "
+                               "FROM products p JOIN retail_details d ON d.product_id = p.id WHERE p.brand_id = ? AND "
+                               "p.item_type = 'retail' AND COALESCE(d.stock, 0) <= %1 ORDER BY 4, p.name")
+                    .arg(minimum),
+                {brand})) {
     QJsonObject row{{"product_id", r.value("id").toString()},
                     {"name", r.value("name").toString()},
                     {"current_stock", invQuantity(r.value("stock").toDouble())},
@@ -168,9 +168,9 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
                           "ingredient_categories c ON c.id = i.category_id LEFT JOIN measurement_units mu ON mu.id = "
                           "i.base_unit_id WHERE i.brand_id = ? AND i.deleted_at IS NULL ORDER BY i.name"),
            {brand})) {
-    InvIngredient i{r.value("id").toString(),       r.value("name").toString(),
-                    r.value("unit").toString(),     r.value("category").toString(),
-                    r.value("image_url").toString(), r.value("quantity_on_hand").toDouble(),
+    InvIngredient i{r.value("id").toString(),           r.value("name").toString(),
+                    r.value("unit").toString(),         r.value("category").toString(),
+                    r.value("image_url").toString(),    r.value("quantity_on_hand").toDouble(),
                     r.value("minimum_stock").toDouble()};
     all.insert(i.id, i);
     order.append(i.id);
@@ -185,8 +185,9 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
   const QString at = invMs("m.created_at");
   const QVariantList binds{brand, p.fromMs, p.toMs, p.offsetMs};
   const QString inPeriod =
-      QStringLiteral("m.brand_id = ?1 AND %1 >= ?2 AND %1 < ?3 AND m.ingredient_id IN (SELECT id FROM ingredients "
-                     "WHERE brand_id = ?1 AND deleted_at IS NULL)")
+      QStringLiteral(
+          "m.brand_id = ?1 AND %1 >= ?2 AND %1 < ?3 AND m.ingredient_id IN (SELECT id FROM ingredients "
+          "WHERE brand_id = ?1 AND deleted_at IS NULL)")
           .arg(at);
   struct Sums {
     double consumed = 0, waste = 0, received = 0;
@@ -195,11 +196,13 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
   Sums total;
   for (const QVariantMap& r : db.query(
            (QStringLiteral("SELECT m.ingredient_id AS id, "
-                          "SUM(CASE WHEN ") + standing + QStringLiteral(" THEN -m.quantity_delta ELSE 0 END) AS "
-                          "consumed, SUM(CASE WHEN m.movement_type = 'WASTE' THEN -m.quantity_delta ELSE 0 END) AS "
-                          "waste, SUM(CASE WHEN m.movement_type IN ('RECEIVE', 'PURCHASE') AND m.quantity_delta > 0 "
-                          "THEN m.quantity_delta ELSE 0 END) AS received FROM ingredient_movements m WHERE %1 "
-                          "AND ?4 = ?4 GROUP BY 1"))
+                           "SUM(CASE WHEN ") +
+            standing +
+            QStringLiteral(" THEN -m.quantity_delta ELSE 0 END) AS "
+                           "consumed, SUM(CASE WHEN m.movement_type = 'WASTE' THEN -m.quantity_delta ELSE 0 END) AS "
+                           "waste, SUM(CASE WHEN m.movement_type IN ('RECEIVE', 'PURCHASE') AND m.quantity_delta > 0 "
+                           "THEN m.quantity_delta ELSE 0 END) AS received FROM ingredient_movements m WHERE %1 "
+                           "AND ?4 = ?4 GROUP BY 1"))
                .arg(inPeriod),
            binds)) {
     const Sums s{r.value("consumed").toDouble(), r.value("waste").toDouble(), r.value("received").toDouble()};
@@ -214,11 +217,12 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
   // and waste are valued at it; an ingredient never received with a cost
   // counts as 0.
   QHash<QString, double> costOf;
-  for (const QVariantMap& r : db.query(
-           QStringLiteral("SELECT m.ingredient_id AS id, SUM(m.quantity_delta * m.unit_cost) / SUM(m.quantity_delta) AS "
-                          "cost FROM ingredient_movements m WHERE m.brand_id = ? AND m.movement_type IN ('RECEIVE', "
-                          "'PURCHASE') AND m.quantity_delta > 0 AND m.unit_cost IS NOT NULL GROUP BY 1"),
-           {brand}))
+  for (const QVariantMap& r :
+       db.query(QStringLiteral(
+                    "SELECT m.ingredient_id AS id, SUM(m.quantity_delta * m.unit_cost) / SUM(m.quantity_delta) AS "
+                    "cost FROM ingredient_movements m WHERE m.brand_id = ? AND m.movement_type IN ('RECEIVE', "
+                    "'PURCHASE') AND m.quantity_delta > 0 AND m.unit_cost IS NOT NULL GROUP BY 1"),
+                {brand}))
     costOf.insert(r.value("id").toString(), r.value("cost").toDouble());
   double stockValue = 0, wasteCost = 0;
   for (const QString& id : order) {
@@ -239,8 +243,9 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
     QList<QString> units;
     for (auto it = byUnit.cbegin(); it != byUnit.cend(); ++it)
       if ((*it).*field > 0) units.append(it.key());
-    std::stable_sort(units.begin(), units.end(),
-                     [&](const QString& a, const QString& b) { return byUnit.value(a).*field > byUnit.value(b).*field; });
+    std::stable_sort(units.begin(), units.end(), [&](const QString& a, const QString& b) {
+      return byUnit.value(a).*field > byUnit.value(b).*field;
+    });
     QJsonArray out;
     for (const QString& unit : units)
       out.append(QJsonObject{{"base_unit", unit}, {"quantity", invQuantity(byUnit.value(unit).*field)}});
@@ -288,7 +293,8 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
   QHash<qint64, double> byDay;
   for (const QVariantMap& r : db.query(
            (QStringLiteral("SELECT (%1 + ?4) / %2 AS day, SUM(-m.quantity_delta) AS used FROM ingredient_movements m "
-                          "WHERE %3 AND ") + standing + QStringLiteral(" GROUP BY 1"))
+                           "WHERE %3 AND ") +
+            standing + QStringLiteral(" GROUP BY 1"))
                .arg(at)
                .arg(ReportPeriod::kDayMs)
                .arg(inPeriod),
@@ -317,8 +323,9 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
   // its lines' units in the bills that consumed, one a bill without lines
   // here (the demo history's bills).
   const QString uses =
-      (QStringLiteral("WITH uses AS (SELECT m.order_id AS order_id, m.product_id AS product_id, m.ingredient_id AS "
-                     "ingredient_id, -m.quantity_delta AS used FROM ingredient_movements m WHERE %1 AND ?4 = ?4 AND ") +
+      (QStringLiteral(
+           "WITH uses AS (SELECT m.order_id AS order_id, m.product_id AS product_id, m.ingredient_id AS "
+           "ingredient_id, -m.quantity_delta AS used FROM ingredient_movements m WHERE %1 AND ?4 = ?4 AND ") +
        standing + QStringLiteral(" AND m.product_id IS NOT NULL) "))
           .arg(inPeriod);
   QMap<QString, QVariantMap> products;  // by id
@@ -332,10 +339,10 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
     products.insert(r.value("id").toString(), r);
   QHash<QString, QList<std::pair<QString, double>>> linesOfProduct, productsOfIngredient;
   QHash<QString, double> usedOfIngredient;
-  for (const QVariantMap& r : db.query(
-           uses + QStringLiteral("SELECT product_id, ingredient_id, SUM(used) AS used FROM uses GROUP BY 1, 2 "
-                                 "ORDER BY 3 DESC"),
-           binds)) {
+  for (const QVariantMap& r :
+       db.query(uses + QStringLiteral("SELECT product_id, ingredient_id, SUM(used) AS used FROM uses GROUP BY 1, 2 "
+                                      "ORDER BY 3 DESC"),
+                binds)) {
     const QString pid = r.value("product_id").toString(), iid = r.value("ingredient_id").toString();
     const double used = r.value("used").toDouble();
     linesOfProduct[pid].append({iid, used});
@@ -398,14 +405,14 @@ QJsonObject ingredientsReport(Db& db, const QString& brand, const ReportPeriod& 
                             {"consumed_by_unit", perUnit(&Sums::consumed)},
                             {"waste_by_unit", perUnit(&Sums::waste)},
                             {"received_by_unit", perUnit(&Sums::received)}};
-  return QJsonObject{{"success", true},
-                     {"summary", summary},
-                     {"low_stock_alerts", low},
-                     {"top_consumed_ingredients", topConsumed},
-                     {"waste_breakdown", waste},
-                     {"daily_consumption_trend", trend},
-                     {"product_ingredient_usage",
-                      QJsonObject{{"by_product", byProduct}, {"by_ingredient", byIngredientList}}}};
+  return QJsonObject{
+      {"success", true},
+      {"summary", summary},
+      {"low_stock_alerts", low},
+      {"top_consumed_ingredients", topConsumed},
+      {"waste_breakdown", waste},
+      {"daily_consumption_trend", trend},
+      {"product_ingredient_usage", QJsonObject{{"by_product", byProduct}, {"by_ingredient", byIngredientList}}}};
 }
 
 }  // namespace

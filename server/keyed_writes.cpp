@@ -37,8 +37,7 @@ std::optional<First> seen(Db& db, const Write& w) {
   if (row.isEmpty()) return std::nullopt;
   if (row.value("what").toString() != w.what || row.value("user_id").toString() != w.user ||
       row.value("body_digest").toString() != w.digest)
-    fail(409, QStringLiteral("idempotency_key_reused"),
-         QStringLiteral("Idempotency-Key was used for another request"));
+    fail(409, QStringLiteral("idempotency_key_reused"), QStringLiteral("Idempotency-Key was used for another request"));
   First f{row.value("status").toInt(), row.value("answer").toString().toUtf8(), {}};
   for (const QJsonValue& v : parseArray(row.value("records").toString())) f.records << v.toString();
   return f;

@@ -42,11 +42,11 @@ QString freshKitchenId() { return QUuid::createUuid().toString(QUuid::WithoutBra
 namespace kitchen {
 
 void ensureSchema(Db& db) {
-  db.exec(QStringLiteral(
-      "CREATE TABLE IF NOT EXISTS kitchen_orders (order_id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, "
-      "state TEXT NOT NULL, updated_at TEXT);"
-      "CREATE INDEX IF NOT EXISTS kitchen_orders_open ON kitchen_orders(brand_id, state) "
-      "WHERE state IN ('pending', 'preparing');"));
+  db.exec(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS kitchen_orders (order_id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, "
+                     "state TEXT NOT NULL, updated_at TEXT);"
+                     "CREATE INDEX IF NOT EXISTS kitchen_orders_open ON kitchen_orders(brand_id, state) "
+                     "WHERE state IN ('pending', 'preparing');"));
 }
 
 void arrived(Db& db, const QString& brandId, const QString& orderId) {
@@ -67,7 +67,7 @@ void paidOnArrival(Db& db, const QString& brandId, const QString& orderId) {
                                            "i.product_id AND p.brand_id = i.brand_id WHERE i.order_id = ? AND "
                                            "i.brand_id = ? AND COALESCE(i.status, '') <> 'cancelled' AND "
                                            "COALESCE(p.item_type, '') <> 'retail' LIMIT 1"),
-                         {orderId, brandId})
+                            {orderId, brandId})
                          .isEmpty();
   if (food) arrived(db, brandId, orderId);
 }
@@ -118,16 +118,17 @@ HttpResponse Api::kitchenOrders(const HttpRequest& req) {
                      "AND o.brand_id = ? AND COALESCE(o.status, '') <> 'cancelled' AND %1 >= ?")
           .arg(createdMs),
       {brand, brand, since});
-  const QList<QVariantMap> unknown = db.query(
-      QStringLiteral("SELECT o.id, 'pending' AS status, o.table_label, o.created_at FROM orders o "
-                     "WHERE o.brand_id = ? AND (o.status IS NULL OR o.status NOT IN ('paid', 'cancelled')) "
-                     "AND NOT EXISTS (SELECT 1 FROM kitchen_orders k WHERE k.order_id = o.id) AND %1 >= ?")
-          .arg(createdMs),
-      {brand, since});
+  const QList<QVariantMap> unknown =
+      db.query(QStringLiteral("SELECT o.id, 'pending' AS status, o.table_label, o.created_at FROM orders o "
+                              "WHERE o.brand_id = ? AND (o.status IS NULL OR o.status NOT IN ('paid', 'cancelled')) "
+                              "AND NOT EXISTS (SELECT 1 FROM kitchen_orders k WHERE k.order_id = o.id) AND %1 >= ?")
+                   .arg(createdMs),
+               {brand, since});
   QList<QVariantMap> orders = held + unknown;
   std::stable_sort(orders.begin(), orders.end(), [](const QVariantMap& a, const QVariantMap& b) {
     const QString ca = a.value("created_at").toString(), cb = b.value("created_at").toString();
-    const QDateTime ta = QDateTime::fromString(ca, Qt::ISODateWithMs), tb = QDateTime::fromString(cb, Qt::ISODateWithMs);
+    const QDateTime ta = QDateTime::fromString(ca, Qt::ISODateWithMs),
+                    tb = QDateTime::fromString(cb, Qt::ISODateWithMs);
     if (ta != tb) return ta < tb;
     return a.value("id").toString() < b.value("id").toString();
   });
@@ -140,11 +141,11 @@ HttpResponse Api::kitchenOrders(const HttpRequest& req) {
       ids << orders[i].value("id");
       marks << QStringLiteral("?");
     }
-    const QList<QVariantMap> items = db.query(
-        QStringLiteral("SELECT id, order_id, status, quantity, product_name, variant, note FROM order_items "
-                       "WHERE order_id IN (%1) ORDER BY created_at, rowid")
-            .arg(marks.join(QLatin1Char(','))),
-        ids);
+    const QList<QVariantMap> items =
+        db.query(QStringLiteral("SELECT id, order_id, status, quantity, product_name, variant, note FROM order_items "
+                                "WHERE order_id IN (%1) ORDER BY created_at, rowid")
+                     .arg(marks.join(QLatin1Char(','))),
+                 ids);
     for (const QVariantMap& it : items) {
       QJsonObject item{{"id", it.value("id").toString()},
                        {"status", it.value("status").toString() == kCancelled ? kCancelled : QStringLiteral("active")},
@@ -200,8 +201,9 @@ HttpResponse Api::kitchenUpdateItemStatus(const HttpRequest& req) {
     fail(400, QStringLiteral("invalid_status"), QStringLiteral("Field \"status\" must be active or cancelled"));
   Transaction tx(store_.db());
   const QVariantMap item = store_.db().one(
-      QStringLiteral("SELECT i.order_id, i.status, o.status AS bill FROM order_items i JOIN orders o ON o.id = i.order_id "
-                     "WHERE i.id = ? AND i.brand_id = ? AND o.brand_id = ?"),
+      QStringLiteral(
+          "SELECT i.order_id, i.status, o.status AS bill FROM order_items i JOIN orders o ON o.id = i.order_id "
+          "WHERE i.id = ? AND i.brand_id = ? AND o.brand_id = ?"),
       {itemId, brand, brand});
   if (item.isEmpty()) fail(404, QStringLiteral("item_not_found"), QStringLiteral("Unknown order item"));
   const bool cancelled = item.value("status").toString() == kCancelled;
@@ -256,7 +258,7 @@ namespace {
 
 struct DemoOrder {
   const char* id;
-  int table;         // index among the store's tables by their order
+  int table;  // index among the store's tables by their order
   int minutesAgo;
   const char* state;
   QList<int> lines;  // product indexes
@@ -277,8 +279,8 @@ const QList<DemoOrder>& demoOrders() {
 const char* const kVariants[] = {"normal", "normal", "special", "normal", "jumbo", "normal"};
 
 void writeOrder(Db& db, const QString& brand, const QString& id, const QVariantMap& table,
-                const QList<QVariantMap>& products, const QList<int>& lines, const QString& note,
-                const QString& state, const QDateTime& at) {
+                const QList<QVariantMap>& products, const QList<int>& lines, const QString& note, const QString& state,
+                const QDateTime& at) {
   const QString when = at.toUTC().toString(Qt::ISODateWithMs);
   db.run(QStringLiteral("INSERT INTO orders(id, brand_id, table_id, table_label, table_access_token, channel, status, "
                         "total_price, type, created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?,?,?)"),
@@ -314,10 +316,10 @@ void writeOrder(Db& db, const QString& brand, const QString& id, const QVariantM
 
 int seedDemoOrders(Db& db, const QString& brandId, int count, const QDateTime& now) {
   ensureSchema(db);
-  const QList<QVariantMap> tables = db.query(
-      QStringLiteral("SELECT id, label, access_token FROM tables WHERE brand_id = ? AND is_active = 1 "
-                     "ORDER BY sort_order, label"),
-      {brandId});
+  const QList<QVariantMap> tables =
+      db.query(QStringLiteral("SELECT id, label, access_token FROM tables WHERE brand_id = ? AND is_active = 1 "
+                              "ORDER BY sort_order, label"),
+               {brandId});
   const QList<QVariantMap> products = db.query(
       QStringLiteral("SELECT id, name, price, price_special, price_jumbo FROM products WHERE brand_id = ? "
                      "AND is_available = 1 AND (item_type IS NULL OR item_type <> 'retail') ORDER BY sort_order, id"),
@@ -337,8 +339,8 @@ int seedDemoOrders(Db& db, const QString& brandId, int count, const QDateTime& n
         db.run(QStringLiteral("DELETE FROM kitchen_orders WHERE order_id = ?"), {id});
         db.run(QStringLiteral("DELETE FROM orders WHERE id = ?"), {id});
       }
-      writeOrder(db, brandId, id, tables.at(d.table % tables.size()), products, d.lines,
-                 QString::fromUtf8(d.note), QString::fromLatin1(d.state), now.addSecs(-60LL * d.minutesAgo));
+      writeOrder(db, brandId, id, tables.at(d.table % tables.size()), products, d.lines, QString::fromUtf8(d.note),
+                 QString::fromLatin1(d.state), now.addSecs(-60LL * d.minutesAgo));
       ++written;
     }
   } else {
@@ -348,7 +350,8 @@ int seedDemoOrders(Db& db, const QString& brandId, int count, const QDateTime& n
       // Oldest first, a few seconds apart; every third one already on the stove.
       const QDateTime at = now.addMSecs(-qint64(count - i) * 5000);
       writeOrder(db, brandId, freshKitchenId(), tables.at(i % tables.size()), products, lines,
-                 i % 4 == 0 ? QStringLiteral("ไม่เผ็ด") : QString(), i % 3 == 2 ? QStringLiteral("preparing") : kPending, at);
+                 i % 4 == 0 ? QStringLiteral("ไม่เผ็ด") : QString(), i % 3 == 2 ? QStringLiteral("preparing") : kPending,
+                 at);
       ++written;
     }
   }

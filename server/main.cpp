@@ -12,8 +12,8 @@
 //   quorvane_server --data-dir DIR admin invite EMAIL BRAND_ID ROLE [PERMISSION...]   (a pending invitation to a shop)
 //   quorvane_server --data-dir DIR admin signup-confirm on|off
 //   quorvane_server --data-dir DIR admin demo-retail   (the demo store's 30 barcode goods in 3 master categories, once)
-//   quorvane_server --data-dir DIR admin demo-stock    (a month of their goods-in and adjustments, a few low or out, once)
-//   quorvane_server --data-dir DIR admin demo-bills   (about 120 days of the demo store's sales history, once)
+//   quorvane_server --data-dir DIR admin demo-stock    (a month of their goods-in and adjustments, a few low or out,
+//   once) quorvane_server --data-dir DIR admin demo-bills   (about 120 days of the demo store's sales history, once)
 //   quorvane_server --data-dir DIR admin demo-tables   (five more demo tables in two more zones, once)
 //   quorvane_server --data-dir DIR admin demo-kitchen [N]   (the demo tables' few open kitchen orders, renewed
 //                                                            daily; with N, N more open orders of six lines)
@@ -169,8 +169,9 @@ int admin(Store& store, const QStringList& args) {
   }
   if (cmd == QLatin1String("demo-stock") && args.size() == 1) {
     if (!store.isSeeded()) return die(QStringLiteral("demo-stock: the demo store is not seeded"));
-    std::printf("%d demo stock transactions written\n",
-                stock::seedDemoStock(store.db(), QString::fromLatin1(seed::kDemoBrandId), QDateTime::currentDateTimeUtc()));
+    std::printf(
+        "%d demo stock transactions written\n",
+        stock::seedDemoStock(store.db(), QString::fromLatin1(seed::kDemoBrandId), QDateTime::currentDateTimeUtc()));
     return 0;
   }
   if (cmd == QLatin1String("demo-bills") && args.size() == 1) {

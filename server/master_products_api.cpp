@@ -128,8 +128,8 @@ HttpResponse Api::masterProducts(const HttpRequest& req) {
 // The store's goods and their categories (a load: built on a worker,
 // load_api.cpp), as retailJson gives each.
 HttpResponse Api::retailGoodsAnswer(Db& db, const QString& brand) {
-  const QJsonObject config =
-      parseObjectText(db.one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
+  const QJsonObject config = parseObjectText(
+      db.one(QStringLiteral("SELECT config FROM brands WHERE id = ?"), {brand}).value("config").toString());
   const QJsonValue listed = config.value(QStringLiteral("master_categories"));
   QByteArray products("[");
   json::rows(products, db,
@@ -147,8 +147,8 @@ HttpResponse Api::retailGoodsAnswer(Db& db, const QString& brand) {
   return r;
 }
 
-HttpResponse Api::saveMasterProduct(const User& u, const QString& brand, const HttpRequest& req, const QJsonObject& body,
-                                    const QJsonArray& categories) {
+HttpResponse Api::saveMasterProduct(const User& u, const QString& brand, const HttpRequest& req,
+                                    const QJsonObject& body, const QJsonArray& categories) {
   const QString id = idText(body, QStringLiteral("id"));
   const keyed::Write write = keyed::of(req, brand, u.id);
   Db& db = store_.db();
@@ -175,7 +175,8 @@ HttpResponse Api::saveMasterProduct(const User& u, const QString& brand, const H
     bool known = false;
     for (const QJsonValue& c : categories)
       if (c.toObject().value(QStringLiteral("id")).toVariant().toString() == categoryId) known = true;
-    if (!known) fail(400, QStringLiteral("unknown_category"), QStringLiteral("category_id: no such category in this store"));
+    if (!known)
+      fail(400, QStringLiteral("unknown_category"), QStringLiteral("category_id: no such category in this store"));
   }
   const QString name = retailText(body, QStringLiteral("name"), kRetailMaxName, true);
   const QString barcode = retailBarcode(body);
@@ -209,11 +210,11 @@ HttpResponse Api::saveMasterProduct(const User& u, const QString& brand, const H
                        .toLongLong();
     if (const std::optional<qint64> given = retailSortOrder(body)) order = *given;
     saved = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    db.run(QStringLiteral("INSERT INTO products(id, brand_id, category_id, barcode, sku, name, price, image_url, "
-                          "options, is_available, item_type, sort_order, created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-           {saved, brand, orNone(categoryId), orNone(barcode), orNone(sku), name, price, orNone(image),
-            QStringLiteral("[]"), active.isBool() && !active.toBool() ? 0 : 1, QStringLiteral("retail"), order,
-            nowIso()});
+    db.run(
+        QStringLiteral("INSERT INTO products(id, brand_id, category_id, barcode, sku, name, price, image_url, "
+                       "options, is_available, item_type, sort_order, created_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        {saved, brand, orNone(categoryId), orNone(barcode), orNone(sku), name, price, orNone(image),
+         QStringLiteral("[]"), active.isBool() && !active.toBool() ? 0 : 1, QStringLiteral("retail"), order, nowIso()});
     db.run(QStringLiteral("INSERT INTO retail_details(product_id, cost_price, stock, description) VALUES(?,?,?,?)"),
            {saved, costValue, stock, orNone(description)});
   } else {
@@ -228,7 +229,8 @@ HttpResponse Api::saveMasterProduct(const User& u, const QString& brand, const H
       set += QStringLiteral(", sort_order = ?");
       values << *given;
     }
-    db.run(QStringLiteral("UPDATE products SET %1 WHERE id = ? AND brand_id = ?").arg(set), values + QVariantList{id, brand});
+    db.run(QStringLiteral("UPDATE products SET %1 WHERE id = ? AND brand_id = ?").arg(set),
+           values + QVariantList{id, brand});
     db.run(QStringLiteral("INSERT OR IGNORE INTO retail_details(product_id, stock) VALUES(?, 0)"), {id});
     db.run(QStringLiteral("UPDATE retail_details SET cost_price = ?, description = ? WHERE product_id = ?"),
            {costValue, orNone(description), id});

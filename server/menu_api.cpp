@@ -131,16 +131,16 @@ HttpResponse Api::saveMenuProduct(const QString& brand, const HttpRequest& req, 
   const keyed::Write write = keyed::of(req, brand, requireUser(req).id);
   toppingSchema();
   const auto answer = [this, &brand](const QString& productId) {
-    const QVariantMap row = store_.db().one(
-        QStringLiteral("SELECT * FROM products WHERE id = ? AND brand_id = ? AND %1").arg(kMenuRows), {productId, brand});
+    const QVariantMap row =
+        store_.db().one(QStringLiteral("SELECT * FROM products WHERE id = ? AND brand_id = ? AND %1").arg(kMenuRows),
+                        {productId, brand});
     if (row.isEmpty()) keyed::recordGone();
     QJsonObject product = rowToJson(row, {"options"});
     addToppingFields(product, row);
     return HttpResponse::json(200, QJsonObject{{"success", true}, {"data", product}, {"product", product}});
   };
   // A save sent again after its answer was lost gets the product as it is.
-  if (const std::optional<keyed::First> first = keyed::seen(store_.db(), write))
-    return answer(first->records.value(0));
+  if (const std::optional<keyed::First> first = keyed::seen(store_.db(), write)) return answer(first->records.value(0));
   QVariantMap existing;
   if (!id.isEmpty()) {
     existing = store_.db().one(
@@ -171,23 +171,22 @@ HttpResponse Api::saveMenuProduct(const QString& brand, const HttpRequest& req, 
                                           .toLongLong()
                                     : existing.value("sort_order").toLongLong();
   if (const std::optional<qint64> given = sortOrderField(body)) order = *given;
-  const QVariantList values{
-      category,
-      keep("barcode", orNone(menuName(body, QStringLiteral("barcode"), false))),
-      keep("sku", orNone(menuName(body, QStringLiteral("sku"), false))),
-      existing.isEmpty() || has("name") ? QVariant(name) : existing.value("name"),
-      keep("price", amount(body, QStringLiteral("price"))),
-      keep("price_special", amount(body, QStringLiteral("price_special"))),
-      keep("price_jumbo", amount(body, QStringLiteral("price_jumbo"))),
-      keep("image_url", orNone(longText(body, QStringLiteral("image_url")))),
-      keep("image_name", orNone(longText(body, QStringLiteral("image_name")))),
-      keep("options", jsonText(options.isArray() ? options : QJsonArray())),
-      keep("is_available", yesNo(body, QStringLiteral("is_available"), true) ? 1 : 0),
-      keep("is_recommended", yesNo(body, QStringLiteral("is_recommended"), false) ? 1 : 0),
-      order};
+  const QVariantList values{category,
+                            keep("barcode", orNone(menuName(body, QStringLiteral("barcode"), false))),
+                            keep("sku", orNone(menuName(body, QStringLiteral("sku"), false))),
+                            existing.isEmpty() || has("name") ? QVariant(name) : existing.value("name"),
+                            keep("price", amount(body, QStringLiteral("price"))),
+                            keep("price_special", amount(body, QStringLiteral("price_special"))),
+                            keep("price_jumbo", amount(body, QStringLiteral("price_jumbo"))),
+                            keep("image_url", orNone(longText(body, QStringLiteral("image_url")))),
+                            keep("image_name", orNone(longText(body, QStringLiteral("image_name")))),
+                            keep("options", jsonText(options.isArray() ? options : QJsonArray())),
+                            keep("is_available", yesNo(body, QStringLiteral("is_available"), true) ? 1 : 0),
+                            keep("is_recommended", yesNo(body, QStringLiteral("is_recommended"), false) ? 1 : 0),
+                            order};
   // values: category, barcode, sku, name, prices, the two picture links, ...
-  requireProductTextsFit({values[1].toString(), values[2].toString(), values[3].toString(), values[7].toString(),
-                          values[8].toString()});
+  requireProductTextsFit(
+      {values[1].toString(), values[2].toString(), values[3].toString(), values[7].toString(), values[8].toString()});
   QString saved = id;
   if (existing.isEmpty()) {
     requireStoreRoom(brand, StoreList::MenuProducts);
@@ -198,10 +197,11 @@ HttpResponse Api::saveMenuProduct(const QString& brand, const HttpRequest& req, 
                                    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                     values + QVariantList{saved, brand, QStringLiteral("food"), nowIso()});
   } else {
-    store_.db().run(QStringLiteral("UPDATE products SET category_id = ?, barcode = ?, sku = ?, name = ?, price = ?, "
-                                   "price_special = ?, price_jumbo = ?, image_url = ?, image_name = ?, options = ?, "
-                                   "is_available = ?, is_recommended = ?, sort_order = ? WHERE id = ? AND brand_id = ?"),
-                    values + QVariantList{saved, brand});
+    store_.db().run(
+        QStringLiteral("UPDATE products SET category_id = ?, barcode = ?, sku = ?, name = ?, price = ?, "
+                       "price_special = ?, price_jumbo = ?, image_url = ?, image_name = ?, options = ?, "
+                       "is_available = ?, is_recommended = ?, sort_order = ? WHERE id = ? AND brand_id = ?"),
+        values + QVariantList{saved, brand});
   }
   // Topping references and option groups, checked; a body without them
   // keeps what the product has.
@@ -233,10 +233,10 @@ HttpResponse Api::categoriesRoute(const HttpRequest& req) {
     // The store's food categories, in their order ("?brand_id=" or "x-brand-id").
     const QString brand = menuScope(req, QJsonObject(), false);
     QJsonArray list;
-    for (const QVariantMap& r : store_.db().query(
-             QStringLiteral("SELECT id, brand_id, name, sort_order FROM categories WHERE brand_id = ? "
-                            "ORDER BY sort_order, name"),
-             {brand}))
+    for (const QVariantMap& r :
+         store_.db().query(QStringLiteral("SELECT id, brand_id, name, sort_order FROM categories WHERE brand_id = ? "
+                                          "ORDER BY sort_order, name"),
+                           {brand}))
       list.append(categoryJson(r));
     return HttpResponse::json(200, QJsonObject{{"success", true}, {"categories", list}, {"data", list}});
   }
@@ -265,8 +265,7 @@ HttpResponse Api::categoriesRoute(const HttpRequest& req) {
     return HttpResponse::json(200, QJsonObject{{"success", true}, {"data", c}});
   }
   const std::optional<qint64> order = sortOrderField(body);
-  for (const QVariantMap& c :
-       store_.db().query(QStringLiteral("SELECT * FROM categories WHERE brand_id = ?"), {brand}))
+  for (const QVariantMap& c : store_.db().query(QStringLiteral("SELECT * FROM categories WHERE brand_id = ?"), {brand}))
     if (nameKey(c.value("name").toString()) == nameKey(name))
       return HttpResponse::json(200, QJsonObject{{"success", true}, {"data", categoryJson(c)}});
   requireStoreRoom(brand, StoreList::Categories);

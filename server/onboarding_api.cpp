@@ -47,7 +47,8 @@ QString setupText(const QJsonObject& o, const QString& key, const QString& field
   else if (!v.isUndefined() && !v.isNull())
     fail(400, QStringLiteral("invalid_type"), QStringLiteral("Field \"%1\" must be text").arg(field));
   if (t.size() > max)
-    fail(400, QStringLiteral("too_long"), QStringLiteral("Field \"%1\" is longer than %2 characters").arg(field).arg(max));
+    fail(400, QStringLiteral("too_long"),
+         QStringLiteral("Field \"%1\" is longer than %2 characters").arg(field).arg(max));
   return t;
 }
 
@@ -144,8 +145,8 @@ void Api::addSetupMenu(const QString& brand, const QList<SetupProduct>& products
     db.run(QStringLiteral("INSERT INTO products(id, brand_id, category_id, name, price, price_special, price_jumbo, "
                           "image_url, image_name, options, is_available, is_recommended, item_type, sort_order, "
                           "created_at) VALUES(?,?,?,?,?,?,?,?,?,?,1,?,?,?,?)"),
-           {setupRowId(), brand, category, p.name, p.price, p.special, p.jumbo, orNull(p.imageUrl),
-            orNull(p.imageName), jsonText(p.options), p.recommended ? 1 : 0, QStringLiteral("food"), order, nowIso()});
+           {setupRowId(), brand, category, p.name, p.price, p.special, p.jumbo, orNull(p.imageUrl), orNull(p.imageName),
+            jsonText(p.options), p.recommended ? 1 : 0, QStringLiteral("food"), order, nowIso()});
   }
 }
 
@@ -199,8 +200,7 @@ QString Api::ownedSetupBrand(const HttpRequest& req, const User& u, const QStrin
     fail(400, QStringLiteral("brand_mismatch"), QStringLiteral("The header and the body name different stores"));
   const QString brand = named.isEmpty() ? header : named;
   if (brand.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"brandId\" is required"));
-  const QVariantMap owned =
-      store_.db().one(QStringLiteral("SELECT owner_id FROM brands WHERE id = ?"), {brand});
+  const QVariantMap owned = store_.db().one(QStringLiteral("SELECT owner_id FROM brands WHERE id = ?"), {brand});
   if (owned.isEmpty() || (owned.value("owner_id").toString() != u.id && roleIn(u.id, brand) != QLatin1String("owner")))
     fail(403, QStringLiteral("forbidden"), QStringLiteral("Not a store this user owns"));
   return brand;
@@ -298,13 +298,14 @@ void Api::ensureTemplateTables() {
                 std::round(p.price * 40) / 100, templates::productPicturePath(t, i), p.recommended ? 1 : 0, i});
       }
       for (int i = 0; i < int(t.banners.size()); ++i)
-        db.run(QStringLiteral("INSERT INTO master_banners(id, store_type_id, title, image_url, sort_order, is_active) "
-                              "VALUES(?,?,?,?,?,1)"),
-               {++bannerId, t.id, QString::fromUtf8(t.banners[size_t(i)].title), templates::bannerPicturePath(t, i),
-                i});
+        db.run(
+            QStringLiteral("INSERT INTO master_banners(id, store_type_id, title, image_url, sort_order, is_active) "
+                           "VALUES(?,?,?,?,?,1)"),
+            {++bannerId, t.id, QString::fromUtf8(t.banners[size_t(i)].title), templates::bannerPicturePath(t, i), i});
     }
     for (const templates::PhotoCategory& c : templates::photoCategories())
-      db.run(QStringLiteral("INSERT INTO categoriesphotoadmin(id, name) VALUES(?,?)"), {c.id, QString::fromUtf8(c.name)});
+      db.run(QStringLiteral("INSERT INTO categoriesphotoadmin(id, name) VALUES(?,?)"),
+             {c.id, QString::fromUtf8(c.name)});
     for (const templates::Photo& p : templates::photos())
       db.run(QStringLiteral("INSERT INTO images(id, category_id, name, price, url) VALUES(?,?,?,?,?)"),
              {p.id, p.categoryId > 0 ? QVariant(p.categoryId) : QVariant(), QString::fromUtf8(p.name),
@@ -341,13 +342,14 @@ HttpResponse Api::onboardingTemplates(const HttpRequest&) {
     fail(500, QStringLiteral("templates_unavailable"), QStringLiteral("Templates are switched off on this server"));
   ensureTemplateTables();
   return HttpResponse::json(
-      200, QJsonObject{{"success", true},
-                       {"store_types", templateRows(QStringLiteral("master_store_types"), true,
-                                                    QStringLiteral("sort_order, id"))},
-                       {"products", templateRows(QStringLiteral("master_products"), true,
-                                                 QStringLiteral("store_type_id, sort_order, id"))},
-                       {"banners", templateRows(QStringLiteral("master_banners"), true,
-                                                QStringLiteral("store_type_id, sort_order, id"))}});
+      200,
+      QJsonObject{
+          {"success", true},
+          {"store_types", templateRows(QStringLiteral("master_store_types"), true, QStringLiteral("sort_order, id"))},
+          {"products",
+           templateRows(QStringLiteral("master_products"), true, QStringLiteral("store_type_id, sort_order, id"))},
+          {"banners",
+           templateRows(QStringLiteral("master_banners"), true, QStringLiteral("store_type_id, sort_order, id"))}});
 }
 
 HttpResponse Api::onboardingComplete(const HttpRequest& req) {
@@ -359,8 +361,8 @@ HttpResponse Api::onboardingComplete(const HttpRequest& req) {
   const QString timezone = setupText(body, QStringLiteral("timezone"), QStringLiteral("timezone"), 64);
   // The banners in their order, the main one first.
   QStringList banners;
-  const QString main = setupText(body, QStringLiteral("selectedBannerUrl"), QStringLiteral("selectedBannerUrl"),
-                                 kMaxSetupLink);
+  const QString main =
+      setupText(body, QStringLiteral("selectedBannerUrl"), QStringLiteral("selectedBannerUrl"), kMaxSetupLink);
   if (!main.isEmpty()) banners << main;
   const QJsonArray links = array(body, QStringLiteral("selectedBannerUrls"));
   if (links.size() > kMaxSetupBanners)
@@ -393,8 +395,9 @@ HttpResponse Api::onboardingComplete(const HttpRequest& req) {
              .isEmpty())
       continue;
     requireStoreRoom(brand, StoreList::Banners);
-    const QString title =
-        db.one(QStringLiteral("SELECT title FROM master_banners WHERE image_url = ? LIMIT 1"), {link}).value("title").toString();
+    const QString title = db.one(QStringLiteral("SELECT title FROM master_banners WHERE image_url = ? LIMIT 1"), {link})
+                              .value("title")
+                              .toString();
     const QString now = nowIso();
     db.run(QStringLiteral("INSERT INTO banners(id, brand_id, image_name, title, link_url, sort_order, is_active, "
                           "created_at, updated_at) VALUES(?,?,?,?,'',?,1,?,?)"),

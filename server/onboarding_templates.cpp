@@ -125,9 +125,9 @@ const std::vector<PhotoCategory>& photoCategories() {
 
 const std::vector<Photo>& photos() {
   static const std::vector<Photo> kPhotos = {
-      {1, 1, "ข้าวมันไก่", 50, "1f35a"},  {2, 1, "ข้าวหมูแดง", 55, "1f356"}, {3, 1, "ยำรวมมิตร", 60, "1f957"},
+      {1, 1, "ข้าวมันไก่", 50, "1f35a"},    {2, 1, "ข้าวหมูแดง", 55, "1f356"}, {3, 1, "ยำรวมมิตร", 60, "1f957"},
       {4, 1, "ต้มยำรวมมิตร", -1, "1f372"}, {5, 2, "ชาเย็น", 35, "1f9cb"},    {6, 2, "น้ำมะพร้าว", 40, "1f965"},
-      {7, 2, "น้ำแตงโมปั่น", 45, "1f349"}, {8, 2, "กาแฟเย็น", 45, "1f964"},
+      {7, 2, "น้ำแตงโมปั่น", 45, "1f349"},  {8, 2, "กาแฟเย็น", 45, "1f964"},
   };
   return kPhotos;
 }
@@ -137,7 +137,9 @@ QString typeIconPath(const StoreType& t) {
 }
 
 QString productPicturePath(const StoreType& t, int index) {
-  return QStringLiteral("templates/%1/product-%2.jpg").arg(QString::fromLatin1(t.slug)).arg(index + 1, 2, 10, QChar('0'));
+  return QStringLiteral("templates/%1/product-%2.jpg")
+      .arg(QString::fromLatin1(t.slug))
+      .arg(index + 1, 2, 10, QChar('0'));
 }
 
 QString bannerPicturePath(const StoreType& t, int index) {
@@ -157,8 +159,7 @@ QList<TemplatePicture> pictures() {
       out.append({bannerPicturePath(t, i), QString::fromLatin1(t.banners[size_t(i)].emoji), tile, kBannerWidth,
                   kBannerHeight});
   }
-  for (const Photo& p : photos())
-    out.append({photoPath(p), QString::fromLatin1(p.emoji), QStringLiteral("#FEF3C7")});
+  for (const Photo& p : photos()) out.append({photoPath(p), QString::fromLatin1(p.emoji), QStringLiteral("#FEF3C7")});
   out.append({QString::fromLatin1(kPhotoBannerFile), QStringLiteral("1f371"), QStringLiteral("#FEF3C7"), kBannerWidth,
               kBannerHeight});
   return out;

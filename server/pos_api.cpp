@@ -21,11 +21,9 @@ HttpResponse Api::posInitAnswer(Db& db, const QString& brand) {
   using json::Column;
   // One buffer for the whole answer, each list written into it in turn.
   QByteArray out("{\"success\":true");
-  const auto member = [&out](const char* key) {
-    out.append(",\"").append(key).append("\":");
-  };
-  const auto list = [&](const char* key, const QString& sql, std::initializer_list<std::pair<const char*, Column>> columns,
-                        const json::More& more = {}) {
+  const auto member = [&out](const char* key) { out.append(",\"").append(key).append("\":"); };
+  const auto list = [&](const char* key, const QString& sql,
+                        std::initializer_list<std::pair<const char*, Column>> columns, const json::More& more = {}) {
     member(key);
     out.append('[');
     json::rows(out, db, sql, {brand}, columns, more);

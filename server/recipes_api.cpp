@@ -37,9 +37,9 @@ double finiteIn(const QJsonObject& o, const QString& key, double lo, double hi, 
   if (v.isString()) d = v.toString().trimmed().toDouble(&ok);
   if (!ok || !std::isfinite(d) || d > hi || (loOpen ? d <= lo : d < lo))
     badRecipeField(key, QStringLiteral("%1 must be a number %2 %3 and at most %4")
-                 .arg(key, loOpen ? QStringLiteral("above") : QStringLiteral("from"))
-                 .arg(lo)
-                 .arg(hi));
+                            .arg(key, loOpen ? QStringLiteral("above") : QStringLiteral("from"))
+                            .arg(lo)
+                            .arg(hi));
   return d;
 }
 
@@ -83,10 +83,10 @@ HttpResponse Api::recipesRoute(const HttpRequest& req) {
              QStringLiteral("SELECT * FROM product_recipes WHERE product_id = ? AND brand_id = ? ORDER BY variant_key"),
              {productId, brand})) {
       QJsonArray items;
-      for (const QVariantMap& i : db.query(
-               QStringLiteral("SELECT ingredient_id, quantity_base, waste_percent FROM product_recipe_items "
-                              "WHERE recipe_id = ? ORDER BY position"),
-               {r.value("id")}))
+      for (const QVariantMap& i :
+           db.query(QStringLiteral("SELECT ingredient_id, quantity_base, waste_percent FROM product_recipe_items "
+                                   "WHERE recipe_id = ? ORDER BY position"),
+                    {r.value("id")}))
         items.append(QJsonObject{{"ingredient_id", i.value("ingredient_id").toString()},
                                  {"quantity_base", i.value("quantity_base").toDouble()},
                                  {"waste_percent", i.value("waste_percent").toDouble()}});
@@ -104,7 +104,8 @@ HttpResponse Api::recipesRoute(const HttpRequest& req) {
     badRecipeField(QStringLiteral("variant_key"), QStringLiteral("variant_key must be normal, special or jumbo"));
   const double yield = finiteIn(body, QStringLiteral("yield_quantity"), 0, kMaxRecipeQuantity, true, 1);
   const QJsonArray items = array(body, QStringLiteral("items"));
-  if (items.isEmpty()) badRecipeField(QStringLiteral("items"), QStringLiteral("A recipe needs at least one ingredient"));
+  if (items.isEmpty())
+    badRecipeField(QStringLiteral("items"), QStringLiteral("A recipe needs at least one ingredient"));
   if (items.size() > kMaxLines) badRecipeField(QStringLiteral("items"), QStringLiteral("Too many recipe lines"));
   struct Line {
     QString ingredient;
@@ -154,12 +155,13 @@ int bookSaleConsumption(Db& db, const QString& brandId, const QString& paymentId
          {paymentId, brandId, nowIso()});
   int written = 0;
   for (const QString& orderId : orderIds) {
-    for (const QVariantMap& line : db.query(
-             QStringLiteral("SELECT product_id, variant, quantity FROM order_items WHERE order_id = ? AND brand_id = ? "
-                            "AND COALESCE(status, '') <> 'cancelled' AND product_id IS NOT NULL ORDER BY created_at, id"),
-             {orderId, brandId})) {
-      const QString variant = line.value("variant").toString().isEmpty() ? QStringLiteral("normal")
-                                                                          : line.value("variant").toString();
+    for (const QVariantMap& line :
+         db.query(QStringLiteral(
+                      "SELECT product_id, variant, quantity FROM order_items WHERE order_id = ? AND brand_id = ? "
+                      "AND COALESCE(status, '') <> 'cancelled' AND product_id IS NOT NULL ORDER BY created_at, id"),
+                  {orderId, brandId})) {
+      const QString variant =
+          line.value("variant").toString().isEmpty() ? QStringLiteral("normal") : line.value("variant").toString();
       QVariantMap recipe = db.one(
           QStringLiteral("SELECT id, yield_quantity FROM product_recipes WHERE product_id = ? AND brand_id = ? AND "
                          "variant_key = ?"),
@@ -169,13 +171,15 @@ int bookSaleConsumption(Db& db, const QString& brandId, const QString& paymentId
                                        "brand_id = ? AND variant_key = 'normal'"),
                         {line.value("product_id"), brandId});
       if (recipe.isEmpty()) continue;
-      const double yield = recipe.value("yield_quantity").toDouble() > 0 ? recipe.value("yield_quantity").toDouble() : 1;
+      const double yield =
+          recipe.value("yield_quantity").toDouble() > 0 ? recipe.value("yield_quantity").toDouble() : 1;
       const double portions = qMax<qlonglong>(1, line.value("quantity").toLongLong()) / yield;
-      for (const QVariantMap& item : db.query(
-               QStringLiteral("SELECT ri.ingredient_id, ri.quantity_base, ri.waste_percent FROM product_recipe_items ri "
-                              "JOIN ingredients i ON i.id = ri.ingredient_id AND i.brand_id = ? AND i.deleted_at IS NULL "
-                              "WHERE ri.recipe_id = ? ORDER BY ri.position"),
-               {brandId, recipe.value("id")})) {
+      for (const QVariantMap& item :
+           db.query(QStringLiteral(
+                        "SELECT ri.ingredient_id, ri.quantity_base, ri.waste_percent FROM product_recipe_items ri "
+                        "JOIN ingredients i ON i.id = ri.ingredient_id AND i.brand_id = ? AND i.deleted_at IS NULL "
+                        "WHERE ri.recipe_id = ? ORDER BY ri.position"),
+                    {brandId, recipe.value("id")})) {
         const double used =
             item.value("quantity_base").toDouble() * (1 + item.value("waste_percent").toDouble() / 100) * portions;
         // A sale is never refused for stock: the balance may go below zero.
@@ -200,15 +204,17 @@ int bookSaleReversal(Db& db, const QString& brandId, const QString& paymentId, c
   db.run(QStringLiteral("INSERT INTO sale_reversals(payment_id, brand_id, booked_at) VALUES(?,?,?)"),
          {paymentId, brandId, nowIso()});
   int written = 0;
-  for (const QVariantMap& m : db.query(
-           QStringLiteral("SELECT ingredient_id, quantity_delta, order_id, product_id FROM ingredient_movements "
-                          "WHERE payment_id = ? AND brand_id = ? AND movement_type = 'SALE_CONSUMPTION' ORDER BY rowid"),
-           {paymentId, brandId})) {
+  for (const QVariantMap& m :
+       db.query(QStringLiteral(
+                    "SELECT ingredient_id, quantity_delta, order_id, product_id FROM ingredient_movements "
+                    "WHERE payment_id = ? AND brand_id = ? AND movement_type = 'SALE_CONSUMPTION' ORDER BY rowid"),
+                {paymentId, brandId})) {
     const double back = -m.value("quantity_delta").toDouble();
     writeMovement(db, brandId, m.value("ingredient_id").toString(), QStringLiteral("SALE_REVERSAL"), back,
                   QString::fromUtf8(kReversalNote), m.value("order_id"), paymentId, at, m.value("product_id"));
-    db.run(QStringLiteral("UPDATE ingredients SET quantity_on_hand = quantity_on_hand + ?, updated_at = ? WHERE id = ?"),
-           {back, nowIso(), m.value("ingredient_id")});
+    db.run(
+        QStringLiteral("UPDATE ingredients SET quantity_on_hand = quantity_on_hand + ?, updated_at = ? WHERE id = ?"),
+        {back, nowIso(), m.value("ingredient_id")});
     ++written;
   }
   return written;
@@ -271,16 +277,25 @@ struct DemoRecipe {
 
 const QList<DemoRecipe>& demoRecipes() {
   static const QList<DemoRecipe> list{
-      {"ลาเต้", "normal",
+      {"ลาเต้",
+       "normal",
        {{"เมล็ดกาแฟคั่วเข้ม", 18, 0}, {"นมสด", 150, 5}, {"แก้วพลาสติก 16 oz", 1, 0}, {"ฝาแก้วโดม", 1, 0}, {"หลอดดูด", 1, 0}}},
-      {"ลาเต้", "special",
+      {"ลาเต้",
+       "special",
        {{"เมล็ดกาแฟคั่วเข้ม", 27, 0}, {"นมสด", 200, 5}, {"แก้วพลาสติก 16 oz", 1, 0}, {"ฝาแก้วโดม", 1, 0}, {"หลอดดูด", 1, 0}}},
       {"อเมริกาโน่", "normal", {{"เมล็ดกาแฟคั่วเข้ม", 18, 0}, {"แก้วพลาสติก 16 oz", 1, 0}, {"ฝาแก้วโดม", 1, 0}}},
-      {"ชาไทย", "normal",
+      {"ชาไทย",
+       "normal",
        {{"ผงชาไทย", 20, 0}, {"นมข้นหวาน", 30, 0}, {"นมสด", 60, 0}, {"แก้วพลาสติก 16 oz", 1, 0}, {"หลอดดูด", 1, 0}}},
-      {"ข้าวผัดกะเพราหมูสับ", "normal",
-       {{"หมูสับ", 0.12, 0}, {"ใบกะเพรา", 10, 10}, {"กระเทียม", 8, 0}, {"พริกขี้หนู", 5, 0}, {"ข้าวหอมมะลิ", 0.15, 0},
-        {"ไข่ไก่", 1, 0}, {"กล่องอาหารกระดาษ", 1, 0}}},
+      {"ข้าวผัดกะเพราหมูสับ",
+       "normal",
+       {{"หมูสับ", 0.12, 0},
+        {"ใบกะเพรา", 10, 10},
+        {"กระเทียม", 8, 0},
+        {"พริกขี้หนู", 5, 0},
+        {"ข้าวหอมมะลิ", 0.15, 0},
+        {"ไข่ไก่", 1, 0},
+        {"กล่องอาหารกระดาษ", 1, 0}}},
   };
   return list;
 }
@@ -335,8 +350,8 @@ void seedDemoIngredients(Db& db, const QString& brandId, const QDateTime& now) {
     db.run(QStringLiteral("INSERT INTO ingredients(id, brand_id, name, sku, category_id, base_unit_id, minimum_stock, "
                           "allow_negative, image_url, quantity_on_hand, created_at, updated_at) "
                           "VALUES(?,?,?,?,?,?,?,1,NULL,?,?,?)"),
-           {id, brandId, name, QString::fromLatin1(d.sku), categoryIds.value(cat), unitId(QString::fromUtf8(d.baseUnit)),
-            d.minimum, d.balance, start.toString(Qt::ISODateWithMs), stamp});
+           {id, brandId, name, QString::fromLatin1(d.sku), categoryIds.value(cat),
+            unitId(QString::fromUtf8(d.baseUnit)), d.minimum, d.balance, start.toString(Qt::ISODateWithMs), stamp});
     if (*d.purchaseUnit)
       db.run(QStringLiteral("INSERT INTO ingredient_units(id, ingredient_id, unit_id, conversion_to_base, "
                             "is_default_purchase_unit, position) VALUES(?,?,?,?,1,0)"),
@@ -349,9 +364,17 @@ void seedDemoIngredients(Db& db, const QString& brandId, const QDateTime& now) {
       sum += lot;
     }
     const double waste = std::round(lot * 0.05 * 100) / 100;
-    moves.append({id, QStringLiteral("WASTE"), -waste, QStringLiteral("ของหมดอายุ"), {},
+    moves.append({id,
+                  QStringLiteral("WASTE"),
+                  -waste,
+                  QStringLiteral("ของหมดอายุ"),
+                  {},
                   start.addDays(33).addSecs(20 * 3600 + rng.bounded(3600))});
-    moves.append({id, QStringLiteral("ADJUST_OUT"), -waste, QStringLiteral("นับสต็อกปลายเดือน"), {},
+    moves.append({id,
+                  QStringLiteral("ADJUST_OUT"),
+                  -waste,
+                  QStringLiteral("นับสต็อกปลายเดือน"),
+                  {},
                   start.addDays(45).addSecs(21 * 3600)});
     sum -= 2 * waste;
     moves.append({id, QStringLiteral("INITIAL"), 0, QStringLiteral("ยอดยกมา"), {}, start});
@@ -362,7 +385,7 @@ void seedDemoIngredients(Db& db, const QString& brandId, const QDateTime& now) {
     QString ingredient;
     double quantity;
   };
-  QList<QList<Use>> sold;  // one per recipe
+  QList<QList<Use>> sold;   // one per recipe
   QStringList soldProduct;  // the product of each
   for (const DemoRecipe& r : demoRecipes()) {
     const QVariantMap product = db.one(QStringLiteral("SELECT id FROM products WHERE brand_id = ? AND name = ?"),
@@ -404,8 +427,7 @@ void seedDemoIngredients(Db& db, const QString& brandId, const QDateTime& now) {
   for (const Pending& m : moves)
     writeMovement(db, brandId, m.ingredient, m.type, m.delta, m.note.isEmpty() ? QVariant() : QVariant(m.note),
                   m.orderId.isEmpty() ? QVariant() : QVariant(m.orderId), QVariant(),
-                  m.at.toUTC().toString(Qt::ISODateWithMs),
-                  m.productId.isEmpty() ? QVariant() : QVariant(m.productId),
+                  m.at.toUTC().toString(Qt::ISODateWithMs), m.productId.isEmpty() ? QVariant() : QVariant(m.productId),
                   m.type == QLatin1String("RECEIVE") ? QVariant(receiptCost.value(m.ingredient)) : QVariant());
 }
 

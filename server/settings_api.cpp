@@ -22,12 +22,23 @@ qsizetype jsonSize(const QJsonValue& v) {
 // The keys of the two patches members other than the owner may send: the
 // POS options set and the scanner patch.
 const QStringList& posOptionKeys() {
-  static const QStringList keys{
-      "pos_show_product_images", "pos_show_product_names", "pos_show_barcode_products", "auto_print_new_order",
-      "auto_print_on_checkout",  "receipt_copies",         "order_copies",              "show_receipt_logo",
-      "notification_voice_enabled", "notification_sound_enabled", "notification_sound", "pos_product_size",
-      "table_qr_mode",           "vat",                    "vat_mode",                  "scanner_input_mode",
-      "scanner_device_name"};
+  static const QStringList keys{"pos_show_product_images",
+                                "pos_show_product_names",
+                                "pos_show_barcode_products",
+                                "auto_print_new_order",
+                                "auto_print_on_checkout",
+                                "receipt_copies",
+                                "order_copies",
+                                "show_receipt_logo",
+                                "notification_voice_enabled",
+                                "notification_sound_enabled",
+                                "notification_sound",
+                                "pos_product_size",
+                                "table_qr_mode",
+                                "vat",
+                                "vat_mode",
+                                "scanner_input_mode",
+                                "scanner_device_name"};
   return keys;
 }
 
@@ -35,10 +46,17 @@ const QStringList& posOptionKeys() {
 // value outside them is refused whole, naming the key (null clears a key, as
 // readers take it for absent). Keys of other owners pass as they are.
 void checkOptionValues(const QJsonObject& patch) {
-  static const QStringList kSwitches{"pos_show_product_images", "pos_show_product_names", "pos_show_barcode_products",
-                                     "auto_print_new_order",   "auto_print_on_checkout", "show_receipt_logo",
-                                     "notification_sound_enabled", "notification_voice_enabled", "tutorial_pos",
-                                     "tutorial_menu",          "tutorial_theme"};
+  static const QStringList kSwitches{"pos_show_product_images",
+                                     "pos_show_product_names",
+                                     "pos_show_barcode_products",
+                                     "auto_print_new_order",
+                                     "auto_print_on_checkout",
+                                     "show_receipt_logo",
+                                     "notification_sound_enabled",
+                                     "notification_voice_enabled",
+                                     "tutorial_pos",
+                                     "tutorial_menu",
+                                     "tutorial_theme"};
   static const QHash<QString, QStringList> kChoices{{"pos_product_size", {"small", "normal", "large"}},
                                                     {"table_qr_mode", {"static", "rotating"}},
                                                     {"vat_mode", {"included", "excluded"}},

@@ -487,7 +487,8 @@ HttpResponse Api::upload(const HttpRequest& req) {
   const QString url = origin + QString::fromLatin1(kImageHostPrefix) + rel + QLatin1Char('/') + name;
   // The file name is relative to the image host, which the clients join to
   // their own image host base.
-  return HttpResponse::json(200, QJsonObject{{"success", true}, {"url", url}, {"fileName", rel + QLatin1Char('/') + name}});
+  return HttpResponse::json(200,
+                            QJsonObject{{"success", true}, {"url", url}, {"fileName", rel + QLatin1Char('/') + name}});
 }
 
 // --- PATCH /profile and account deletion ---------------------------------------

@@ -93,7 +93,8 @@ QList<StockLine> stockLines(Db& db, const QString& brand, const QJsonObject& bod
     if (adjust) {
       line.type = text(o, QStringLiteral("type")).trimmed().toUpper();
       if (line.type == QLatin1String("WASTE") || line.type == QLatin1String("DAMAGED")) {
-        if (line.qty >= 0) badStockField(at + QStringLiteral(".qty"), QStringLiteral("must be below 0 for ") + line.type);
+        if (line.qty >= 0)
+          badStockField(at + QStringLiteral(".qty"), QStringLiteral("must be below 0 for ") + line.type);
       } else if (line.type == QLatin1String("CORRECTION")) {
         if (line.qty <= 0) badStockField(at + QStringLiteral(".qty"), QStringLiteral("must be above 0 for CORRECTION"));
       } else {
@@ -120,10 +121,10 @@ QString bookStock(Db& db, const QString& brand, const QString& kind, const QStri
            {l.productId});
     db.run(QStringLiteral("UPDATE retail_details SET stock = COALESCE(stock, 0) + ? WHERE product_id = ?"),
            {l.qty, l.productId});
-    const qint64 after =
-        qint64(std::llround(db.one(QStringLiteral("SELECT stock FROM retail_details WHERE product_id = ?"), {l.productId})
-                                .value("stock")
-                                .toDouble()));
+    const qint64 after = qint64(
+        std::llround(db.one(QStringLiteral("SELECT stock FROM retail_details WHERE product_id = ?"), {l.productId})
+                         .value("stock")
+                         .toDouble()));
     db.run(QStringLiteral("INSERT INTO stock_logs(id, transaction_id, brand_id, product_id, change_amount, type, "
                           "balance_after, created_at) VALUES(?,?,?,?,?,?,?,?)"),
            {stockUuid(), txId, brand, l.productId, l.qty, l.type, after, at});
@@ -133,12 +134,12 @@ QString bookStock(Db& db, const QString& brand, const QString& kind, const QStri
 
 QJsonObject productMasterJson(const QVariantMap& r) {
   if (r.value("p_id").isNull()) return {};
-  return QJsonObject{{"id", r.value("p_id").toString()},
-                     {"name", r.value("p_name").toString()},
-                     {"barcode", r.value("p_barcode").isNull() ? QJsonValue() : QJsonValue(r.value("p_barcode").toString())},
-                     {"sku", r.value("p_sku").isNull() ? QJsonValue() : QJsonValue(r.value("p_sku").toString())},
-                     {"image_url",
-                      r.value("p_image").isNull() ? QJsonValue() : QJsonValue(r.value("p_image").toString())}};
+  return QJsonObject{
+      {"id", r.value("p_id").toString()},
+      {"name", r.value("p_name").toString()},
+      {"barcode", r.value("p_barcode").isNull() ? QJsonValue() : QJsonValue(r.value("p_barcode").toString())},
+      {"sku", r.value("p_sku").isNull() ? QJsonValue() : QJsonValue(r.value("p_sku").toString())},
+      {"image_url", r.value("p_image").isNull() ? QJsonValue() : QJsonValue(r.value("p_image").toString())}};
 }
 
 // Transactions with their lines; the lines of all of them read in one query.
@@ -151,14 +152,14 @@ QJsonArray transactionsJson(Db& db, const QList<QVariantMap>& txRows) {
     ids << t.value("id");
   }
   QHash<QString, QJsonArray> logs;
-  for (const QVariantMap& r : db.query(
-           QStringLiteral("SELECT l.id, l.transaction_id, l.product_id, l.change_amount, l.type, l.balance_after, "
-                          "l.created_at, p.id AS p_id, p.name AS p_name, p.barcode AS p_barcode, p.sku AS p_sku, "
-                          "COALESCE(p.image_url, p.image_name) AS p_image FROM stock_logs l "
-                          "LEFT JOIN products p ON p.id = l.product_id WHERE l.transaction_id IN (%1) "
-                          "ORDER BY l.rowid")
-               .arg(marks.join(QLatin1Char(','))),
-           ids)) {
+  for (const QVariantMap& r :
+       db.query(QStringLiteral("SELECT l.id, l.transaction_id, l.product_id, l.change_amount, l.type, l.balance_after, "
+                               "l.created_at, p.id AS p_id, p.name AS p_name, p.barcode AS p_barcode, p.sku AS p_sku, "
+                               "COALESCE(p.image_url, p.image_name) AS p_image FROM stock_logs l "
+                               "LEFT JOIN products p ON p.id = l.product_id WHERE l.transaction_id IN (%1) "
+                               "ORDER BY l.rowid")
+                    .arg(marks.join(QLatin1Char(','))),
+                ids)) {
     QJsonObject o{{"id", r.value("id").toString()},
                   {"transaction_id", r.value("transaction_id").toString()},
                   {"product_id", r.value("product_id").toString()},
@@ -218,11 +219,14 @@ void stringJson(QByteArray& out, const char* text, int size) {
 void columnJson(QByteArray& out, sqlite3_stmt* st, int col, bool nullable) {
   switch (sqlite3_column_type(st, col)) {
     case SQLITE_NULL:
-      if (nullable) out += "null";
-      else out += "\"\"";
+      if (nullable)
+        out += "null";
+      else
+        out += "\"\"";
       return;
     case SQLITE_FLOAT: {
-      const QByteArray t = QString::number(sqlite3_column_double(st, col), 'g', QLocale::FloatingPointShortest).toUtf8();
+      const QByteArray t =
+          QString::number(sqlite3_column_double(st, col), 'g', QLocale::FloatingPointShortest).toUtf8();
       stringJson(out, t.constData(), int(t.size()));
       return;
     }
@@ -248,8 +252,10 @@ double columnDouble(sqlite3_stmt* st, int col) {
 
 // A JSON number as QJsonDocument writes a double.
 void numberJson(QByteArray& out, double d) {
-  if (std::isfinite(d)) out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
-  else out += "null";
+  if (std::isfinite(d))
+    out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+  else
+    out += "null";
 }
 
 }  // namespace
@@ -261,7 +267,8 @@ void stock::stockSchema(Db& db) {
       "CREATE TABLE IF NOT EXISTS stock_transactions (id TEXT PRIMARY KEY, brand_id TEXT NOT NULL, kind TEXT NOT NULL, "
       "ref_no TEXT, note TEXT, created_by TEXT, created_at TEXT NOT NULL);"
       "CREATE INDEX IF NOT EXISTS stock_transactions_newest ON stock_transactions(brand_id, created_at);"
-      "CREATE TABLE IF NOT EXISTS stock_logs (id TEXT PRIMARY KEY, transaction_id TEXT NOT NULL, brand_id TEXT NOT NULL, "
+      "CREATE TABLE IF NOT EXISTS stock_logs (id TEXT PRIMARY KEY, transaction_id TEXT NOT NULL, brand_id TEXT NOT "
+      "NULL, "
       "product_id TEXT NOT NULL, change_amount INTEGER NOT NULL, type TEXT NOT NULL, balance_after INTEGER, "
       "created_at TEXT NOT NULL);"
       "CREATE INDEX IF NOT EXISTS stock_logs_of ON stock_logs(transaction_id);"
@@ -312,12 +319,13 @@ int stock::reverseSaleStock(Db& db, const QString& brandId, const QString& payme
   stockSchema(db);
   if (paymentId.isEmpty() || saleBooked(db, brandId, QStringLiteral("sale_reversal"), paymentId)) return 0;
   QList<StockLine> lines;
-  for (const QVariantMap& r : db.query(
-           QStringLiteral("SELECT l.product_id, l.change_amount FROM stock_logs l JOIN stock_transactions t ON "
-                          "t.id = l.transaction_id WHERE t.brand_id = ? AND t.kind = 'sale' AND t.ref_no = ? "
-                          "ORDER BY l.rowid"),
-           {brandId, paymentId}))
-    lines.append({r.value("product_id").toString(), QStringLiteral("SALE_REVERSAL"), -r.value("change_amount").toLongLong()});
+  for (const QVariantMap& r :
+       db.query(QStringLiteral("SELECT l.product_id, l.change_amount FROM stock_logs l JOIN stock_transactions t ON "
+                               "t.id = l.transaction_id WHERE t.brand_id = ? AND t.kind = 'sale' AND t.ref_no = ? "
+                               "ORDER BY l.rowid"),
+                {brandId, paymentId}))
+    lines.append(
+        {r.value("product_id").toString(), QStringLiteral("SALE_REVERSAL"), -r.value("change_amount").toLongLong()});
   if (lines.isEmpty()) return 0;
   bookStock(db, brandId, QStringLiteral("sale_reversal"), paymentId, QString::fromUtf8(kSaleReversalNote), QString(),
             lines, at);
@@ -354,38 +362,39 @@ HttpResponse Api::stockRoute(const HttpRequest& given) {
       out.reserve(1 << 20);
       out += "{\"data\":[";
       bool first = true;
-      db.eachRow(QStringLiteral(
-                     "SELECT p.id, p.name, p.barcode, p.sku, p.price, COALESCE(p.image_url, p.image_name) AS image_url, "
-                     "d.cost_price, COALESCE(d.stock, 0) AS stock, "
-                     "COALESCE((SELECT MAX(l.created_at) FROM stock_logs l WHERE l.product_id = p.id), p.created_at) "
-                     "AS updated_at FROM products p LEFT JOIN retail_details d ON d.product_id = p.id "
-                     "WHERE p.brand_id = ? AND p.item_type = 'retail' ORDER BY p.sort_order, p.name"),
-                 {brand}, [&](sqlite3_stmt* st) {
-                   enum { kId, kName, kBarcode, kSku, kPrice, kImage, kCost, kStock, kUpdated };
-                   // Each key with what comes before it ("{" or ","), then its value.
-                   const auto text = [&](const char* key, int col, bool nullable) {
-                     out += key;
-                     columnJson(out, st, col, nullable);
-                   };
-                   const auto number = [&](const char* key, int col) {
-                     out += key;
-                     numberJson(out, columnDouble(st, col));
-                   };
-                   if (!first) out += ',';
-                   first = false;
-                   text("{\"barcode\":", kBarcode, true);
-                   number(",\"cost_price\":", kCost);
-                   text(",\"id\":", kId, false);
-                   text(",\"image_url\":", kImage, true);
-                   text(",\"name\":", kName, false);
-                   number(",\"price\":", kPrice);
-                   text(",\"product_id\":", kId, false);
-                   out += ",\"quantity\":";
-                   out += QByteArray::number(qint64(std::llround(columnDouble(st, kStock))));
-                   text(",\"sku\":", kSku, true);
-                   text(",\"updated_at\":", kUpdated, true);
-                   out += '}';
-                 });
+      db.eachRow(
+          QStringLiteral(
+              "SELECT p.id, p.name, p.barcode, p.sku, p.price, COALESCE(p.image_url, p.image_name) AS image_url, "
+              "d.cost_price, COALESCE(d.stock, 0) AS stock, "
+              "COALESCE((SELECT MAX(l.created_at) FROM stock_logs l WHERE l.product_id = p.id), p.created_at) "
+              "AS updated_at FROM products p LEFT JOIN retail_details d ON d.product_id = p.id "
+              "WHERE p.brand_id = ? AND p.item_type = 'retail' ORDER BY p.sort_order, p.name"),
+          {brand}, [&](sqlite3_stmt* st) {
+            enum { kId, kName, kBarcode, kSku, kPrice, kImage, kCost, kStock, kUpdated };
+            // Each key with what comes before it ("{" or ","), then its value.
+            const auto text = [&](const char* key, int col, bool nullable) {
+              out += key;
+              columnJson(out, st, col, nullable);
+            };
+            const auto number = [&](const char* key, int col) {
+              out += key;
+              numberJson(out, columnDouble(st, col));
+            };
+            if (!first) out += ',';
+            first = false;
+            text("{\"barcode\":", kBarcode, true);
+            number(",\"cost_price\":", kCost);
+            text(",\"id\":", kId, false);
+            text(",\"image_url\":", kImage, true);
+            text(",\"name\":", kName, false);
+            number(",\"price\":", kPrice);
+            text(",\"product_id\":", kId, false);
+            out += ",\"quantity\":";
+            out += QByteArray::number(qint64(std::llround(columnDouble(st, kStock))));
+            text(",\"sku\":", kSku, true);
+            text(",\"updated_at\":", kUpdated, true);
+            out += '}';
+          });
       out += "],\"success\":true}";
       HttpResponse r;  // 200, JSON
       r.body = std::move(out);
@@ -401,12 +410,12 @@ HttpResponse Api::stockRoute(const HttpRequest& given) {
                          "WHERE p.brand_id = ? AND p.item_type = 'retail'"),
           {brand});
       // Written off: waste and damage at the goods' cost (their price when no cost is kept).
-      const QVariantMap lost = db.one(
-          QStringLiteral("SELECT COALESCE(SUM(-l.change_amount), 0) AS items, COALESCE(SUM(-l.change_amount * "
-                         "COALESCE(NULLIF(d.cost_price, 0), p.price, 0)), 0) AS value FROM stock_logs l "
-                         "LEFT JOIN products p ON p.id = l.product_id LEFT JOIN retail_details d ON "
-                         "d.product_id = l.product_id WHERE l.brand_id = ? AND l.type IN ('WASTE', 'DAMAGED')"),
-          {brand});
+      const QVariantMap lost =
+          db.one(QStringLiteral("SELECT COALESCE(SUM(-l.change_amount), 0) AS items, COALESCE(SUM(-l.change_amount * "
+                                "COALESCE(NULLIF(d.cost_price, 0), p.price, 0)), 0) AS value FROM stock_logs l "
+                                "LEFT JOIN products p ON p.id = l.product_id LEFT JOIN retail_details d ON "
+                                "d.product_id = l.product_id WHERE l.brand_id = ? AND l.type IN ('WASTE', 'DAMAGED')"),
+                 {brand});
       const QList<QVariantMap> recent =
           db.query(QStringLiteral("SELECT * FROM stock_transactions WHERE brand_id = ? AND kind = 'receive' "
                                   "ORDER BY created_at DESC, rowid DESC LIMIT ?"),
@@ -426,12 +435,12 @@ HttpResponse Api::stockRoute(const HttpRequest& given) {
       bool ok = false;
       limit = req.query.queryItemValue(QStringLiteral("limit")).trimmed().toInt(&ok);
       if (!ok || limit < 1 || limit > kStockHistoryMax)
-        badStockField(QStringLiteral("limit"), QStringLiteral("must be a whole number from 1 to %1").arg(kStockHistoryMax));
+        badStockField(QStringLiteral("limit"),
+                      QStringLiteral("must be a whole number from 1 to %1").arg(kStockHistoryMax));
     }
-    const QList<QVariantMap> txs =
-        db.query(QStringLiteral("SELECT * FROM stock_transactions WHERE brand_id = ? "
-                                "ORDER BY created_at DESC, rowid DESC LIMIT ?"),
-                 {brand, limit});
+    const QList<QVariantMap> txs = db.query(QStringLiteral("SELECT * FROM stock_transactions WHERE brand_id = ? "
+                                                           "ORDER BY created_at DESC, rowid DESC LIMIT ?"),
+                                            {brand, limit});
     return HttpResponse::json(200, QJsonObject{{"success", true}, {"data", transactionsJson(db, txs)}});
   }
 
@@ -452,8 +461,8 @@ HttpResponse Api::stockRoute(const HttpRequest& given) {
   const QList<StockLine> lines = stockLines(db, brand, body, adjust);
   Transaction tx(db);
   const QString at = nowIso();
-  const QString txId = bookStock(db, brand, adjust ? QStringLiteral("adjust") : QStringLiteral("receive"), refNo,
-                                 note, u.id, lines, at);
+  const QString txId =
+      bookStock(db, brand, adjust ? QStringLiteral("adjust") : QStringLiteral("receive"), refNo, note, u.id, lines, at);
   const HttpResponse answer = HttpResponse::json(
       200, QJsonObject{{"success", true}, {"transaction_id", txId}, {"items", qint64(lines.size())}});
   keyed::remember(db, write, answer, {txId});
@@ -493,8 +502,11 @@ int stock::seedDemoStock(Db& db, const QString& brand, const QDateTime& now) {
   for (int day = 0; day < 30; ++day) {
     const QDateTime at = start.addDays(day).addSecs(pick(8 * 3600, 18 * 3600));
     if (day % 4 == 0) {
-      Planned p{QStringLiteral("receive"), QStringLiteral("PO-%1").arg(receipt++, 4, 10, QLatin1Char('0')),
-                QStringLiteral("รับเข้าผ่านแอป"), at, {}};
+      Planned p{QStringLiteral("receive"),
+                QStringLiteral("PO-%1").arg(receipt++, 4, 10, QLatin1Char('0')),
+                QStringLiteral("รับเข้าผ่านแอป"),
+                at,
+                {}};
       QSet<int> used;
       for (int k = pick(4, 8); k > 0; --k) {
         const int g = pick(0, n - 1);
@@ -505,8 +517,11 @@ int stock::seedDemoStock(Db& db, const QString& brand, const QDateTime& now) {
       plan << p;
     } else if (day % 5 == 2) {
       static const char* const kTypes[] = {"WASTE", "DAMAGED", "CORRECTION"};
-      Planned p{QStringLiteral("adjust"), QStringLiteral("ADJ-%1").arg(100000 + day * 1371),
-                QStringLiteral("ปรับปรุงสต็อกหน้าร้าน"), at, {}};
+      Planned p{QStringLiteral("adjust"),
+                QStringLiteral("ADJ-%1").arg(100000 + day * 1371),
+                QStringLiteral("ปรับปรุงสต็อกหน้าร้าน"),
+                at,
+                {}};
       QSet<QString> used;
       for (int k = pick(1, 3); k > 0; --k) {
         const int g = pick(0, n - 1);

@@ -182,12 +182,11 @@ void Api::syncPayment(const QString& brand, const QJsonObject& p, bool& duplicat
   if (type == QLatin1String("INSERT")) kitchen::paidOnArrival(store_.db(), brand, orderId);
   for (const QString& itemId : named)
     store_.db().run(QStringLiteral("DELETE FROM merged_lines WHERE item_id = ? AND brand_id = ?"), {itemId, brand});
-  store_.db().run(
-      QStringLiteral("INSERT INTO pai_orders(id, order_id, brand_id, total_amount, payment_method, status, "
-                     "vat_snapshot, data, created_at, synced_at) VALUES(?,?,?,?,?,?,?,?,?,?)"),
-      {payId, payOrder, brand, amount(pay, QStringLiteral("total_amount")),
-       orNull(text(pay, QStringLiteral("payment_method"))), QStringLiteral("paid"),
-       snapshot(pay, QStringLiteral("vat_snapshot")), jsonText(pay), paidAt, nowIso()});
+  store_.db().run(QStringLiteral("INSERT INTO pai_orders(id, order_id, brand_id, total_amount, payment_method, status, "
+                                 "vat_snapshot, data, created_at, synced_at) VALUES(?,?,?,?,?,?,?,?,?,?)"),
+                  {payId, payOrder, brand, amount(pay, QStringLiteral("total_amount")),
+                   orNull(text(pay, QStringLiteral("payment_method"))), QStringLiteral("paid"),
+                   snapshot(pay, QStringLiteral("vat_snapshot")), jsonText(pay), paidAt, nowIso()});
   emitOrder(brand, orderId, type);
   QStringList tables{idText(o, QStringLiteral("table_id"))};
   QStringList paidOrders{orderId};

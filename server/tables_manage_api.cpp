@@ -36,15 +36,18 @@ QString newManageTableId() { return QUuid::createUuid().toString(QUuid::WithoutB
 // A label or zone: trimmed, at most 100 characters.
 QString manageTableText(const QJsonObject& o, const QString& key, bool required) {
   const QString t = text(o, key).trimmed();
-  if (required && t.isEmpty()) fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"%1\" is required").arg(key));
+  if (required && t.isEmpty())
+    fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"%1\" is required").arg(key));
   if (t.size() > kTableTextMax)
-    fail(400, QStringLiteral("too_long"), QStringLiteral("Field \"%1\" has at most %2 characters").arg(key).arg(kTableTextMax));
+    fail(400, QStringLiteral("too_long"),
+         QStringLiteral("Field \"%1\" has at most %2 characters").arg(key).arg(kTableTextMax));
   return t;
 }
 
 QString manageZoneField(const QJsonObject& o) {
   const QString z = manageTableText(o, QStringLiteral("zone"), false);
-  if (z == kTableAllZones) fail(400, QStringLiteral("invalid_value"), QStringLiteral("Field \"zone\" cannot be the all filter"));
+  if (z == kTableAllZones)
+    fail(400, QStringLiteral("invalid_value"), QStringLiteral("Field \"zone\" cannot be the all filter"));
   return z.isEmpty() ? kTableGeneralZone : z;
 }
 
@@ -71,8 +74,8 @@ QJsonObject manageTableJson(const QVariantMap& r) {
                      {"brand_id", r.value("brand_id").toString()}};
 }
 
-const QString kManageTableColumns = QStringLiteral(
-    "id, brand_id, label, zone, capacity, status, access_token, is_active, sort_order, created_at");
+const QString kManageTableColumns =
+    QStringLiteral("id, brand_id, label, zone, capacity, status, access_token, is_active, sort_order, created_at");
 
 }  // namespace
 
@@ -127,7 +130,9 @@ HttpResponse Api::listTables(const HttpRequest& req) {
   return HttpResponse::json(200, QJsonObject{{"success", true}, {"data", data}, {"zone_order", zoneOrder}});
 }
 
-void Api::requireTableWriter(const User& u, const QString& brand) { requirePermission(u, brand, QStringLiteral("table")); }
+void Api::requireTableWriter(const User& u, const QString& brand) {
+  requirePermission(u, brand, QStringLiteral("table"));
+}
 
 QString Api::insertTable(const QString& brand, const QJsonObject& entry, qint64 sortOrder) {
   requireStoreRoom(brand, StoreList::Tables);
@@ -135,7 +140,8 @@ QString Api::insertTable(const QString& brand, const QJsonObject& entry, qint64 
   const QString zone = manageZoneField(entry);
   QString token = text(entry, QStringLiteral("access_token")).trimmed();
   if (token.size() > kTableTokenCharsMax)
-    fail(400, QStringLiteral("too_long"), QStringLiteral("Field \"access_token\" has at most %1 characters").arg(kTableTokenCharsMax));
+    fail(400, QStringLiteral("too_long"),
+         QStringLiteral("Field \"access_token\" has at most %1 characters").arg(kTableTokenCharsMax));
   if (token.isEmpty())
     token = freshTablePasscode();
   else if (tableTokenTaken(token, {}))
@@ -176,8 +182,10 @@ HttpResponse Api::saveTables(const User& u, const QString& brand, const HttpRequ
   };
   const auto answer = [&](const QStringList& ids, int status) {
     const QJsonArray rows = rowsOf(ids);
-    if (batch) return HttpResponse::json(status, QJsonObject{{"success", true}, {"data", rows}, {"count", rows.size()}});
-    return HttpResponse::json(status, QJsonObject{{"success", true}, {"data", rows.isEmpty() ? QJsonValue() : rows.first()}});
+    if (batch)
+      return HttpResponse::json(status, QJsonObject{{"success", true}, {"data", rows}, {"count", rows.size()}});
+    return HttpResponse::json(status,
+                              QJsonObject{{"success", true}, {"data", rows.isEmpty() ? QJsonValue() : rows.first()}});
   };
   if (const std::optional<keyed::First> first = keyed::seen(store_.db(), write)) {
     if (first->records.isEmpty()) keyed::recordGone();
@@ -200,17 +208,19 @@ HttpResponse Api::saveTables(const User& u, const QString& brand, const HttpRequ
   } else if (id.isEmpty()) {
     made << insertTable(brand, body, manageSortOrderOf(body).value_or(nextTableSortOrder(brand)));
   } else {
-    const QVariantMap existing =
-        store_.db().one(QStringLiteral("SELECT %1 FROM tables WHERE id = ? AND brand_id = ?").arg(kManageTableColumns), {id, brand});
+    const QVariantMap existing = store_.db().one(
+        QStringLiteral("SELECT %1 FROM tables WHERE id = ? AND brand_id = ?").arg(kManageTableColumns), {id, brand});
     if (existing.isEmpty()) fail(404, QStringLiteral("table_not_found"), QStringLiteral("No such table in this store"));
     const QString label = body.contains(QStringLiteral("label")) ? manageTableText(body, QStringLiteral("label"), true)
                                                                  : existing.value("label").toString();
-    const QString zone = body.contains(QStringLiteral("zone")) ? manageZoneField(body) : existing.value("zone").toString();
+    const QString zone =
+        body.contains(QStringLiteral("zone")) ? manageZoneField(body) : existing.value("zone").toString();
     QString token = existing.value("access_token").toString();
     const QString given = text(body, QStringLiteral("access_token")).trimmed();
     if (!given.isEmpty() && given != token) {
       if (given.size() > kTableTokenCharsMax)
-        fail(400, QStringLiteral("too_long"), QStringLiteral("Field \"access_token\" has at most %1 characters").arg(kTableTokenCharsMax));
+        fail(400, QStringLiteral("too_long"),
+             QStringLiteral("Field \"access_token\" has at most %1 characters").arg(kTableTokenCharsMax));
       if (tableTokenTaken(given, id))
         fail(409, QStringLiteral("token_taken"), QStringLiteral("Field \"access_token\" is in use by another table"));
       token = given;
@@ -219,7 +229,8 @@ HttpResponse Api::saveTables(const User& u, const QString& brand, const HttpRequ
     if (body.contains(QStringLiteral("capacity"))) {
       const QJsonValue c = body.value(QStringLiteral("capacity"));
       if (!c.isDouble() || c.toDouble() < 0 || c.toDouble() > kTableCapacityMax)
-        fail(400, QStringLiteral("invalid_value"), QStringLiteral("Field \"capacity\" must be a number from 0 to %1").arg(kTableCapacityMax));
+        fail(400, QStringLiteral("invalid_value"),
+             QStringLiteral("Field \"capacity\" must be a number from 0 to %1").arg(kTableCapacityMax));
       capacity = int(c.toDouble());
     }
     const qint64 order = manageSortOrderOf(body).value_or(existing.value("sort_order").toLongLong());
@@ -241,12 +252,14 @@ HttpResponse Api::moveTablesToZone(const QString& brand, const QJsonObject& body
     fail(400, QStringLiteral("missing_field"), QStringLiteral("Field \"table_ids\" must be a list"));
   const QJsonArray listed = body.value(QStringLiteral("table_ids")).toArray();
   if (listed.size() > kZoneMoveIdsMax)
-    fail(400, QStringLiteral("too_many_items"), QStringLiteral("Field \"table_ids\" holds at most %1 ids").arg(kZoneMoveIdsMax));
+    fail(400, QStringLiteral("too_many_items"),
+         QStringLiteral("Field \"table_ids\" holds at most %1 ids").arg(kZoneMoveIdsMax));
   Transaction tx(store_.db());
   int moved = 0;
   for (const QJsonValue& v : listed) {
     const QString id = idText(v, QStringLiteral("table_ids"));
-    if (store_.db().run(QStringLiteral("UPDATE tables SET zone = ? WHERE id = ? AND brand_id = ?"), {zone, id, brand}) == 0)
+    if (store_.db().run(QStringLiteral("UPDATE tables SET zone = ? WHERE id = ? AND brand_id = ?"),
+                        {zone, id, brand}) == 0)
       fail(404, QStringLiteral("table_not_found"), QStringLiteral("Unknown table %1").arg(id.left(40)));
     ++moved;
   }

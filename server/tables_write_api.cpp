@@ -33,10 +33,10 @@ const QString kAllZones = QStringLiteral("ทั้งหมด");
 
 void Api::tableTokensSchema() {
   if (tableTokensReady_) return;
-  store_.db().exec(QStringLiteral(
-      "CREATE TABLE IF NOT EXISTS table_tokens (token TEXT PRIMARY KEY, brand_id TEXT NOT NULL, "
-      "table_id TEXT NOT NULL, created_at TEXT, seq INTEGER NOT NULL);"
-      "CREATE INDEX IF NOT EXISTS table_tokens_table ON table_tokens(table_id, seq);"));
+  store_.db().exec(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS table_tokens (token TEXT PRIMARY KEY, brand_id TEXT NOT NULL, "
+                     "table_id TEXT NOT NULL, created_at TEXT, seq INTEGER NOT NULL);"
+                     "CREATE INDEX IF NOT EXISTS table_tokens_table ON table_tokens(table_id, seq);"));
   tableTokensReady_ = true;
 }
 
@@ -60,8 +60,8 @@ QString Api::tableQrMode(const QString& brand) {
   const QVariantMap row = store_.db().one(QStringLiteral("SELECT record, config FROM brands WHERE id = ?"), {brand});
   const QJsonObject record = parseObjectText(row.value("record").toString());
   const QJsonObject config = parseObjectText(row.value("config").toString());
-  for (const QJsonValue& v : {record.value(QStringLiteral("table_qr_mode")), config.value(QStringLiteral("table_qr_mode")),
-                              config.value(QStringLiteral("qr_mode"))})
+  for (const QJsonValue& v : {record.value(QStringLiteral("table_qr_mode")),
+                              config.value(QStringLiteral("table_qr_mode")), config.value(QStringLiteral("qr_mode"))})
     if (v.isString() && !v.toString().trimmed().isEmpty()) return v.toString().trimmed();
   return QStringLiteral("static");
 }

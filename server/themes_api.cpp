@@ -185,9 +185,10 @@ void Api::ensureThemePictures() {
 }
 
 QString Api::themeModeOf(const QString& brand) {
-  store_.db().exec(QStringLiteral(
-      "CREATE TABLE IF NOT EXISTS brand_themes (brand_id TEXT PRIMARY KEY, slug TEXT NOT NULL, theme_mode TEXT NOT NULL, "
-      "updated_at TEXT)"));
+  store_.db().exec(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS brand_themes (brand_id TEXT PRIMARY KEY, slug TEXT NOT NULL, "
+                     "theme_mode TEXT NOT NULL, "
+                     "updated_at TEXT)"));
   const QVariantMap row =
       store_.db().one(QStringLiteral("SELECT theme_mode FROM brand_themes WHERE brand_id = ?"), {brand});
   return row.isEmpty() ? QStringLiteral("standard") : row.value("theme_mode").toString();
@@ -222,12 +223,13 @@ HttpResponse Api::themes(const HttpRequest& req) {
                                                                {"category_id", QLatin1String(t.category)}}}});
   }
   const bool owner = roleIn(u.id, brand) == QLatin1String("owner");
-  return HttpResponse::json(200, QJsonObject{{"success", true},
-                                             {"data", QJsonObject{{"currentConfig", QJsonObject{{"mode", themeModeOf(brand)}}},
-                                                                  {"categories", categories()},
-                                                                  {"themes", list},
-                                                                  {"isOwner", owner},
-                                                                  {"canApply", mayChangeTheme(u, brand)}}}});
+  return HttpResponse::json(
+      200, QJsonObject{{"success", true},
+                       {"data", QJsonObject{{"currentConfig", QJsonObject{{"mode", themeModeOf(brand)}}},
+                                            {"categories", categories()},
+                                            {"themes", list},
+                                            {"isOwner", owner},
+                                            {"canApply", mayChangeTheme(u, brand)}}}});
 }
 
 HttpResponse Api::applyTheme(const HttpRequest& req) {
@@ -252,7 +254,8 @@ HttpResponse Api::applyTheme(const HttpRequest& req) {
                                  "ON CONFLICT(brand_id) DO UPDATE SET slug = excluded.slug, "
                                  "theme_mode = excluded.theme_mode, updated_at = excluded.updated_at"),
                   {brand, QLatin1String(chosen->slug), QLatin1String(chosen->mode), nowIso()});
-  return HttpResponse::json(200, QJsonObject{{"success", true}, {"currentConfig", QJsonObject{{"mode", QLatin1String(chosen->mode)}}}});
+  return HttpResponse::json(
+      200, QJsonObject{{"success", true}, {"currentConfig", QJsonObject{{"mode", QLatin1String(chosen->mode)}}}});
 }
 
 }  // namespace qvs

@@ -55,16 +55,17 @@ QJsonArray choicesOf(const QJsonValue& v, const QString& field, bool makeIds) {
     if (name.isEmpty()) badTopping(at + QStringLiteral(".name"), QStringLiteral("is required"));
     c.insert(QStringLiteral("name"), name);
     const QJsonValue price = c.value(QStringLiteral("price"));
-    if (!price.isUndefined() && !price.isNull())
-      c.insert(QStringLiteral("price"), amount(c, QStringLiteral("price")));
+    if (!price.isUndefined() && !price.isNull()) c.insert(QStringLiteral("price"), amount(c, QStringLiteral("price")));
     const QString image =
         boundedText(c.value(QStringLiteral("image_name")), at + QStringLiteral(".image_name"), kMaxText);
     if (!c.value(QStringLiteral("image_name")).isUndefined())
       c.insert(QStringLiteral("image_name"), image.isEmpty() ? QJsonValue() : QJsonValue(image));
     const QJsonValue id = c.value(QStringLiteral("id"));
-    if (!id.isUndefined() && !id.isNull() && !id.isString()) badTopping(at + QStringLiteral(".id"), QStringLiteral("must be text"));
+    if (!id.isUndefined() && !id.isNull() && !id.isString())
+      badTopping(at + QStringLiteral(".id"), QStringLiteral("must be text"));
     if (makeIds && id.toString().trimmed().isEmpty()) c.insert(QStringLiteral("id"), freshToppingId());
-    if (QJsonDocument(c).toJson(QJsonDocument::Compact).size() > 4 * kMaxText) badTopping(at, QStringLiteral("is too large"));
+    if (QJsonDocument(c).toJson(QJsonDocument::Compact).size() > 4 * kMaxText)
+      badTopping(at, QStringLiteral("is too large"));
     out.append(c);
   }
   return out;
@@ -119,11 +120,13 @@ void Api::writeProductToppingFields(const QString& productId, const QJsonObject&
     QJsonArray kept;
     for (const QJsonValue& v : ids.toArray()) {
       const QString id = idText(v, QStringLiteral("topping_group_ids"));
-      if (id.size() > kMaxGroupId) badTopping(QStringLiteral("topping_group_ids"), QStringLiteral("holds a too long id"));
+      if (id.size() > kMaxGroupId)
+        badTopping(QStringLiteral("topping_group_ids"), QStringLiteral("holds a too long id"));
       if (!id.isEmpty() && !kept.contains(id)) kept.append(id);
     }
     requireOptionGroupsFit(kept, QStringLiteral("topping_group_ids"));
-    store_.db().run(QStringLiteral("UPDATE products SET topping_group_ids = ? WHERE id = ?"), {jsonText(kept), productId});
+    store_.db().run(QStringLiteral("UPDATE products SET topping_group_ids = ? WHERE id = ?"),
+                    {jsonText(kept), productId});
   }
   const QJsonValue options = body.value(QStringLiteral("options"));
   if (!options.isUndefined() && !options.isNull()) {
@@ -203,8 +206,9 @@ HttpResponse Api::upsertToppingGroup(const User& u, const QString& brand, const 
            {id, brand, name, type, required.toBool(false) ? 1 : 0, jsonText(choices), count.value("next"), now, now});
   }
   const HttpResponse answer = HttpResponse::json(
-      200, QJsonObject{{"success", true},
-                       {"group", groupJson(db.one(QStringLiteral("SELECT * FROM topping_groups WHERE id = ?"), {id}))}});
+      200,
+      QJsonObject{{"success", true},
+                  {"group", groupJson(db.one(QStringLiteral("SELECT * FROM topping_groups WHERE id = ?"), {id}))}});
   keyed::remember(db, write, answer, {id});
   tx.commit();
   return answer;

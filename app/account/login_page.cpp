@@ -191,10 +191,10 @@ QLineEdit* LoginPage::makeField(const QString& name, QString LoginPageState::*me
   e->setObjectName("field_" + name);
   e->setFont(ui::appFont(15));
   e->setMinimumHeight(46);
-  e->setStyleSheet(QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:14px;padding:0 14px}"
-                                  "QLineEdit:focus{border:2px solid %3}")
-                       .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200),
-                            ui::css(ui::colors::kBrandGreen)));
+  e->setStyleSheet(
+      QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:14px;padding:0 14px}"
+                     "QLineEdit:focus{border:2px solid %3}")
+          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200), ui::css(ui::colors::kBrandGreen)));
   e->addAction(ui::glyphIcon(fieldGlyph(name), ui::color(ui::colors::kSlate500)), QLineEdit::LeadingPosition);
   if (password) {
     e->setEchoMode(QLineEdit::Password);
@@ -271,10 +271,10 @@ QWidget* LoginPage::header() {
   auto* logo = plain(QStringLiteral("Q"), 40, QFont::Black, ui::colors::kSuccess, w);
   logo->setAlignment(Qt::AlignCenter);
   logo->setFixedSize(82, 82);
-  logo->setStyleSheet(QStringLiteral("background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);"
-                                     "border-radius:22px;color:%3")
-                          .arg(ui::css(ui::colors::kBrandGreenPale), ui::css(ui::scale::kGreen200),
-                               ui::css(ui::colors::kSuccess)));
+  logo->setStyleSheet(
+      QStringLiteral("background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);"
+                     "border-radius:22px;color:%3")
+          .arg(ui::css(ui::colors::kBrandGreenPale), ui::css(ui::scale::kGreen200), ui::css(ui::colors::kSuccess)));
   l->addWidget(logo, 0, Qt::AlignHCenter);
   auto* product = plain(QStringLiteral("POS Quorvane"), 13, QFont::DemiBold, ui::colors::kBrandGreen, w);
   product->setAlignment(Qt::AlignCenter);
@@ -370,17 +370,14 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
   top->addWidget(name);
   auto* badge = plain(a.formattedRole(), 11, QFont::DemiBold, ui::colors::kSuccess, b);
   const QString r = a.role.toLower();
-  QString bg = ui::css(ui::scale::kGreen50), bd = ui::css(ui::scale::kGreen200),
-          fg = ui::css(ui::colors::kSuccess);
+  QString bg = ui::css(ui::scale::kGreen50), bd = ui::css(ui::scale::kGreen200), fg = ui::css(ui::colors::kSuccess);
   if (r == "owner" || r == QStringLiteral("เจ้าของร้าน"))
-    bg = ui::css(ui::scale::kAmber100), bd = ui::css(ui::scale::kAmber200),
-    fg = ui::css(ui::scale::kAmber700);
+    bg = ui::css(ui::scale::kAmber100), bd = ui::css(ui::scale::kAmber200), fg = ui::css(ui::scale::kAmber700);
   else if (r == "manager" || r == QStringLiteral("ผู้จัดการ"))
     bg = ui::css(account_palette::kPurple100), bd = ui::css(account_palette::kPurple200),
     fg = ui::css(account_palette::kPurple700);
   else if (r == "cashier" || r == QStringLiteral("แคชเชียร์"))
-    bg = ui::css(ui::scale::kBlue100), bd = ui::css(ui::scale::kBlue200),
-    fg = ui::css(ui::scale::kBlue700);
+    bg = ui::css(ui::scale::kBlue100), bd = ui::css(ui::scale::kBlue200), fg = ui::css(ui::scale::kBlue700);
   badge->setObjectName("saved_account_role");
   badge->setStyleSheet(
       QStringLiteral("background:%1;border:1px solid %2;color:%3;border-radius:8px;padding:1px 6px").arg(bg, bd, fg));
@@ -414,8 +411,8 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
     remove->setIcon(ui::glyphIcon(ui::Glyph::Close, Qt::white));
     remove->setIconSize(QSize(14, 14));
     remove->setCursor(Qt::PointingHandCursor);
-    remove->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:15px}")
-                              .arg(ui::css(ui::scale::kRed500)));
+    remove->setStyleSheet(
+        QStringLiteral("QToolButton{background:%1;border:none;border-radius:15px}").arg(ui::css(ui::scale::kRed500)));
     connect(remove, &QToolButton::clicked, this, [this, a] { confirmRemoveAccount(a); });
     l->addWidget(remove);
   } else {
@@ -625,10 +622,10 @@ void LoginPage::addFields(QVBoxLayout* lay) {
             ui::buttonText(QStringLiteral("▾ ") + state_->phone.trimmed() + QStringLiteral("   เบอร์ตัวเอง (แตะเพื่อใส่)")),
             content_);
         s->setObjectName("login_own_phone");
-        s->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:12px;padding:8px;"
-                                        "color:%3;text-align:left}")
-                             .arg(ui::css(ui::scale::kGreen50), ui::css(ui::scale::kGreen200),
-                                  ui::css(ui::colors::kSuccess)));
+        s->setStyleSheet(
+            QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:12px;padding:8px;"
+                           "color:%3;text-align:left}")
+                .arg(ui::css(ui::scale::kGreen50), ui::css(ui::scale::kGreen200), ui::css(ui::colors::kSuccess)));
         connect(s, &QPushButton::clicked, state_,
                 [this] { state_->setState([&] { state_->shopPhone = state_->phone.trimmed(); }); });
         lay->addWidget(s);
@@ -666,8 +663,7 @@ QWidget* LoginPage::footer() {
     connect(back, &QPushButton::clicked, state_, [this] { state_->setStep(AuthStep::login); });
     l->addWidget(back, 0, Qt::AlignHCenter);
   }
-  auto* tag =
-      plain(QStringLiteral("บัญชีเดียว ใช้งานได้สะดวกทุกอุปกรณ์ของคุณ"), 12, QFont::Normal, ui::scale::kSlate400, w);
+  auto* tag = plain(QStringLiteral("บัญชีเดียว ใช้งานได้สะดวกทุกอุปกรณ์ของคุณ"), 12, QFont::Normal, ui::scale::kSlate400, w);
   tag->setAlignment(Qt::AlignCenter);
   l->addWidget(tag);
   return w;
@@ -753,8 +749,7 @@ void LoginPage::build() {
     });
     put(primary);
     if (state_->showSocialLogins()) {
-      put(plain(QStringLiteral("──────  หรือเข้าสู่ระบบด้วย  ──────"), 12, QFont::Normal, ui::scale::kSlate400,
-                content_));
+      put(plain(QStringLiteral("──────  หรือเข้าสู่ระบบด้วย  ──────"), 12, QFont::Normal, ui::scale::kSlate400, content_));
       built_.last()->setProperty("align", 1);
       static_cast<QLabel*>(built_.last().data())->setAlignment(Qt::AlignCenter);
       auto* g = new QPushButton(content_);

@@ -3,7 +3,6 @@
 #include "ui/navigator.h"
 #include "ui/screen_registry.h"
 
-
 #include "core/value_reader.h"
 
 namespace qv {
@@ -39,7 +38,8 @@ QList<InitialScreen> PermissionRouteHelper::initialScreenCandidates(const QStrin
   if (hasPosPermission(p, role)) out.append(InitialScreen{"PosScreen", withBrand});
   if (p.contains("kitchen")) out.append(InitialScreen{"KitchenScreen", withBrand});
   if (p.contains("dashboard")) out.append(InitialScreen{"DashboardScreen", {}});
-  if (p.contains("receipt_history") || p.contains("receipt")) out.append(InitialScreen{"ReceiptHistoryScreen", receipts});
+  if (p.contains("receipt_history") || p.contains("receipt"))
+    out.append(InitialScreen{"ReceiptHistoryScreen", receipts});
   if (p.contains("inventory")) out.append(InitialScreen{"StockBalanceScreen", {{"initialFilter", "all"}}});
   if (p.contains("menu") || p.contains("menu_management")) out.append(InitialScreen{"MenuManagementScreen", flagFalse});
   if (p.contains("main_product")) out.append(InitialScreen{"MasterProductScreen", flagFalse});

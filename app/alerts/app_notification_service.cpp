@@ -116,8 +116,8 @@ bool playChoice(const QString& choice, const std::optional<QString>& shop, const
     // A file of its own for each play: one still playing is never rewritten
     // under it. The one before it goes.
     static QString lastDecoded;
-    const QString path =
-        folder + QStringLiteral("/quorvane_custom_") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".mp3");
+    const QString path = folder + QStringLiteral("/quorvane_custom_") + QUuid::createUuid().toString(QUuid::Id128) +
+                         QStringLiteral(".mp3");
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(*decoded) != decoded.decoded.size() || !f.commit()) {
       qCWarning(qv::lcAlerts).noquote() << failure << "cannot write" << path;
@@ -450,8 +450,7 @@ QCoro::Task<> ensureCloudAppInitialized() {
   const auto core =
       co_await m.invokeMethod(QString::fromUtf8("quorvane/cloud_core"), QString::fromUtf8("initializeCore"));
   if (!core.ok())
-    throw CloudPlatformError(
-        ("Cloud platform initialisation failed: " + quorvane::describe(core)).toStdString());
+    throw CloudPlatformError(("Cloud platform initialisation failed: " + quorvane::describe(core)).toStdString());
   if (!read::list(core.value).isEmpty()) co_return;
   QVariantMap appArgs;
   appArgs.insert(QString::fromUtf8("name"), QString::fromUtf8("[DEFAULT]"));

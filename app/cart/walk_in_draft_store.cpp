@@ -144,7 +144,8 @@ QCoro::Task<std::optional<RestoredDraft>> WalkInDraftStore::loadNewestDraft(QLis
   if (draft.orderId.isEmpty()) co_return std::nullopt;
   for (const QVariantMap& row : items) {
     QVariantMap line = cartItemFromDraftRow(row, draft.orderId, productList);
-    const QString status = read::absent(row.value("status")) ? QStringLiteral("active") : read::text(row.value("status"));
+    const QString status =
+        read::absent(row.value("status")) ? QStringLiteral("active") : read::text(row.value("status"));
     if (status.toLower() == QLatin1String("cancelled")) {
       line.insert("status", QStringLiteral("cancelled"));
       line.insert("cancelled_by", row.value("cancelled_by"));

@@ -530,13 +530,14 @@ QCoro::Task<> PayFlow::processPaymentBy(std::shared_ptr<PosScreenState> state, d
     // save; they do not touch it, and their failures are caught below it.
     startReceiptLookups(in.brandId, lookups);
     qCDebug(lcCheckout).noquote() << "[CHECKOUT] 2 change:" << records.change;
-    qCDebug(lcCheckout).noquote()
-        << "[CHECKOUT] 3" << records.billType << records.tableLabel << records.orderId
-        // The table's ordering tokens are secrets: redacted like the others.
-        << (records.isTable ? ErrorLoggerService::redactText(QStringLiteral(R"({"used_tokens":"%1","next_tokens":"%2"})")
-                                                                 .arg(records.usedTokens.join(','),
-                                                                      records.nextTokens.join(',')))
-                            : QString());
+    qCDebug(lcCheckout).noquote() << "[CHECKOUT] 3" << records.billType << records.tableLabel
+                                  << records.orderId
+                                  // The table's ordering tokens are secrets: redacted like the others.
+                                  << (records.isTable
+                                          ? ErrorLoggerService::redactText(
+                                                QStringLiteral(R"({"used_tokens":"%1","next_tokens":"%2"})")
+                                                    .arg(records.usedTokens.join(','), records.nextTokens.join(',')))
+                                          : QString());
     qCDebug(lcCheckout).noquote() << "[CHECKOUT] 4 item rows:" << records.items.size();
     qCDebug(lcCheckout).noquote() << "[SQLITE] 5 saving the payment on this device";
     PaymentRepository repo(DatabaseHelper::instance());

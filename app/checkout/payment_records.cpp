@@ -56,7 +56,7 @@ QVariantMap liveWalkInRow(const QVariantMap& line, const CheckoutInput& in, cons
   if (read::isTrue(line.value("is_pos_topping_standalone"))) {
     const QVariant raw = line.value("id");
     productId = !read::absent(raw) ? QVariant(withoutToppingPrefix(read::text(raw)))
-                             : QVariant(read::absent(itemId) ? in.newUuid() : read::text(itemId));
+                                   : QVariant(read::absent(itemId) ? in.newUuid() : read::text(itemId));
   } else {
     productId = line.value("id");
   }

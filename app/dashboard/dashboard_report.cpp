@@ -37,7 +37,8 @@ std::optional<QString> monthsLabel(const DateRange& range) {
   if (picked.size() == 1) return monthAbbreviation(picked.first()) + suffix;
   bool consecutive = true;
   for (int i = 1; i < picked.size(); ++i) consecutive = consecutive && picked[i] == picked[i - 1] + 1;
-  if (consecutive) return monthAbbreviation(picked.first()) + QStringLiteral(" - ") + monthAbbreviation(picked.last()) + suffix;
+  if (consecutive)
+    return monthAbbreviation(picked.first()) + QStringLiteral(" - ") + monthAbbreviation(picked.last()) + suffix;
   QStringList names;
   for (int m : picked) names << monthAbbreviation(m);
   return names.join(QStringLiteral(", ")) + suffix;
@@ -75,8 +76,8 @@ QList<QVariantMap> rowsOf(const QVariant& v) {
 // ---- periods
 
 PeriodDates periodDates(const QString& key, const std::optional<DateRange>& custom, const QDate& today) {
-  static const QHash<QString, int> kLastDays{{"last7days", 7},    {"last30days", 30},   {"last60days", 60},
-                                             {"last90days", 90},  {"last120days", 120}, {"last180days", 180}};
+  static const QHash<QString, int> kLastDays{{"last7days", 7},   {"last30days", 30},   {"last60days", 60},
+                                             {"last90days", 90}, {"last120days", 120}, {"last180days", 180}};
   if (key == QLatin1String("today")) return {today, today};
   if (key == QLatin1String("yesterday")) return {today.addDays(-1), today.addDays(-1)};
   if (kLastDays.contains(key)) return {today.addDays(-(kLastDays.value(key) - 1)), today};
@@ -94,12 +95,16 @@ QVariantMap dateRangeTexts(const QString& key, const std::optional<DateRange>& c
 }
 
 QString periodLabel(const QString& key, const std::optional<DateRange>& custom) {
-  static const QHash<QString, QString> kFixed{
-      {"today", QStringLiteral("วันนี้")},          {"yesterday", QStringLiteral("เมื่อวาน")},
-      {"last7days", QStringLiteral("7 วันล่าสุด")},   {"last30days", QStringLiteral("30 วันล่าสุด")},
-      {"last60days", QStringLiteral("60 วันล่าสุด")}, {"last90days", QStringLiteral("90 วันล่าสุด")},
-      {"last120days", QStringLiteral("120 วันล่าสุด")}, {"last180days", QStringLiteral("180 วันล่าสุด")},
-      {"thisMonth", QStringLiteral("เดือนนี้")},     {"lastMonth", QStringLiteral("เดือนที่แล้ว")}};
+  static const QHash<QString, QString> kFixed{{"today", QStringLiteral("วันนี้")},
+                                              {"yesterday", QStringLiteral("เมื่อวาน")},
+                                              {"last7days", QStringLiteral("7 วันล่าสุด")},
+                                              {"last30days", QStringLiteral("30 วันล่าสุด")},
+                                              {"last60days", QStringLiteral("60 วันล่าสุด")},
+                                              {"last90days", QStringLiteral("90 วันล่าสุด")},
+                                              {"last120days", QStringLiteral("120 วันล่าสุด")},
+                                              {"last180days", QStringLiteral("180 วันล่าสุด")},
+                                              {"thisMonth", QStringLiteral("เดือนนี้")},
+                                              {"lastMonth", QStringLiteral("เดือนที่แล้ว")}};
   if (kFixed.contains(key)) return kFixed.value(key);
   if (!custom || !custom->start.isValid() || !custom->end.isValid()) return kThisPeriodLabel;
   if (const std::optional<QString> m = monthsLabel(*custom)) return *m;
@@ -115,12 +120,12 @@ QString periodLabel(const QString& key, const std::optional<DateRange>& custom) 
 
 std::optional<QString> presetKeyOf(const DateRange& result) {
   static const QHash<QString, QString> kKeys{
-      {"7days", "last7days"},     {"last7days", "last7days"},     {"30days", "last30days"},
-      {"last30days", "last30days"}, {"60days", "last60days"},     {"last60days", "last60days"},
-      {"90days", "last90days"},   {"last90days", "last90days"},   {"120days", "last120days"},
-      {"last120days", "last120days"}, {"180days", "last180days"}, {"last180days", "last180days"},
-      {"this_month", "thisMonth"}, {"thisMonth", "thisMonth"},    {"last_month", "lastMonth"},
-      {"lastMonth", "lastMonth"}, {"today", "today"},             {"yesterday", "yesterday"}};
+      {"7days", "last7days"},         {"last7days", "last7days"},   {"30days", "last30days"},
+      {"last30days", "last30days"},   {"60days", "last60days"},     {"last60days", "last60days"},
+      {"90days", "last90days"},       {"last90days", "last90days"}, {"120days", "last120days"},
+      {"last120days", "last120days"}, {"180days", "last180days"},   {"last180days", "last180days"},
+      {"this_month", "thisMonth"},    {"thisMonth", "thisMonth"},   {"last_month", "lastMonth"},
+      {"lastMonth", "lastMonth"},     {"today", "today"},           {"yesterday", "yesterday"}};
   if (result.preset == QLatin1String("custom") || !kKeys.contains(result.preset)) return std::nullopt;
   return kKeys.value(result.preset);
 }
@@ -166,7 +171,8 @@ QString formatNumber(const QVariant& v) {
 }
 
 QString formatShortCurrency(double amount) {
-  if (amount >= 1'000'000) return QStringLiteral("฿") + QString::number(amount / 1'000'000, 'f', 1) + QStringLiteral("M");
+  if (amount >= 1'000'000)
+    return QStringLiteral("฿") + QString::number(amount / 1'000'000, 'f', 1) + QStringLiteral("M");
   if (amount >= 1'000) return QStringLiteral("฿") + QString::number(amount / 1'000, 'f', 1) + QStringLiteral("k");
   return QStringLiteral("฿") + QString::number(qint64(std::round(amount)));
 }

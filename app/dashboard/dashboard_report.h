@@ -33,9 +33,9 @@ QVariantMap objectOf(const QVariant& v);
 QList<QVariantMap> rowsOf(const QVariant& v);
 
 // ---- periods
-inline const QStringList kPeriodKeys{"today",       "yesterday",   "last7days",   "last30days",
-                                     "last60days",  "last90days",  "last120days", "last180days",
-                                     "thisMonth",   "lastMonth",   "custom"};
+inline const QStringList kPeriodKeys{"today",      "yesterday",  "last7days",   "last30days",
+                                     "last60days", "last90days", "last120days", "last180days",
+                                     "thisMonth",  "lastMonth",  "custom"};
 struct PeriodDates {
   QDate start;
   QDate end;
@@ -59,9 +59,9 @@ QList<QVariantMap> filterChartRows(const QList<QVariantMap>& rows, const QString
 ui::DailyRevenue buildDailyRevenueMap(const QList<QVariantMap>& chartRows);
 
 // ---- short texts
-QString formatNumber(const QVariant& v);         // "1,234,567"
-QString formatShortCurrency(double amount);      // "฿999", "฿12.3k", "฿2.5M"
-QString formatHourText(const QVariant& hour);    // "09:00 น."
+QString formatNumber(const QVariant& v);           // "1,234,567"
+QString formatShortCurrency(double amount);        // "฿999", "฿12.3k", "฿2.5M"
+QString formatHourText(const QVariant& hour);      // "09:00 น."
 QString formatShortThaiDate(const QString& date);  // "5 ม.ค."
 QString monthAbbreviation(int month);              // 1..12
 // A stored picture value as a URL, or empty.

@@ -102,8 +102,7 @@ QCoro::Task<QDate> ReportRequest::sessionStoreToday() {
 
 QTimeZone storeTimeZone(const QString& brandId) {
   if (!brandId.isEmpty()) {
-    const QByteArray name =
-        read::text(BrandSettingsStore::cachedConfig(brandId).value("timezone")).trimmed().toUtf8();
+    const QByteArray name = read::text(BrandSettingsStore::cachedConfig(brandId).value("timezone")).trimmed().toUtf8();
     if (!name.isEmpty() && QTimeZone::isTimeZoneIdAvailable(name)) return QTimeZone(name);
   }
   return QTimeZone::systemTimeZone();
@@ -128,8 +127,8 @@ DashboardScreenState::~DashboardScreenState() {
 void DashboardScreenState::initState() {
   startDetached(fetchDashboardData());
   startDetached(checkOfflineData());
-  syncListener_ = connect(&SyncManager::syncSuccessEventNotifier(), &SyncNotifier::changed, this,
-                          [this](int) { onSyncSuccess(); });
+  syncListener_ =
+      connect(&SyncManager::syncSuccessEventNotifier(), &SyncNotifier::changed, this, [this](int) { onSyncSuccess(); });
 }
 
 void DashboardScreenState::fail(quint64 generation, const QString& text) {
@@ -185,8 +184,8 @@ QCoro::Task<> DashboardScreenState::fetchDashboardData() {
     // gets no answer counts as a refused one.
     const QPointer<QObject> owner(this);
     auto sales = ReportRequest::get(apiUrl(base, QStringLiteral("/dashboard"), salesQuery), token, brand, owner);
-    const auto inventory = [](QUrl url, std::optional<QString> t, QString b, QPointer<QObject> o)
-        -> QCoro::Task<ApiResponse> {
+    const auto inventory = [](QUrl url, std::optional<QString> t, QString b,
+                              QPointer<QObject> o) -> QCoro::Task<ApiResponse> {
       try {
         auto sending = ReportRequest::get(url, t, b, o);
         co_return co_await std::move(sending);
@@ -195,8 +194,8 @@ QCoro::Task<> DashboardScreenState::fetchDashboardData() {
         co_return ApiResponse{500, QStringLiteral("{\"success\":false}"), QByteArrayLiteral("{\"success\":false}"), {}};
       }
     };
-    auto products =
-        inventory(apiUrl(base, QStringLiteral("/inventory/dashboard"), inventoryQuery("products")), token, brand, owner);
+    auto products = inventory(apiUrl(base, QStringLiteral("/inventory/dashboard"), inventoryQuery("products")), token,
+                              brand, owner);
     auto ingredients = inventory(apiUrl(base, QStringLiteral("/inventory/dashboard"), inventoryQuery("ingredients")),
                                  token, brand, owner);
     std::exception_ptr salesError;
@@ -218,9 +217,9 @@ QCoro::Task<> DashboardScreenState::fetchDashboardData() {
     if (!isObject) throw ReportError("FormatException: the report is not a JSON object");
     if (!read::isTrue(body.value("success"))) {
       const QVariant error = body.value("error");
-      throw ReportError((read::absent(error) ? QStringLiteral("Exception")
-                                             : QStringLiteral("Exception: ") + read::text(error))
-                            .toStdString());
+      throw ReportError(
+          (read::absent(error) ? QStringLiteral("Exception") : QStringLiteral("Exception: ") + read::text(error))
+              .toStdString());
     }
     if (generation != requestGeneration) co_return;  // a newer fetch owns the screen now
     if (body.value("data").typeId() != QMetaType::QVariantMap) throw ReportError("Exception: the report has no data");
@@ -290,8 +289,8 @@ void DashboardScreenState::applyReport(const QVariantMap& data, const QVariantMa
   emit fetchFinished();
 }
 
-QCoro::Task<QVariantMap> DashboardScreenState::completeFromStockOverview(QVariantMap report, std::optional<QString> token,
-                                                                        QString brand) {
+QCoro::Task<QVariantMap> DashboardScreenState::completeFromStockOverview(QVariantMap report,
+                                                                         std::optional<QString> token, QString brand) {
   const QVariantMap summaryPart = read::map(report.value("summary"));
   const bool zero = isZeroNumber(summaryPart.value("total_inventory_items")) &&
                     isZeroNumber(summaryPart.value("total_inventory_value"));
@@ -308,8 +307,8 @@ QCoro::Task<QVariantMap> DashboardScreenState::completeFromStockOverview(QVarian
     const auto number = [&](const char* key, bool* ok) -> double {
       const QVariant v = stats.value(QLatin1String(key));
       if (read::absent(v)) return 0;
-      const bool isNumber = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int ||
-                            v.typeId() == QMetaType::LongLong;
+      const bool isNumber =
+          v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong;
       if (!isNumber) *ok = false;
       return v.toDouble();
     };

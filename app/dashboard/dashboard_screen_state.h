@@ -33,8 +33,7 @@ QUrl apiUrl(const QString& base, const QString& path, const QUrlQuery& query = {
 // token, "x-brand-id" only with a store, the transport's 60 s.
 struct ReportRequest {
   static constexpr int kTimeoutMs = 60000;
-  static QCoro::Task<ApiResponse> get(QUrl url, std::optional<QString> token, QString brandId,
-                                      QPointer<QObject> owner);
+  static QCoro::Task<ApiResponse> get(QUrl url, std::optional<QString> token, QString brandId, QPointer<QObject> owner);
   // GET "/dashboard" of the days start to end ("yyyy-MM-dd") with the
   // session's token and store.
   static QCoro::Task<ApiResponse> dashboard(QString start, QString end, QPointer<QObject> owner);

@@ -24,9 +24,7 @@ QList<QVariantMap> pageRows(const QList<QVariantMap>& rows, int stored) {
   return rows.mid(page * kPageSize, kPageSize);
 }
 
-QString pagerPageText(int page, int count) {
-  return QStringLiteral("หน้า %1 / %2").arg(page + 1).arg(pageCount(count));
-}
+QString pagerPageText(int page, int count) { return QStringLiteral("หน้า %1 / %2").arg(page + 1).arg(pageCount(count)); }
 
 QString pagerRangeText(int page, int count) {
   return QStringLiteral("(%1-%2 จาก %3)")

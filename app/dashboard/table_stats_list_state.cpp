@@ -41,8 +41,8 @@ QCoro::Task<> TableStatsListScreenState::fetchDataForDateRange(QString mode, std
     const QDate today = co_await std::move(dating);
     if (!self || number != loadNumber) co_return;
     const QVariantMap dates = dateRangeTexts(mode, range, today);
-    auto asking =
-        ReportRequest::dashboard(dates.value("start").toString(), dates.value("end").toString(), QPointer<QObject>(this));
+    auto asking = ReportRequest::dashboard(dates.value("start").toString(), dates.value("end").toString(),
+                                           QPointer<QObject>(this));
     const ApiResponse r = co_await std::move(asking);
     if (!self || number != loadNumber) co_return;
     const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);

@@ -33,7 +33,8 @@ QCoro::Task<> TodaySalesSummaryModalState::fetchTodaySummary() {
       const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody, &err);
       if (err.error != QJsonParseError::NoError) {
         // A 200 that is no report: the reason is the server's, not the user's.
-        qCWarning(lcDashboard).noquote() << QStringLiteral("[TodaySummary] the answer is not JSON: ") + err.errorString();
+        qCWarning(lcDashboard).noquote() << QStringLiteral("[TodaySummary] the answer is not JSON: ") +
+                                                err.errorString();
         failure = kLoadFailed;
       } else {
         const QVariantMap body = doc.isObject() ? doc.object().toVariantMap() : QVariantMap();

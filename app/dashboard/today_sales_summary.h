@@ -17,9 +17,7 @@ class TodaySalesSummaryModalState : public QObject {
   Q_OBJECT
  public:
   static inline const QString kLoadFailed = QStringLiteral("ไม่สามารถโหลดยอดขายวันนี้ได้");
-  static QString connectFailed(int status) {
-    return QStringLiteral("เชื่อมต่อระบบรายงานไม่สำเร็จ (%1)").arg(status);
-  }
+  static QString connectFailed(int status) { return QStringLiteral("เชื่อมต่อระบบรายงานไม่สำเร็จ (%1)").arg(status); }
 
   using QObject::QObject;
   // Never raises; a failure keeps the figures of the last success.

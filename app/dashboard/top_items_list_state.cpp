@@ -17,9 +17,9 @@ namespace {
 
 const QHash<QString, QString>& listPresetLabels() {
   static const QHash<QString, QString> kLabels{
-      {"today", QStringLiteral("วันนี้")},        {"yesterday", QStringLiteral("เมื่อวาน")},
+      {"today", QStringLiteral("วันนี้")},          {"yesterday", QStringLiteral("เมื่อวาน")},
       {"last7days", QStringLiteral("7 วันล่าสุด")}, {"last30days", QStringLiteral("30 วันล่าสุด")},
-      {"thisMonth", QStringLiteral("เดือนนี้")},   {"lastMonth", QStringLiteral("เดือนที่แล้ว")}};
+      {"thisMonth", QStringLiteral("เดือนนี้")},    {"lastMonth", QStringLiteral("เดือนที่แล้ว")}};
   return kLabels;
 }
 
@@ -98,8 +98,9 @@ const QList<TopItemsListState::RowKeys>& TopItemsListState::keys() const {
   keys_.clear();
   keys_.reserve(rows.size());
   for (const QVariantMap& r : rows)
-    keys_.append({listName(r, "name").toLower(), kind_ == Kind::Toppings ? listName(r, "groupName").toLower() : QString(),
-                  countOf(r.value("qty")), amountOf(r.value("revenue"))});
+    keys_.append({listName(r, "name").toLower(),
+                  kind_ == Kind::Toppings ? listName(r, "groupName").toLower() : QString(), countOf(r.value("qty")),
+                  amountOf(r.value("revenue"))});
   keysOf_ = rows.constData();
   keysCount_ = rows.size();
   return keys_;
@@ -166,8 +167,8 @@ QCoro::Task<> TopItemsListState::fetchDataForDateRange(QString mode, std::option
     const QDate today = co_await std::move(dating);
     if (!self || number != loadNumber) co_return;
     const QVariantMap dates = calculateDateRange(mode, range, today);
-    auto asking =
-        ReportRequest::dashboard(dates.value("start").toString(), dates.value("end").toString(), QPointer<QObject>(this));
+    auto asking = ReportRequest::dashboard(dates.value("start").toString(), dates.value("end").toString(),
+                                           QPointer<QObject>(this));
     const ApiResponse r = co_await std::move(asking);
     if (!self || number != loadNumber) co_return;  // closed, or a newer period owns the list
     const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
@@ -189,9 +190,9 @@ QCoro::Task<> TopItemsListState::fetchDataForDateRange(QString mode, std::option
   }
   isLoading = false;
   if (!failure.isEmpty()) {
-    qCWarning(lcDashboard).noquote()
-        << (kind_ == Kind::Products ? QStringLiteral("Fetch top products error: ") : QStringLiteral("Fetch top toppings error: ")) +
-               failure;
+    qCWarning(lcDashboard).noquote() << (kind_ == Kind::Products ? QStringLiteral("Fetch top products error: ")
+                                                                 : QStringLiteral("Fetch top toppings error: ")) +
+                                            failure;
     emit loadFailed(kLoadFailed);
   }
   emit changed();

@@ -32,10 +32,10 @@ QCoro::Task<QVariantList> CatalogueReads::productOptionSets(QString brandId) {
 QCoro::Task<db::Rows> CatalogueReads::productPictures(QString brandId) {
   auto opening = DatabaseHelper::instance().database();
   const std::shared_ptr<db::Database> database = co_await std::move(opening);
-  auto job = brandId.isEmpty()
-                 ? database->query(QStringLiteral("SELECT id, name, image_url FROM products"))
-                 : database->query(QStringLiteral("SELECT id, name, image_url FROM products WHERE brand_id = ?"),
-                                   {brandId});
+  auto job =
+      brandId.isEmpty()
+          ? database->query(QStringLiteral("SELECT id, name, image_url FROM products"))
+          : database->query(QStringLiteral("SELECT id, name, image_url FROM products WHERE brand_id = ?"), {brandId});
   co_return co_await std::move(job);
 }
 
@@ -49,8 +49,9 @@ QString CatalogueReads::likePrefix(const QString& code) {
 }
 
 QString CatalogueReads::findProductSql(bool withBrand) {
-  return QStringLiteral("SELECT * FROM products WHERE %1(barcode = ? OR sku = ? OR name LIKE ? ESCAPE '\\') "
-                        "ORDER BY (barcode = ?) DESC, (sku = ?) DESC LIMIT 1")
+  return QStringLiteral(
+             "SELECT * FROM products WHERE %1(barcode = ? OR sku = ? OR name LIKE ? ESCAPE '\\') "
+             "ORDER BY (barcode = ?) DESC, (sku = ?) DESC LIMIT 1")
       .arg(withBrand ? QStringLiteral("brand_id = ? AND ") : QString());
 }
 

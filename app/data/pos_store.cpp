@@ -388,10 +388,9 @@ QCoro::Task<PosStore::MergedOrders> PosStore::mergePendingTableOrders(QString br
   try {
     auto dbJob = helper_.database();
     std::shared_ptr<db::Database> database = co_await std::move(dbJob);
-    auto job = database->run(
-        [merged, brand = brandId, keep = keepIds, shown = onScreen](Connection& c) {
-          mergeInto(c, brand, keep, shown, merged->orders);
-        });
+    auto job = database->run([merged, brand = brandId, keep = keepIds, shown = onScreen](Connection& c) {
+      mergeInto(c, brand, keep, shown, merged->orders);
+    });
     co_await std::move(job);
   } catch (const std::exception& e) {
     merged->error = exceptionText(e);
@@ -480,14 +479,13 @@ QCoro::Task<> PosStore::replaceMasterMirror(QString brandId, db::Rows masterCate
   co_await std::move(tablesJob);
   auto dbJob = helper.database();
   std::shared_ptr<db::Database> database = co_await std::move(dbJob);
-  auto job = database->transaction(
-      [brand = brandId, cats = std::move(masterCategories), orders = std::move(productOrders)](Connection& c) {
-        c.execute(QStringLiteral("DELETE FROM master_categories WHERE brand_id = ?"), {brand});
-        for (const db::Row& row : cats) db::insertOrReplace(c, QStringLiteral("master_categories"), row);
-        for (const auto& [id, order] : orders)
-          c.execute(QStringLiteral("UPDATE products SET sort_order = ? WHERE id = ? AND brand_id = ?"),
-                    {order, id, brand});
-      });
+  auto job = database->transaction([brand = brandId, cats = std::move(masterCategories),
+                                    orders = std::move(productOrders)](Connection& c) {
+    c.execute(QStringLiteral("DELETE FROM master_categories WHERE brand_id = ?"), {brand});
+    for (const db::Row& row : cats) db::insertOrReplace(c, QStringLiteral("master_categories"), row);
+    for (const auto& [id, order] : orders)
+      c.execute(QStringLiteral("UPDATE products SET sort_order = ? WHERE id = ? AND brand_id = ?"), {order, id, brand});
+  });
   co_await std::move(job);
   ++g_posStoreCatalogueWrites;
 }
@@ -506,8 +504,8 @@ QCoro::Task<> PosStore::replaceMenu(QString brandId, db::Rows categories, db::Ro
   auto job = database->transaction(
       [brand = brandId, cats = std::move(categories), prods = std::move(products)](Connection& c) {
         QHash<QString, QVariant> pictures;
-        for (const db::Row& r : c.query(QStringLiteral("SELECT id, local_image_path FROM products WHERE brand_id = ?"),
-                                        {brand}))
+        for (const db::Row& r :
+             c.query(QStringLiteral("SELECT id, local_image_path FROM products WHERE brand_id = ?"), {brand}))
           if (!read::isEmpty(r.value("id")) && !read::isEmpty(r.value("local_image_path")))
             pictures.insert(read::text(r.value("id")), r.value("local_image_path"));
         c.execute(QStringLiteral("DELETE FROM categories WHERE brand_id = ?"), {brand});

@@ -33,12 +33,12 @@ UnsentLocalBills UnsentLocalBills::count(db::Connection& c) {
   n.queued = countOf(c, QStringLiteral("SELECT COUNT(*) AS n FROM sync_queue WHERE status IS NULL OR status <> ?"),
                      {QStringLiteral("done")});
   // Never handed over, or handed over with live lines added here since.
-  n.tableBills = countOf(c,
-                         kOrdersWithLiveLines +
-                             QStringLiteral(" AND (o.sent_at IS NULL OR EXISTS (SELECT 1 FROM order_items j WHERE "
+  n.tableBills = countOf(
+      c,
+      kOrdersWithLiveLines + QStringLiteral(" AND (o.sent_at IS NULL OR EXISTS (SELECT 1 FROM order_items j WHERE "
                                             "j.order_id = o.id AND j.is_local = 1 AND (j.status IS NULL OR "
                                             "j.status <> 'cancelled')))"),
-                         {QStringLiteral("table"), QStringLiteral("pending")});
+      {QStringLiteral("table"), QStringLiteral("pending")});
   n.heldBills = countOf(c, kOrdersWithLiveLines, {QStringLiteral("pos"), QStringLiteral("paused")});
   n.walkInBills = countOf(c, kOrdersWithLiveLines, {QStringLiteral("pos"), QStringLiteral("pending")});
   return n;

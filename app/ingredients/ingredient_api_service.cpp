@@ -123,7 +123,8 @@ QCoro::Task<HttpHeaders> IngredientApiService::headers(bool useEdgeCdn) {
   if (!token || token->isEmpty()) throw IngredientApiError(kSessionExpired);
   auto brandJob = brandId();
   const QString brand = co_await std::move(brandJob);
-  co_return net::storeHeaders({.store = brand, .token = token, .auth = useEdgeCdn ? net::Auth::PosToken : net::Auth::Bearer});
+  co_return net::storeHeaders(
+      {.store = brand, .token = token, .auth = useEdgeCdn ? net::Auth::PosToken : net::Auth::Bearer});
 }
 
 QUrlQuery IngredientApiService::listQuery(const QString& brandId, const QString& search, int offset) {
@@ -265,7 +266,8 @@ IngredientBody IngredientApiService::receiveBatchItem(const QVariantMap& line) {
 IngredientBody IngredientApiService::receiveBatchBody(const std::optional<QString>& invoiceNumber,
                                                       const QList<IngredientBody>& items,
                                                       const std::optional<QString>& note,
-                                                      const std::optional<QString>& supplierName, const QDateTime& now) {
+                                                      const std::optional<QString>& supplierName,
+                                                      const QDateTime& now) {
   QJsonArray list;
   for (const IngredientBody& item : items) list.append(QJsonDocument::fromJson(bodyJson(item)).object());
   const auto textOrNull = [](const std::optional<QString>& t) { return t ? QJsonValue(*t) : QJsonValue(); };
@@ -277,7 +279,8 @@ IngredientBody IngredientApiService::receiveBatchBody(const std::optional<QStrin
           {"items", list}};
 }
 
-IngredientBody IngredientApiService::movementBody(const QString& ingredientId, const QString& note, double quantityBase) {
+IngredientBody IngredientApiService::movementBody(const QString& ingredientId, const QString& note,
+                                                  double quantityBase) {
   return {{"action", QStringLiteral("adjust")},
           {"ingredient_id", ingredientId},
           {"quantity_delta", quantityBase},
@@ -285,9 +288,9 @@ IngredientBody IngredientApiService::movementBody(const QString& ingredientId, c
           {"note", note}};
 }
 
-QCoro::Task<QString> IngredientApiService::receiveBatch(std::optional<QString> invoiceNumber, QList<IngredientBody> items,
-                                                        std::optional<QString> note, std::optional<QString> supplierName,
-                                                        QString idempotencyKey,
+QCoro::Task<QString> IngredientApiService::receiveBatch(std::optional<QString> invoiceNumber,
+                                                        QList<IngredientBody> items, std::optional<QString> note,
+                                                        std::optional<QString> supplierName, QString idempotencyKey,
                                                         QDateTime receivedAt) {
   const IngredientBody body = receiveBatchBody(invoiceNumber, items, note, supplierName, receivedAt);
   auto job = sendReceiveBatch(bodyJson(body), idempotencyKey);

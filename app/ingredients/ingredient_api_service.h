@@ -91,7 +91,8 @@ class IngredientApiService {
   // ReceiveBatchItem maps (receiveBatchItem); a placeholder unit id goes as
   // null. The Idempotency-Key (when not empty) books a re-sent receipt once.
   static QCoro::Task<QString> receiveBatch(std::optional<QString> invoiceNumber, QList<IngredientBody> items,
-                                           std::optional<QString> note, std::optional<QString> supplierName, QString idempotencyKey = {},
+                                           std::optional<QString> note, std::optional<QString> supplierName,
+                                           QString idempotencyKey = {},
                                            QDateTime receivedAt = QDateTime::currentDateTimeUtc());
   // A goods-receipt body as it was first made, sent again with its key.
   static QCoro::Task<QString> sendReceiveBatch(QByteArray body, QString idempotencyKey);
@@ -101,9 +102,9 @@ class IngredientApiService {
   static QCoro::Task<> addIngredientUnit(QString ingredientId, QString unitId, double conversion);
 
   // The request bodies as they are sent (for their tests).
-  static IngredientBody receiveBatchBody(const std::optional<QString>& invoiceNumber, const QList<IngredientBody>& items,
-                                         const std::optional<QString>& note, const std::optional<QString>& supplierName,
-                                         const QDateTime& now);
+  static IngredientBody receiveBatchBody(const std::optional<QString>& invoiceNumber,
+                                         const QList<IngredientBody>& items, const std::optional<QString>& note,
+                                         const std::optional<QString>& supplierName, const QDateTime& now);
   static IngredientBody movementBody(const QString& ingredientId, const QString& note, double quantityBase);
   // A line (ReceiveLine map) as one item of a goods receipt.
   static IngredientBody receiveBatchItem(const QVariantMap& line);
@@ -119,8 +120,8 @@ class IngredientApiService {
   // One request of this path (or a neighbour of it): the headers (reads
   // with "x-pos-token"), then HTTP 200 with "success" true gives the
   // answer; anything else raises the answer's "error" or `failed`.
-  static QCoro::Task<QVariantMap> request(QByteArray method, QString url, bool read, QByteArray payload,
-                                          QString failed, HttpHeaders extra = {});
+  static QCoro::Task<QVariantMap> request(QByteArray method, QString url, bool read, QByteArray payload, QString failed,
+                                          HttpHeaders extra = {});
 
   // The queries as the operations send them (for their tests).
   static QUrlQuery listQuery(const QString& brandId, const QString& search, int offset = 0);

@@ -138,7 +138,8 @@ QString IngredientHistoryScreenState::formatDateGroup(const std::optional<QDateT
   const QDate day = localTime->date();
   const qint64 d = day.daysTo(localNow.date());
   // Thai month names from the locale data; the year stays Gregorian.
-  const QString shortDate = QString::number(day.day()) + QLatin1Char(' ') + thai.monthName(day.month(), QLocale::ShortFormat);
+  const QString shortDate =
+      QString::number(day.day()) + QLatin1Char(' ') + thai.monthName(day.month(), QLocale::ShortFormat);
   if (d == 0) return QStringLiteral("วันนี้ (") + shortDate + QLatin1Char(')');
   if (d == 1) return QStringLiteral("เมื่อวาน (") + shortDate + QLatin1Char(')');
   return QString::number(day.day()) + QLatin1Char(' ') + thai.monthName(day.month(), QLocale::LongFormat) +

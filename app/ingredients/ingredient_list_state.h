@@ -21,8 +21,7 @@ class IngredientListScreenState : public QObject {
   explicit IngredientListScreenState(QObject* parent = nullptr) : QObject(parent) {}
 
   static inline const QString kTitle = QStringLiteral("จัดการสต็อกวัตถุดิบ");
-  static inline const QString kEmptyText =
-      QStringLiteral("ยังไม่มีวัตถุดิบ กด “เพิ่มวัตถุดิบ” หรือสแกนใบเสร็จเพื่อเริ่มต้น");
+  static inline const QString kEmptyText = QStringLiteral("ยังไม่มีวัตถุดิบ กด “เพิ่มวัตถุดิบ” หรือสแกนใบเสร็จเพื่อเริ่มต้น");
 
   QString searchText;
   QList<QVariantMap> ingredients;

@@ -23,8 +23,9 @@ QCoro::Task<std::shared_ptr<db::Database>> outboxDatabase() {
   std::shared_ptr<db::Database> d = co_await std::move(job);
   static std::weak_ptr<db::Database> ensuredFor;
   if (ensuredFor.lock() != d) {
-    auto make = d->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ingredient_receipt_outbox (slot TEXT PRIMARY KEY, "
-                                          "idempotency_key TEXT NOT NULL, body TEXT NOT NULL, shown TEXT, created_at TEXT)"));
+    auto make =
+        d->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ingredient_receipt_outbox (slot TEXT PRIMARY KEY, "
+                                  "idempotency_key TEXT NOT NULL, body TEXT NOT NULL, shown TEXT, created_at TEXT)"));
     co_await std::move(make);
     ensuredFor = d;
   }
@@ -69,11 +70,12 @@ QCoro::Task<IngredientReceiptOutbox::Outcome> IngredientReceiptOutbox::submit(QB
     // Kept before it goes: a program closed during the send sends it again.
     auto dbJob = outboxDatabase();
     auto d = co_await std::move(dbJob);
-    auto keep = d->execute(QStringLiteral("INSERT OR REPLACE INTO ingredient_receipt_outbox(slot, idempotency_key, body, "
-                                          "shown, created_at) VALUES(?,?,?,?,?)"),
-                           {kSlot, w->key, QString::fromUtf8(w->body),
-                            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(shown)).toJson(QJsonDocument::Compact)),
-                            QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)});
+    auto keep =
+        d->execute(QStringLiteral("INSERT OR REPLACE INTO ingredient_receipt_outbox(slot, idempotency_key, body, "
+                                  "shown, created_at) VALUES(?,?,?,?,?)"),
+                   {kSlot, w->key, QString::fromUtf8(w->body),
+                    QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(shown)).toJson(QJsonDocument::Compact)),
+                    QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)});
     co_await std::move(keep);
   }
   Outcome out;
@@ -100,7 +102,8 @@ QCoro::Task<IngredientReceiptOutbox::Outcome> IngredientReceiptOutbox::submit(QB
   co_return out;
 }
 
-QList<QVariantMap> IngredientReceiptOutbox::remainingAfter(const QList<QVariantMap>& lines, const QByteArray& bookedBody) {
+QList<QVariantMap> IngredientReceiptOutbox::remainingAfter(const QList<QVariantMap>& lines,
+                                                           const QByteArray& bookedBody) {
   QHash<QString, double> booked;
   for (const QJsonValue& v : QJsonDocument::fromJson(bookedBody).object().value("items").toArray()) {
     const QJsonObject o = v.toObject();

@@ -47,8 +47,8 @@ class IngredientReceiptOutbox {
       Refused,        // an answer that books nothing; nothing waits
     };
     Kind kind = Kind::Refused;
-    QString message;      // the refusal's text
-    QByteArray sentBody;  // what was sent (the waiting receipt's body when one waited)
+    QString message;        // the refusal's text
+    QByteArray sentBody;    // what was sent (the waiting receipt's body when one waited)
     QStringList sentShown;  // its lines as shown
   };
 

@@ -89,8 +89,8 @@ QList<ReceiveUnitOption> IngredientReceiveScreenState::receiveUnitOptions(const 
     for (const QVariantMap& u : units) {
       const double f = stockNumber(u.value("factor_to_canonical"));
       if (receiveText(u.value("dimension")) != dimension || !(f > 0)) continue;
-      putOption(out, makeOption(receiveText(u.value("id")), receiveText(u.value("name")), receiveText(u.value("symbol")),
-                                f / baseFactor));
+      putOption(out, makeOption(receiveText(u.value("id")), receiveText(u.value("name")),
+                                receiveText(u.value("symbol")), f / baseFactor));
     }
   for (const QVariantMap& u : unitsOf(ingredient)) {
     const QVariantMap mu = u.value("measurement_units").toMap();
@@ -108,8 +108,9 @@ QList<QVariantMap> IngredientReceiveModalState::receiveUnitOptions(const QVarian
   const QVariantMap base = baseMeasurementOf(ingredient).value_or(QVariantMap());
   const QString baseUnit = receiveText(ingredient.value("base_unit"));
   const QString fallback = QStringLiteral("หน่วย");
-  putOption(out, makeOption(baseOptionId(ingredient), firstNonEmpty({receiveText(base.value("name")), baseUnit, fallback}),
-                            firstNonEmpty({receiveText(base.value("symbol")), baseUnit, fallback}), 1));
+  putOption(out,
+            makeOption(baseOptionId(ingredient), firstNonEmpty({receiveText(base.value("name")), baseUnit, fallback}),
+                       firstNonEmpty({receiveText(base.value("symbol")), baseUnit, fallback}), 1));
   for (const QVariantMap& u : unitsOf(ingredient)) {
     QVariantMap known;
     for (const QVariantMap& m : units)
@@ -118,9 +119,10 @@ QList<QVariantMap> IngredientReceiveModalState::receiveUnitOptions(const QVarian
         break;
       }
     const QString name = firstNonEmpty({receiveText(known.value("name")), receiveText(u.value("unit_name")), fallback});
-    putOption(out, makeOption(ownOptionId(u), name,
-                              firstNonEmpty({receiveText(known.value("symbol")), receiveText(u.value("unit_symbol")), name}),
-                              stockNumber(u.value("conversion_to_base"))));
+    putOption(out,
+              makeOption(ownOptionId(u), name,
+                         firstNonEmpty({receiveText(known.value("symbol")), receiveText(u.value("unit_symbol")), name}),
+                         stockNumber(u.value("conversion_to_base"))));
   }
   return out;
 }
@@ -170,8 +172,8 @@ QString ReceiveCostLink::summary(const QString& unitLabel, double conversion, co
 
 QString conversionHint(const QString& unitLabel, double conversion, const QString& baseLabel) {
   if (conversion == 1) return {};
-  return QStringLiteral("• 1 ") + unitLabel + QStringLiteral(" = ") + formatStockDecimal(conversion) + QLatin1Char(' ') +
-         baseLabel + QStringLiteral(" (จะแปลงเป็นหน่วยสต็อกอัตโนมัติ)");
+  return QStringLiteral("• 1 ") + unitLabel + QStringLiteral(" = ") + formatStockDecimal(conversion) +
+         QLatin1Char(' ') + baseLabel + QStringLiteral(" (จะแปลงเป็นหน่วยสต็อกอัตโนมัติ)");
 }
 
 QString ResendKey::keyFor(const QByteArray& signature) {
@@ -238,7 +240,8 @@ void IngredientReceiveScreenState::addLine(QVariantMap line) {
     if (!sameId(existing.value("ingredient_id"), line.value("ingredient_id")) ||
         !sameId(existing.value("unit_id"), line.value("unit_id")))
       continue;
-    const double before = stockNumber(existing.value("purchase_quantity")), added = stockNumber(line.value("purchase_quantity"));
+    const double before = stockNumber(existing.value("purchase_quantity")),
+                 added = stockNumber(line.value("purchase_quantity"));
     // Both priced: the merged line costs what the two cost together (2 at
     // 380 and 1 at 400 make 3 for 1,160), not the last price for all. A line
     // without a price leaves the merged line without one.
@@ -246,7 +249,8 @@ void IngredientReceiveScreenState::addLine(QVariantMap line) {
     if (!oldCost.isNull() && oldCost.isValid() && !newCost.isNull() && newCost.isValid() && before + added > 0)
       line.insert("unit_cost", (before * stockNumber(oldCost) + added * stockNumber(newCost)) / (before + added));
     line.insert("purchase_quantity", before + added);
-    line.insert("quantity_base", stockNumber(existing.value("quantity_base")) + stockNumber(line.value("quantity_base")));
+    line.insert("quantity_base",
+                stockNumber(existing.value("quantity_base")) + stockNumber(line.value("quantity_base")));
     existing = line;
     return;
   }
@@ -290,8 +294,9 @@ std::optional<QVariantMap> IngredientReceiveScreenState::lineFrom(const QVariant
   if (!(q > 0)) return std::nullopt;
   const QString baseUnit = receiveText(ingredient.value("base_unit"));
   const double conversion = option ? stockNumber(option->value("conversion_to_base")) : 1;
-  const QString name = option ? firstNonEmpty({receiveText(option->value("name")), receiveText(option->value("symbol")), baseUnit})
-                              : baseUnit;
+  const QString name =
+      option ? firstNonEmpty({receiveText(option->value("name")), receiveText(option->value("symbol")), baseUnit})
+             : baseUnit;
   const QString symbol = option ? firstNonEmpty({receiveText(option->value("symbol")), baseUnit}) : baseUnit;
   return QVariantMap{{"ingredient_id", ingredient.value("id")},
                      {"ingredient_name", ingredient.value("name")},
@@ -329,8 +334,8 @@ QCoro::Task<> IngredientReceiveScreenState::submitBatch() {
   }
   const QString invoice = invoiceNumber.trimmed(), supplier = supplierName.trimmed(), text = note.trimmed();
   // Empty texts are sent as empty texts, not null.
-  const QByteArray body = bodyJson(
-      IngredientApiService::receiveBatchBody(invoice, items, text, supplier, QDateTime::currentDateTimeUtc()));
+  const QByteArray body =
+      bodyJson(IngredientApiService::receiveBatchBody(invoice, items, text, supplier, QDateTime::currentDateTimeUtc()));
   auto job = IngredientReceiptOutbox::submit(body, shown);
   const IngredientReceiptOutbox::Outcome out = co_await std::move(job);
   if (!self) co_return;

@@ -86,8 +86,7 @@ class IngredientReceiveScreenState : public QObject {
 
   static inline const QString kTitle = QStringLiteral("รับวัตถุดิบเข้า");
   static inline const QString kSaved = QStringLiteral("บันทึกใบรับวัตถุดิบเรียบร้อยแล้ว");
-  static inline const QString kNoItems =
-      QStringLiteral("ไม่พบรายการสินค้าในใบเสร็จ กรุณาตรวจสอบว่าภาพคมชัดและตั้งตรง");
+  static inline const QString kNoItems = QStringLiteral("ไม่พบรายการสินค้าในใบเสร็จ กรุณาตรวจสอบว่าภาพคมชัดและตั้งตรง");
 
   const bool autoScan;
   QList<QVariantMap> ingredients;
@@ -123,7 +122,8 @@ class IngredientReceiveScreenState : public QObject {
   // The list read again; a failure keeps what is shown.
   QCoro::Task<> refreshIngredients();
   // The entry sheet's line: none without an ingredient or a quantity > 0.
-  static std::optional<QVariantMap> lineFrom(const QVariantMap& ingredient, const std::optional<ReceiveUnitOption>& option,
+  static std::optional<QVariantMap> lineFrom(const QVariantMap& ingredient,
+                                             const std::optional<ReceiveUnitOption>& option,
                                              const ReceiveCostLink& cost);
   void mergeImport(const ReceiptImportResult& result);
   QCoro::Task<> submitBatch();

@@ -79,8 +79,7 @@ AvatarGroup avatarGroup(const QVariantMap& ingredient) {
       {AvatarGroup::Eggs, {"ไข่", "egg"}},
       {AvatarGroup::Vegetables, {"ผัก", "เห็ด", "หอม", "กระเทียม", "สลัด", "มะเขือ", "พริกหยวก", "มะนาว", "veg"}},
       {AvatarGroup::Drinks, {"ชา", "กาแฟ", "นม", "น้ำหวาน", "ไซรัป", "โซดา", "เครื่องดื่ม", "drink", "beverage"}},
-      {AvatarGroup::Seasoning,
-       {"ซอส", "ซีอิ๊ว", "น้ำมัน", "น้ำตาล", "เกลือ", "พริกไทย", "ผงชูรส", "เครื่องปรุง", "seasoning"}},
+      {AvatarGroup::Seasoning, {"ซอส", "ซีอิ๊ว", "น้ำมัน", "น้ำตาล", "เกลือ", "พริกไทย", "ผงชูรส", "เครื่องปรุง", "seasoning"}},
       {AvatarGroup::Packaging, {"กล่อง", "ถุง", "แก้ว", "หลอด", "ฝา", "บรรจุภัณฑ์", "packaging"}},
       {AvatarGroup::Bakery, {"แป้ง", "เนย", "ชีส", "ยีสต์", "bakery"}},
   };
@@ -170,8 +169,7 @@ double suggestedConversion(const QVariantMap& base, const QVariantMap& purchase)
 }
 
 QString unitLabel(const QVariantMap& unit) {
-  return read::text(unit.value("name")) + QStringLiteral(" (") + read::text(unit.value("symbol")) +
-         QLatin1Char(')');
+  return read::text(unit.value("name")) + QStringLiteral(" (") + read::text(unit.value("symbol")) + QLatin1Char(')');
 }
 
 std::optional<QVariantMap> editCategory(const QVariantMap& ingredient, const QList<QVariantMap>& categories) {
@@ -187,8 +185,7 @@ QVariantMap editBaseUnit(const QVariantMap& ingredient, const QList<QVariantMap>
   const QString id = read::text(ingredient.value("base_unit_id"));
   const QString base = read::text(ingredient.value("base_unit"));
   for (const QVariantMap& u : units)
-    if (read::text(u.value("id")) == id || read::text(u.value("symbol")) == base ||
-        read::text(u.value("name")) == base)
+    if (read::text(u.value("id")) == id || read::text(u.value("symbol")) == base || read::text(u.value("name")) == base)
       return u;
   if (!units.isEmpty()) return units.first();
   return {};
@@ -207,6 +204,5 @@ QString defaultUnitId(const QVariantMap& ingredient) {
     return read::text(ingredient.value("base_unit_id"));
   return QStringLiteral("base:") + read::text(ingredient.value("id"));
 }
-
 
 }  // namespace qv::ingredients

@@ -33,7 +33,8 @@ void installIngredients() {
     startDetached(ingredients::OcrAnalyticsService::instance().initializeAndFlush());
   };
   menu::registerProductRecipeScreen([](QString productId, QStringList variants, QWidget* parent) {
-    return std::unique_ptr<menu::ProductRecipeEmbed>(new RecipeEmbed(std::move(productId), std::move(variants), parent));
+    return std::unique_ptr<menu::ProductRecipeEmbed>(
+        new RecipeEmbed(std::move(productId), std::move(variants), parent));
   });
 }
 

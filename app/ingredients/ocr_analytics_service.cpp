@@ -77,13 +77,16 @@ QString canonicalInside(const QString& path, const QString& folder) {
 
 OcrAnalyticsDiffResult buildReceiptOcrDiff(const ReceiptImportResult& result, const ReceiptInitialSnapshot& snapshot) {
   OcrAnalyticsDiffResult out;
-  const QString supplierBefore = snapshot.merchant.trimmed(), supplierAfter = result.supplierName.value_or(QString()).trimmed();
+  const QString supplierBefore = snapshot.merchant.trimmed(),
+                supplierAfter = result.supplierName.value_or(QString()).trimmed();
   if (supplierBefore != supplierAfter && !(supplierBefore.isEmpty() && supplierAfter.isEmpty()))
-    out.editedFields.append(ocrEntry("supplier_name", QStringLiteral("ชื่อร้านค้า / ผู้จำหน่าย"), supplierBefore, supplierAfter));
+    out.editedFields.append(
+        ocrEntry("supplier_name", QStringLiteral("ชื่อร้านค้า / ผู้จำหน่าย"), supplierBefore, supplierAfter));
   const QString invoiceBefore = snapshot.invoiceNumber.value_or(QString()).trimmed(),
                 invoiceAfter = result.invoiceNumber.value_or(QString()).trimmed();
   if (invoiceBefore != invoiceAfter && !(invoiceBefore.isEmpty() && invoiceAfter.isEmpty()))
-    out.editedFields.append(ocrEntry("invoice_number", QStringLiteral("เลขที่ใบเสร็จ / ใบกำกับ"), invoiceBefore, invoiceAfter));
+    out.editedFields.append(
+        ocrEntry("invoice_number", QStringLiteral("เลขที่ใบเสร็จ / ใบกำกับ"), invoiceBefore, invoiceAfter));
 
   QList<bool> free(result.items.size(), true);
   for (int r = 0; r < snapshot.items.size(); ++r) {
@@ -126,7 +129,8 @@ OcrAnalyticsDiffResult buildReceiptOcrDiff(const ReceiptImportResult& result, co
                                   {"purchase_quantity", ocrJson(l.value("purchase_quantity"))},
                                   {"quantity_base", ocrJson(l.value("quantity_base"))},
                                   {"unit_cost", ocrJson(l.value("unit_cost"))}});
-  out.finalUser = {{"supplier_name", supplierAfter}, {"invoice_number", invoiceAfter}, {"note", result.note}, {"items", finalItems}};
+  out.finalUser = {
+      {"supplier_name", supplierAfter}, {"invoice_number", invoiceAfter}, {"note", result.note}, {"items", finalItems}};
   out.initialOcr = initialOcrJson(snapshot);
   out.wasEdited = !out.editedFields.isEmpty();
   int matched = 0;
@@ -331,7 +335,8 @@ QCoro::Task<> OcrAnalyticsService::setEnabled(bool enabled) {
     const QList<OcrQueuedItem> removed = co_await std::move(clear);
     for (const OcrQueuedItem& i : removed) deleteQueuedPicture(i.imagePath);
     const QDir dir(queueFolder());
-    for (const QString& name : dir.entryList({QStringLiteral("*.jpg")}, QDir::Files)) deleteQueuedPicture(dir.filePath(name));
+    for (const QString& name : dir.entryList({QStringLiteral("*.jpg")}, QDir::Files))
+      deleteQueuedPicture(dir.filePath(name));
   } catch (const std::exception& e) {
     qCWarning(lcIngredients).noquote() << "[OcrAnalyticsService] Failed to change the uploads:" << e.what();
   }
@@ -348,7 +353,8 @@ QCoro::Task<bool> OcrAnalyticsService::isWifiReady() {
       auto job = connectivity_();
       kinds = co_await std::move(job);
     } else {
-      auto call = quorvane::Messenger::instance().invokeMethod(QStringLiteral("quorvane/connectivity"), QStringLiteral("check"));
+      auto call = quorvane::Messenger::instance().invokeMethod(QStringLiteral("quorvane/connectivity"),
+                                                               QStringLiteral("check"));
       const quorvane::MethodReply reply = co_await std::move(call);
       if (!reply.ok()) co_return false;
       for (const QVariant& v : read::list(reply.value)) kinds << read::trimmed(v);
@@ -366,7 +372,8 @@ QCoro::Task<int> OcrAnalyticsService::uploadItem(OcrQueuedItem item) {
   if (!token || token->isEmpty()) co_return 401;
   const QByteArray boundary = "----qvocr" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
   QByteArray body;
-  body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"payload\"\r\n"
+  body += "--" + boundary +
+          "\r\nContent-Disposition: form-data; name=\"payload\"\r\n"
           "Content-Type: application/json; charset=utf-8\r\n\r\n";
   body += QJsonDocument(item.payload).toJson(QJsonDocument::Compact) + "\r\n";
   if (item.imagePath && !item.imagePath->isEmpty()) {

@@ -83,8 +83,9 @@ QList<RecipeUnitOption> ProductRecipeScreenState::unitOptions(const QVariantMap&
   }
   for (const QVariantMap& iu : unitsOf(ingredient)) {
     const QVariantMap mu = read::map(iu.value("measurement_units"));
-    const QString id = read::isEmpty(iu.value("unit_id")) ? QStringLiteral("ingredient-unit:") + read::text(iu.value("id"))
-                                                          : read::text(iu.value("unit_id"));
+    const QString id = read::isEmpty(iu.value("unit_id"))
+                           ? QStringLiteral("ingredient-unit:") + read::text(iu.value("id"))
+                           : read::text(iu.value("unit_id"));
     put({id, nonEmpty({read::text(mu.value("name")), read::text(iu.value("unit_name"))}),
          nonEmpty({read::text(mu.value("symbol")), read::text(iu.value("unit_name"))}),
          stockNumber(iu.value("conversion_to_base"))});
@@ -134,7 +135,8 @@ QCoro::Task<> ProductRecipeScreenState::load() {
     ingredients = read::maps(list.value("ingredients"));
     units = read::maps(meta.value("units"));
     for (const QVariantMap& r : read::maps(recipes.value("recipes"))) {
-      const QString key = read::isEmpty(r.value("variant_key")) ? QStringLiteral("normal") : read::text(r.value("variant_key"));
+      const QString key =
+          read::isEmpty(r.value("variant_key")) ? QStringLiteral("normal") : read::text(r.value("variant_key"));
       if (!kVariantOrder.contains(key)) continue;
       if (!savedVariants.contains(key)) savedVariants << key;
       const std::optional<double> y = read::number(r.value("yield_quantity"));
@@ -284,7 +286,8 @@ QCoro::Task<ProductRecipeScreenState::Saved> ProductRecipeScreenState::save() {
 }
 
 QString ProductRecipeScreenState::numberText(double x) {
-  if (std::isfinite(x) && x == std::round(x) && std::fabs(x) < 1e15) return QString::number(x, 'f', 0) + QStringLiteral(".0");
+  if (std::isfinite(x) && x == std::round(x) && std::fabs(x) < 1e15)
+    return QString::number(x, 'f', 0) + QStringLiteral(".0");
   return QString::number(x, 'g', 15);
 }
 

@@ -12,9 +12,10 @@ namespace {
 
 // Brand names and packing words that say nothing about what the thing is,
 // taken out in this order.
-const QStringList kMatcherFillerWords{"aro",    "เอโร่",   "cp",   "ซีพี",  "betagro", "เบทาโกร", "มรกต",    "มิตรผล",  "คนอร์",
-                                      "รสดี",   "ทิพรส",  "ภูเขาทอง", "เด็กสมบูรณ์", "ตรา", "ยี่ห้อ",   "สด",      "แช่แข็ง", "เกรดa",
-                                      "เกรดเอ", "แพ็ค",   "กล่อง", "ถุง",   "ขวด",     "ขนาด",   "นำเข้า",  "แท้",     "พิเศษ"};
+const QStringList kMatcherFillerWords{"aro",   "เอโร่", "cp",    "ซีพี",    "betagro", "เบทาโกร",  "มรกต",
+                                      "มิตรผล", "คนอร์", "รสดี",   "ทิพรส",  "ภูเขาทอง", "เด็กสมบูรณ์", "ตรา",
+                                      "ยี่ห้อ",   "สด",   "แช่แข็ง", "เกรดa", "เกรดเอ",  "แพ็ค",      "กล่อง",
+                                      "ถุง",    "ขวด",  "ขนาด",  "นำเข้า", "แท้",      "พิเศษ"};
 
 struct MatcherUnitChoice {
   QString id, name, symbol;
@@ -76,9 +77,16 @@ bool matcherLabelFits(const QString& label, const QString& printed) {
 // Words that name one unit, as receipts print them and as the units are
 // named and coded.
 const QList<QStringList>& matcherUnitWords() {
-  static const QList<QStringList> words{
-      {"kg", "กก.", "กก", "กิโลกรัม", "กิโล"}, {"g", "กรัม"}, {"l", "ลิตร"}, {"ml", "มล.", "มล", "มิลลิลิตร"},
-      {"ขวด", "bottle"}, {"แพ็ค", "pack"}, {"ถุง", "bag"}, {"ลัง", "crate"}, {"ชิ้น", "piece"}, {"ฟอง", "egg"}};
+  static const QList<QStringList> words{{"kg", "กก.", "กก", "กิโลกรัม", "กิโล"},
+                                        {"g", "กรัม"},
+                                        {"l", "ลิตร"},
+                                        {"ml", "มล.", "มล", "มิลลิลิตร"},
+                                        {"ขวด", "bottle"},
+                                        {"แพ็ค", "pack"},
+                                        {"ถุง", "bag"},
+                                        {"ลัง", "crate"},
+                                        {"ชิ้น", "piece"},
+                                        {"ฟอง", "egg"}};
   return words;
 }
 

@@ -16,34 +16,95 @@ namespace {
 // The lists as the pass tests them, word for word; matched by their compact
 // forms (see matchesAnyKeyword).
 const QStringList kParserTotalWords{
-    "ยอดสุทธิ", "ยอดสุทธิ์", "ยอดรวมทั้งสิ้น", "รวมทั้งสิ้น", "รวมทั้งหมด", "จำนวนเงินทั้งสิ้น", "จำนวนเงินสุทธิ",
-    "ยอดชำระทั้งสิ้น", "ยอดเงินสุทธิ", "รวมยอดสุทธิ", "ยอดสุทธิที่ต้องชำระ", "ยอดต้องชำระ", "ยอดที่ต้องชำระ", "รวมชำระ",
-    "ยอดชำระเงิน", "ยอดชำระ", "จำนวนเงินที่ชำระ", "grand total", "grandtotal", "total due", "amount due",
-    "balance due", "net amount", "net total", "total amount", "final total", "total bill", "total"};
-const QStringList kParserSubtotalWords{"ยอดรวม",      "รวมเงิน",  "รวมเป็นเงิน", "รวมเป็นเงินทั้งสิ้น", "จำนวนเงินรวม",
-                                       "รวมรายการ",   "ราคารวม",  "มูลค่ารวม",  "มูลค่าสินค้า",       "รวมยอด",
-                                       "subtotal",    "sub total", "sub-total", "items total"};
-const QStringList kParserPaymentWords{"เงินสด",    "cash",        "เงินทอน",   "change",     "ทอน",       "เงินทอนสุทธิ",
-                                      "บัตรเครดิต", "credit card", "credit",    "บัตรเดบิต",   "debit card", "debit",
-                                      "qr payment", "qr code",     "thai qr",   "promptpay",  "พร้อมเพย์",    "โอนเงิน",
-                                      "transfer",  "truemoney",   "paid",      "received",   "รับเงินมา"};
-const QStringList kParserFooterWords{"ขอบคุณ",   "thank you",      "โปรดตรวจสอบ",    "คะแนน",           "แต้ม",
-                                     "points",   "แสตมป์",          "vat 7%",         "มูลค่ามีภาษี",       "มูลค่ายกเว้นภาษี",
-                                     "ภาษีมูลค่าเพิ่ม", "service charge", "rounding",       "ปัดเศษ",           "จำนวนชิ้น",
+    "ยอดสุทธิ",      "ยอดสุทธิ์",     "ยอดรวมทั้งสิ้น",    "รวมทั้งสิ้น",        "รวมทั้งหมด",    "จำนวนเงินทั้งสิ้น", "จำนวนเงินสุทธิ",
+    "ยอดชำระทั้งสิ้น", "ยอดเงินสุทธิ",  "รวมยอดสุทธิ",     "ยอดสุทธิที่ต้องชำระ", "ยอดต้องชำระ",  "ยอดที่ต้องชำระ",  "รวมชำระ",
+    "ยอดชำระเงิน",  "ยอดชำระ",    "จำนวนเงินที่ชำระ", "grand total",    "grandtotal",  "total due",    "amount due",
+    "balance due", "net amount", "net total",     "total amount",   "final total", "total bill",   "total"};
+const QStringList kParserSubtotalWords{"ยอดรวม",    "รวมเงิน",    "รวมเป็นเงิน", "รวมเป็นเงินทั้งสิ้น", "จำนวนเงินรวม",
+                                       "รวมรายการ", "ราคารวม",   "มูลค่ารวม",   "มูลค่าสินค้า",      "รวมยอด",
+                                       "subtotal",  "sub total", "sub-total", "items total"};
+const QStringList kParserPaymentWords{"เงินสด",      "cash",        "เงินทอน",  "change",    "ทอน",        "เงินทอนสุทธิ",
+                                      "บัตรเครดิต",   "credit card", "credit",  "บัตรเดบิต",   "debit card", "debit",
+                                      "qr payment", "qr code",     "thai qr", "promptpay", "พร้อมเพย์",    "โอนเงิน",
+                                      "transfer",   "truemoney",   "paid",    "received",  "รับเงินมา"};
+const QStringList kParserFooterWords{"ขอบคุณ",       "thank you",      "โปรดตรวจสอบ", "คะแนน",    "แต้ม",
+                                     "points",      "แสตมป์",          "vat 7%",      "มูลค่ามีภาษี", "มูลค่ายกเว้นภาษี",
+                                     "ภาษีมูลค่าเพิ่ม",  "service charge", "rounding",    "ปัดเศษ",    "จำนวนชิ้น",
                                      "จำนวนรายการ", "item count",     "items count"};
-const QStringList kParserHeaderWords{
-    "tax#",     "tax id",   "tax id:", "tax id :", "เลขประจำตัวผู้เสียภาษี", "vat code",     "pos#",    "pos no",
-    "ใบเสร็จ",   "ใบเสร็จรับเงิน", "ใบกำกับภาษี", "ใบกำกับภาษีอย่างย่อ", "อย่างย่อ",              "tax invoice",  "tax inv", "taxinv",
-    "abb",      "invoice",  "cashier", "แคชเชียร์",  "terminal",               "เครื่อง",        "date",    "วันที่",
-    "time",     "เวลา",     "ยินดีต้อนรับ", "welcome",  "สมาชิก",                  "member",       "vat included",
-    "รายการ",   "จำนวน",    "ราคา",    "หน่วย",     "description",            "qty",          "price",   "amount"};
+const QStringList kParserHeaderWords{"tax#",
+                                     "tax id",
+                                     "tax id:",
+                                     "tax id :",
+                                     "เลขประจำตัวผู้เสียภาษี",
+                                     "vat code",
+                                     "pos#",
+                                     "pos no",
+                                     "ใบเสร็จ",
+                                     "ใบเสร็จรับเงิน",
+                                     "ใบกำกับภาษี",
+                                     "ใบกำกับภาษีอย่างย่อ",
+                                     "อย่างย่อ",
+                                     "tax invoice",
+                                     "tax inv",
+                                     "taxinv",
+                                     "abb",
+                                     "invoice",
+                                     "cashier",
+                                     "แคชเชียร์",
+                                     "terminal",
+                                     "เครื่อง",
+                                     "date",
+                                     "วันที่",
+                                     "time",
+                                     "เวลา",
+                                     "ยินดีต้อนรับ",
+                                     "welcome",
+                                     "สมาชิก",
+                                     "member",
+                                     "vat included",
+                                     "รายการ",
+                                     "จำนวน",
+                                     "ราคา",
+                                     "หน่วย",
+                                     "description",
+                                     "qty",
+                                     "price",
+                                     "amount"};
 // In order of preference.
-const QStringList kParserChainNames{
-    "Makro",        "แม็คโคร",      "สยามแม็คโคร", "CP Axtra",    "ซีพี แอ็กซ์ตร้า", "Go Wholesale", "โก โฮลเซลล์",
-    "GO WHOLESALE", "Lotus's",      "Lotus",     "โลตัส",        "เอก-ชัย",        "Big C",        "บิ๊กซี",
-    "บิ๊กซี ซูเปอร์เซ็นเตอร์", "Tops", "ท็อปส์",      "Tops Supermarket", "Central Food Retail", "CJ More", "CJ Express",
-    "ซีเจ",          "CP Freshmart", "ซีพี เฟรชมาร์ท", "Betagro",   "เบทาโกร",       "Foodland",     "ฟู้ดแลนด์",
-    "Villa Market", "วิลล่า มาร์เก็ท", "7-Eleven",  "เซเว่น",       "CP ALL",         "ซีพี ออลล์"};
+const QStringList kParserChainNames{"Makro",
+                                    "แม็คโคร",
+                                    "สยามแม็คโคร",
+                                    "CP Axtra",
+                                    "ซีพี แอ็กซ์ตร้า",
+                                    "Go Wholesale",
+                                    "โก โฮลเซลล์",
+                                    "GO WHOLESALE",
+                                    "Lotus's",
+                                    "Lotus",
+                                    "โลตัส",
+                                    "เอก-ชัย",
+                                    "Big C",
+                                    "บิ๊กซี",
+                                    "บิ๊กซี ซูเปอร์เซ็นเตอร์",
+                                    "Tops",
+                                    "ท็อปส์",
+                                    "Tops Supermarket",
+                                    "Central Food Retail",
+                                    "CJ More",
+                                    "CJ Express",
+                                    "ซีเจ",
+                                    "CP Freshmart",
+                                    "ซีพี เฟรชมาร์ท",
+                                    "Betagro",
+                                    "เบทาโกร",
+                                    "Foodland",
+                                    "ฟู้ดแลนด์",
+                                    "Villa Market",
+                                    "วิลล่า มาร์เก็ท",
+                                    "7-Eleven",
+                                    "เซเว่น",
+                                    "CP ALL",
+                                    "ซีพี ออลล์"};
 const QStringList kParserDiscountWords{"ส่วนลด", "discount", "คูปอง", "promo"};
 
 // A number as the pass reads one: finite, digits and an optional point.
@@ -105,9 +166,8 @@ enum ParserList { kTotal, kSubtotal, kPayment, kFooter, kHeader, kListCount };
 // one's: "subtotal" holds "total" and "cashier" holds "cash", but "ยอดรวม
 // Total" is a total and "Amount Paid" a payment.
 std::array<bool, kListCount> parserListsHit(const QString& form) {
-  static const std::array<const QStringList*, kListCount> lists{&kParserTotalWords, &kParserSubtotalWords,
-                                                                 &kParserPaymentWords, &kParserFooterWords,
-                                                                 &kParserHeaderWords};
+  static const std::array<const QStringList*, kListCount> lists{
+      &kParserTotalWords, &kParserSubtotalWords, &kParserPaymentWords, &kParserFooterWords, &kParserHeaderWords};
   struct Hit {
     int list;
     qsizetype from, to;
@@ -162,8 +222,8 @@ QFuture<void> ReceiptParserService::prepare() {
                              QStringLiteral("ยอดรวม Total 1,102.50"),
                              QStringLiteral("เงินสด Cash 1,200.00")};
     const ReceiptParseResult r = instance().parseReceiptLines(sample, QDate(2024, 2, 1));
-    const QList<QVariantMap> ingredients{{{QStringLiteral("id"), QStringLiteral("warm")},
-                                          {QStringLiteral("name"), QStringLiteral("กระเทียม")}}};
+    const QList<QVariantMap> ingredients{
+        {{QStringLiteral("id"), QStringLiteral("warm")}, {QStringLiteral("name"), QStringLiteral("กระเทียม")}}};
     IngredientMatcher::matchReceiptItems(ingredients, r.items);
   });
   return done;
@@ -258,11 +318,13 @@ std::optional<QString> ReceiptParserService::extractInvoiceNumber(const QStringL
   // Matched on the line without its Thai marks ("เลขที" is "เลขที่"); the
   // number itself holds none.
   static const QRegularExpression label(
-      QStringLiteral("(?:inv\\s*no|invoice\\s*no|tax\\s*inv\\s*(?:\\([^\\)]+\\))?|tax\\s*inv|abb|rcpt|receipt\\s*no|rec|") +
+      QStringLiteral(
+          "(?:inv\\s*no|invoice\\s*no|tax\\s*inv\\s*(?:\\([^\\)]+\\))?|tax\\s*inv|abb|rcpt|receipt\\s*no|rec|") +
           withoutThaiMarks(QStringLiteral("เลขที่|บิลเลขที่")) +
           QStringLiteral("|doc\\s*no|inv)[:\\s#]*([A-Za-z0-9\\-\\/]{4,25})"),
       QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression refused(QStringLiteral("^(date|time|pos)"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression refused(QStringLiteral("^(date|time|pos)"),
+                                          QRegularExpression::CaseInsensitiveOption);
   for (const QString& l : lines) {
     const QRegularExpressionMatch m = label.match(withoutThaiMarks(l));
     if (!m.hasMatch()) continue;
@@ -346,9 +408,11 @@ void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, c
   // read begins with it and it is a quantity a receipt prints.
   const double q = item.price / up;
   const double thousandths = std::round(q * 1000);
-  if (q <= 0 || std::fabs(q * 1000 - thousandths) > 1e-6 || !parserSameMoney(std::round(thousandths) / 1000 * up, item.price))
+  if (q <= 0 || std::fabs(q * 1000 - thousandths) > 1e-6 ||
+      !parserSameMoney(std::round(thousandths) / 1000 * up, item.price))
     return;
-  const QString asText = QString::number(thousandths / 1000, 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+  const QString asText =
+      QString::number(thousandths / 1000, 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
   if (qtyText.length() > asText.length() && qtyText.startsWith(asText)) item.quantity = thousandths / 1000;
 }
 
@@ -360,9 +424,9 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
       QStringLiteral("^(?<name>.+?)\\s+(?<qty>[0-9]+(?:\\.[0-9]+)?)\\s*(?<unit>kg|g|กก\\.|กรัม|ขวด|แพ็ค|ถุง|แผง|ลัง|ชิ้น)?"
                      "\\s*[@xX]?\\s*(?<unitPrice>[0-9,]+(?:\\.[0-9]{2})?)?\\s+(?<price>-?[0-9,]+(?:\\.[0-9]{2})?)$"),
       QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression formB(
-      QStringLiteral("^(?:(?<qty>[0-9]{1,3}(?:\\.[0-9]+)?)[\\s\\.\\*xX]+)?(?<name>.+?)\\s+(?<price>-?[0-9,]+(?:\\.[0-9]{2})?)"
-                     "\\s*(?:[NVTnvt฿B]|\\(V\\)|\\(N\\))?$"));
+  static const QRegularExpression formB(QStringLiteral(
+      "^(?:(?<qty>[0-9]{1,3}(?:\\.[0-9]+)?)[\\s\\.\\*xX]+)?(?<name>.+?)\\s+(?<price>-?[0-9,]+(?:\\.[0-9]{2})?)"
+      "\\s*(?:[NVTnvt฿B]|\\(V\\)|\\(N\\))?$"));
   static const QRegularExpression blanks(QStringLiteral("\\s+"));
 
   QString t = line.trimmed();
@@ -371,7 +435,8 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   // A name and a number the recogniser ran together ("ปลากะพง180",
   // "2แผง130.00"): Thai is never written against a number on a receipt line.
   static const QRegularExpression thaiThenDigit(QStringLiteral("(?<=[\\x{0E01}-\\x{0E4E}])(?=[0-9])"));
-  static const QRegularExpression digitThenThai(QStringLiteral("(?<=[0-9])(?=[\\x{0E01}-\\x{0E2E}\\x{0E40}-\\x{0E44}])"));
+  static const QRegularExpression digitThenThai(
+      QStringLiteral("(?<=[0-9])(?=[\\x{0E01}-\\x{0E2E}\\x{0E40}-\\x{0E44}])"));
   t.replace(thaiThenDigit, QStringLiteral(" "));
   t.replace(digitThenThai, QStringLiteral(" "));
   t = t.trimmed();
@@ -380,15 +445,17 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   // before its last two digits ("หอยแมลงภู่ 2 140 00"): the point read as a
   // space, the line total is 140.00.
   static const QRegularExpression anyMoney(QStringLiteral("[0-9]\\.[0-9]{2}(?![0-9])"));
-  static const QRegularExpression splitLast(QStringLiteral("^(?<head>.*[^0-9,\\.\\s].*\\s[0-9,]*[0-9])\\s(?<satang>[0-9]{2})$"));
+  static const QRegularExpression splitLast(
+      QStringLiteral("^(?<head>.*[^0-9,\\.\\s].*\\s[0-9,]*[0-9])\\s(?<satang>[0-9]{2})$"));
   if (!anyMoney.match(t).hasMatch())
     if (const QRegularExpressionMatch m = splitLast.match(t); m.hasMatch())
       return parseItemLine(m.captured("head") + QLatin1Char('.') + m.captured("satang"));
 
   // The "x" between a quantity and its unit price read as another mark
   // ("5% 11.00 55.00"): a multiplication when the three agree.
-  static const QRegularExpression oddTimes(QStringLiteral(
-      "^(?<head>.*\\s(?<qty>[0-9]+(?:\\.[0-9]+)?))\\s*[%*×]\\s*(?<tail>(?<unitPrice>[0-9,]+\\.[0-9]{2})\\s+(?<price>[0-9,]+\\.[0-9]{2}))$"));
+  static const QRegularExpression oddTimes(
+      QStringLiteral("^(?<head>.*\\s(?<qty>[0-9]+(?:\\.[0-9]+)?))\\s*[%*×]\\s*(?<tail>(?<unitPrice>[0-9,]+\\.[0-9]{2})"
+                     "\\s+(?<price>[0-9,]+\\.[0-9]{2}))$"));
   if (const QRegularExpressionMatch m = oddTimes.match(t); m.hasMatch()) {
     const auto q = parserNumber(m.captured("qty"));
     const auto up = parserNumber(m.captured("unitPrice").remove(QLatin1Char(',')));
@@ -402,7 +469,8 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   static const QRegularExpression splitTotal(
       QStringLiteral("^(?<head>.*\\s(?<unitPrice>[0-9,]+\\.[0-9]{2})\\s+)(?<baht>[0-9,]+)\\s(?<satang>[0-9]{2})$"));
   if (const QRegularExpressionMatch m = splitTotal.match(t); m.hasMatch()) {
-    const auto joined = parseItemLine(m.captured("head") + m.captured("baht") + QLatin1Char('.') + m.captured("satang"));
+    const auto joined =
+        parseItemLine(m.captured("head") + m.captured("baht") + QLatin1Char('.') + m.captured("satang"));
     const auto up = parserNumber(m.captured("unitPrice").remove(QLatin1Char(',')));
     if (joined && up && joined->unitPrice && parserSameMoney(*joined->unitPrice, *up) &&
         parserSameMoney(joined->quantity * *up, joined->price))
@@ -483,7 +551,8 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   ReceiptParseResult out;
   if (input.isEmpty()) return out;
   QStringList raw;
-  for (qsizetype i = 0; i < qMin<qsizetype>(kMaxLines, input.size()); ++i) raw << parserCut(input.at(i), kMaxLineCodePoints);
+  for (qsizetype i = 0; i < qMin<qsizetype>(kMaxLines, input.size()); ++i)
+    raw << parserCut(input.at(i), kMaxLineCodePoints);
   out.rawLines = raw;
   QStringList lines;
   for (const QString& l : raw)
@@ -565,7 +634,8 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
       if (item.isDiscount || !item.unitPrice) continue;
       const double arithmetic = std::round(item.quantity * *item.unitPrice * 100) / 100;
       const bool agrees = parserSameMoney(arithmetic, item.price);
-      if (!agrees && parserSameMoney(sum - item.price + arithmetic, *printed)) fits << std::pair{i, arithmetic};
+      if (!agrees && parserSameMoney(sum - item.price + arithmetic, *printed))
+        fits << std::pair{i, arithmetic};
       else if (item.price >= 100 && item.price == std::floor(item.price) &&
                parserSameMoney(sum - item.price + item.price / 100, *printed))
         fits << std::pair{i, item.price / 100};

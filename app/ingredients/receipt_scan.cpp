@@ -18,13 +18,13 @@ ReceiptScannerBridge& ReceiptScannerBridge::instance() {
 }
 
 QCoro::Task<QStringList> ReceiptScannerBridge::recogniseLines(QString path) {
-  auto call = quorvane::Messenger::instance().invokeMethod(
-      kChannel, QStringLiteral("scanReceipt"), QVariantMap{{"path", path}, {"rotation", 0}});
+  auto call = quorvane::Messenger::instance().invokeMethod(kChannel, QStringLiteral("scanReceipt"),
+                                                           QVariantMap{{"path", path}, {"rotation", 0}});
   const quorvane::MethodReply reply = co_await std::move(call);
   QStringList lines;
   if (!reply.ok()) {
-    qCWarning(lcIngredients).noquote() << "[ReceiptScannerBridge] Native scanReceipt error:" << quorvane::describe(reply)
-                                     << ". Falling back to parser.";
+    qCWarning(lcIngredients).noquote() << "[ReceiptScannerBridge] Native scanReceipt error:"
+                                       << quorvane::describe(reply) << ". Falling back to parser.";
     co_return lines;
   }
   const QVariant list = reply.value.toMap().value(QStringLiteral("lines"));

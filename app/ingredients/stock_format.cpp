@@ -74,11 +74,13 @@ FormattedStock formatSmartStock(const QVariant& value, const QString& unit) {
     const bool thai = kg ? (k == QStringLiteral("กก.") || k == QStringLiteral("กิโลกรัม")) : k == QStringLiteral("ลิตร");
     if (v == 0)
       return {QStringLiteral("0"),
-              kg ? (thai ? QStringLiteral("กก.") : QStringLiteral("kg")) : (thai ? QStringLiteral("ลิตร") : QStringLiteral("L")),
+              kg ? (thai ? QStringLiteral("กก.") : QStringLiteral("kg"))
+                 : (thai ? QStringLiteral("ลิตร") : QStringLiteral("L")),
               true};
     if (std::fabs(v) >= 1) return {formatStockDecimal(v), u, true};
     return {smallAmount(v * 1000),
-            kg ? (thai ? QStringLiteral("กรัม") : QStringLiteral("g")) : (thai ? QStringLiteral("มล.") : QStringLiteral("ml")),
+            kg ? (thai ? QStringLiteral("กรัม") : QStringLiteral("g"))
+               : (thai ? QStringLiteral("มล.") : QStringLiteral("ml")),
             false};
   }
   static const QStringList kSmall{QStringLiteral("g"), QStringLiteral("กรัม"), QStringLiteral("ml"),

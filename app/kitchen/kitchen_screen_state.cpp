@@ -245,8 +245,7 @@ QCoro::Task<> KitchenScreenState::sendThenReload(QString url, QVariantMap body, 
 
 // ------------------------------------------------------------------ rules
 
-std::pair<QList<QVariantMap>, QList<QVariantMap>> KitchenScreenState::splitByStatus(
-    const QList<QVariantMap>& orders) {
+std::pair<QList<QVariantMap>, QList<QVariantMap>> KitchenScreenState::splitByStatus(const QList<QVariantMap>& orders) {
   std::pair<QList<QVariantMap>, QList<QVariantMap>> out;
   for (const QVariantMap& o : orders) {
     const QString status = read::text(o.value(QStringLiteral("status")));

@@ -93,14 +93,15 @@ QCoro::Task<std::optional<bool>> ask(QPointer<QWidget> context, QString name, ui
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
     QObject::connect(confirm, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
     auto* icon = ui::form::mark(ui::form::glyphMark(glyph, ui::colors::kError, menu_palette::kStone100, 48, 24, 24));
-    ui::hold(card, ui::column({ui::item(icon, 0, Qt::AlignHCenter),
-                               ui::item(editorText(title, 17, QFont::DemiBold, menu_palette::kStone800, nullptr), 0,
-                                        Qt::AlignHCenter),
-                               ui::item(editorText(text, 13.5, QFont::Normal, menu_palette::kStone500, nullptr,
-                                                   ui::form::Fit::Wrap),
-                                        0, Qt::AlignHCenter),
-                               ui::row({ui::item(cancel, 1), ui::item(confirm, 1)}, 8)},
-                              12, {22, 20, 22, 20}));
+    ui::hold(
+        card,
+        ui::column(
+            {ui::item(icon, 0, Qt::AlignHCenter),
+             ui::item(editorText(title, 17, QFont::DemiBold, menu_palette::kStone800, nullptr), 0, Qt::AlignHCenter),
+             ui::item(editorText(text, 13.5, QFont::Normal, menu_palette::kStone500, nullptr, ui::form::Fit::Wrap), 0,
+                      Qt::AlignHCenter),
+             ui::row({ui::item(cancel, 1), ui::item(confirm, 1)}, 8)},
+            12, {22, 20, 22, 20}));
     return card;
   };
   ui::ResponsiveModalOptions o;
@@ -122,12 +123,11 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   lay->setContentsMargins(24, 20, 24, 20);
   lay->setSpacing(12);
 
-  const EditorHeader header = editorHeader(
-      this, ui::Glyph::Barcode, QColor::fromRgba(menu_palette::kEmerald600), QColor::fromRgba(menu_palette::kEmerald50),
-      editing ? kEditTitle : kNewTitle,
-      editing ? QStringLiteral("แก้ไขรายละเอียด บาร์โค้ด ราคา และสต็อกของสินค้า")
-              : QStringLiteral("เพิ่มสินค้าและกำหนดรายละเอียดเข้าสู่คลังสินค้าหลัก"),
-      QStringLiteral("add_master_close"));
+  const EditorHeader header = editorHeader(this, ui::Glyph::Barcode, QColor::fromRgba(menu_palette::kEmerald600),
+                                           QColor::fromRgba(menu_palette::kEmerald50), editing ? kEditTitle : kNewTitle,
+                                           editing ? QStringLiteral("แก้ไขรายละเอียด บาร์โค้ด ราคา และสต็อกของสินค้า")
+                                                   : QStringLiteral("เพิ่มสินค้าและกำหนดรายละเอียดเข้าสู่คลังสินค้าหลัก"),
+                                           QStringLiteral("add_master_close"));
   connect(header.close, &QAbstractButton::clicked, this, [this] { startDetached(requestClose()); });
   lay->addLayout(header.layout);
   auto* divider = new QFrame(this);
@@ -164,8 +164,8 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   category_->setObjectName(QStringLiteral("master_category"));
   category_->setFont(ui::appFont(14));
   category_->setStyleSheet(editorFieldStyle());
-  manage_ = ui::form::button(QStringLiteral("จัดการ"), ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300),
-                             form);
+  manage_ = ui::form::button(QStringLiteral("จัดการ"),
+                             ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300), form);
   manage_->setObjectName(QStringLiteral("master_manage_categories"));
   manage_->setToolTip(QStringLiteral("จัดการหมวดหมู่ (เพิ่ม / แก้ไข / ลบ)"));
   manage_->setVisible(!params_.brandId.isEmpty());
@@ -185,7 +185,8 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   scan_ = fieldButton(ui::Glyph::Camera, QStringLiteral("master_barcode_scan"), QStringLiteral("สแกนผ่านกล้อง"), form);
   clearBarcode_->hide();
   connect(clearBarcode_, &QToolButton::clicked, barcode_, &QLineEdit::clear);
-  connect(barcode_, &QLineEdit::textChanged, this, [this](const QString& t) { clearBarcode_->setVisible(!t.isEmpty()); });
+  connect(barcode_, &QLineEdit::textChanged, this,
+          [this](const QString& t) { clearBarcode_->setVisible(!t.isEmpty()); });
   connect(scan_, &QToolButton::clicked, this, [this] { startDetached(openBarcodeScanner()); });
   auto* barcodeRow = new QHBoxLayout;
   barcodeRow->setSpacing(6);
@@ -211,8 +212,7 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   priceError_ = errorLine(QStringLiteral("master_price_error"), priceBox_);
   cost_ = editorLineField(QStringLiteral("master_cost"), QStringLiteral("0.00"), priceBox_);
   stock_ = editorLineField(QStringLiteral("master_stock"), QStringLiteral("0"), priceBox_);
-  position_ =
-      editorLineField(QStringLiteral("master_position"), QStringLiteral("ปล่อยว่าง = ต่อท้ายอัตโนมัติ"), priceBox_);
+  position_ = editorLineField(QStringLiteral("master_position"), QStringLiteral("ปล่อยว่าง = ต่อท้ายอัตโนมัติ"), priceBox_);
   price_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   cost_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   stock_->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -221,8 +221,9 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   stockLabel_->setObjectName(QStringLiteral("master_stock_label"));
   if (editing) {
     stock_->setReadOnly(true);
-    stock_->setStyleSheet(stock_->styleSheet() + QStringLiteral("QLineEdit{background:%1;color:%2;}")
-                                                     .arg(ui::css(menu_palette::kStone100), ui::css(menu_palette::kStone500)));
+    stock_->setStyleSheet(stock_->styleSheet() +
+                          QStringLiteral("QLineEdit{background:%1;color:%2;}")
+                              .arg(ui::css(menu_palette::kStone100), ui::css(menu_palette::kStone500)));
   }
   priceCells_ = {labelled(QStringLiteral("ราคาขาย (฿) *"), price_, priceBox_, priceError_),
                  labelled(QStringLiteral("ราคาต้นทุน (฿)"), cost_, priceBox_), labelled(stockLabel_, stock_, priceBox_),
@@ -272,8 +273,8 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
     deleteButton_->setMinimumHeight(46);
     deleteButton_->setIcon(ui::glyphIcon(ui::Glyph::Delete, QColor::fromRgba(ui::colors::kError)));
     deleteButton_->setIconSize({20, 20});
-    deleteButton_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:14px;}")
-                                     .arg(ui::css(ui::scale::kRed50)));
+    deleteButton_->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;border:none;border-radius:14px;}").arg(ui::css(ui::scale::kRed50)));
     connect(deleteButton_, &QPushButton::clicked, this, [this] { startDetached(confirmDelete()); });
     actions->addWidget(deleteButton_, 1);
     actions->addWidget(cancelButton_, 2);
@@ -336,14 +337,13 @@ void AddMasterProductModal::fillCategoryChoices() {
 }
 
 void AddMasterProductModal::showPicture() {
-  const QString address =
-      imageUrl_.trimmed().isEmpty()
-          ? QString()
-          : productPictureAddress(imageUrl_.trimmed());
+  const QString address = imageUrl_.trimmed().isEmpty() ? QString() : productPictureAddress(imageUrl_.trimmed());
   picture_->show(uploading_, picked_, address);
   saveButton_->setEnabled(!saveAfterUpload_);
-  if (saveAfterUpload_) saveButton_->setText(kUploading);
-  else saveButton_->setText(isEditing() ? kEditSave : kNewSave);
+  if (saveAfterUpload_)
+    saveButton_->setText(kUploading);
+  else
+    saveButton_->setText(isEditing() ? kEditSave : kNewSave);
 }
 
 void AddMasterProductModal::layoutPrices() {
@@ -442,8 +442,7 @@ QCoro::Task<> AddMasterProductModal::requestClose() {
   }
   QPointer<AddMasterProductModal> self(this);
   auto question = ask(this, QStringLiteral("master_discard"), ui::Glyph::Exclamation, QStringLiteral("ละทิ้งการแก้ไข?"),
-                      QStringLiteral("ข้อมูลที่คุณกรอกไว้จะไม่ถูกบันทึก"), QStringLiteral("แก้ไขต่อ"),
-                      QStringLiteral("ละทิ้ง"));
+                      QStringLiteral("ข้อมูลที่คุณกรอกไว้จะไม่ถูกบันทึก"), QStringLiteral("แก้ไขต่อ"), QStringLiteral("ละทิ้ง"));
   const std::optional<bool> discard = co_await std::move(question);
   if (self && discard.value_or(false)) close();
 }
@@ -454,9 +453,9 @@ void AddMasterProductModal::dismissRequested(ui::DismissWay way) {
 
 QCoro::Task<> AddMasterProductModal::confirmDelete() {
   QPointer<AddMasterProductModal> self(this);
-  auto question = ask(this, QStringLiteral("master_delete_confirm"), ui::Glyph::Delete,
-                      QStringLiteral("ยืนยันการลบสินค้า?"), QStringLiteral("การลบสินค้านี้จะไม่สามารถกู้คืนข้อมูลได้"),
-                      QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันการลบ"));
+  auto question =
+      ask(this, QStringLiteral("master_delete_confirm"), ui::Glyph::Delete, QStringLiteral("ยืนยันการลบสินค้า?"),
+          QStringLiteral("การลบสินค้านี้จะไม่สามารถกู้คืนข้อมูลได้"), QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันการลบ"));
   const std::optional<bool> yes = co_await std::move(question);
   if (!self || closed_ || !yes.value_or(false)) co_return;
   auto onDelete = params_.onDelete;
@@ -471,9 +470,12 @@ void AddMasterProductModal::applyScannedCode(const QString& code) {
 
 QCoro::Task<> AddMasterProductModal::openBarcodeScanner() {
   QPointer<AddMasterProductModal> self(this);
-  ui::BarcodeScannerModal::show(this, [self](const QString& code) {
-    if (self) self->applyScannedCode(code);
-  }, ui::ScanBeep::on);
+  ui::BarcodeScannerModal::show(
+      this,
+      [self](const QString& code) {
+        if (self) self->applyScannedCode(code);
+      },
+      ui::ScanBeep::on);
   co_return;
 }
 

@@ -50,7 +50,6 @@ namespace {
 
 using ui::form::TextLook;
 
-
 AddProductModal::CategoryManager& categoryManager() {
   static AddProductModal::CategoryManager manager;
   return manager;
@@ -88,8 +87,8 @@ QWidget* summaryCard(const QString& objectName, ui::Glyph glyph, const QString& 
                      QWidget* parent, bool locked = false) {
   const QRgb ground = accent ? menu_palette::kEmerald50 : locked ? menu_palette::kStone100 : ui::scale::kWhite;
   const QRgb ink = accent ? menu_palette::kEmerald600 : locked ? menu_palette::kStone400 : menu_palette::kStone800;
-  auto* card = new TapCard(std::move(onTap), ground, accent ? menu_palette::kEmerald600 : menu_palette::kStone200,
-                           parent);
+  auto* card =
+      new TapCard(std::move(onTap), ground, accent ? menu_palette::kEmerald600 : menu_palette::kStone200, parent);
   card->setObjectName(objectName);
   auto* lay = new QHBoxLayout(card);
   lay->setContentsMargins(14, 12, 14, 12);
@@ -209,7 +208,8 @@ QCoro::Task<> AddProductModal::open(QWidget* context, Params params) {
   ui::ResponsiveModalOptions o;
   o.mobileTopRadius = 24;
   o.barrierDismissible = false;
-  auto job = ui::showResponsiveModal(context, [params] { return new AddProductModal(params); }, kMaxWidth, o);
+  auto job = ui::showResponsiveModal(
+      context, [params] { return new AddProductModal(params); }, kMaxWidth, o);
   co_await std::move(job);
 }
 
@@ -231,18 +231,20 @@ QWidget* AddProductModal::buildBaseDetailsTab() {
   top->addWidget(picture_, 0, Qt::AlignTop);
   auto* nameCol = new QVBoxLayout;
   nameCol->setSpacing(6);
-  nameCol->addWidget(editorText(QStringLiteral("ชื่อเมนูอาหาร *"), 13, QFont::DemiBold, menu_palette::kStone700, baseDetails_));
+  nameCol->addWidget(
+      editorText(QStringLiteral("ชื่อเมนูอาหาร *"), 13, QFont::DemiBold, menu_palette::kStone700, baseDetails_));
   name_ = editorLineField(QStringLiteral("food_name"), QStringLiteral("เช่น ข้าวกะเพราหมูสับ, ชาเขียวนมสด"), baseDetails_);
   name_->setText(state_.nameText);
   connect(name_, &QLineEdit::textChanged, this, [this](const QString& t) { state_.nameText = t; });
   nameCol->addWidget(name_);
   nameCol->addWidget(editorText(QStringLiteral("แตะที่รูปเพื่อถ่ายภาพหรือเปลี่ยนรูปเมนู"), 12, QFont::Normal,
-                          menu_palette::kStone500, baseDetails_, ui::form::Fit::Wrap));
+                                menu_palette::kStone500, baseDetails_, ui::form::Fit::Wrap));
   nameCol->addStretch(1);
   top->addLayout(nameCol, 1);
   lay->addLayout(top);
 
-  lay->addWidget(editorText(QStringLiteral("หมวดหมู่สินค้า *"), 13, QFont::DemiBold, menu_palette::kStone700, baseDetails_));
+  lay->addWidget(
+      editorText(QStringLiteral("หมวดหมู่สินค้า *"), 13, QFont::DemiBold, menu_palette::kStone700, baseDetails_));
   auto* catRow = new QHBoxLayout;
   category_ = new ui::ChoicePicker(QStringLiteral("เลือกหมวดหมู่สินค้า"), baseDetails_);
   category_->setObjectName(QStringLiteral("food_category"));
@@ -262,8 +264,8 @@ QWidget* AddProductModal::buildBaseDetailsTab() {
     fillCategories();
   });
   catRow->addWidget(category_, 1);
-  manage_ = ui::form::button(QStringLiteral("จัดการ"), ui::form::outlined(menu_palette::kStone800, menu_palette::kStone300),
-                             baseDetails_);
+  manage_ = ui::form::button(QStringLiteral("จัดการ"),
+                             ui::form::outlined(menu_palette::kStone800, menu_palette::kStone300), baseDetails_);
   manage_->setObjectName(QStringLiteral("food_manage_categories"));
   manage_->setToolTip(QStringLiteral("จัดการหมวดหมู่สินค้า (เพิ่ม / แก้ไข / ลบ)"));
   manage_->setVisible(bool(categoryManager()));
@@ -398,8 +400,8 @@ QWidget* AddProductModal::buildStatusToggles() {
     }
     tile->ground = accentGround;
     tile->border = accent;
-    auto* icon = new ui::GlyphTile(glyph, 34, QColor::fromRgba(accent), QColor::fromRgba(ui::scale::kWhite), 10, 18,
-                                   tile);
+    auto* icon =
+        new ui::GlyphTile(glyph, 34, QColor::fromRgba(accent), QColor::fromRgba(ui::scale::kWhite), 10, 18, tile);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     h->addWidget(icon);
     auto* v = new QVBoxLayout;
@@ -449,7 +451,7 @@ QWidget* AddProductModal::buildSortOrderCard() {
   v->setSpacing(2);
   v->addWidget(editorText(QStringLiteral("ลำดับการแสดงผล (#)"), 14, QFont::DemiBold, menu_palette::kStone800, card));
   v->addWidget(editorText(QStringLiteral("ใส่เลขน้อยขึ้นก่อน เช่น 1 = อันดับแรก (ปล่อยว่าง = ต่อท้าย)"), 12, QFont::Normal,
-                    menu_palette::kStone500, card, ui::form::Fit::Wrap));
+                          menu_palette::kStone500, card, ui::form::Fit::Wrap));
   h->addLayout(v, 1);
   position_ = editorLineField(QStringLiteral("food_position"), QStringLiteral("อัตโนมัติ"), card, true);
   position_->setFixedWidth(96);
@@ -462,10 +464,9 @@ QWidget* AddProductModal::buildSortOrderCard() {
 
 void AddProductModal::buildImagePreview() {
   if (picture_)
-    picture_->show(state_.isUploadingImage, state_.pickedImageBytes,
-                   state_.imageName && !state_.imageName->isEmpty()
-                       ? productPictureAddress(*state_.imageName)
-                       : QString());
+    picture_->show(
+        state_.isUploadingImage, state_.pickedImageBytes,
+        state_.imageName && !state_.imageName->isEmpty() ? productPictureAddress(*state_.imageName) : QString());
 }
 
 void AddProductModal::layoutBaseDetails() {
@@ -516,25 +517,26 @@ bool AddProductModal::eventFilter(QObject* o, QEvent* e) {
 QWidget* AddProductModal::buildToppingSummaryCard() {
   const qsizetype n = state_.selectedToppingGroupIds.size();
   const qsizetype m = state_.toppingGroups.size();
-  return summaryCard(QStringLiteral("topping_summary"), ui::Glyph::Grid, QStringLiteral("ท็อปปิ้ง"),
-                     n >= 1 ? QStringLiteral("%1/%2").arg(n).arg(m) : QString(), toppingSummaryLine(n, m),
-                     QStringLiteral("จัดการท็อปปิ้ง ›"), n >= 1,
-                     [this] { setSubView(ProductModalSubView::toppings); }, mainPage_);
+  return summaryCard(
+      QStringLiteral("topping_summary"), ui::Glyph::Grid, QStringLiteral("ท็อปปิ้ง"),
+      n >= 1 ? QStringLiteral("%1/%2").arg(n).arg(m) : QString(), toppingSummaryLine(n, m),
+      QStringLiteral("จัดการท็อปปิ้ง ›"), n >= 1, [this] { setSubView(ProductModalSubView::toppings); }, mainPage_);
 }
 
 QWidget* AddProductModal::buildOptionsSummaryCard() {
   const qsizetype n = state_.customOptions().size();
   const qsizetype m = state_.optionGroupsLibrary.size();
-  return summaryCard(QStringLiteral("options_summary"), ui::Glyph::Tune, QStringLiteral("ตัวเลือกเสริม"),
-                     n >= 1 ? QStringLiteral("%1/%2").arg(n).arg(m) : QString(), optionSummaryLine(n, m),
-                     QStringLiteral("จัดการตัวเลือก ›"), n >= 1, [this] { setSubView(ProductModalSubView::options); },
-                     mainPage_);
+  return summaryCard(
+      QStringLiteral("options_summary"), ui::Glyph::Tune, QStringLiteral("ตัวเลือกเสริม"),
+      n >= 1 ? QStringLiteral("%1/%2").arg(n).arg(m) : QString(), optionSummaryLine(n, m),
+      QStringLiteral("จัดการตัวเลือก ›"), n >= 1, [this] { setSubView(ProductModalSubView::options); }, mainPage_);
 }
 
 QWidget* AddProductModal::buildRecipeSection() {
-  return summaryCard(QStringLiteral("recipe_card"), ui::Glyph::Sparkles, QStringLiteral("สูตรวัตถุดิบและต้นทุน"), {},
-                     QStringLiteral("กำหนดวัตถุดิบและคำนวณต้นทุนต่อจาน"), QStringLiteral("ตั้งค่าสูตร ›"), false,
-                     [this] { setSubView(ProductModalSubView::recipe); }, mainPage_);
+  return summaryCard(
+      QStringLiteral("recipe_card"), ui::Glyph::Sparkles, QStringLiteral("สูตรวัตถุดิบและต้นทุน"), {},
+      QStringLiteral("กำหนดวัตถุดิบและคำนวณต้นทุนต่อจาน"), QStringLiteral("ตั้งค่าสูตร ›"), false,
+      [this] { setSubView(ProductModalSubView::recipe); }, mainPage_);
 }
 
 QWidget* AddProductModal::buildRecipeSaveHint() {
@@ -542,8 +544,7 @@ QWidget* AddProductModal::buildRecipeSaveHint() {
       QStringLiteral("recipe_hint"), ui::Glyph::Lock, QStringLiteral("สูตรวัตถุดิบและต้นทุน"), {},
       QStringLiteral("บันทึกเมนูอาหารก่อน เพื่อเริ่มตั้งสูตรและคำนวณต้นทุน"), QStringLiteral("บันทึกก่อน"), false,
       [this] {
-        ::AppToast::warning(this,
-                            QStringLiteral("กรุณากด \"บันทึกและอัปเดต\" เมนูนี้ก่อน จึงจะสามารถตั้งสูตรวัตถุดิบได้ครับ"));
+        ::AppToast::warning(this, QStringLiteral("กรุณากด \"บันทึกและอัปเดต\" เมนูนี้ก่อน จึงจะสามารถตั้งสูตรวัตถุดิบได้ครับ"));
       },
       mainPage_, true);
 }
@@ -619,17 +620,18 @@ void AddProductModal::buildOptionsTab() {
   for (const QVariantMap& g : state_.optionGroupsLibrary)
     if (state_.isOptionSelected(g)) ++selected;
   const qsizetype m = state_.optionGroupsLibrary.size();
-  optionsList_->addWidget(tabHeader(QStringLiteral("รายการกลุ่มตัวเลือก"),
-                                    selected ? QStringLiteral("เปิดใช้ %1/%2").arg(selected).arg(m) : QString(),
-                                    [this] { startDetached(openAddOptionGroupModal()); }, optionsPage_));
+  optionsList_->addWidget(tabHeader(
+      QStringLiteral("รายการกลุ่มตัวเลือก"), selected ? QStringLiteral("เปิดใช้ %1/%2").arg(selected).arg(m) : QString(),
+      [this] { startDetached(openAddOptionGroupModal()); }, optionsPage_));
   if (state_.isLoadingOptionGroups) {
     optionsList_->addWidget(thinProgress(optionsPage_));
     return;
   }
   if (state_.optionGroupsLibrary.isEmpty()) {
-    optionsList_->addWidget(emptyCard(ui::Glyph::Tune, QStringLiteral("ยังไม่มีกลุ่มตัวเลือกเสริม"),
-                                      QStringLiteral("กดปุ่ม “+ เพิ่มกลุ่ม” ที่มุมบนขวา เพื่อสร้าง เช่น ระดับความหวาน, ประเภทเส้น"),
-                                      [this] { startDetached(openAddOptionGroupModal()); }, optionsPage_));
+    optionsList_->addWidget(emptyCard(
+        ui::Glyph::Tune, QStringLiteral("ยังไม่มีกลุ่มตัวเลือกเสริม"),
+        QStringLiteral("กดปุ่ม “+ เพิ่มกลุ่ม” ที่มุมบนขวา เพื่อสร้าง เช่น ระดับความหวาน, ประเภทเส้น"),
+        [this] { startDetached(openAddOptionGroupModal()); }, optionsPage_));
     return;
   }
   for (qsizetype i = 0; i < state_.optionGroupsLibrary.size(); ++i) {
@@ -657,17 +659,18 @@ void AddProductModal::buildToppingGroupsTab() {
   clearLayout(toppingsList_);
   const qsizetype n = state_.selectedToppingGroupIds.size();
   const qsizetype m = state_.toppingGroups.size();
-  toppingsList_->addWidget(tabHeader(QStringLiteral("รายการท็อปปิ้ง"), n ? QStringLiteral("เปิดใช้ %1/%2").arg(n).arg(m) : QString(),
-                                     [this] { startDetached(openAddToppingGroupModal()); }, toppingsPage_));
+  toppingsList_->addWidget(tabHeader(
+      QStringLiteral("รายการท็อปปิ้ง"), n ? QStringLiteral("เปิดใช้ %1/%2").arg(n).arg(m) : QString(),
+      [this] { startDetached(openAddToppingGroupModal()); }, toppingsPage_));
   if (state_.isLoadingToppingGroups) {
     toppingsList_->addWidget(thinProgress(toppingsPage_));
     return;
   }
   if (state_.toppingGroups.isEmpty()) {
-    toppingsList_->addWidget(
-        emptyCard(ui::Glyph::Menu, QStringLiteral("ยังไม่มีกลุ่มท็อปปิ้ง"),
-                  QStringLiteral("กดปุ่ม “+ เพิ่มกลุ่ม” ที่มุมบนขวา เพื่อสร้าง เช่น ไข่ (ไข่ดาว +10, ไข่เจียว +15)"),
-                  [this] { startDetached(openAddToppingGroupModal()); }, toppingsPage_));
+    toppingsList_->addWidget(emptyCard(
+        ui::Glyph::Menu, QStringLiteral("ยังไม่มีกลุ่มท็อปปิ้ง"),
+        QStringLiteral("กดปุ่ม “+ เพิ่มกลุ่ม” ที่มุมบนขวา เพื่อสร้าง เช่น ไข่ (ไข่ดาว +10, ไข่เจียว +15)"),
+        [this] { startDetached(openAddToppingGroupModal()); }, toppingsPage_));
     return;
   }
   for (qsizetype i = 0; i < state_.toppingGroups.size(); ++i) {
@@ -695,7 +698,8 @@ void AddProductModal::refresh() {
   clearLayout(mainCards_);
   mainCards_->addWidget(buildToppingSummaryCard());
   mainCards_->addWidget(buildOptionsSummaryCard());
-  if (productRecipeScreenBuilder()) mainCards_->addWidget(state_.isNew() ? buildRecipeSaveHint() : buildRecipeSection());
+  if (productRecipeScreenBuilder())
+    mainCards_->addWidget(state_.isNew() ? buildRecipeSaveHint() : buildRecipeSection());
   // The two group lists can hold hundreds of cards: each is built when its
   // view is shown, and again on a change only while it is.
   optionsTabStale_ = toppingsTabStale_ = true;
@@ -739,9 +743,9 @@ void AddProductModal::buildHeader() {
       break;
   }
   if (v == ProductModalSubView::main) {
-    const EditorHeader header = editorHeader(this, ui::Glyph::Restaurant, QColor::fromRgba(ui::colors::kInfo),
-                                             QColor::fromRgba(ui::scale::kBlue50), title, subtitle,
-                                             QStringLiteral("add_product_close"));
+    const EditorHeader header =
+        editorHeader(this, ui::Glyph::Restaurant, QColor::fromRgba(ui::colors::kInfo),
+                     QColor::fromRgba(ui::scale::kBlue50), title, subtitle, QStringLiteral("add_product_close"));
     connect(header.close, &QAbstractButton::clicked, this, [this] { startDetached(requestClose()); });
     auto* holder = new QWidget(this);
     holder->setLayout(header.layout);
@@ -891,10 +895,8 @@ QCoro::Task<> AddProductModal::requestClose() {
     closeModal();
     co_return;
   }
-  ConfirmText t{QStringLiteral("บันทึกก่อนออกไหม?"),
-                QStringLiteral("มีข้อมูลที่ยังไม่ได้บันทึก"),
-                QStringLiteral("เลือกบันทึกการเปลี่ยนแปลง หรือออกโดยไม่บันทึกข้อมูล"),
-                QStringLiteral("ไม่บันทึก"),
+  ConfirmText t{QStringLiteral("บันทึกก่อนออกไหม?"), QStringLiteral("มีข้อมูลที่ยังไม่ได้บันทึก"),
+                QStringLiteral("เลือกบันทึกการเปลี่ยนแปลง หรือออกโดยไม่บันทึกข้อมูล"), QStringLiteral("ไม่บันทึก"),
                 QStringLiteral("บันทึก")};
   t.danger = false;
   // The question answers "save", "discard" or nothing.
@@ -934,7 +936,8 @@ QCoro::Task<> AddProductModal::requestClose() {
         v->addLayout(buttons);
         return card;
       },
-      420, [] {
+      420,
+      [] {
         ui::ResponsiveModalOptions o;
         o.asDialog = true;
         o.barrierColor = QColor(0, 0, 0, 128);
@@ -1037,7 +1040,8 @@ QCoro::Task<> AddProductModal::openManageCategories() {
     self->state_.categories = list;
     if (self->state_.selectedCategoryId)
       for (const QVariantMap& c : list)
-        if (read::text(c.value("id")) == *self->state_.selectedCategoryId) self->state_.categoryText = read::text(c.value("name"));
+        if (read::text(c.value("id")) == *self->state_.selectedCategoryId)
+          self->state_.categoryText = read::text(c.value("name"));
     if (self->params_.onCategoryAdded)
       for (const QVariantMap& c : list) self->params_.onCategoryAdded(c);
     self->fillCategories();
@@ -1151,8 +1155,8 @@ QCoro::Task<> AddProductModal::openAddOptionGroupModal() {
   const QString brand = state_.brandId;
   QVariant result;
   try {
-    auto job = showFixedDialog(this, [brand] { return new AddOptionGroupModal(brand, std::nullopt); },
-                               AddOptionGroupModal::kMaxWidth);
+    auto job = showFixedDialog(
+        this, [brand] { return new AddOptionGroupModal(brand, std::nullopt); }, AddOptionGroupModal::kMaxWidth);
     result = co_await std::move(job);
   } catch (const std::exception& e) {
     qCWarning(lcMenu).noquote() << "[Menu] The option group editor failed:" << e.what();
@@ -1170,8 +1174,8 @@ QCoro::Task<> AddProductModal::openAddOptionGroupModal() {
 QCoro::Task<> AddProductModal::openEditOptionGroupModal(qsizetype position, QVariantMap group) {
   QPointer<AddProductModal> self(this);
   const QString brand = state_.brandId;
-  auto job = showFixedDialog(this, [brand, group] { return new AddOptionGroupModal(brand, group); },
-                             AddOptionGroupModal::kMaxWidth);
+  auto job = showFixedDialog(
+      this, [brand, group] { return new AddOptionGroupModal(brand, group); }, AddOptionGroupModal::kMaxWidth);
   const QVariant result = co_await std::move(job);
   if (!self || result.typeId() != QMetaType::QVariantMap) co_return;
   const bool deleted = state_.applyEditedOptionGroup(position, group, result.toMap());
@@ -1211,8 +1215,8 @@ QCoro::Task<> AddProductModal::openAddToppingGroupModal() {
   const QString brand = state_.brandId;
   QVariant result;
   try {
-    auto job = showFixedDialog(this, [brand] { return new AddToppingGroupModal(brand, std::nullopt); },
-                               AddToppingGroupModal::kWidth);
+    auto job = showFixedDialog(
+        this, [brand] { return new AddToppingGroupModal(brand, std::nullopt); }, AddToppingGroupModal::kWidth);
     result = co_await std::move(job);
   } catch (const std::exception& e) {
     qCWarning(lcMenu).noquote() << "[Menu] The topping group editor failed:" << e.what();
@@ -1228,8 +1232,8 @@ QCoro::Task<> AddProductModal::openAddToppingGroupModal() {
 QCoro::Task<> AddProductModal::openEditToppingGroupModal(qsizetype position, QVariantMap group) {
   QPointer<AddProductModal> self(this);
   const QString brand = state_.brandId;
-  auto job = showFixedDialog(this, [brand, group] { return new AddToppingGroupModal(brand, group); },
-                             AddToppingGroupModal::kWidth);
+  auto job = showFixedDialog(
+      this, [brand, group] { return new AddToppingGroupModal(brand, group); }, AddToppingGroupModal::kWidth);
   const QVariant result = co_await std::move(job);
   if (!self || result.typeId() != QMetaType::QVariantMap) co_return;
   const bool deleted = state_.applyEditedToppingGroup(position, group, result.toMap());

@@ -103,10 +103,10 @@ QVariantMap optionGroupResult(const std::optional<QVariantMap>& initial, const Q
 QVariantMap toppingGroupPayload(const std::optional<QVariantMap>& initial, const QString& name,
                                 const QVariantList& choices) {
   QVariantMap g{{"name", name.trimmed()}, {"type", QStringLiteral("multiple")}, {"choices", choices}};
-  g.insert(QStringLiteral("required"), initial && initial->contains(QStringLiteral("required")) &&
-                                               !read::absent(initial->value("required"))
-                                           ? initial->value("required")
-                                           : QVariant(false));
+  g.insert(QStringLiteral("required"),
+           initial && initial->contains(QStringLiteral("required")) && !read::absent(initial->value("required"))
+               ? initial->value("required")
+               : QVariant(false));
   if (initial) g.insert(QStringLiteral("id"), initial->value("id"));
   return g;
 }

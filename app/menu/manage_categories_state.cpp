@@ -197,8 +197,8 @@ QCoro::Task<> ManageCategoriesModalState::promptAddCategory() {
     ok = addOrRenameAccepted(r);
     if (ok) {
       const QJsonObject o = bodyObject(r);
-      const QJsonValue made = o.contains(QStringLiteral("data")) ? o.value(QStringLiteral("data"))
-                                                                 : o.value(QStringLiteral("category"));
+      const QJsonValue made =
+          o.contains(QStringLiteral("data")) ? o.value(QStringLiteral("data")) : o.value(QStringLiteral("category"));
       const QVariantMap category = made.toObject().toVariantMap();
       const QString id = read::text(category.value("id"));
       if (!id.isEmpty()) {
@@ -294,8 +294,8 @@ QCoro::Task<> ManageCategoriesModalState::confirmDeleteCategory(QVariantMap cate
     const int i = indexOf(id);
     if (i >= 0) categoriesList_.removeAt(i);
     if (selectedCategoryId_ && *selectedCategoryId_ == id)
-      selectedCategoryId_ = categoriesList_.isEmpty() ? std::nullopt
-                                                      : std::optional<QString>(read::text(categoriesList_[0].value("id")));
+      selectedCategoryId_ =
+          categoriesList_.isEmpty() ? std::nullopt : std::optional<QString>(read::text(categoriesList_[0].value("id")));
     if (params_.onCategoryDeleted) params_.onCategoryDeleted(id);
     report();
     if (params_.onSelectedCategoryChanged) params_.onSelectedCategoryChanged(selectedCategoryId_);

@@ -35,8 +35,7 @@ class ManageCategoriesModalState : public QObject, public std::enable_shared_fro
   static inline const QString kRenameFailed = QStringLiteral("แก้ไขหมวดหมู่ไม่สำเร็จ");
   static inline const QString kDeleteFailed = QStringLiteral("ลบหมวดหมู่ไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
   static inline const QString kReorderRefused = QStringLiteral("บันทึกลำดับหมวดหมู่ขึ้นเซิร์ฟเวอร์ไม่สำเร็จ: ");
-  static inline const QString kReorderOffline =
-      QStringLiteral("บันทึกลำดับหมวดหมู่ในเครื่องแล้ว (รอซิงก์เมื่อออนไลน์)");
+  static inline const QString kReorderOffline = QStringLiteral("บันทึกลำดับหมวดหมู่ในเครื่องแล้ว (รอซิงก์เมื่อออนไลน์)");
   static inline const QString kReorderDone = QStringLiteral("บันทึกลำดับหมวดหมู่เรียบร้อยแล้ว");
   static inline const QString kSearchEmpty = QStringLiteral("ไม่พบหมวดหมู่ที่ค้นหา");
   static inline const QString kNoCategories = QStringLiteral("ยังไม่มีหมวดหมู่สินค้าในร้าน");

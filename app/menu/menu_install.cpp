@@ -52,14 +52,14 @@ QCoro::Task<> refreshScreen(QPointer<PosScreenState> guard) {
 
 void installMenuQuickAdd() {
   // The product editor's "จัดการ" opens the menu's category manager.
-  menu::AddProductModal::setCategoryManager(
-      [](QWidget* context, QString brandId, QList<QVariantMap> categories, std::optional<QString> selectedId,
-         menu::AddProductModal::CategoryCallbacks callbacks) -> QCoro::Task<> {
-        auto job = menu::ManageCategoriesModal::show(context, brandId, categories, callbacks.onCategoriesChanged,
-                                                     callbacks.onCategoryDeleted, selectedId, false,
-                                                     callbacks.onSelectedCategoryChanged);
-        co_await std::move(job);
-      });
+  menu::AddProductModal::setCategoryManager([](QWidget* context, QString brandId, QList<QVariantMap> categories,
+                                               std::optional<QString> selectedId,
+                                               menu::AddProductModal::CategoryCallbacks callbacks) -> QCoro::Task<> {
+    auto job = menu::ManageCategoriesModal::show(context, brandId, categories, callbacks.onCategoriesChanged,
+                                                 callbacks.onCategoryDeleted, selectedId, false,
+                                                 callbacks.onSelectedCategoryChanged);
+    co_await std::move(job);
+  });
   static bool installed = false;
   if (installed) return;
   installed = true;

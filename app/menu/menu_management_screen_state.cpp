@@ -49,7 +49,8 @@ double mirrorPrice(const QVariant& v, const char* what) {
   const QString t = read::text(v).trimmed();
   bool ok = false;
   const double d = (t.isEmpty() ? QStringLiteral("0") : t).toDouble(&ok);
-  if (!ok || !std::isfinite(d)) throw std::runtime_error(std::string("not a number in ") + what + ": " + t.toStdString());
+  if (!ok || !std::isfinite(d))
+    throw std::runtime_error(std::string("not a number in ") + what + ": " + t.toStdString());
   return d;
 }
 
@@ -170,8 +171,8 @@ std::vector<int> sortedPositions(const QList<QVariantMap>& rows, bool byId) {
   keys.reserve(size_t(rows.size()));
   for (int i = 0; i < rows.size(); ++i) {
     const QVariantMap& r = rows[i];
-    keys.push_back({read::integerOr(r.value(kSortKey), 0), read::text(r.value(kCreatedKey)),
-                    byId ? idOf(r) : QString(), i});
+    keys.push_back(
+        {read::integerOr(r.value(kSortKey), 0), read::text(r.value(kCreatedKey)), byId ? idOf(r) : QString(), i});
   }
   std::stable_sort(keys.begin(), keys.end(), [byId](const OrderKey& a, const OrderKey& b) {
     if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
@@ -250,7 +251,8 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
     // Numeric texts read as their numbers; any other kind fails the load.
     for (QVariantMap& p : prods) p.insert(QStringLiteral("sort_order"), sortOrderOf(p.value("sort_order")));
     for (QVariantMap& c : cats)
-      if (c.contains(QStringLiteral("sort_order"))) c.insert(QStringLiteral("sort_order"), sortOrderOf(c.value("sort_order")));
+      if (c.contains(QStringLiteral("sort_order")))
+        c.insert(QStringLiteral("sort_order"), sortOrderOf(c.value("sort_order")));
     prods = sortedByKeys(prods, true);
     std::stable_sort(cats.begin(), cats.end(), [](const QVariantMap& a, const QVariantMap& b) {
       return read::integerOr(a.value("sort_order"), 0) < read::integerOr(b.value("sort_order"), 0);
@@ -299,7 +301,8 @@ QVariantMap MenuManagementScreenState::mirrorProductRow(const QString& brandId, 
           {"options", options.typeId() == QMetaType::QVariantList
                           ? QString::fromUtf8(QJsonDocument::fromVariant(options).toJson(QJsonDocument::Compact))
                           : QStringLiteral("[]")},
-          {"is_available", p.value("is_available").typeId() == QMetaType::Bool && !p.value("is_available").toBool() ? 0 : 1},
+          {"is_available",
+           p.value("is_available").typeId() == QMetaType::Bool && !p.value("is_available").toBool() ? 0 : 1},
           {"is_recommended", read::isTrue(p.value("is_recommended")) ? 1 : 0},
           {"item_type", textOrNone(p.value("item_type"))},
           {"sort_order", sortOrderOf(p.value("sort_order"))},
@@ -677,8 +680,7 @@ void MenuManagementScreenState::writeSortOrders(const QList<QVariantMap>& rows) 
   }
   for (int i = 0; i < rows.size(); ++i) {
     const auto it = firstIndex.constFind(idOf(rows[i]));
-    if (!idOf(rows[i]).isEmpty() && it != firstIndex.constEnd())
-      products[*it].insert(QStringLiteral("sort_order"), i);
+    if (!idOf(rows[i]).isEmpty() && it != firstIndex.constEnd()) products[*it].insert(QStringLiteral("sort_order"), i);
   }
   ++productsRevision_;
 }
@@ -815,8 +817,8 @@ QCoro::Task<bool> MenuManagementScreenState::deleteProductData(QString id) {
   bool ok = false;
   try {
     QUrl url(ApiService::products() + QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
-    auto job = send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt, kRequestTimeoutMs,
-                    token);
+    auto job =
+        send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt, kRequestTimeoutMs, token);
     const ApiResponse r = co_await std::move(job);
     ok = accepted(r);
     if (!ok) qCWarning(lcMenu).noquote() << "[Menu] Deleting a product answered" << r.statusCode;
@@ -869,8 +871,8 @@ QCoro::Task<bool> MenuManagementScreenState::deleteSingleProduct(QString id) {
     auto tokenJob = StorageService::getToken();
     const std::optional<QString> tok = co_await std::move(tokenJob);
     QUrl url(ApiService::products() + QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
-    auto job = send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt, kRequestTimeoutMs,
-                    tok);
+    auto job =
+        send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt, kRequestTimeoutMs, tok);
     const ApiResponse r = co_await std::move(job);
     if (!accepted(r)) {
       qCWarning(lcMenu).noquote() << "Delete product error: HTTP" << r.statusCode;

@@ -40,9 +40,8 @@ Reply decoded(const ApiResponse& r) {
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody, &err);
   if (err.error != QJsonParseError::NoError || !doc.isObject())
-    throw EditorRequestError(QStringLiteral("FormatException: คำตอบจากเซิร์ฟเวอร์ไม่ใช่ JSON (%1)")
-                                 .arg(r.statusCode)
-                                 .toStdString());
+    throw EditorRequestError(
+        QStringLiteral("FormatException: คำตอบจากเซิร์ฟเวอร์ไม่ใช่ JSON (%1)").arg(r.statusCode).toStdString());
   return {r.statusCode, doc.object(), true};
 }
 
@@ -52,9 +51,7 @@ bool succeeded(const Reply& r) {
 }
 
 // The answer's "error": a text, or the message of an error object.
-QString errorOf(const Reply& r, const QString& fallback) {
-  return api::answerErrorMessageOr(r.body, fallback);
-}
+QString errorOf(const Reply& r, const QString& fallback) { return api::answerErrorMessageOr(r.body, fallback); }
 
 QString toppingsUrl() { return ApiService::baseUrl() + QStringLiteral("/toppings"); }
 

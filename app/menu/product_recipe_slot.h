@@ -27,8 +27,8 @@ class ProductRecipeEmbed {
 
 // product id, the offered price variants ("normal", then "special" and
 // "jumbo" when priced above 0), the parent of the widget.
-using ProductRecipeBuilder =
-    std::function<std::unique_ptr<ProductRecipeEmbed>(QString productId, QStringList availableVariants, QWidget* parent)>;
+using ProductRecipeBuilder = std::function<std::unique_ptr<ProductRecipeEmbed>(
+    QString productId, QStringList availableVariants, QWidget* parent)>;
 
 void registerProductRecipeScreen(ProductRecipeBuilder builder);
 // Empty while none is registered.

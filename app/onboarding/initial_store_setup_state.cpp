@@ -32,9 +32,7 @@ constexpr int kSetupPostMs = 20000;
 
 [[noreturn]] void setupFail(const QString& text) { throw std::runtime_error(text.toStdString()); }
 
-bool noStore(const std::optional<QString>& id) {
-  return !id || id->trimmed().isEmpty() || *id == kNewBrandSetup;
-}
+bool noStore(const std::optional<QString>& id) { return !id || id->trimmed().isEmpty() || *id == kNewBrandSetup; }
 
 std::optional<QString> inputText(const QVariantMap& params, const char* key) {
   const QVariant v = params.value(QLatin1String(key));
@@ -97,9 +95,7 @@ QVariantMap menuItem(const QVariantMap& item, const QList<QVariantMap>& categori
   return m;
 }
 
-QString imageLink(const QVariant& imageName) {
-  return pictureLink(imageName);
-}
+QString imageLink(const QVariant& imageName) { return pictureLink(imageName); }
 
 bool newOwnerPath(const SetupInputs& in) {
   return in.userId && !in.userId->isEmpty() && in.shopName && !in.shopName->trimmed().isEmpty();
@@ -182,8 +178,8 @@ QCoro::Task<> InitialStoreSetupScreenState::initSessionData() {
     if (!profile) {
       qCDebug(lcOnboarding) << "InitialStoreSetupScreen check brand from database: no profile";
     } else {
-      const QVariant own = read::absent(profile->value("brand_id")) ? profile->value("own_brand_id")
-                                                                     : profile->value("brand_id");
+      const QVariant own =
+          read::absent(profile->value("brand_id")) ? profile->value("own_brand_id") : profile->value("brand_id");
       const QString found = read::text(own).trimmed();
       if (!found.isEmpty() && found.toLower() != QLatin1String("null")) {
         brandId = found;
@@ -306,12 +302,8 @@ QCoro::Task<> InitialStoreSetupScreenState::submit(bool skip) {
       co_await std::move(post);
     }
     if (store.isEmpty()) setupFail(kSignInAgain);
-    const HandOver steps{.brand = store,
-                         .token = token,
-                         .skip = skip,
-                         .userId = in.userId,
-                         .fullName = in.fullName,
-                         .phone = in.phone};
+    const HandOver steps{
+        .brand = store, .token = token, .skip = skip, .userId = in.userId, .fullName = in.fullName, .phone = in.phone};
     auto hand = handOver(steps);
     co_await std::move(hand);
   } catch (const std::exception& e) {

@@ -147,9 +147,7 @@ TemplateLists shapeHostedTemplates(const TemplateAnswer& types, const TemplateAn
   return lists;
 }
 
-QString formatOnboardingImageUrl(const QString& link) {
-  return pictureLink(link);
-}
+QString formatOnboardingImageUrl(const QString& link) { return pictureLink(link); }
 
 const QByteArray& kOtherStoreTypeIconBytes() {
   // Drawn here rather than shipped: an amber tile with a grid of four dots.
@@ -212,8 +210,8 @@ QCoro::Task<TemplateLists> loadTemplates(QPointer<QObject> owner) {
   auto products = hostedRead(QStringLiteral("master_products"), active, owner);
   auto banners = hostedRead(QStringLiteral("master_banners"), active, owner);
   auto categories = hostedRead(QStringLiteral("categoriesphotoadmin"), QStringLiteral("select=*&order=id.asc"), owner);
-  auto photos = hostedRead(QStringLiteral("images"), QStringLiteral("select=*,categoriesphotoadmin(name)&order=id.asc"),
-                           owner);
+  auto photos =
+      hostedRead(QStringLiteral("images"), QStringLiteral("select=*,categoriesphotoadmin(name)&order=id.asc"), owner);
   const TemplateAnswer t = co_await std::move(types);
   const TemplateAnswer p = co_await std::move(products);
   const TemplateAnswer b = co_await std::move(banners);

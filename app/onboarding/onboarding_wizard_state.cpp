@@ -308,14 +308,14 @@ QVariantMap OnboardingWizardScreenState::completionBody(const QString& brandId) 
   QVariantList chosen;
   for (const QVariantMap& p : products) {
     if (!selectedProducts.contains(rowId(p))) continue;
-    chosen << QVariantMap{{"name", p.value("name")},
-                          {"category_name", read::absent(p.value("category_name")) ? QVariant(kGeneralCategory)
-                                                                                   : p.value("category_name")},
-                          {"price", read::absent(p.value("price")) ? QVariant(0) : p.value("price")},
-                          {"cost_price", read::absent(p.value("cost_price")) ? QVariant(0) : p.value("cost_price")},
-                          {"image_url", read::absent(p.value("image_url")) ? QVariant(QString()) : p.value("image_url")},
-                          {"is_recommended",
-                           read::absent(p.value("is_recommended")) ? QVariant(false) : p.value("is_recommended")}};
+    chosen << QVariantMap{
+        {"name", p.value("name")},
+        {"category_name",
+         read::absent(p.value("category_name")) ? QVariant(kGeneralCategory) : p.value("category_name")},
+        {"price", read::absent(p.value("price")) ? QVariant(0) : p.value("price")},
+        {"cost_price", read::absent(p.value("cost_price")) ? QVariant(0) : p.value("cost_price")},
+        {"image_url", read::absent(p.value("image_url")) ? QVariant(QString()) : p.value("image_url")},
+        {"is_recommended", read::absent(p.value("is_recommended")) ? QVariant(false) : p.value("is_recommended")}};
   }
   return {{"brandId", brandId},
           {"timezone", QStringLiteral("Asia/Bangkok")},

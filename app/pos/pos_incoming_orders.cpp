@@ -231,10 +231,11 @@ void PosScreenState::onRealtimeNewOrder(const QVariantMap& message) {
   // The counter's own sales reach the feed too once they are synced; only
   // customers' orders are announced and printed.
   if (isStaffOrder(message)) {
-    qCDebug(qv::lcPos).noquote() << QStringLiteral(
-                                        "🤫 [POS Silent Sync] ออเดอร์จากพนักงาน #%1 "
-                                        "ซิงค์แบบเงียบสนิท")
-                                        .arg(messageOrderId(message).value_or(QString()));
+    qCDebug(qv::lcPos).noquote()
+        << QStringLiteral(
+               "🤫 [POS Silent Sync] ออเดอร์จากพนักงาน #%1 "
+               "ซิงค์แบบเงียบสนิท")
+               .arg(messageOrderId(message).value_or(QString()));
     return;
   }
   const QVariant label = orDefault(present(message, {"table_label", "tableName"}), QStringLiteral("Walk-in"));
@@ -311,7 +312,8 @@ QCoro::Task<> PosScreenState::handleIncomingNewOrder(QVariantMap order) {
     const QString id = read::trimmed(order.value("id"));
     QString label = read::absent(order.value("table_label")) ? QString() : read::trimmed(order.value("table_label"));
     if (read::absent(order.value("table_label")))
-      label = read::absent(order.value("tableName")) ? QStringLiteral("Walk-in") : read::trimmed(order.value("tableName"));
+      label =
+          read::absent(order.value("tableName")) ? QStringLiteral("Walk-in") : read::trimmed(order.value("tableName"));
     if (isStaffOrder(order)) {
       qCDebug(qv::lcPos).noquote()
           << QStringLiteral(

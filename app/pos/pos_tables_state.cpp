@@ -108,7 +108,8 @@ QVariantList consolidateLines(const QVariantList& lines) {
     merged.insert("qty", sum);
     if (staffAddition(line)) {
       merged.insert("has_staff_addition", true);
-      if (read::absent(merged.value("staff_id"))) merged.insert("staff_id", read::text(line.value("staff_id")).trimmed());
+      if (read::absent(merged.value("staff_id")))
+        merged.insert("staff_id", read::text(line.value("staff_id")).trimmed());
       if (read::isTrue(line.value("is_local"))) merged.insert("is_local", true);
     }
     out[*at] = merged;
@@ -272,7 +273,8 @@ QList<QVariantMap> PosTablesState::replaceUnpaidOrders(const QList<QVariantMap>&
         const auto p = byId.constFind(read::text(item.value("product_id")));
         if (read::isEmpty(item.value("product_id")) || p == byId.constEnd()) continue;
         if (!item.contains("image_url") || read::absent(item.value("image_url")))
-          item.insert("image_url", read::absent(p->value("image_url")) ? p->value("image_name") : p->value("image_url"));
+          item.insert("image_url",
+                      read::absent(p->value("image_url")) ? p->value("image_name") : p->value("image_url"));
         if (!item.contains("local_image_path") || read::absent(item.value("local_image_path")))
           item.insert("local_image_path", p->value("local_image_path"));
         v = item;

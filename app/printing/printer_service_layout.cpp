@@ -15,7 +15,6 @@ namespace qv {
 
 namespace {
 
-
 // n x scale, halves away from zero; the percent keeps .5 cases exact.
 double scaled(double n, int percent) { return std::round(n * percent / 100.0); }
 // A character count divided by the scale, rounded.

@@ -31,7 +31,6 @@ LogoCache& logoCache() {
 
 const QString kBuiltInLogo = QStringLiteral(":/printing/assets/app_logo.png");
 
-
 // Folders a logo named by a slip record may come from: the program's own data
 // folder and the folder where the store settings keep the store's logo.
 QStringList logoRoots() {

@@ -14,7 +14,6 @@ namespace qv {
 
 namespace {
 
-
 double extentOf(const QList<TicketLine>& lines) {
   double sum = 0;
   for (const TicketLine& l : lines) sum += l.extent();

@@ -16,7 +16,6 @@ namespace qv {
 
 namespace {
 
-
 double roomOf(const QList<TicketLine>& lines) {
   double sum = 0;
   for (const TicketLine& l : lines) sum += l.extent();

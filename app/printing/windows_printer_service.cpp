@@ -225,7 +225,7 @@ QCoro::Task<WindowsPrinterService::Queues> WindowsPrinterService::refreshQueues(
     if (byDefault) cache.queues.byDefault = *byDefault;
     if (!installed || !byDefault)
       qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] printer query failed; the last list found is kept:"
-                                    << cache.queues.installed.size() << "queues";
+                                      << cache.queues.installed.size() << "queues";
     // A failed read counts too: a missing or hanging query program is not
     // asked again before the cache is stale.
     cache.read = true;
@@ -375,7 +375,7 @@ bool writeSpoolerJob(SpoolerJob& job) {
   // The print system named by the environment (CUPS_SERVER) at each job.
   c->setServer(nullptr);
   http_t* http = c->connect(c->server(), c->port(), nullptr, AF_UNSPEC, c->encryption(), 1,
-                              WindowsPrinterService::kSpoolerConnectTimeoutMs, nullptr);
+                            WindowsPrinterService::kSpoolerConnectTimeoutMs, nullptr);
   if (!http) {
     qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] OpenPrinterW failed for: " + job.printerName << "("
                                     << c->lastError() << ")";
@@ -399,8 +399,8 @@ bool writeSpoolerJob(SpoolerJob& job) {
     const bool finished = c->finishDocument(http, name) == IPP_STATUS_OK;
     if (written && finished && !job.abandoned) {
       qCInfo(lcPrinting).noquote() << QStringLiteral("[WindowsPrinterService] Successfully printed %1 bytes to %2")
-                                           .arg(job.bytes.size())
-                                           .arg(job.printerName);
+                                          .arg(job.bytes.size())
+                                          .arg(job.printerName);
       ok = true;
     } else {
       qCWarning(lcPrinting).noquote() << "[WindowsPrinterService] WritePrinter failed for: " + job.printerName << "("

@@ -145,11 +145,12 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   const double titleH = pp.height(title1, t1, titleInner) + pp.height(title2, t2, titleInner) + 2 +
                         pp.height(title3, t3, titleInner) + 20;
   const double titleX = left + width - titleW;
-  pp.box(QRectF(titleX, y, titleW, titleH), ui::scale::kGreen50, receipts_palette::kPrintGreen50, ui::colors::kSuccess, receipts_palette::kPrintGreen800, 8, 1.5);
+  pp.box(QRectF(titleX, y, titleW, titleH), ui::scale::kGreen50, receipts_palette::kPrintGreen50, ui::colors::kSuccess,
+         receipts_palette::kPrintGreen800, 8, 1.5);
   {
     double ty = y + 10;
-    ty +=
-        pp.text(titleX + 14, ty, titleInner, title1, t1, pp.colour(ui::colors::kSuccess, receipts_palette::kPrintGreen900), Qt::AlignHCenter);
+    ty += pp.text(titleX + 14, ty, titleInner, title1, t1,
+                  pp.colour(ui::colors::kSuccess, receipts_palette::kPrintGreen900), Qt::AlignHCenter);
     ty += pp.text(titleX + 14, ty, titleInner, title2, t2, ink, Qt::AlignHCenter) + 2;
     pp.text(titleX + 14, ty, titleInner, title3, t3, ink, Qt::AlignHCenter);
   }
@@ -214,7 +215,8 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   };
   const double infoH = std::max(linesHeight(buyerLines, buyerW - 20), linesHeight(docLines, docW - 20));
   const auto drawLines = [&](const QList<Line>& lines, double x, double w) {
-    pp.box(QRectF(x, y, w, infoH), ui::scale::kSlate50, receipts_palette::kPrintGrey100, ui::scale::kSlate200, receipts_palette::kPrintGrey300, 6);
+    pp.box(QRectF(x, y, w, infoH), ui::scale::kSlate50, receipts_palette::kPrintGrey100, ui::scale::kSlate200,
+           receipts_palette::kPrintGrey300, 6);
     double ly = y + 10;
     for (const Line& l : lines) {
       ly += l.gapBefore;
@@ -256,7 +258,8 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
     y += h;
   };
   const QFont headerFont = pp.font(9.5, 800, 8.5, true);
-  row(headers, QList<QFont>(6, headerFont), Qt::white, pp.colour(ui::colors::kSuccess, receipts_palette::kPrintGreen900), 5, pp.pick(6, 5));
+  row(headers, QList<QFont>(6, headerFont), Qt::white,
+      pp.colour(ui::colors::kSuccess, receipts_palette::kPrintGreen900), 5, pp.pick(6, 5));
   const QFont body = pp.font(10, 500, 8.5, false);
   const QFont bodyBold = pp.font(10, 800, 8.5, true);
   for (int k = 0; k < page.items.size(); ++k) {
@@ -268,7 +271,8 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
                             CurrencyHelper::format(TaxInvoiceContent::itemPrice(item)),
                             discount > 0 ? CurrencyHelper::format(discount) : QStringLiteral("-"),
                             CurrencyHelper::format(TaxInvoiceContent::itemAmount(item))};
-    const QColor fill = (k % 2 == 1) ? pp.colour(ui::scale::kSlate50, receipts_palette::kPrintGrey50) : QColor(Qt::white);
+    const QColor fill =
+        (k % 2 == 1) ? pp.colour(ui::scale::kSlate50, receipts_palette::kPrintGrey50) : QColor(Qt::white);
     row(cells, {body, body, body, body, body, bodyBold}, ink, fill, pp.pick(6, 5), pp.pick(7, 5));
   }
 
@@ -277,7 +281,8 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   const QString footer = invoice_text::footer(page.pageIndex, page.pageCount, in.printedAt);
   const double footerH = pp.height(footer, footerFont, width);
   const double footerY = bottom - footerH;
-  pp.text(left, footerY, width, footer, footerFont, pp.colour(ui::scale::kSlate400, receipts_palette::kPrintGrey600), Qt::AlignHCenter);
+  pp.text(left, footerY, width, footer, footerFont, pp.colour(ui::scale::kSlate400, receipts_palette::kPrintGrey600),
+          Qt::AlignHCenter);
 
   y += 10;
   if (!page.isLastPage) {
@@ -286,8 +291,10 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
     const QString cont = invoice_text::continuedText(page.pageIndex);
     const QString carry = QStringLiteral("ยอดยกไป (Carried Forward): ") + CurrencyHelper::format(page.runningSubtotal);
     const double h = std::max(pp.height(cont, contFont, width / 2), pp.height(carry, carryFont, width / 2)) + 20;
-    pp.box(QRectF(left, y, width, h), ui::scale::kGreen50, receipts_palette::kPrintGreen50, ui::scale::kGreen200, receipts_palette::kPrintGreen200, 6);
-    pp.text(left + 12, y + 10, width / 2 - 12, cont, contFont, pp.colour(ui::colors::kSuccess, receipts_palette::kPrintGreen900));
+    pp.box(QRectF(left, y, width, h), ui::scale::kGreen50, receipts_palette::kPrintGreen50, ui::scale::kGreen200,
+           receipts_palette::kPrintGreen200, 6);
+    pp.text(left + 12, y + 10, width / 2 - 12, cont, contFont,
+            pp.colour(ui::colors::kSuccess, receipts_palette::kPrintGreen900));
     pp.text(left + width / 2, y + 10, width / 2 - 12, carry, carryFont, ink, Qt::AlignRight);
     painter.restore();
     return;
@@ -326,15 +333,19 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   const double sumH = rows.size() * rowH + 8 + grandH + 20;
   const double blockH = std::max(wordsH, sumH);
 
-  pp.box(QRectF(left, y, wordsW, blockH), receipts_palette::kSky50, receipts_palette::kPrintBlue50, receipts_palette::kSky200, receipts_palette::kPrintBlue200, 6);
+  pp.box(QRectF(left, y, wordsW, blockH), receipts_palette::kSky50, receipts_palette::kPrintBlue50,
+         receipts_palette::kSky200, receipts_palette::kPrintBlue200, 6);
   {
     double wy = y + 10;
     wy += pp.text(left + 10, wy, innerWords, wordsHeading, wh, ink) + 4;
-    wy += pp.text(left + 10, wy, innerWords, in.totalInWords, ww, pp.colour(receipts_palette::kSky700, receipts_palette::kPrintBlue900)) + 8;
+    wy += pp.text(left + 10, wy, innerWords, in.totalInWords, ww,
+                  pp.colour(receipts_palette::kSky700, receipts_palette::kPrintBlue900)) +
+          8;
     pp.text(left + 10, wy, innerWords, remark, wr, ink);
   }
   const double sx = left + wordsW + gap;
-  pp.box(QRectF(sx, y, sumW, blockH), ui::scale::kSlate50, receipts_palette::kPrintGrey50, ui::scale::kSlate200, receipts_palette::kPrintGrey300, 6);
+  pp.box(QRectF(sx, y, sumW, blockH), ui::scale::kSlate50, receipts_palette::kPrintGrey50, ui::scale::kSlate200,
+         receipts_palette::kPrintGrey300, 6);
   {
     double ry = y + 10;
     const double inner = sumW - 20;
@@ -352,8 +363,8 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
     ry += 4;
     pp.rule(sx + 10, ry, inner, pp.colour(ui::scale::kSlate200, receipts_palette::kPrintGrey300), 0.8);
     ry += 4;
-    pp.box(QRectF(sx + 6, ry, sumW - 12, grandH), ui::colors::kBrandGreenPale, receipts_palette::kPrintGreen100, ui::colors::kBrandGreenPale,
-           receipts_palette::kPrintGreen100, 6);
+    pp.box(QRectF(sx + 6, ry, sumW - 12, grandH), ui::colors::kBrandGreenPale, receipts_palette::kPrintGreen100,
+           ui::colors::kBrandGreenPale, receipts_palette::kPrintGreen100, 6);
     const double gvw = QFontMetricsF(gv, painter.device()).horizontalAdvance(grandValue) + 2;
     painter.setFont(gl);
     painter.setPen(ink);

@@ -34,7 +34,8 @@ double TaxInvoiceVat::rawTotal(const QVariantMap& receipt) {
     if (isItemCancelled(item)) continue;
     const double qty = storedAmount(item, "quantity").value_or(1.0);
     const double price = storedAmount(item, "price").value_or(0.0);
-    const double discount = storedAmount(item, "discount").value_or(storedAmount(item, "discount_amount").value_or(0.0));
+    const double discount =
+        storedAmount(item, "discount").value_or(storedAmount(item, "discount_amount").value_or(0.0));
     sum += qty * price - discount;
   }
   return sum > 0.001 ? sum : 0;

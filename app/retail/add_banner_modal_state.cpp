@@ -4,7 +4,8 @@
 
 namespace qv::retail {
 
-AddBannerModalState::AddBannerModalState(std::optional<QVariantMap> initialBanner) : initial_(std::move(initialBanner)) {
+AddBannerModalState::AddBannerModalState(std::optional<QVariantMap> initialBanner)
+    : initial_(std::move(initialBanner)) {
   if (!initial_) return;
   const QVariantMap& b = *initial_;
   titleText = read::text(b.value("title"));

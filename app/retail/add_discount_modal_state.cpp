@@ -89,7 +89,8 @@ QString AddDiscountModalState::productName(const QVariantMap& p) {
 QString AddDiscountModalState::productSku(const QVariantMap& p) { return read::text(p.value("sku")); }
 
 QStringList AddDiscountModalState::priceTags(const QVariantMap& p) {
-  QStringList tags{QStringLiteral("฿") + (read::absent(p.value("price")) ? QStringLiteral("0") : read::text(p.value("price")))};
+  QStringList tags{QStringLiteral("฿") +
+                   (read::absent(p.value("price")) ? QStringLiteral("0") : read::text(p.value("price")))};
   if (!read::absent(p.value("price_special"))) tags << QStringLiteral("S: ฿") + read::text(p.value("price_special"));
   if (!read::absent(p.value("price_jumbo"))) tags << QStringLiteral("J: ฿") + read::text(p.value("price_jumbo"));
   return tags;

@@ -21,7 +21,7 @@ class AddDiscountModalState {
   QString name, valueText;
   QString type = QStringLiteral("percentage");  // or "fixed"
   bool applyNormal = true, applySpecial = true, applyJumbo = true;
-  std::optional<QDateTime> start, end;  // local wall time, seconds 0
+  std::optional<QDateTime> start, end;    // local wall time, seconds 0
   QString scope = QStringLiteral("all");  // or "specific"
   QStringList chosenIds;                  // in the order they were chosen
   QString productSearch;
@@ -60,8 +60,7 @@ class AddDiscountModalState {
   static inline const QString kValueNotNumber = QStringLiteral("ตัวเลข");
   static inline const QString kUnset = QStringLiteral("วว/ดด/ปปปป --:--");
   static inline const QString kNoProducts = QStringLiteral("ไม่พบรายการสินค้าในหมวดหมู่นี้");
-  static inline const QString kAllScopeNote =
-      QStringLiteral("โปรโมชันนี้จะถูกนำไปใช้งานกับสินค้าทุกรายการในร้านโดยอัตโนมัติ");
+  static inline const QString kAllScopeNote = QStringLiteral("โปรโมชันนี้จะถูกนำไปใช้งานกับสินค้าทุกรายการในร้านโดยอัตโนมัติ");
 
  private:
   QList<QVariantMap> menu_, retail_;

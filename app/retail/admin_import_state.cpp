@@ -21,12 +21,13 @@ bool AdminImportDialogState::isPackProduct(const QVariantMap& entry) {
   if (flag.typeId() == QMetaType::QString && flag.toString() == QLatin1String("true")) return true;
   QString name = read::text(entry.value("name")).toLower();
   name.replace(QStringLiteral("เฮลโหล"), QStringLiteral("hello"));
-  static const QStringList kWords{QStringLiteral("แพ็ค"), QStringLiteral("แพค"),   QStringLiteral("แพ็ก"),
-                                  QStringLiteral("pack"), QStringLiteral("ลัง"),   QStringLiteral("ยกลัง"),
+  static const QStringList kWords{QStringLiteral("แพ็ค"),   QStringLiteral("แพค"),    QStringLiteral("แพ็ก"),
+                                  QStringLiteral("pack"),  QStringLiteral("ลัง"),     QStringLiteral("ยกลัง"),
                                   QStringLiteral("ยกโหล"), QStringLiteral("กล่องใหญ่")};
   for (const QString& w : kWords)
     if (name.contains(w)) return true;
-  static const QRegularExpression kTimes(QStringLiteral("(?:[x×*])\\s*\\d+"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression kTimes(QStringLiteral("(?:[x×*])\\s*\\d+"),
+                                         QRegularExpression::CaseInsensitiveOption);
   return kTimes.match(name).hasMatch();
 }
 
@@ -34,7 +35,8 @@ QCoro::Task<> AdminImportDialogState::fetchAdminProducts(std::shared_ptr<bool> a
   QString error;
   QList<QVariantMap> entries;
   try {
-    auto job = net::send({.url = ApiService::adminProducts(), .store = brandId, .token = accessToken, .timeoutMs = 60000});
+    auto job =
+        net::send({.url = ApiService::adminProducts(), .store = brandId, .token = accessToken, .timeoutMs = 60000});
     const ApiResponse r = co_await std::move(job);
     const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
     if (r.statusCode == 200 && doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true)) {
@@ -168,7 +170,7 @@ QVariantMap AdminImportDialogState::result() const {
 }
 
 QString AdminImportDialogState::resultLine() const {
-  const QString head = packFilter == kPack   ? QStringLiteral("ผลลัพธ์สินค้าแพ็ก (")
+  const QString head = packFilter == kPack ? QStringLiteral("ผลลัพธ์สินค้าแพ็ก (")
                        : packFilter == kAll ? QStringLiteral("ผลลัพธ์สินค้าทั้งหมด (")
                                             : QStringLiteral("ผลลัพธ์สินค้าเดี่ยว (");
   return head + QString::number(shown_.size()) + QStringLiteral(")");

@@ -62,12 +62,15 @@ std::shared_ptr<MasterProductScreenState> MasterProductScreenState::create() {
 }
 
 void MasterProductScreenState::setState(const std::function<void()>& change) {
-  ui::catalogue::changeAndRedraw(this, mounted_, &redrawQueued_, [this, &change] {
-    if (change) change();
-    ++changeCount_;
-  }, [this] {
-    if (mounted_) Q_EMIT changed();
-  });
+  ui::catalogue::changeAndRedraw(
+      this, mounted_, &redrawQueued_,
+      [this, &change] {
+        if (change) change();
+        ++changeCount_;
+      },
+      [this] {
+        if (mounted_) Q_EMIT changed();
+      });
 }
 
 void MasterProductScreenState::start() {
@@ -284,7 +287,7 @@ QCoro::Task<> MasterProductScreenState::syncMasterSortToSqlite(QList<QVariantMap
 }
 
 QCoro::Task<bool> MasterProductScreenState::persistMasterSortOrderPayload(QList<QVariantMap> items,
-                                                                           bool showErrorToast) {
+                                                                          bool showErrorToast) {
   auto self = shared_from_this();
   QString shop = brand();
   bool ok = false;
@@ -415,9 +418,7 @@ QString MasterProductScreenState::categoryName(const QVariant& categoryId) const
   return kGeneral;
 }
 
-QString MasterProductScreenState::getImageUrl(const QVariant& imageUrl) {
-  return pictureLink(imageUrl);
-}
+QString MasterProductScreenState::getImageUrl(const QVariant& imageUrl) { return pictureLink(imageUrl); }
 
 State::Geometry MasterProductScreenState::gridGeometry(double available, bool wide, const QString& size) {
   return ui::catalogue::productGrid(available, wide, size);
@@ -642,9 +643,9 @@ QCoro::Task<bool> MasterProductScreenState::saveMasterProductData(QVariantMap pr
     const ReorderResult placed =
         ReorderListHelper::applyExplicitDisplayPosition(sortedAllMasterProducts(), savedId, *position);
     setState([this, &placed] {
-    products = placed.rows;
-    ++productsRevision_;
-  });
+      products = placed.rows;
+      ++productsRevision_;
+    });
     auto job = persistMasterSortOrderPayload(placed.positions, false);
     co_await std::move(job);
   } else {
@@ -656,8 +657,8 @@ QCoro::Task<bool> MasterProductScreenState::saveMasterProductData(QVariantMap pr
 QCoro::Task<bool> MasterProductScreenState::deleteSingleProduct(QString id) {
   auto self = shared_from_this();
   try {
-    const QString url = ApiService::baseUrl() + QStringLiteral("/master-products/") +
-                        QString::fromLatin1(QUrl::toPercentEncoding(id));
+    const QString url =
+        ApiService::baseUrl() + QStringLiteral("/master-products/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
     auto job = send(QByteArrayLiteral("DELETE"), url, std::nullopt);
     const ApiResponse r = co_await std::move(job);
     if (!accepted(r)) {

@@ -82,8 +82,8 @@ QCoro::Task<PromotionReply> uploadPromotionPicture(PromotionSession session, QBy
   form += "--" + boundary + "--\r\n";
   headers.append({QByteArrayLiteral("Content-Type"), "multipart/form-data; boundary=" + boundary});
   try {
-    auto job = ApiService::send(QByteArrayLiteral("POST"), ApiService::upload(), headers, form,
-                                kPromotionRequestTimeoutMs);
+    auto job =
+        ApiService::send(QByteArrayLiteral("POST"), ApiService::upload(), headers, form, kPromotionRequestTimeoutMs);
     const ApiResponse r = co_await std::move(job);
     co_return decodeReply(r);
   } catch (const std::exception& e) {

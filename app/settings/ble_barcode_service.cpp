@@ -118,7 +118,8 @@ QCoro::Task<> BleBarcodeService::initialize(std::optional<QString> brandId) {
     // This platform has no Bluetooth LE link: without a choice the keyboard
     // mode, in which the POS reads a keyboard-wedge scanner.
     constexpr bool bleSupported = false;
-    changes.mode = ScannerInputMode::fromStorage(modeText.value_or(QString()), ScannerInputMode::recommended(bleSupported));
+    changes.mode =
+        ScannerInputMode::fromStorage(modeText.value_or(QString()), ScannerInputMode::recommended(bleSupported));
     changes.savedDeviceId = storedText(prefs, kSavedDeviceIdKey);
     changes.savedDeviceName = name;
     changes.isBleSupported = bleSupported;

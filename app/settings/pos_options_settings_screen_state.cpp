@@ -135,7 +135,8 @@ bool PosOptionsState::printerConfigured(const std::optional<QVariantMap>& row, c
 
 int PosOptionsState::copiesChoice(qint64 count) { return count > 1 ? 2 : 1; }
 
-PosOptionsState::PosOptionsSettingsScreenState(QString brandId, QObject* parent) : QObject(parent), brandId_(std::move(brandId)) {}
+PosOptionsState::PosOptionsSettingsScreenState(QString brandId, QObject* parent)
+    : QObject(parent), brandId_(std::move(brandId)) {}
 
 void PosOptionsState::open() {
   mounted_ = true;
@@ -708,8 +709,9 @@ QCoro::Task<> PosOptionsState::pickNotificationSound() {
   const std::optional<QString> stored = co_await std::move(copying);
   if (!stored) co_return;
   PreferenceStore& prefs = PreferenceStore::instance();
-  for (const QString& k : {QStringLiteral("notification_sound_path_") + brand, QStringLiteral("global_notification_sound_path"),
-                           QStringLiteral("last_selected_notification_sound")})
+  for (const QString& k :
+       {QStringLiteral("notification_sound_path_") + brand, QStringLiteral("global_notification_sound_path"),
+        QStringLiteral("last_selected_notification_sound")})
     if (!prefs.setString(k, *stored)) co_return;
   if (!prefs.setBool(QStringLiteral("notification_sound_enabled_") + brand, true)) co_return;
   if (!self || !self->mounted_) co_return;

@@ -123,8 +123,7 @@ class PosOptionsSettingsScreenState : public QObject {
   static QString soundsFolder();
   // The largest sound file taken (an alert is a short clip).
   static constexpr qint64 kMaxSoundBytes = 10 * 1024 * 1024;
-  static inline const QString kSoundTooLargeMessage =
-      QStringLiteral("ไฟล์เสียงใหญ่เกินไป กรุณาเลือกไฟล์ไม่เกิน 10 MB");
+  static inline const QString kSoundTooLargeMessage = QStringLiteral("ไฟล์เสียงใหญ่เกินไป กรุณาเลือกไฟล์ไม่เกิน 10 MB");
   // Copies a picked sound file to order_<store>.<ext> in the sounds folder;
   // nothing when the extension is not one of the five, the file is empty or
   // larger than kMaxSoundBytes, cannot be read or written, or the target

@@ -71,7 +71,8 @@ QString ScannerState::scannerCardText(const BleScannerState& sc) {
   if (sc.mode == ScannerInputMode::hidKeyboard)
     return sc.isBleSupported ? QStringLiteral("โหมด Keyboard HID (Fallback) — แตะเพื่อเปลี่ยนเป็น BLE")
                              : QStringLiteral("โหมด Keyboard HID (แนะนำ) — ใช้ได้ทั้งเครื่องสแกน USB และ Bluetooth");
-  if (sc.connectionStatus == BleScannerConnectionStatus::connected) return QStringLiteral("โหมด BLE Direct • เชื่อมต่อ แล้ว");
+  if (sc.connectionStatus == BleScannerConnectionStatus::connected)
+    return QStringLiteral("โหมด BLE Direct • เชื่อมต่อ แล้ว");
   if (!sc.isBleSupported) return QStringLiteral("โหมด BLE Direct — เครื่องนี้ไม่รองรับ BLE แตะเพื่อเปลี่ยนเป็น Keyboard HID");
   if (!sc.savedDeviceName || sc.savedDeviceName->trimmed().isEmpty())
     return QStringLiteral("โหมด BLE Direct (แนะนำ) — แตะเพื่อจับคู่เครื่องสแกน");
@@ -80,7 +81,8 @@ QString ScannerState::scannerCardText(const BleScannerState& sc) {
 
 QString ScannerState::modeSavedMessage(ScannerInputMode mode, bool synced) {
   return QStringLiteral("บันทึก ") +
-         (mode == ScannerInputMode::hidKeyboard ? QStringLiteral("Keyboard HID Mode") : QStringLiteral("BLE Direct Mode")) +
+         (mode == ScannerInputMode::hidKeyboard ? QStringLiteral("Keyboard HID Mode")
+                                                : QStringLiteral("BLE Direct Mode")) +
          (synced ? QStringLiteral(" และซิงค์ข้ามเครื่องแล้ว") : QStringLiteral(" ลงเครื่องแล้ว (ใช้งานแบบออฟไลน์ได้)"));
 }
 
@@ -93,7 +95,7 @@ QCoro::Task<> ScannerState::chooseMode(ScannerInputMode mode) {
   bool synced = false;
   try {
     auto sync = ApiService::syncScannerConfigToCloud(store.value_or(QString()),
-                                                      BleBarcodeService::instance().buildCloudConfigPayload());
+                                                     BleBarcodeService::instance().buildCloudConfigPayload());
     synced = co_await std::move(sync);
   } catch (const std::exception& e) {
     qCWarning(lcSettings).noquote() << "[Scanner] mode not synced:" << e.what();

@@ -65,7 +65,6 @@ QByteArray webpOf(const QByteArray& picture) {
   return out;
 }
 
-
 }  // namespace
 
 Self::StoreSettingsScreenState(QString brandId, QObject* parent) : QObject(parent), brandId_(std::move(brandId)) {}
@@ -406,8 +405,7 @@ QStringList Self::writeLocalCopies(const QString& brandId, const BrandSettingsSt
 }
 
 QString Self::partlySavedMessage(const QStringList& notWritten) {
-  return QStringLiteral("บันทึกข้อมูลร้านในระบบแล้ว แต่เก็บ%1ไว้ในเครื่องนี้ไม่สำเร็จ")
-      .arg(notWritten.join(QStringLiteral(", ")));
+  return QStringLiteral("บันทึกข้อมูลร้านในระบบแล้ว แต่เก็บ%1ไว้ในเครื่องนี้ไม่สำเร็จ").arg(notWritten.join(QStringLiteral(", ")));
 }
 
 QCoro::Task<bool> Self::saveSettings() {

@@ -48,9 +48,7 @@ QString ShopTheme::displayName() const {
   return read::absent(n) ? QStringLiteral("UNKNOWN THEME") : read::text(n).toUpper();
 }
 
-double ThemeGrid::cardWidth(double width) const {
-  return (width - 40 - (columns - 1) * horizontalSpacing) / columns;
-}
+double ThemeGrid::cardWidth(double width) const { return (width - 40 - (columns - 1) * horizontalSpacing) / columns; }
 double ThemeGrid::cardHeight(double width) const { return cardWidth(width) / 0.48 + 46; }
 
 ThemesState::ThemeSelectionScreenState(QObject* parent) : QObject(parent), imageHostBase(AppConfig::imageHostBase()) {
@@ -117,8 +115,7 @@ QCoro::Task<> ThemesState::loadThemes() {
     const QString brand = co_await std::move(brandJob);
     auto get = net::send({.url = ApiService::themes(), .store = brand, .token = token, .timeoutMs = kRequestTimeoutMs});
     const ApiResponse response = co_await std::move(get);
-    if (response.statusCode != 200)
-      throw std::runtime_error("API Error: " + std::to_string(response.statusCode));
+    if (response.statusCode != 200) throw std::runtime_error("API Error: " + std::to_string(response.statusCode));
     const QJsonDocument doc = QJsonDocument::fromJson(response.rawBody);
     if (!doc.isObject()) throw std::runtime_error("the answer is not a JSON object");
     const QVariantMap answer = doc.object().toVariantMap();

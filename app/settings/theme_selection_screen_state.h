@@ -1,7 +1,7 @@
 // The data behind the theme screen: the store's themes from "/themes" with
 // the theme in use and who may change it, the category filter, the grid's
-// column rule, the picture link rule and the apply through "/themes/apply". The screen draws the fields below and follows changed()
-// and toastRequested(); nothing changes after close().
+// column rule, the picture link rule and the apply through "/themes/apply". The screen draws the fields below and
+// follows changed() and toastRequested(); nothing changes after close().
 #pragma once
 
 #include <QObject>

@@ -38,8 +38,9 @@ QEasingCurve hubEaseInOut() {
 }
 QColor hubMix(QRgb from, QRgb to, double t) {
   const QColor a = QColor::fromRgba(from), b = QColor::fromRgba(to);
-  return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+  return QColor::fromRgbF(
+      float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+      float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 double hubLerp(double a, double b, double t) { return a + (b - a) * t; }
 constexpr double kCardRadius = 18;
@@ -100,8 +101,12 @@ ModernInteractiveCard::~ModernInteractiveCard() = default;
 
 double ModernInteractiveCard::scale() const { return hubLerp(scaleFrom_, scaleTo_, scaleTween_->value()); }
 double ModernInteractiveCard::hoverDepth() const { return hoverTween_->value(); }
-QColor ModernInteractiveCard::borderColor() const { return hubMix(stock_palette::kHubCardBorder, pal::kStone300, hoverDepth()); }
-QColor ModernInteractiveCard::groundColor() const { return hubMix(ui::scale::kWhite, stock_palette::kHubCardHover, hoverDepth()); }
+QColor ModernInteractiveCard::borderColor() const {
+  return hubMix(stock_palette::kHubCardBorder, pal::kStone300, hoverDepth());
+}
+QColor ModernInteractiveCard::groundColor() const {
+  return hubMix(ui::scale::kWhite, stock_palette::kHubCardHover, hoverDepth());
+}
 
 void ModernInteractiveCard::aim() {
   const double target = pressed_ ? kPressedScale : hovered_ ? kHoveredScale : 1.0;
@@ -149,10 +154,10 @@ QWidget* tileContent(const QString& emoji, QRgb ground, const QString& title, co
   auto* inner = new QWidget;
   auto* t = ui::form::label(title, {15, QFont::Bold, pal::kStone800}, inner, ui::form::Fit::OneLine);
   auto* s = ui::form::label(subtitle, {12, QFont::Normal, ui::colors::kSlate500}, inner, ui::form::Fit::Wrap);
-  inner->setLayout(ui::row({ui::form::mark(ui::form::emojiMark(emoji, ground, 44, 13, 20), inner),
-                            ui::item(ui::column({t, s}, 2), 1),
-                            ui::form::label(QStringLiteral("›"), {20, QFont::Bold, ui::scale::kSlate400}, inner)},
-                           12));
+  inner->setLayout(ui::row(
+      {ui::form::mark(ui::form::emojiMark(emoji, ground, 44, 13, 20), inner), ui::item(ui::column({t, s}, 2), 1),
+       ui::form::label(QStringLiteral("›"), {20, QFont::Bold, ui::scale::kSlate400}, inner)},
+      12));
   return inner;
 }
 
@@ -174,15 +179,16 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   setObjectName("InventoryScreen");
   column_ = new QWidget(this);
   // The drawer's button on a root page, a back arrow above another.
-  auto* menu = new ui::WayOutButton({}, [] { openAppDrawer(QStringLiteral("inventory")); },
-                                    QColor::fromRgba(ui::colors::kSuccess), column_);
+  auto* menu = new ui::WayOutButton(
+      {}, [] { openAppDrawer(QStringLiteral("inventory")); }, QColor::fromRgba(ui::colors::kSuccess), column_);
   menu->setObjectName("hub_menu");
   menu->setFixedSize(44, 44);
   menu->setAutoRaise(false);
-  menu->setStyleSheet(QStringLiteral("QToolButton{background:white;border:1px solid %1;border-radius:22px;}").arg(ui::css(ui::scale::kSlate200)));
+  menu->setStyleSheet(QStringLiteral("QToolButton{background:white;border:1px solid %1;border-radius:22px;}")
+                          .arg(ui::css(ui::scale::kSlate200)));
   auto* title = ui::form::label(kTitle, {20, 800, pal::kStone800, QStringLiteral("Kanit")}, column_);
-  auto* sub = ui::form::label(QStringLiteral("จัดการสต็อกสินค้าและวัตถุดิบทั้งหมดในหน้าเดียว"), {12, QFont::Normal, ui::colors::kSlate500},
-                              column_);
+  auto* sub = ui::form::label(QStringLiteral("จัดการสต็อกสินค้าและวัตถุดิบทั้งหมดในหน้าเดียว"),
+                              {12, QFont::Normal, ui::colors::kSlate500}, column_);
   auto* section = ui::form::label(QStringLiteral("🍴 วัตถุดิบ & สูตรในห้องครัว"), {15, QFont::Bold, pal::kStone800}, column_);
   auto* tag = ui::form::pill(QStringLiteral("ในครัว"), ui::colors::kSuccess, ui::scale::kGreen50, column_);
   const auto push = [](QWidget* (*make)()) {
@@ -190,40 +196,43 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
       if (Navigator* nav = Navigator::global()) nav->push(make());
     };
   };
-  auto* list = tile(QStringLiteral("🌿"), ui::colors::kSuccess, kIngredientTile,
-                    QStringLiteral("ดูยอดคงเหลือ รับเข้าสต็อก ตัดของเสีย และเพิ่มวัตถุดิบในหน้าเดียว"),
-                    push([]() -> QWidget* { return new ingredients::IngredientListScreen; }), "tile_ingredients", column_);
-  auto* history = tile(QStringLiteral("🧾"), pal::kViolet50, kHistoryTile,
-                       QStringLiteral("ดูรายการรับเข้า ขาย ตัดสต็อกตามสูตร และปรับยอดวัตถุดิบย้อนหลัง"),
-                       push([]() -> QWidget* { return new ingredients::IngredientHistoryScreen; }), "tile_history", column_);
+  auto* list =
+      tile(QStringLiteral("🌿"), ui::colors::kSuccess, kIngredientTile,
+           QStringLiteral("ดูยอดคงเหลือ รับเข้าสต็อก ตัดของเสีย และเพิ่มวัตถุดิบในหน้าเดียว"),
+           push([]() -> QWidget* { return new ingredients::IngredientListScreen; }), "tile_ingredients", column_);
+  auto* history =
+      tile(QStringLiteral("🧾"), pal::kViolet50, kHistoryTile,
+           QStringLiteral("ดูรายการรับเข้า ขาย ตัดสต็อกตามสูตร และปรับยอดวัตถุดิบย้อนหลัง"),
+           push([]() -> QWidget* { return new ingredients::IngredientHistoryScreen; }), "tile_history", column_);
   // The shop floor's ready-to-sell goods.
-  auto* shopSection = ui::form::label(QStringLiteral("🏪 สินค้าสำเร็จรูป (พร้อมขาย)"), {15, QFont::Bold, pal::kStone800}, column_);
+  auto* shopSection =
+      ui::form::label(QStringLiteral("🏪 สินค้าสำเร็จรูป (พร้อมขาย)"), {15, QFont::Bold, pal::kStone800}, column_);
   auto* shopTag = ui::form::pill(QStringLiteral("หน้าร้าน"), pal::kSky700, pal::kSky50, column_);
   const auto pushNamed = [](const char* route) {
     return [route] {
       if (Navigator* nav = Navigator::global())
-        if (QWidget* screen = buildNamedRoute(QString::fromLatin1(route))) nav->push(screen, QString::fromLatin1(route));
+        if (QWidget* screen = buildNamedRoute(QString::fromLatin1(route)))
+          nav->push(screen, QString::fromLatin1(route));
     };
   };
-  auto* balance = tile(QStringLiteral("📦"), pal::kSky50, kBalanceTile,
-                       QStringLiteral("เช็คสต็อกสินค้า คัดกรองของใกล้หมด และวิเคราะห์สุขภาพคลัง"),
-                       push([]() -> QWidget* { return new StockBalanceScreen(QStringLiteral("all")); }), "tile_stock_balance",
-                       column_);
+  auto* balance = tile(
+      QStringLiteral("📦"), pal::kSky50, kBalanceTile, QStringLiteral("เช็คสต็อกสินค้า คัดกรองของใกล้หมด และวิเคราะห์สุขภาพคลัง"),
+      push([]() -> QWidget* { return new StockBalanceScreen(QStringLiteral("all")); }), "tile_stock_balance", column_);
   auto* receive = tile(QStringLiteral("▦"), ui::colors::kSuccess, kReceiveTile,
                        QStringLiteral("สแกนรับสินค้าเข้าคลัง ตัดของเสีย หรือปรับปรุงยอดในหน้าเดียว"), pushNamed("/receive"),
                        "tile_receive_stock", column_);
   auto* imports = tile(QStringLiteral("🕘"), ui::colors::kSlate100, kImportHistoryTile,
                        QStringLiteral("ตรวจสอบล็อตและบิลการรับสินค้าย้อนหลังทั้งหมดอย่างละเอียด"),
                        push([]() -> QWidget* { return new StockImportHistoryScreen; }), "tile_stock_history", column_);
-  auto* receipt = tile(QStringLiteral("🧾"), pal::kEmerald50, kReceiptTile,
-                       QStringLiteral("ถ่ายรูปบิล Makro, Lotus หรือตลาดสด เพื่ออ่านและรับเข้าหลายรายการอัตโนมัติ"),
-                       push([]() -> QWidget* { return new ingredients::IngredientReceiveScreen(false); }), "tile_receipt",
-                       column_);
-  column_->setLayout(ui::column({ui::row({menu, ui::column({title, sub}, 2), ui::stretch()}, 12), ui::space(12),
-                                 ui::row({section, ui::stretch(), tag}, 8), list, receipt, history, ui::space(10),
-                                 ui::row({shopSection, ui::stretch(), shopTag}, 8), balance, receive, imports,
-                                 ui::stretch()},
-                                10));
+  auto* receipt =
+      tile(QStringLiteral("🧾"), pal::kEmerald50, kReceiptTile,
+           QStringLiteral("ถ่ายรูปบิล Makro, Lotus หรือตลาดสด เพื่ออ่านและรับเข้าหลายรายการอัตโนมัติ"),
+           push([]() -> QWidget* { return new ingredients::IngredientReceiveScreen(false); }), "tile_receipt", column_);
+  column_->setLayout(
+      ui::column({ui::row({menu, ui::column({title, sub}, 2), ui::stretch()}, 12), ui::space(12),
+                  ui::row({section, ui::stretch(), tag}, 8), list, receipt, history, ui::space(10),
+                  ui::row({shopSection, ui::stretch(), shopTag}, 8), balance, receive, imports, ui::stretch()},
+                 10));
 }
 
 void InventoryScreen::resizeEvent(QResizeEvent*) {

@@ -52,7 +52,8 @@ QCoro::Task<StockApi::SubmitOutcome> StockApi::submit(QString url, QString token
 QCoro::Task<StockApi::ReadAnswer> StockApi::read(QString path, QString brandId, QString token) {
   QString url = ApiService::baseUrl() + path;
   if (!brandId.isEmpty()) url += QStringLiteral("?brand_id=") + QString::fromLatin1(QUrl::toPercentEncoding(brandId));
-  auto job = net::send({.url = url, .store = brandId, .token = token, .timeoutMs = kTimeoutMs, .auth = net::Auth::PosToken});
+  auto job =
+      net::send({.url = url, .store = brandId, .token = token, .timeoutMs = kTimeoutMs, .auth = net::Auth::PosToken});
   const ApiResponse r = co_await std::move(job);
   ReadAnswer a;
   a.status = r.statusCode;

@@ -162,7 +162,8 @@ QByteArray StockDraftState::requestBody(StockKind kind, const QList<QVariantMap>
     if (kind == StockKind::Receive) {
       items.append(QJsonObject{{"product_id", read::text(d.value("product_id"))}, {"qty", q}});
     } else {
-      const QString pid = read::absent(d.value("product_id")) ? read::text(d.value("id")) : read::text(d.value("product_id"));
+      const QString pid =
+          read::absent(d.value("product_id")) ? read::text(d.value("id")) : read::text(d.value("product_id"));
       items.append(QJsonObject{{"product_id", pid}, {"qty", q}, {"type", read::text(d.value("type"))}});
     }
   }
@@ -200,7 +201,8 @@ QCoro::Task<> StockDraftState::submitToCloud(QString reference) {
     auto brandJob = StorageService::getBrandId();
     const QString stored = co_await std::move(brandJob);
     const QString brand = stored.trimmed();
-    if (k == StockKind::Receive && (brand.isEmpty() || !token || token->isEmpty())) throw std::runtime_error(kReceiveNoAuth.toStdString());
+    if (k == StockKind::Receive && (brand.isEmpty() || !token || token->isEmpty()))
+      throw std::runtime_error(kReceiveNoAuth.toStdString());
     if (k == StockKind::Adjust && (!token || token->isEmpty())) throw std::runtime_error(kAdjustNoToken.toStdString());
     if (k == StockKind::Adjust && brand.isEmpty()) throw std::runtime_error(kAdjustNoBrand.toStdString());
     if (!self) co_return;

@@ -17,16 +17,20 @@ namespace {
 
 QString draftUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-QString kindKey(StockKind kind) { return kind == StockKind::Receive ? QStringLiteral("receive") : QStringLiteral("adjust"); }
+QString kindKey(StockKind kind) {
+  return kind == StockKind::Receive ? QStringLiteral("receive") : QStringLiteral("adjust");
+}
 
 // The tables this folder writes, on any file (an older one included).
 void ensureStockTables(db::Connection& c) {
-  c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS stock_drafts (id TEXT PRIMARY KEY, product_id TEXT, "
-                           "barcode TEXT, name TEXT, qty INTEGER)"));
+  c.execute(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS stock_drafts (id TEXT PRIMARY KEY, product_id TEXT, "
+                     "barcode TEXT, name TEXT, qty INTEGER)"));
   DatabaseHelper::ensureStockAdjustmentDraftsTable(c);
   CatalogueReads::ensureBarcodeIndex(c);
-  c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS stock_submit_batches (kind TEXT PRIMARY KEY, "
-                           "idempotency_key TEXT NOT NULL, body TEXT NOT NULL, parts TEXT NOT NULL, created_at TEXT)"));
+  c.execute(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS stock_submit_batches (kind TEXT PRIMARY KEY, "
+                     "idempotency_key TEXT NOT NULL, body TEXT NOT NULL, parts TEXT NOT NULL, created_at TEXT)"));
 }
 
 QCoro::Task<std::shared_ptr<db::Database>> stockDatabase() {
@@ -95,8 +99,8 @@ QCoro::Task<QList<QVariantMap>> StockDraftStore::saveToDraft(QVariantMap product
   const QString productId = read::text(product.value("id"));
   const QString id = draftUuid();
   auto job = d->transaction([=](db::Connection& c) -> db::Rows {
-    const db::Rows rows = c.query(QStringLiteral("SELECT qty FROM stock_drafts WHERE product_id = ? ORDER BY rowid LIMIT 1"),
-                                  {productId});
+    const db::Rows rows = c.query(
+        QStringLiteral("SELECT qty FROM stock_drafts WHERE product_id = ? ORDER BY rowid LIMIT 1"), {productId});
     if (!rows.isEmpty()) {
       const qint64 sum = qty + wholeCount(rows.first().value("qty"));
       if (sum > 0)
@@ -119,9 +123,9 @@ QCoro::Task<> StockDraftStore::addToDraft(QVariantMap product, qint64 qty, QStri
   if (read::absent(product.value("id"))) productId = read::text(product.value("product_id"));
   const QString id = draftUuid();
   auto job = d->transaction([=](db::Connection& c) {
-    const db::Rows rows = c.query(
-        QStringLiteral("SELECT qty FROM stock_adjustment_drafts WHERE product_id = ? AND type = ? LIMIT 1"),
-        {productId, type});
+    const db::Rows rows =
+        c.query(QStringLiteral("SELECT qty FROM stock_adjustment_drafts WHERE product_id = ? AND type = ? LIMIT 1"),
+                {productId, type});
     if (!rows.isEmpty()) {
       const qint64 sum = qty + wholeCount(rows.first().value("qty"));
       if (sum != 0)
@@ -131,10 +135,11 @@ QCoro::Task<> StockDraftStore::addToDraft(QVariantMap product, qint64 qty, QStri
         c.execute(QStringLiteral("DELETE FROM stock_adjustment_drafts WHERE product_id = ? AND type = ?"),
                   {productId, type});
     } else if (qty != 0) {
-      c.execute(QStringLiteral("INSERT INTO stock_adjustment_drafts(id, product_id, barcode, sku, name, image_url, qty, "
-                               "type) VALUES(?,?,?,?,?,?,?,?)"),
-                {id, productId, product.value("barcode"), product.value("sku"), product.value("name"), pictureName,
-                 qty, type});
+      c.execute(
+          QStringLiteral("INSERT INTO stock_adjustment_drafts(id, product_id, barcode, sku, name, image_url, qty, "
+                         "type) VALUES(?,?,?,?,?,?,?,?)"),
+          {id, productId, product.value("barcode"), product.value("sku"), product.value("name"), pictureName, qty,
+           type});
     }
   });
   co_await std::move(job);

@@ -90,8 +90,9 @@ void StockBalanceScreenState::setItems(QList<QVariantMap> items) {
   statusKeys_.reserve(allItems.size());
   for (const QVariantMap& r : allItems) {
     // A search text is one line, so it never spans two fields.
-    searchKeys_ << (read::text(r.value("name")).toLower() + QLatin1Char('\n') + read::text(r.value("barcode")).toLower() +
-                    QLatin1Char('\n') + read::text(r.value("sku")).toLower());
+    searchKeys_ << (read::text(r.value("name")).toLower() + QLatin1Char('\n') +
+                    read::text(r.value("barcode")).toLower() + QLatin1Char('\n') +
+                    read::text(r.value("sku")).toLower());
     statusKeys_ << statusKey(statusOf(wholeCount(r.value("quantity"))));
   }
 }

@@ -95,7 +95,10 @@ QString formatTime(const QVariant& iso) {
   if (!dt.isValid()) dt = QDateTime::fromString(t, Qt::ISODate);
   if (!dt.isValid()) return QStringLiteral("-");
   const QDateTime l = dt.toLocalTime();
-  return QStringLiteral("%1/%2/%3 %4").arg(l.date().day()).arg(l.date().month()).arg(l.date().year())
+  return QStringLiteral("%1/%2/%3 %4")
+      .arg(l.date().day())
+      .arg(l.date().month())
+      .arg(l.date().year())
       .arg(l.time().toString(QStringLiteral("HH:mm")));
 }
 
@@ -111,7 +114,8 @@ QString pictureUrl(const QString& imageBase, const QString& brandId, const QStri
   while (brand.startsWith(QLatin1Char('/'))) brand.remove(0, 1);
   while (brand.endsWith(QLatin1Char('/'))) brand.chop(1);
   const bool inFolder = brand.isEmpty() || path == brand || path.startsWith(brand + QLatin1Char('/'));
-  const QString url = inFolder ? base + QLatin1Char('/') + path : base + QLatin1Char('/') + brand + QLatin1Char('/') + path;
+  const QString url =
+      inFolder ? base + QLatin1Char('/') + path : base + QLatin1Char('/') + brand + QLatin1Char('/') + path;
   return wrapWebCorsProxy(url);
 }
 

@@ -26,7 +26,7 @@ class TableFormState {
     // The edited table's 1-based place in the screen's sorted list; none
     // falls back to its sort_order + 1.
     std::optional<qint64> displayPosition;
-    QString selectedZone;              // the screen's zone filter
+    QString selectedZone;  // the screen's zone filter
     QString defaultPrefix;
     qint64 nextNumber = 1;
   };

@@ -47,7 +47,9 @@ namespace {
 using State = TableManagementScreenState;
 
 QString tableIdOf(const QVariantMap& t) { return read::absent(t.value("id")) ? QString() : read::text(t.value("id")); }
-QString labelOf(const QVariantMap& t) { return read::absent(t.value("label")) ? QString() : read::text(t.value("label")); }
+QString labelOf(const QVariantMap& t) {
+  return read::absent(t.value("label")) ? QString() : read::text(t.value("label"));
+}
 
 // {"success": true} of a JSON object body.
 bool saidSuccess(const QByteArray& body) {
@@ -199,8 +201,8 @@ std::optional<QString> TableManagementScreenState::qrModeFromSettings(const QJso
                                  : QJsonObject();
   QString mode;
   bool found = false;
-  for (const QJsonValue& v : {brandObj.value(QStringLiteral("table_qr_mode")), config.value(QStringLiteral("table_qr_mode")),
-                              config.value(QStringLiteral("qr_mode"))})
+  for (const QJsonValue& v : {brandObj.value(QStringLiteral("table_qr_mode")),
+                              config.value(QStringLiteral("table_qr_mode")), config.value(QStringLiteral("qr_mode"))})
     if (!v.isUndefined() && !v.isNull()) {
       mode = read::text(read::fromJson(v));
       found = true;
@@ -376,7 +378,8 @@ QCoro::Task<> TableManagementScreenState::fetchTablesData() {
   ++loadsFinished_;
   if (cached) {
     QStringList order;
-    if (!shop.isEmpty()) order = PreferenceStore::instance().getStringList(kZoneOrderKeyPrefix + shop).value_or(QStringList());
+    if (!shop.isEmpty())
+      order = PreferenceStore::instance().getStringList(kZoneOrderKeyPrefix + shop).value_or(QStringList());
     setState([this, &cached, &order] {
       tables = *cached;
       if (!order.isEmpty()) zoneOrder = order;
@@ -406,17 +409,18 @@ std::optional<QVariantMap> TableManagementScreenState::mirrorRow(const QString& 
   const bool inactive = active.typeId() == QMetaType::Bool && !active.toBool();
   QVariant order{QMetaType::fromType<qint64>()};
   if (const std::optional<qint64> n = NaturalSortHelper::parseSortOrder(t.value("sort_order"))) order = *n;
-  return QVariantMap{{"id", id},
-                     {"brand_id", brandId},
-                     {"label", labelOf(t)},
-                     {"zone", zone.isEmpty() ? kGeneralZone : zone},
-                     {"capacity", capacity},
-                     {"status", read::absent(t.value("status")) ? QStringLiteral("available") : read::text(t.value("status"))},
-                     {"access_token", read::absent(t.value("access_token")) ? QString() : read::text(t.value("access_token"))},
-                     {"is_active", inactive ? 0 : 1},
-                     {"sort_order", order},
-                     {"created_at", read::absent(t.value("created_at")) ? QVariant(QMetaType::fromType<QString>())
-                                                                        : QVariant(read::text(t.value("created_at")))}};
+  return QVariantMap{
+      {"id", id},
+      {"brand_id", brandId},
+      {"label", labelOf(t)},
+      {"zone", zone.isEmpty() ? kGeneralZone : zone},
+      {"capacity", capacity},
+      {"status", read::absent(t.value("status")) ? QStringLiteral("available") : read::text(t.value("status"))},
+      {"access_token", read::absent(t.value("access_token")) ? QString() : read::text(t.value("access_token"))},
+      {"is_active", inactive ? 0 : 1},
+      {"sort_order", order},
+      {"created_at", read::absent(t.value("created_at")) ? QVariant(QMetaType::fromType<QString>())
+                                                         : QVariant(read::text(t.value("created_at")))}};
 }
 
 QCoro::Task<> TableManagementScreenState::cacheTablesToSqlite(QString shop, QList<QVariantMap> rows) {
@@ -728,8 +732,8 @@ QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QStri
   if (!mounted_) co_return;
   const std::optional<qint64> position = read::integer(table.value("display_order"));
   const QJsonValue data = QJsonDocument::fromJson(r.rawBody).object().value(QStringLiteral("data"));
-  const QString id = data.isObject() ? read::text(read::fromJson(data.toObject().value(QStringLiteral("id"))))
-                                     : tableIdOf(table);
+  const QString id =
+      data.isObject() ? read::text(read::fromJson(data.toObject().value(QStringLiteral("id")))) : tableIdOf(table);
   if (position && *position > 0 && !id.isEmpty()) {
     const ReorderResult placed = ReorderListHelper::applyExplicitDisplayPosition(sortedAllTables(), id, *position);
     setState([this, rows = placed.rows] { tables = rows; });
@@ -920,10 +924,10 @@ QCoro::Task<bool> TableManagementScreenState::moveTablesQuietly(QStringList ids,
   QByteArray answer;
   QVariantList list;
   for (const QString& id : ids) list << id;
-  auto posting = postBody(QVariantMap{{"action", QStringLiteral("batch_update_zone")}, {"zone", zone}, {"table_ids", list}},
-                          &answer);
+  auto posting = postBody(
+      QVariantMap{{"action", QStringLiteral("batch_update_zone")}, {"zone", zone}, {"table_ids", list}}, &answer);
   const std::optional<int> status = co_await std::move(posting);
-  co_return status && accepted(*status) && saidSuccess(answer);
+  co_return status&& accepted(*status) && saidSuccess(answer);
 }
 
 QCoro::Task<> TableManagementScreenState::mirrorAll() {
@@ -1056,7 +1060,8 @@ QCoro::Task<bool> TableManagementScreenState::assignTableToZone(QString tableId,
   };
   auto mirroring = writeMirror(shop, tableId, target);
   co_await std::move(mirroring);
-  QVariantMap move{{"action", QStringLiteral("batch_update_zone")}, {"zone", target}, {"table_ids", QVariantList{tableId}}};
+  QVariantMap move{
+      {"action", QStringLiteral("batch_update_zone")}, {"zone", target}, {"table_ids", QVariantList{tableId}}};
   if (!shop.isEmpty()) move.insert(QStringLiteral("brand_id"), shop);
   QByteArray answer;
   auto posting = postBody(move, &answer);
@@ -1117,12 +1122,14 @@ QString TableManagementScreenState::buildTableNfcPayload(const QVariantMap& t, c
     return webBase + QStringLiteral("/shop/") + shop + QStringLiteral("/table/") + id + token;
   // Form encoding: unreserved characters kept, a blank as "+".
   const auto component = [](const QString& v) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(v, QByteArrayLiteral(" "))).replace(QLatin1Char(' '), QLatin1Char('+'));
+    return QString::fromLatin1(QUrl::toPercentEncoding(v, QByteArrayLiteral(" ")))
+        .replace(QLatin1Char(' '), QLatin1Char('+'));
   };
   QStringList query;
   if (!token.isEmpty()) query << QStringLiteral("token=") + component(token);
   if (!label.isEmpty()) query << QStringLiteral("label=") + component(label);
-  const QString path = id.isEmpty() ? QString() : QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
+  const QString path =
+      id.isEmpty() ? QString() : QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
   return QStringLiteral("quorvane://table") + path + QStringLiteral("?") + query.join(QLatin1Char('&'));
 }
 
@@ -1174,7 +1181,8 @@ QCoro::Task<> TableManagementScreenState::cancelNfcWrite() {
   auto self = shared_from_this();
   auto cancelling = quorvane::Messenger::instance().invokeMethod(kNfcChannel, QStringLiteral("cancelNfcWrite"));
   const quorvane::MethodReply r = co_await std::move(cancelling);
-  if (!r.ok()) qCWarning(lcTables).noquote() << "[TABLES] The NFC write could not be cancelled:" << quorvane::describe(r);
+  if (!r.ok())
+    qCWarning(lcTables).noquote() << "[TABLES] The NFC write could not be cancelled:" << quorvane::describe(r);
 }
 
 }  // namespace qv::tables

@@ -28,8 +28,7 @@ namespace qv::tables {
 
 struct TableQrRequest;
 
-class TableManagementScreenState : public QObject,
-                                   public std::enable_shared_from_this<TableManagementScreenState> {
+class TableManagementScreenState : public QObject, public std::enable_shared_from_this<TableManagementScreenState> {
   Q_OBJECT
  public:
   static constexpr int kRequestTimeoutMs = 60000;
@@ -70,10 +69,9 @@ class TableManagementScreenState : public QObject,
   static inline const QString kZoneOrderFailed = QStringLiteral("บันทึกลำดับโซนไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
   static inline const QString kCannotDeleteGeneral = QStringLiteral("ไม่สามารถลบโซนทั่วไปได้");
   static inline const QString kZoneMoveFailedPrefix = QStringLiteral("ย้ายโซนไม่สำเร็จ: ");
-  static inline const QStringList kZoneSuggestions{QStringLiteral("ห้องแอร์"), QStringLiteral("ระเบียง"),
-                                                   QStringLiteral("VIP"),      QStringLiteral("ชั้น 2"),
-                                                   QStringLiteral("หน้าร้าน"), QStringLiteral("ในสวน"),
-                                                   QStringLiteral("ดาดฟ้า")};
+  static inline const QStringList kZoneSuggestions{
+      QStringLiteral("ห้องแอร์"), QStringLiteral("ระเบียง"), QStringLiteral("VIP"),  QStringLiteral("ชั้น 2"),
+      QStringLiteral("หน้าร้าน"), QStringLiteral("ในสวน"),  QStringLiteral("ดาดฟ้า")};
   static QString zoneExists(const QString& name) { return QStringLiteral("มีโซน \"%1\" อยู่แล้ว").arg(name); }
 
   using Toast = ui::catalogue::Toast;
@@ -208,8 +206,7 @@ class TableManagementScreenState : public QObject,
   static QString shopNameFromSettings(const QJsonObject& body);
 
   // ----------------------------------------------------------------- NFC
-  static QString buildTableNfcPayload(const QVariantMap& table, const QString& screenBrandId,
-                                      const QString& webBase);
+  static QString buildTableNfcPayload(const QVariantMap& table, const QString& screenBrandId, const QString& webBase);
   QString buildTableNfcPayload(const QVariantMap& table) const;
   QCoro::Task<> writeTableToNfc(QVariantMap table);
   QCoro::Task<> cancelNfcWrite();
@@ -255,8 +252,7 @@ class TableManagementScreenState : public QObject,
   const TableIndex& tableIndex() const;
   mutable TableIndex index_;
   QCoro::Task<QString> brand();
-  QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body,
-                                HttpHeaders extra = {});
+  QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body, HttpHeaders extra = {});
   QCoro::Task<std::optional<int>> postBody(QVariantMap body, QByteArray* answer = nullptr);
   QCoro::Task<bool> moveTablesQuietly(QStringList ids, QString zone);
   QCoro::Task<> mirrorAll();

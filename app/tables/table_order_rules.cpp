@@ -129,19 +129,20 @@ QVariantMap cartLineFromTableLine(const QVariantMap& t, const QString& draftId) 
   if (read::absent(q)) q = QStringLiteral("1");
   const std::optional<double> n = read::number(q);
   const qint64 qty = n ? qint64(*n) : 1;
-  QVariantMap c{{"order_item_id", lineId},
-                {"order_id", draftId},
-                {"id", t.value("product_id")},
-                {"name", orDefault(t.value("product_name"), QStringLiteral("สินค้า"))},
-                {"image_url", t.value("image_url")},
-                {"local_image_path", t.value("local_image_path")},
-                {"variant", read::absent(t.value("variant")) ? QStringLiteral("normal") : read::text(t.value("variant"))},
-                {"price", orDefault(t.value("price"), 0.0)},
-                {"original_price", orDefault(t.value("original_price"), orDefault(t.value("price"), 0.0))},
-                {"discount", orDefault(t.value("discount"), 0.0)},
-                {"promotion_snapshot", t.value("promotion_snapshot")},
-                {"qty", qty},
-                {"toppings_snapshot", t.value("toppings_snapshot")}};
+  QVariantMap c{
+      {"order_item_id", lineId},
+      {"order_id", draftId},
+      {"id", t.value("product_id")},
+      {"name", orDefault(t.value("product_name"), QStringLiteral("สินค้า"))},
+      {"image_url", t.value("image_url")},
+      {"local_image_path", t.value("local_image_path")},
+      {"variant", read::absent(t.value("variant")) ? QStringLiteral("normal") : read::text(t.value("variant"))},
+      {"price", orDefault(t.value("price"), 0.0)},
+      {"original_price", orDefault(t.value("original_price"), orDefault(t.value("price"), 0.0))},
+      {"discount", orDefault(t.value("discount"), 0.0)},
+      {"promotion_snapshot", t.value("promotion_snapshot")},
+      {"qty", qty},
+      {"toppings_snapshot", t.value("toppings_snapshot")}};
   if (!read::absent(t.value("note"))) c.insert("note", read::text(t.value("note")));
   if (read::isTrue(t.value("is_pos_topping_standalone"))) c.insert("is_pos_topping_standalone", true);
   return c;
@@ -193,7 +194,8 @@ int addProductToTableLines(QVariantList& lines, const QVariantMap& product, cons
     if (lines[i].typeId() != QMetaType::QVariantMap) continue;
     QVariantMap l = lines[i].toMap();
     if (cart::isCancelledItem(l) || !isStaffLine(l) || productKeyOf(l) != key) continue;
-    const QString variant = read::absent(l.value("variant")) ? QStringLiteral("normal") : read::trimmed(l.value("variant"));
+    const QString variant =
+        read::absent(l.value("variant")) ? QStringLiteral("normal") : read::trimmed(l.value("variant"));
     if (variant != QLatin1String("normal") || !read::trimmed(l.value("note")).isEmpty() ||
         !cart::decodeToppingsList(l.value("toppings_snapshot")).isEmpty())
       continue;
@@ -211,28 +213,29 @@ int addProductToTableLines(QVariantList& lines, const QVariantMap& product, cons
     productId = QVariant();
   else
     productId = read::text(productId);
-  const QVariant finalPrice = read::absent(linePrice.value("final")) ? linePrice.value("price") : linePrice.value("final");
-  QVariantMap line{
-      {"id", cart::newUuid()},
-      {"order_id", orderId},
-      {"product_id", productId},
-      {"product_name", product.value("name")},
-      {"variant", QStringLiteral("normal")},
-      {"price", finalPrice},
-      {"original_price", linePrice.value("original")},
-      {"discount", linePrice.value("discount")},
-      {"promotion_snapshot", linePrice.value("promotion_snapshot")},
-      {"quantity", 1},
-      {"qty", 1},
-      {"status", QStringLiteral("active")},
-      {"created_at", addTime},
-      {"is_local", true},
-      {"has_staff_addition", true},
-      {"staff_id", staffId},
-      {"image_url", read::absent(product.value("image_url")) ? product.value("image_name") : product.value("image_url")},
-      {"local_image_path", product.value("local_image_path")},
-      {"note", QVariant()},
-      {"toppings_snapshot", QVariantList()}};
+  const QVariant finalPrice =
+      read::absent(linePrice.value("final")) ? linePrice.value("price") : linePrice.value("final");
+  QVariantMap line{{"id", cart::newUuid()},
+                   {"order_id", orderId},
+                   {"product_id", productId},
+                   {"product_name", product.value("name")},
+                   {"variant", QStringLiteral("normal")},
+                   {"price", finalPrice},
+                   {"original_price", linePrice.value("original")},
+                   {"discount", linePrice.value("discount")},
+                   {"promotion_snapshot", linePrice.value("promotion_snapshot")},
+                   {"quantity", 1},
+                   {"qty", 1},
+                   {"status", QStringLiteral("active")},
+                   {"created_at", addTime},
+                   {"is_local", true},
+                   {"has_staff_addition", true},
+                   {"staff_id", staffId},
+                   {"image_url", read::absent(product.value("image_url")) ? product.value("image_name")
+                                                                          : product.value("image_url")},
+                   {"local_image_path", product.value("local_image_path")},
+                   {"note", QVariant()},
+                   {"toppings_snapshot", QVariantList()}};
   if (standalone) line.insert("is_pos_topping_standalone", true);
   lines << line;
   return int(lines.size()) - 1;
@@ -286,7 +289,8 @@ QVariantMap localOrderRow(const QVariantMap& order, const QString& id, const QSt
       {"table_access_token", read::absent(order.value("table_access_token"))
                                  ? QVariant()
                                  : QVariant(read::text(order.value("table_access_token")))},
-      {"channel", read::absent(order.value("channel")) ? QStringLiteral("staff_pos") : read::text(order.value("channel"))},
+      {"channel",
+       read::absent(order.value("channel")) ? QStringLiteral("staff_pos") : read::text(order.value("channel"))},
       {"status", status},
       {"total_price", total},
       {"type", QStringLiteral("table")},
@@ -329,8 +333,8 @@ QVariantMap autoSaveItemRow(const QVariantMap& l, const QString& orderId, const 
   // A line added or changed here stays marked until a park sends it, so that
   // it is counted and shown again even on a bill the backend holds.
   row.insert("is_local", read::isTrue(l.value("is_local")) ? 1 : 0);
-  row.insert("cloud_qty", read::absent(l.value("cloud_qty")) ? QVariant()
-                                                               : QVariant(read::integerOr(l.value("cloud_qty"), 0)));
+  row.insert("cloud_qty",
+             read::absent(l.value("cloud_qty")) ? QVariant() : QVariant(read::integerOr(l.value("cloud_qty"), 0)));
   return row;
 }
 

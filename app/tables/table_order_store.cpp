@@ -80,22 +80,23 @@ QVariantMap TableOrderStore::walkInItemRow(const QVariantMap& l, const QString& 
   if (id.isEmpty()) id = cart::newUuid();
   const QVariant promo = l.value("promotion_snapshot");
   const QVariant toppings = l.value("toppings_snapshot");
-  QVariantMap row{{"id", id},
-                  {"order_id", draftId},
-                  {"product_id", l.value("id")},
-                  {"product_name", l.value("name")},
-                  {"quantity", read::integerOr(l.value("qty"), 1)},
-                  {"price", read::numberOr(l.value("price"), 0.0)},
-                  {"original_price", read::numberOr(l.value("original_price"), read::numberOr(l.value("price"), 0.0))},
-                  {"discount", read::numberOr(l.value("discount"), 0.0)},
-                  {"variant", read::absent(l.value("variant")) ? QStringLiteral("normal") : read::text(l.value("variant"))},
-                  {"promotion_snapshot", read::absent(promo) ? QStringLiteral("{}") : jsonText(promo)},
-                  {"toppings_snapshot", read::absent(toppings) ? QStringLiteral("[]") : jsonText(toppings)},
-                  {"note", l.value("note")},
-                  {"status", read::text(l.value("status")) == QLatin1String("cancelled") ? QStringLiteral("cancelled")
-                                                                                         : QStringLiteral("active")},
-                  {"created_at", read::absent(l.value("created_at")) ? QVariant(now) : l.value("created_at")},
-                  {"updated_at", now}};
+  QVariantMap row{
+      {"id", id},
+      {"order_id", draftId},
+      {"product_id", l.value("id")},
+      {"product_name", l.value("name")},
+      {"quantity", read::integerOr(l.value("qty"), 1)},
+      {"price", read::numberOr(l.value("price"), 0.0)},
+      {"original_price", read::numberOr(l.value("original_price"), read::numberOr(l.value("price"), 0.0))},
+      {"discount", read::numberOr(l.value("discount"), 0.0)},
+      {"variant", read::absent(l.value("variant")) ? QStringLiteral("normal") : read::text(l.value("variant"))},
+      {"promotion_snapshot", read::absent(promo) ? QStringLiteral("{}") : jsonText(promo)},
+      {"toppings_snapshot", read::absent(toppings) ? QStringLiteral("[]") : jsonText(toppings)},
+      {"note", l.value("note")},
+      {"status", read::text(l.value("status")) == QLatin1String("cancelled") ? QStringLiteral("cancelled")
+                                                                             : QStringLiteral("active")},
+      {"created_at", read::absent(l.value("created_at")) ? QVariant(now) : l.value("created_at")},
+      {"updated_at", now}};
   if (row.value("status") == QLatin1String("cancelled")) {
     row.insert("cancelled_at", l.value("cancelled_at"));
     row.insert("cancelled_by", l.value("cancelled_by"));

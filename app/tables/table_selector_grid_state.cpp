@@ -190,8 +190,7 @@ QCoro::Task<std::optional<int>> postTablesAction(QString brandId, QVariantMap bo
                               .timeoutMs = kTablesRequestTimeoutMs});
     const ApiResponse r = co_await std::move(sending);
     if (r.statusCode != 200 && r.statusCode != 201)
-      qCWarning(lcTables).noquote() << "[TABLES]" << read::text(body.value("action")) << "refused with"
-                                    << r.statusCode;
+      qCWarning(lcTables).noquote() << "[TABLES]" << read::text(body.value("action")) << "refused with" << r.statusCode;
     co_return r.statusCode;
   } catch (const std::exception& e) {
     qCWarning(lcTables).noquote() << "[TABLES]" << read::text(body.value("action")) << "got no answer:" << e.what();
@@ -241,7 +240,8 @@ QCoro::Task<> saveZoneOrder(TableOrderSave save, QStringList zones) {
   if (save.onZoneOrder) save.onZoneOrder(zones);
   auto finding = storeOf(save.brandId);
   const QString brand = co_await std::move(finding);
-  if (!brand.isEmpty()) PreferenceStore::instance().setStringList(QStringLiteral("cached_table_zone_order_") + brand, zones);
+  if (!brand.isEmpty())
+    PreferenceStore::instance().setStringList(QStringLiteral("cached_table_zone_order_") + brand, zones);
   auto posting = postTablesAction(brand, QVariantMap{{"action", QStringLiteral("reorder_zones")}, {"zones", zones}});
   co_await std::move(posting);
   PosDataNotifier::notifyProductsChanged();

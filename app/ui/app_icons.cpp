@@ -494,9 +494,7 @@ class GlyphEngine final : public QIconEngine {
     QPixmapCache::insert(key, pm);
     return pm;
   }
-  QString iconName() override {
-    return QStringLiteral("qv-glyph|%1|%2").arg(int(glyph_)).arg(color_.rgba());
-  }
+  QString iconName() override { return QStringLiteral("qv-glyph|%1|%2").arg(int(glyph_)).arg(color_.rgba()); }
 
  private:
   Glyph glyph_;
@@ -541,9 +539,10 @@ void paintTintedIcon(QPainter& p, const QRectF& box, const QIcon& icon, const QC
   // Our glyphs are known by name: their tinted pictures are kept per size
   // and colour (a tile or a chip repaints its marks on every frame).
   const QString name = icon.name();
-  const QString key = name.startsWith(QLatin1String("qv-glyph|"))
-                          ? QStringLiteral("%1|%2|%3x%4|%5").arg(name).arg(color.rgba()).arg(px.width()).arg(px.height()).arg(dpr)
-                          : QString();
+  const QString key =
+      name.startsWith(QLatin1String("qv-glyph|"))
+          ? QStringLiteral("%1|%2|%3x%4|%5").arg(name).arg(color.rgba()).arg(px.width()).arg(px.height()).arg(dpr)
+          : QString();
   thread_local QCache<QString, QImage> tinted(2 * 1024 * 1024);
   if (const QImage* kept = key.isEmpty() ? nullptr : tinted.object(key)) {
     p.drawImage(box.topLeft(), *kept);

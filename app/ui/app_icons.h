@@ -87,9 +87,9 @@ enum class Glyph {
   AlignTop,  // vertical alignment marks
   AlignMiddle,
   AlignBottom,
-  Print,  // a printer with its paper
-  Inbox,  // an empty tray
-  Undo,   // an arrow turning back (reply)
+  Print,      // a printer with its paper
+  Inbox,      // an empty tray
+  Undo,       // an arrow turning back (reply)
   Wallet,     // a wallet with its clasp pocket
   Checklist,  // three ticked lines
 };

@@ -10,8 +10,8 @@ namespace qv::ui {
 QPixmap emojiPixmap(const QString& symbol, const QFont& font, const QColor& ink, qreal dpr) {
   // A handful of symbols in a few sizes: kept for the program's life.
   static QHash<QString, QPixmap> cache;
-  const QString key = symbol + QLatin1Char('\x1f') + font.key() + QLatin1Char('\x1f') + QString::number(ink.rgba(), 16) +
-                      QLatin1Char('\x1f') + QString::number(dpr);
+  const QString key = symbol + QLatin1Char('\x1f') + font.key() + QLatin1Char('\x1f') +
+                      QString::number(ink.rgba(), 16) + QLatin1Char('\x1f') + QString::number(dpr);
   if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
   const QSizeF logical = QFontMetricsF(font).size(Qt::TextSingleLine, symbol);
   QPixmap pix(qMax(1, int(std::ceil(logical.width() * dpr))), qMax(1, int(std::ceil(logical.height() * dpr))));
@@ -59,7 +59,8 @@ void EmojiLabel::paintEvent(QPaintEvent*) {
   const QPixmap pix = pixmapOf(this);
   const QSize s = (QSizeF(pix.size()) / pix.devicePixelRatio()).toSize();
   const QRect area = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
-  p.drawPixmap(QStyle::alignedRect(layoutDirection(), QStyle::visualAlignment(layoutDirection(), alignment()), s, area), pix);
+  p.drawPixmap(QStyle::alignedRect(layoutDirection(), QStyle::visualAlignment(layoutDirection(), alignment()), s, area),
+               pix);
 }
 
 }  // namespace qv::ui

@@ -365,8 +365,7 @@ void FloatingToolsAndAddFab::rebuild() {
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     row->addStretch(1);
-    auto* tools =
-        new FabButton(config_.toolsOpen ? Glyph::Close : Glyph::Tune, 40, ui::scale::kWhite, {}, content_);
+    auto* tools = new FabButton(config_.toolsOpen ? Glyph::Close : Glyph::Tune, 40, ui::scale::kWhite, {}, content_);
     tools->setObjectName(config_.toolsTag);
     connect(tools, &QAbstractButton::clicked, this, run(&Config::onToggleTools));
     auto* add = new FabButton(Glyph::Plus, 56, colors::kSlate900, {}, content_);

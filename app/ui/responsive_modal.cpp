@@ -219,13 +219,14 @@ ResponsiveModal* ResponsiveModal::onHost(QWidget* context, QWidget* content, dou
   OverlayHost* host = OverlayHost::of(window);
   if (!host) host = OverlayHost::install(window);
   const bool byWidth = options.dialogMinWidth ? window->width() >= *options.dialogMinWidth
-                                             : responsiveRules(window->width()).modalAsDialog;
+                                              : responsiveRules(window->width()).modalAsDialog;
   const bool asDialog = options.asDialog.value_or(byWidth);
   auto* modal = new ResponsiveModal(content, maxWidth, options, asDialog);
   // On the host and of its size before it is shown: a backdrop is taken from there.
   modal->setParent(host);
   modal->setGeometry(host->rect());
-  QObject::connect(host, &OverlayHost::resized, modal, [modal](const QSize& s) { modal->setGeometry(QRect(QPoint(), s)); });
+  QObject::connect(host, &OverlayHost::resized, modal,
+                   [modal](const QSize& s) { modal->setGeometry(QRect(QPoint(), s)); });
   return modal;
 }
 
@@ -291,8 +292,8 @@ void ResponsiveModal::resizeEvent(QResizeEvent* e) {
   // the window crosses the breakpoint; its content hears of it first, so it
   // is placed at its new measures.
   if (!options_.asDialog) {
-    const bool wanted = options_.dialogMinWidth ? width() >= *options_.dialogMinWidth
-                                                : responsiveRules(width()).modalAsDialog;
+    const bool wanted =
+        options_.dialogMinWidth ? width() >= *options_.dialogMinWidth : responsiveRules(width()).modalAsDialog;
     if (wanted != asDialog_) {
       setForm(wanted);
       emit formChanged(wanted);
@@ -400,7 +401,8 @@ bool ResponsiveModal::takeBackdrop() {
   auto* host = qobject_cast<OverlayHost*>(parentWidget());
   QWidget* win = window();
   QBackingStore* store = win ? win->backingStore() : nullptr;
-  if (!host || !store || !win->isVisible() || host->geometry() != win->rect() || geometry() != host->rect()) return false;
+  if (!host || !store || !win->isVisible() || host->geometry() != win->rect() || geometry() != host->rect())
+    return false;
   // The page as it will lie under the modal: without the focus (a field's
   // focus frame and cursor go when the modal takes it), and what is queued
   // to be drawn drawn first.
@@ -410,12 +412,12 @@ bool ResponsiveModal::takeBackdrop() {
   if (!device || device->devType() != QInternal::Image) return false;
   const auto* shown = static_cast<const QImage*>(device);
   const qreal dpr = win->devicePixelRatioF();
-  if (shown->devicePixelRatio() != dpr || shown->size() != win->size() * dpr || shown->depth() != 32)
-    return false;
+  if (shown->devicePixelRatio() != dpr || shown->size() != win->size() * dpr || shown->depth() != 32) return false;
   // Into the buffer of the last opening when it fits: a fresh image of the
   // window's size is mapped page by page as it is written, which costs more
   // than the copy itself.
-  if (buffer_.size() != shown->size() || buffer_.format() != shown->format()) buffer_ = QImage(shown->size(), shown->format());
+  if (buffer_.size() != shown->size() || buffer_.format() != shown->format())
+    buffer_ = QImage(shown->size(), shown->format());
   buffer_.setDevicePixelRatio(dpr);
   if (options_.backdropBlurRadius > 0)
     dimInto(blurred(*shown, options_.backdropBlurRadius * dpr), buffer_, options_.barrierColor);
@@ -491,7 +493,8 @@ void ResponsiveModal::paintEvent(QPaintEvent* e) {
   if (!backdrop_.isNull()) {
     p.setCompositionMode(QPainter::CompositionMode_Source);
     const qreal dpr = backdrop_.devicePixelRatio();
-    for (const QRect& r : e->region()) p.drawImage(r, backdrop_, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    for (const QRect& r : e->region())
+      p.drawImage(r, backdrop_, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
     return;
   }
   p.fillRect(rect(), options_.barrierColor);

@@ -62,7 +62,8 @@ QList<DrawerEntry> drawerEntries() {
     e.route = s.route;
     out << e;
   }
-  std::stable_sort(out.begin(), out.end(), [](const DrawerEntry& a, const DrawerEntry& b) { return a.order < b.order; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const DrawerEntry& a, const DrawerEntry& b) { return a.order < b.order; });
   return out;
 }
 

@@ -47,14 +47,12 @@ void paintSoftShadow(QPainter& p, const QRectF& box, double radius, const SoftSh
   // target without scaling or rotation.
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   const bool rasterCopy = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster && dpr == 1.0 &&
-                          p.transform().type() <= QTransform::TxTranslate && box.width() < 2000 &&
-                          box.height() < 2000;
+                          p.transform().type() <= QTransform::TxTranslate && box.width() < 2000 && box.height() < 2000;
   if (!rasterCopy) {
     paintLayers(p, box, radius, s);
     return;
   }
-  const double reach =
-      std::ceil(s.spread * s.layers + std::fabs(s.offsetY) + std::fabs(s.dropPerLayer) * s.layers + 2);
+  const double reach = std::ceil(s.spread * s.layers + std::fabs(s.offsetY) + std::fabs(s.dropPerLayer) * s.layers + 2);
   const QPointF at = box.topLeft() + p.transform().map(QPointF(0, 0));
   // The fraction of a pixel the box lies off the grid changes the
   // antialiased edge, so it is part of the key.

@@ -221,8 +221,7 @@ void ZarvoPosPageHeader::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(card, 20, 20);
 }
 
-WayOutButton::WayOutButton(std::function<void()> back, std::function<void()> drawer, const QColor& ink,
-                           QWidget* parent)
+WayOutButton::WayOutButton(std::function<void()> back, std::function<void()> drawer, const QColor& ink, QWidget* parent)
     : QToolButton(parent), back_(std::move(back)), drawer_(std::move(drawer)), ink_(ink) {
   setObjectName(QStringLiteral("way_out"));
   setCursor(Qt::PointingHandCursor);

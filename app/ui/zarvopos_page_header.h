@@ -80,8 +80,7 @@ class ZarvoPosPageHeader : public QWidget {
 class WayOutButton : public QToolButton {
   Q_OBJECT
  public:
-  WayOutButton(std::function<void()> back, std::function<void()> drawer, const QColor& ink,
-               QWidget* parent = nullptr);
+  WayOutButton(std::function<void()> back, std::function<void()> drawer, const QColor& ink, QWidget* parent = nullptr);
   bool goesBack() const { return back_now_; }
 
  protected:

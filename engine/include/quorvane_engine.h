@@ -43,29 +43,23 @@ typedef struct {
 /* Width and height in physical pixels. Returns NULL when the engine cannot
  * start (application library or entry point missing); the reason is written to
  * standard error. */
-QV_ENGINE_EXPORT QvViewControllerRef QvViewControllerCreate(int width, int height,
-                                                            const QvEngineProperties* project);
+QV_ENGINE_EXPORT QvViewControllerRef QvViewControllerCreate(int width, int height, const QvEngineProperties* project);
 QV_ENGINE_EXPORT void QvViewControllerDestroy(QvViewControllerRef controller);
 QV_ENGINE_EXPORT QvEngineRef QvViewControllerGetEngine(QvViewControllerRef controller);
 QV_ENGINE_EXPORT QvViewRef QvViewControllerGetView(QvViewControllerRef controller);
 QV_ENGINE_EXPORT void QvViewControllerForceRedraw(QvViewControllerRef controller);
 /* Gives the engine the first look at a top-level window message. Returns true
  * when the engine consumed it; then *result holds the answer. */
-QV_ENGINE_EXPORT bool QvViewControllerHandleTopLevelWindowProc(QvViewControllerRef controller,
-                                                               HWND hwnd, UINT message,
-                                                               WPARAM wparam, LPARAM lparam,
-                                                               LRESULT* result);
+QV_ENGINE_EXPORT bool QvViewControllerHandleTopLevelWindowProc(QvViewControllerRef controller, HWND hwnd, UINT message,
+                                                               WPARAM wparam, LPARAM lparam, LRESULT* result);
 
 QV_ENGINE_EXPORT HWND QvViewGetHWND(QvViewRef view);
 
 QV_ENGINE_EXPORT void QvEngineReloadSystemFonts(QvEngineRef engine);
 typedef void (*QvNextFrameCallback)(void* user_data);
 /* The callback runs once, after the next frame has been drawn. */
-QV_ENGINE_EXPORT void QvEngineSetNextFrameCallback(QvEngineRef engine,
-                                                   QvNextFrameCallback callback,
-                                                   void* user_data);
-QV_ENGINE_EXPORT QvPluginRegistrarRef QvEngineGetPluginRegistrarForName(QvEngineRef engine,
-                                                                        const char* plugin_name);
+QV_ENGINE_EXPORT void QvEngineSetNextFrameCallback(QvEngineRef engine, QvNextFrameCallback callback, void* user_data);
+QV_ENGINE_EXPORT QvPluginRegistrarRef QvEngineGetPluginRegistrarForName(QvEngineRef engine, const char* plugin_name);
 
 /* Dots per inch of a monitor; 96 is 100 %. */
 QV_ENGINE_EXPORT UINT QvDesktopGetDpiForMonitor(HMONITOR monitor);

@@ -58,7 +58,10 @@ class ViewWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent* e) override {
     QWidget::paintEvent(e);
-    if (onFrame) QTimer::singleShot(0, this, [this] { if (onFrame) onFrame(); });
+    if (onFrame)
+      QTimer::singleShot(0, this, [this] {
+        if (onFrame) onFrame();
+      });
   }
 };
 
@@ -163,16 +166,14 @@ QvViewControllerRef QvViewControllerCreate(int width, int height, const QvEngine
   auto lib = std::make_unique<QLibrary>(libPath);
   if (!QFileInfo::exists(libPath) || !lib->load()) {
     std::cerr << "quorvane engine: cannot load the application library " << libPath.toStdString()
-              << (lib->errorString().isEmpty() ? "" : ": " + lib->errorString().toStdString())
-              << std::endl;
+              << (lib->errorString().isEmpty() ? "" : ": " + lib->errorString().toStdString()) << std::endl;
     return nullptr;
   }
-  const char* entryName = (project->entrypoint && *project->entrypoint) ? project->entrypoint
-                                                                        : QV_DEFAULT_APP_ENTRYPOINT;
+  const char* entryName =
+      (project->entrypoint && *project->entrypoint) ? project->entrypoint : QV_DEFAULT_APP_ENTRYPOINT;
   auto entry = reinterpret_cast<QvAppEntryPoint>(lib->resolve(entryName));
   if (!entry) {
-    std::cerr << "quorvane engine: the application library has no entry point \"" << entryName
-              << "\"" << std::endl;
+    std::cerr << "quorvane engine: the application library has no entry point \"" << entryName << "\"" << std::endl;
     return nullptr;
   }
 
@@ -195,8 +196,8 @@ QvViewControllerRef QvViewControllerCreate(int width, int height, const QvEngine
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    entry(reinterpret_cast<QvEngineRef>(static_cast<quorvane::Engine*>(engine)),
-          static_cast<int>(args.size()), argv.data());
+    entry(reinterpret_cast<QvEngineRef>(static_cast<quorvane::Engine*>(engine)), static_cast<int>(args.size()),
+          argv.data());
   });
   return reinterpret_cast<QvViewControllerRef>(controller);
 }
@@ -231,15 +232,12 @@ void QvViewControllerForceRedraw(QvViewControllerRef ref) {
   QTimer::singleShot(0, engine->view, [engine] { engine->drawFrame(); });
 }
 
-bool QvViewControllerHandleTopLevelWindowProc(QvViewControllerRef, HWND, UINT, WPARAM, LPARAM,
-                                              LRESULT*) {
+bool QvViewControllerHandleTopLevelWindowProc(QvViewControllerRef, HWND, UINT, WPARAM, LPARAM, LRESULT*) {
   // Qt receives the top-level window's events itself; nothing is consumed here.
   return false;
 }
 
-HWND QvViewGetHWND(QvViewRef view) {
-  return qvstandin::hwndForWidget(reinterpret_cast<QWidget*>(view));
-}
+HWND QvViewGetHWND(QvViewRef view) { return qvstandin::hwndForWidget(reinterpret_cast<QWidget*>(view)); }
 
 void QvEngineReloadSystemFonts(QvEngineRef) {
   // Qt re-reads the system font on its own font-change event; make every

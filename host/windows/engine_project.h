@@ -22,9 +22,7 @@ class EngineProject {
   void set_entrypoint(std::string entrypoint) { entrypoint_ = std::move(entrypoint); }
 
   const std::vector<std::string>& entrypoint_arguments() const { return entrypoint_arguments_; }
-  void set_entrypoint_arguments(std::vector<std::string> arguments) {
-    entrypoint_arguments_ = std::move(arguments);
-  }
+  void set_entrypoint_arguments(std::vector<std::string> arguments) { entrypoint_arguments_ = std::move(arguments); }
 
  private:
   std::wstring assets_path_;

@@ -13,8 +13,7 @@ QvEngineRef EngineWindow::engine() const {
   return view_controller_ ? QvViewControllerGetEngine(view_controller_.get()) : nullptr;
 }
 
-EngineWindow::ControllerPtr EngineWindow::CreateController(int width, int height,
-                                                           const EngineProject& project) {
+EngineWindow::ControllerPtr EngineWindow::CreateController(int width, int height, const EngineProject& project) {
   std::vector<const char*> argv;
   for (const std::string& argument : project.entrypoint_arguments()) argv.push_back(argument.c_str());
 
@@ -60,13 +59,11 @@ void EngineWindow::OnDestroy() {
   Win32Window::OnDestroy();
 }
 
-LRESULT EngineWindow::MessageHandler(HWND hwnd, UINT const message, WPARAM const wparam,
-                                     LPARAM const lparam) noexcept {
+LRESULT EngineWindow::MessageHandler(HWND hwnd, UINT const message, WPARAM const wparam, LPARAM const lparam) noexcept {
   // The engine sees top-level messages first.
   if (view_controller_) {
     LRESULT result = 0;
-    if (QvViewControllerHandleTopLevelWindowProc(view_controller_.get(), hwnd, message, wparam,
-                                                 lparam, &result)) {
+    if (QvViewControllerHandleTopLevelWindowProc(view_controller_.get(), hwnd, message, wparam, lparam, &result)) {
       return result;
     }
   }

@@ -19,8 +19,7 @@ class EngineWindow : public Win32Window {
   QvEngineRef engine() const;
 
  protected:
-  LRESULT MessageHandler(HWND window, UINT const message, WPARAM const wparam,
-                         LPARAM const lparam) noexcept override;
+  LRESULT MessageHandler(HWND window, UINT const message, WPARAM const wparam, LPARAM const lparam) noexcept override;
   bool OnCreate() override;
   void OnDestroy() override;
 

@@ -15,38 +15,24 @@
 #include <url_launcher/url_launcher_plugin.h>
 
 const char* const kPluginRegistrarNames[13] = {
-    "AudioPlayerPlugin",     "CharsetConverterPlugin", "ConnectivityPlugin",
-    "FileSelectorPlugin",    "CloudCorePlugin",        "SecureStoragePlugin",
-    "TextToSpeechPlugin",    "PermissionsPlugin",      "ThermalPrinterPlugin",
-    "UrlLauncherPlugin",     "SharePlugin",            "NfcWriterPlugin",
+    "AudioPlayerPlugin",    "CharsetConverterPlugin", "ConnectivityPlugin", "FileSelectorPlugin",
+    "CloudCorePlugin",      "SecureStoragePlugin",    "TextToSpeechPlugin", "PermissionsPlugin",
+    "ThermalPrinterPlugin", "UrlLauncherPlugin",      "SharePlugin",        "NfcWriterPlugin",
     "ReceiptScannerPlugin",
 };
 
 void RegisterPlugins(QvEngineRef engine) {
-  AudioPlayerPluginRegisterWithRegistrar(
-      QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[0]));
-  CharsetConverterPluginRegisterWithRegistrar(
-      QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[1]));
-  ConnectivityPluginRegisterWithRegistrar(
-      QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[2]));
-  FileSelectorPluginRegisterWithRegistrar(
-      QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[3]));
-  CloudCorePluginRegisterWithRegistrar(
-      QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[4]));
-  SecureStoragePluginRegisterWithRegistrar(
-      QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[5]));
-  TextToSpeechPluginRegisterWithRegistrar(
-      QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[6]));
-  PermissionsPluginRegisterWithRegistrar(
-      QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[7]));
-  ThermalPrinterPluginRegisterWithRegistrar(
-      QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[8]));
-  UrlLauncherPluginRegisterWithRegistrar(
-      QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[9]));
-  SharePluginRegisterWithRegistrar(
-      QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[10]));
-  NfcWriterPluginRegisterWithRegistrar(
-      QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[11]));
-  ReceiptScannerPluginRegisterWithRegistrar(
-      QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[12]));
+  AudioPlayerPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[0]));
+  CharsetConverterPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[1]));
+  ConnectivityPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[2]));
+  FileSelectorPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[3]));
+  CloudCorePluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[4]));
+  SecureStoragePluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[5]));
+  TextToSpeechPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[6]));
+  PermissionsPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[7]));
+  ThermalPrinterPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[8]));
+  UrlLauncherPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[9]));
+  SharePluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[10]));
+  NfcWriterPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[11]));
+  ReceiptScannerPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[12]));
 }

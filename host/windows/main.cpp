@@ -8,8 +8,7 @@
 #include "engine_window.h"
 #include "utils.h"
 
-int APIENTRY wWinMain(HINSTANCE instance, HINSTANCE previous, wchar_t* command_line,
-                      int show_command) {
+int APIENTRY wWinMain(HINSTANCE instance, HINSTANCE previous, wchar_t* command_line, int show_command) {
   (void)instance;
   (void)previous;
   (void)command_line;

@@ -43,12 +43,12 @@ std::string Utf8FromUtf16(const wchar_t* utf16_string) {
   if (input_length == 0 || input_length > 0x7fffffff) return std::string();
   const int length = static_cast<int>(input_length);
 
-  const int target_length = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16_string,
-                                                  length, nullptr, 0, nullptr, nullptr);
+  const int target_length =
+      ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16_string, length, nullptr, 0, nullptr, nullptr);
   if (target_length <= 0) return std::string();
   std::string utf8_string(static_cast<size_t>(target_length), '\0');
-  const int converted = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16_string, length,
-                                              utf8_string.data(), target_length, nullptr, nullptr);
+  const int converted = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16_string, length, utf8_string.data(),
+                                              target_length, nullptr, nullptr);
   if (converted != target_length) return std::string();
   return utf8_string;
 }

@@ -13,8 +13,7 @@ constexpr DWORD kDwmUseImmersiveDarkMode = 20;
 
 constexpr const wchar_t kWindowClassName[] = L"QUORVANE_HOST_WIN32_WINDOW";
 
-constexpr const wchar_t kThemeRegistryKey[] =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+constexpr const wchar_t kThemeRegistryKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 constexpr const wchar_t kThemeRegistryValue[] = L"AppsUseLightTheme";
 
 int g_active_window_count = 0;
@@ -34,9 +33,7 @@ void EnableFullDpiSupportIfAvailable(HWND window) {
   ::FreeLibrary(user32);
 }
 
-int Scale(unsigned int source, double scale_factor) {
-  return static_cast<int>(source * scale_factor);
-}
+int Scale(unsigned int source, double scale_factor) { return static_cast<int>(source * scale_factor); }
 
 }  // namespace
 
@@ -108,10 +105,10 @@ bool Win32Window::Create(const std::wstring& title, const Point& origin, const S
   const UINT dpi = QvDesktopGetDpiForMonitor(monitor);
   const double scale_factor = dpi / 96.0;
 
-  HWND window = ::CreateWindowExW(0, window_class, title.c_str(), WS_OVERLAPPEDWINDOW,
-                                  Scale(origin.x, scale_factor), Scale(origin.y, scale_factor),
-                                  Scale(size.width, scale_factor), Scale(size.height, scale_factor),
-                                  nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+  HWND window =
+      ::CreateWindowExW(0, window_class, title.c_str(), WS_OVERLAPPEDWINDOW, Scale(origin.x, scale_factor),
+                        Scale(origin.y, scale_factor), Scale(size.width, scale_factor),
+                        Scale(size.height, scale_factor), nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
   if (!window) return false;
 
   UpdateTheme(window);
@@ -124,8 +121,7 @@ LRESULT CALLBACK Win32Window::WndProc(HWND const window, UINT const message, WPA
                                       LPARAM const lparam) noexcept {
   if (message == WM_NCCREATE) {
     auto* create_struct = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    ::SetWindowLongPtrW(window, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(create_struct->lpCreateParams));
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create_struct->lpCreateParams));
     auto* that = static_cast<Win32Window*>(create_struct->lpCreateParams);
     EnableFullDpiSupportIfAvailable(window);
     that->window_handle_ = window;
@@ -135,8 +131,7 @@ LRESULT CALLBACK Win32Window::WndProc(HWND const window, UINT const message, WPA
   return ::DefWindowProcW(window, message, wparam, lparam);
 }
 
-LRESULT Win32Window::MessageHandler(HWND hwnd, UINT const message, WPARAM const wparam,
-                                    LPARAM const lparam) noexcept {
+LRESULT Win32Window::MessageHandler(HWND hwnd, UINT const message, WPARAM const wparam, LPARAM const lparam) noexcept {
   switch (message) {
     case WM_DESTROY:
       window_handle_ = nullptr;
@@ -148,16 +143,14 @@ LRESULT Win32Window::MessageHandler(HWND hwnd, UINT const message, WPARAM const 
       auto* suggested = reinterpret_cast<RECT*>(lparam);
       const LONG width = suggested->right - suggested->left;
       const LONG height = suggested->bottom - suggested->top;
-      ::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, width, height,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+      ::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
 
     case WM_SIZE: {
       if (child_content_ != nullptr) {
         const RECT rect = GetClientArea();
-        ::MoveWindow(child_content_, rect.left, rect.top, rect.right - rect.left,
-                     rect.bottom - rect.top, TRUE);
+        ::MoveWindow(child_content_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
       }
       return 0;
     }
@@ -166,9 +159,7 @@ LRESULT Win32Window::MessageHandler(HWND hwnd, UINT const message, WPARAM const 
       if (child_content_ != nullptr) ::SetFocus(child_content_);
       return 0;
 
-    case WM_DWMCOLORIZATIONCOLORCHANGED:
-      UpdateTheme(hwnd);
-      return 0;
+    case WM_DWMCOLORIZATIONCOLORCHANGED: UpdateTheme(hwnd); return 0;
   }
   // The handle of the message, not window_handle_: it is already cleared for
   // the messages that follow the window's destruction.
@@ -194,8 +185,7 @@ void Win32Window::SetChildContent(HWND content) {
   child_content_ = content;
   ::SetParent(content, window_handle_);
   const RECT frame = GetClientArea();
-  ::MoveWindow(content, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
-               TRUE);
+  ::MoveWindow(content, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
   ::SetFocus(child_content_);
 }
 
@@ -216,10 +206,9 @@ void Win32Window::OnDestroy() {}
 void Win32Window::UpdateTheme(HWND const window) {
   DWORD light_mode = 0;
   DWORD light_mode_size = sizeof(light_mode);
-  const LSTATUS result = ::RegGetValueW(HKEY_CURRENT_USER, kThemeRegistryKey, kThemeRegistryValue,
-                                        RRF_RT_REG_DWORD, nullptr, &light_mode, &light_mode_size);
+  const LSTATUS result = ::RegGetValueW(HKEY_CURRENT_USER, kThemeRegistryKey, kThemeRegistryValue, RRF_RT_REG_DWORD,
+                                        nullptr, &light_mode, &light_mode_size);
   if (result != ERROR_SUCCESS) return;
   BOOL enable_dark_mode = light_mode == 0;
-  ::DwmSetWindowAttribute(window, kDwmUseImmersiveDarkMode, &enable_dark_mode,
-                          sizeof(enable_dark_mode));
+  ::DwmSetWindowAttribute(window, kDwmUseImmersiveDarkMode, &enable_dark_mode, sizeof(enable_dark_mode));
 }

@@ -53,8 +53,7 @@ class Win32Window {
   static const wchar_t* WindowClassName();
 
  protected:
-  virtual LRESULT MessageHandler(HWND window, UINT const message, WPARAM const wparam,
-                                 LPARAM const lparam) noexcept;
+  virtual LRESULT MessageHandler(HWND window, UINT const message, WPARAM const wparam, LPARAM const lparam) noexcept;
   virtual bool OnCreate();
   virtual void OnDestroy();
 

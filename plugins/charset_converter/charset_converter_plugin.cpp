@@ -26,15 +26,21 @@ void CharsetConverterPluginRegisterWithRegistrar(QvPluginRegistrarRef ref) {
           result->success(names);
         } else if (method == QLatin1String("encode")) {
           QStringEncoder encoder(charset.constData(), QStringConverter::Flag::Stateless);
-          if (!encoder.isValid()) return result->error(QStringLiteral("unsupported_charset"), QString::fromLatin1(charset));
+          if (!encoder.isValid())
+            return result->error(QStringLiteral("unsupported_charset"), QString::fromLatin1(charset));
           QByteArray bytes = encoder.encode(args.value(QStringLiteral("text")).toString());
-          if (encoder.hasError()) return result->error(QStringLiteral("unmappable"), QStringLiteral("The text has characters this charset lacks"));
+          if (encoder.hasError())
+            return result->error(QStringLiteral("unmappable"),
+                                 QStringLiteral("The text has characters this charset lacks"));
           result->success(bytes);
         } else if (method == QLatin1String("decode")) {
           QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
-          if (!decoder.isValid()) return result->error(QStringLiteral("unsupported_charset"), QString::fromLatin1(charset));
+          if (!decoder.isValid())
+            return result->error(QStringLiteral("unsupported_charset"), QString::fromLatin1(charset));
           QString text = decoder.decode(args.value(QStringLiteral("data")).toByteArray());
-          if (decoder.hasError()) return result->error(QStringLiteral("malformed"), QStringLiteral("The bytes are not valid in this charset"));
+          if (decoder.hasError())
+            return result->error(QStringLiteral("malformed"),
+                                 QStringLiteral("The bytes are not valid in this charset"));
           result->success(text);
         } else {
           result->notImplemented();

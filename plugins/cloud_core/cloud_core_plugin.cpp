@@ -25,7 +25,8 @@ void CloudCorePluginRegisterWithRegistrar(QvPluginRegistrarRef ref) {
           result->success(QVariantList{appMap(QStringLiteral("[DEFAULT]"), {})});
         } else if (method == QLatin1String("initializeApp")) {
           const QString name = args.value(QStringLiteral("name")).toString();
-          if (name.isEmpty()) return result->error(QStringLiteral("invalid_argument"), QStringLiteral("An app name is required"));
+          if (name.isEmpty())
+            return result->error(QStringLiteral("invalid_argument"), QStringLiteral("An app name is required"));
           result->success(appMap(name, args.value(QStringLiteral("options")).toMap()));
         } else {
           result->notImplemented();

@@ -32,28 +32,20 @@ QStringList interfaceKinds() {
   };
   for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
     const auto f = i.flags();
-    if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning) ||
-        (f & QNetworkInterface::IsLoopBack) || i.addressEntries().isEmpty())
+    if (!(f & QNetworkInterface::IsUp) || !(f & QNetworkInterface::IsRunning) || (f & QNetworkInterface::IsLoopBack) ||
+        i.addressEntries().isEmpty())
       continue;
     switch (i.type()) {
-      case QNetworkInterface::Wifi:
-        add(QStringLiteral("wifi"));
-        break;
-      case QNetworkInterface::Ethernet:
-        add(QStringLiteral("ethernet"));
-        break;
+      case QNetworkInterface::Wifi: add(QStringLiteral("wifi")); break;
+      case QNetworkInterface::Ethernet: add(QStringLiteral("ethernet")); break;
       case QNetworkInterface::Ieee80216:
-      case QNetworkInterface::Phonet:
-        add(QStringLiteral("mobile"));
-        break;
+      case QNetworkInterface::Phonet: add(QStringLiteral("mobile")); break;
       case QNetworkInterface::Virtual:
       case QNetworkInterface::Ppp:
         // Bridges of containers and the like are no way out.
         if (isVpnName(i.name())) add(QStringLiteral("vpn"));
         break;
-      default:
-        add(QStringLiteral("other"));
-        break;
+      default: add(QStringLiteral("other")); break;
     }
   }
   return kinds;
@@ -76,8 +68,7 @@ class SystemSource final : public Source {
   QStringList current() const override {
     QStringList kinds = interfaceKinds();
     if (auto* info = QNetworkInformation::instance()) {
-      if (info->reachability() == QNetworkInformation::Reachability::Disconnected)
-        return {QStringLiteral("none")};
+      if (info->reachability() == QNetworkInformation::Reachability::Disconnected) return {QStringLiteral("none")};
       QString medium;
       switch (info->transportMedium()) {
         case QNetworkInformation::TransportMedium::WiFi: medium = QStringLiteral("wifi"); break;
@@ -149,8 +140,7 @@ void ConnectivityPluginRegisterWithRegistrar(QvPluginRegistrarRef ref) {
   QPointer<Connectivity> plugin = new Connectivity(registrar->view());
   g_plugin = plugin;
   registrar->messenger().setMethodHandler(
-      kChannel, [plugin](const QString& method, const QVariant&,
-                         std::shared_ptr<quorvane::MethodResult> result) {
+      kChannel, [plugin](const QString& method, const QVariant&, std::shared_ptr<quorvane::MethodResult> result) {
         if (!plugin) {
           result->error(QStringLiteral("unavailable"), QStringLiteral("The engine has stopped"));
         } else if (method == QLatin1String("check")) {

@@ -68,7 +68,7 @@ class ThaiModifiedTime : public QIdentityProxyModel {
   }
   static QString thaiTime(const QDateTime& t) {
     static const char* const kMonths[] = {"ม.ค.", "ก.พ.", "มี.ค.", "เม.ย.", "พ.ค.", "มิ.ย.",
-                                          "ก.ค.", "ส.ค.", "ก.ย.", "ต.ค.", "พ.ย.", "ธ.ค."};
+                                          "ก.ค.", "ส.ค.", "ก.ย.", "ต.ค.",  "พ.ย.", "ธ.ค."};
     return QStringLiteral("%1 %2 %3 %4")
         .arg(t.date().day())
         .arg(QString::fromUtf8(kMonths[t.date().month() - 1]))
@@ -93,9 +93,7 @@ void fitColumns(QFileDialog* dialog) {
 }
 }  // namespace
 
-void setDialogObserverForTesting(std::function<void(QFileDialog*)> observer) {
-  g_observer = std::move(observer);
-}
+void setDialogObserverForTesting(std::function<void(QFileDialog*)> observer) { g_observer = std::move(observer); }
 
 void openDialog(QWidget* parent, const QString& method, const QVariantMap& args,
                 std::shared_ptr<quorvane::MethodResult> result) {
@@ -116,8 +114,7 @@ void openDialog(QWidget* parent, const QString& method, const QVariantMap& args,
     if (!suggested.isEmpty()) dialog->selectFile(suggested);
   } else {
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(method == QLatin1String("openFiles") ? QFileDialog::ExistingFiles
-                                                             : QFileDialog::ExistingFile);
+    dialog->setFileMode(method == QLatin1String("openFiles") ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   }
   const QStringList filters = nameFilters(args.value(QStringLiteral("acceptedTypes")));
   if (!filters.isEmpty()) dialog->setNameFilters(filters);
@@ -129,8 +126,10 @@ void openDialog(QWidget* parent, const QString& method, const QVariantMap& args,
                    [chosen](const QStringList& files) { *chosen = files; });
   QObject::connect(dialog, &QFileDialog::finished, dialog, [chosen, method, result](int code) {
     const QStringList files = code == QDialog::Accepted ? *chosen : QStringList{};
-    if (method == QLatin1String("openFiles")) result->success(files);
-    else result->success(files.isEmpty() ? QVariant() : QVariant(files.first()));
+    if (method == QLatin1String("openFiles"))
+      result->success(files);
+    else
+      result->success(files.isEmpty() ? QVariant() : QVariant(files.first()));
   });
   sizeForWindow(dialog, parent);
   dialog->open();
@@ -145,8 +144,7 @@ void FileSelectorPluginRegisterWithRegistrar(QvPluginRegistrarRef ref) {
   if (!registrar) return;
   registrar->messenger().setMethodHandler(
       QStringLiteral("quorvane/file_selector"),
-      [registrar](const QString& method, const QVariant& arguments,
-                  std::shared_ptr<quorvane::MethodResult> result) {
+      [registrar](const QString& method, const QVariant& arguments, std::shared_ptr<quorvane::MethodResult> result) {
         if (method != QLatin1String("openFile") && method != QLatin1String("openFiles") &&
             method != QLatin1String("getSavePath"))
           return result->notImplemented();

@@ -34,7 +34,8 @@ struct UriPrefix {
   quint8 code;
   const char* text;
 };
-constexpr UriPrefix kPrefixes[] = {{0x02, "https://www."}, {0x01, "http://www."}, {0x04, "https://"}, {0x03, "http://"}};
+constexpr UriPrefix kPrefixes[] = {
+    {0x02, "https://www."}, {0x01, "http://www."}, {0x04, "https://"}, {0x03, "http://"}};
 
 QByteArray ndefUriMessage(const QString& uri) {
   QByteArray rest = uri.toUtf8();
@@ -139,12 +140,12 @@ void NfcWriterPluginRegisterWithRegistrar(QvPluginRegistrarRef ref) {
   auto* writer = new StandInWriter(tagFile);
   writer->setParent(&quorvane::Messenger::instance());
   QPointer<StandInWriter> alive(writer);
-  registrar->messenger().setMethodHandler(
-      kChannel, [alive](const QString& method, const QVariant& arguments, std::shared_ptr<quorvane::MethodResult> result) {
-        if (!alive) {
-          result->error(QStringLiteral("UNAVAILABLE"), QStringLiteral("The writer is gone"));
-          return;
-        }
-        alive->handle(method, arguments, std::move(result));
-      });
+  registrar->messenger().setMethodHandler(kChannel, [alive](const QString& method, const QVariant& arguments,
+                                                            std::shared_ptr<quorvane::MethodResult> result) {
+    if (!alive) {
+      result->error(QStringLiteral("UNAVAILABLE"), QStringLiteral("The writer is gone"));
+      return;
+    }
+    alive->handle(method, arguments, std::move(result));
+  });
 }

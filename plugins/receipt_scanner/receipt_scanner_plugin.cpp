@@ -409,7 +409,8 @@ class WordReader {
   bool open() {
     if (api_ || failed_) return api_ != nullptr;
     api_ = tess_->create();
-    if (tess_->init2(api_, dataDir_.isEmpty() ? nullptr : dataDir_.constData(), language_, tesseract::OEM_LSTM_ONLY) != 0) {
+    if (tess_->init2(api_, dataDir_.isEmpty() ? nullptr : dataDir_.constData(), language_, tesseract::OEM_LSTM_ONLY) !=
+        0) {
       tess_->end(api_);
       tess_->destroy(api_);
       api_ = nullptr;
@@ -418,8 +419,10 @@ class WordReader {
     }
     tess_->setPageSegMode(api_, tesseract::PSM_SINGLE_LINE);
     tess_->setVariable(api_, "user_defined_dpi", "300");
-    if (whitelist_) tess_->setVariable(api_, "tessedit_char_whitelist", whitelist_);
-    else tess_->setVariable(api_, "tessedit_char_blacklist", "«»|[]{}“”‘’©®°¢£¥§¶๐๑๒๓๔๕๖๗๘๙ๆ");
+    if (whitelist_)
+      tess_->setVariable(api_, "tessedit_char_whitelist", whitelist_);
+    else
+      tess_->setVariable(api_, "tessedit_char_blacklist", "«»|[]{}“”‘’©®°¢£¥§¶๐๑๒๓๔๕๖๗๘๙ๆ");
     return true;
   }
 
@@ -441,7 +444,8 @@ constexpr double kDigitPx = 34;
 bool preferDigitReading(const ReadWord& line, const QString& digits, double confidence) {
   if (digits.isEmpty() || confidence < 40 || !numericWord(digits)) return false;
   if (digits == line.text) return false;
-  if (digitsOf(digits) == digitsOf(line.text)) return digits.contains(QLatin1Char('.')) && !line.text.contains(QLatin1Char('.'));
+  if (digitsOf(digits) == digitsOf(line.text))
+    return digits.contains(QLatin1Char('.')) && !line.text.contains(QLatin1Char('.'));
   const bool money = moneyWord(digits), wasMoney = moneyWord(line.text);
   if (money != wasMoney) return money;
   return confidence > line.confidence;
@@ -565,7 +569,8 @@ QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordRead
   for (const QString& line : out) vatLines += vat.match(line).hasMatch() ? 1 : 0;
   if (vatLines >= 2)
     for (QString& line : out)
-      if (const QRegularExpressionMatch m = otherMark.match(line); m.hasMatch()) line = m.captured(1) + QStringLiteral(" V");
+      if (const QRegularExpressionMatch m = otherMark.match(line); m.hasMatch())
+        line = m.captured(1) + QStringLiteral(" V");
   return out;
 }
 
@@ -579,13 +584,16 @@ Outcome recognise(const QString& path, int rotation, int deadlineMs) {
   QElapsedTimer clock;
   clock.start();
   const QFileInfo info(path);
-  if (!info.isFile() || !info.isReadable()) return {{}, QStringLiteral("NOT_FOUND"), QStringLiteral("The picture cannot be read")};
-  if (info.size() > kMaxFileBytes) return {{}, QStringLiteral("TOO_LARGE"), QStringLiteral("The picture file is too large")};
+  if (!info.isFile() || !info.isReadable())
+    return {{}, QStringLiteral("NOT_FOUND"), QStringLiteral("The picture cannot be read")};
+  if (info.size() > kMaxFileBytes)
+    return {{}, QStringLiteral("TOO_LARGE"), QStringLiteral("The picture file is too large")};
   const QByteArray file = QFile::encodeName(info.absoluteFilePath());
   l_int32 w = 0, h = 0, bps = 0, spp = 0;
   if (pixReadHeader(file.constData(), nullptr, &w, &h, &bps, &spp, nullptr) != 0 || w <= 0 || h <= 0)
     return {{}, QStringLiteral("UNREADABLE"), QStringLiteral("The file is not a picture")};
-  if (qint64(w) * qint64(h) > kMaxPixels) return {{}, QStringLiteral("TOO_LARGE"), QStringLiteral("The picture is too large")};
+  if (qint64(w) * qint64(h) > kMaxPixels)
+    return {{}, QStringLiteral("TOO_LARGE"), QStringLiteral("The picture is too large")};
 
   // The recogniser's thread team on this worker: as few threads as the
   // machine's load leaves room for (libgomp judges by the load average).
@@ -628,8 +636,10 @@ Outcome recognise(const QString& path, int rotation, int deadlineMs) {
   }
   double glyph = 0;
   page = evenedPage(pix, &glyph);
-  if (page) pixDestroy(&pix);
-  else page = pix;
+  if (page)
+    pixDestroy(&pix);
+  else
+    page = pix;
 
   QList<QList<ReadLine>> readings;
   for (const Reading& reading : kReadings) {
@@ -749,14 +759,17 @@ void handle(const QString& method, const QVariant& arguments, std::shared_ptr<qu
   QPointer<QTimer> bound(timer);
   QThreadPool::globalInstance()->start([path, rotation, answered, result, bound] {
     const Outcome outcome = recognise(path, rotation, kDeadlineMs);
-    QMetaObject::invokeMethod(&quorvane::Messenger::instance(), [outcome, answered, result, bound] {
-      if (bound) bound->deleteLater();
-      if (answered->exchange(true)) return;
-      if (!outcome.errorCode.isEmpty())
-        result->error(outcome.errorCode, outcome.errorMessage);
-      else
-        result->success(QVariantMap{{QStringLiteral("lines"), outcome.lines}});
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &quorvane::Messenger::instance(),
+        [outcome, answered, result, bound] {
+          if (bound) bound->deleteLater();
+          if (answered->exchange(true)) return;
+          if (!outcome.errorCode.isEmpty())
+            result->error(outcome.errorCode, outcome.errorMessage);
+          else
+            result->success(QVariantMap{{QStringLiteral("lines"), outcome.lines}});
+        },
+        Qt::QueuedConnection);
   });
 }
 

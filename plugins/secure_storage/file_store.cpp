@@ -22,8 +22,7 @@ constexpr size_t kMagicSize = 5;
 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-bool readWhole(const std::string& path, std::vector<unsigned char>* out, bool* missing,
-               std::string* error) {
+bool readWhole(const std::string& path, std::vector<unsigned char>* out, bool* missing, std::string* error) {
   *missing = false;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
@@ -61,8 +60,8 @@ bool readWhole(const std::string& path, std::vector<unsigned char>* out, bool* m
 
 // Writes to a fresh owner-only file beside the target, syncs it and renames
 // it over the target, so a crash leaves either the old or the new file.
-bool writeAtomically(const std::string& folder, const std::string& path,
-                     const unsigned char* data, size_t size, std::string* error) {
+bool writeAtomically(const std::string& folder, const std::string& path, const unsigned char* data, size_t size,
+                     std::string* error) {
   const std::string tmp = path + ".tmp" + std::to_string(::getpid());
   ::unlink(tmp.c_str());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -124,8 +123,10 @@ class FileStore final : public Store {
     std::map<std::string, std::string> all;
     if (!load(&all, error)) return false;
     auto it = all.find(key);
-    if (it == all.end()) value->reset();
-    else *value = it->second;
+    if (it == all.end())
+      value->reset();
+    else
+      *value = it->second;
     return true;
   }
   bool write(const std::string& key, const std::string& value, std::string* error) override {
@@ -140,9 +141,7 @@ class FileStore final : public Store {
     if (!all.erase(key)) return true;
     return save(all, error);
   }
-  bool readAll(std::map<std::string, std::string>* values, std::string* error) override {
-    return load(values, error);
-  }
+  bool readAll(std::map<std::string, std::string>* values, std::string* error) override { return load(values, error); }
   bool removeAll(std::string* error) override { return save({}, error); }
 
  private:
@@ -182,8 +181,7 @@ class FileStore final : public Store {
         *error = errnoText("cannot create " + keyPath_);
         return false;
       }
-      const bool ok = ::write(fd, key_, sizeof key_) == static_cast<ssize_t>(sizeof key_) &&
-                      ::fsync(fd) == 0;
+      const bool ok = ::write(fd, key_, sizeof key_) == static_cast<ssize_t>(sizeof key_) && ::fsync(fd) == 0;
       ::close(fd);
       if (!ok) {
         ::unlink(keyPath_.c_str());
@@ -217,8 +215,8 @@ class FileStore final : public Store {
               std::memcmp(file.data(), kMagic, kMagicSize) == 0;
     if (ok) {
       plain.resize(file.size() - head - crypto_secretbox_MACBYTES);
-      ok = crypto_secretbox_open_easy(plain.data(), file.data() + head, file.size() - head,
-                                      file.data() + kMagicSize, key_) == 0;
+      ok = crypto_secretbox_open_easy(plain.data(), file.data() + head, file.size() - head, file.data() + kMagicSize,
+                                      key_) == 0;
     }
     if (ok) ok = decode(plain, out);
     sodium_memzero(plain.data(), plain.size());
@@ -242,13 +240,12 @@ class FileStore final : public Store {
       putLength(&plain, static_cast<uint32_t>(v.size()));
       plain.insert(plain.end(), v.begin(), v.end());
     }
-    std::vector<unsigned char> file(kMagicSize + crypto_secretbox_NONCEBYTES +
-                                    crypto_secretbox_MACBYTES + plain.size());
+    std::vector<unsigned char> file(kMagicSize + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES +
+                                    plain.size());
     std::memcpy(file.data(), kMagic, kMagicSize);
     unsigned char* nonce = file.data() + kMagicSize;
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, plain.data(), plain.size(), nonce,
-                          key_);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, plain.data(), plain.size(), nonce, key_);
     sodium_memzero(plain.data(), plain.size());
     return writeAtomically(folder_, dataPath_, file.data(), file.size(), error);
   }

@@ -10,11 +10,17 @@ namespace qvsecure {
 namespace {
 
 const SecretSchema* schema() {
-  static const SecretSchema s = {
-      "com.zarvopos.quorvane.SecureStorage",
-      SECRET_SCHEMA_NONE,
-      {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema s = {"com.zarvopos.quorvane.SecureStorage",
+                                 SECRET_SCHEMA_NONE,
+                                 {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
   return &s;
 }
 
@@ -44,8 +50,8 @@ class SecretServiceStore final : public Store {
   bool write(const std::string& key, const std::string& value, std::string* error) override {
     GError* e = nullptr;
     const std::string label = "POS Quorvane: " + key;
-    secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
-                               nullptr, &e, "key", key.c_str(), nullptr);
+    secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr, &e, "key",
+                               key.c_str(), nullptr);
     return e ? fail(e, error) : true;
   }
 
@@ -61,9 +67,8 @@ class SecretServiceStore final : public Store {
     GHashTable* none = g_hash_table_new(g_str_hash, g_str_equal);
     GList* items = secret_password_searchv_sync(
         schema(), none,
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                       SECRET_SEARCH_LOAD_SECRETS),
-        nullptr, &e);
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
+        &e);
     g_hash_table_unref(none);
     if (e) return fail(e, error);
     for (GList* l = items; l; l = l->next) {

@@ -32,16 +32,13 @@ std::unique_ptr<qvsecure::Store> openStore() {
   return qvsecure::makeFileStore(QDir::toNativeSeparators(storageFolder()).toStdString());
 }
 
-QString keyOf(const QVariant& arguments) {
-  return arguments.toMap().value(QStringLiteral("key")).toString();
-}
+QString keyOf(const QVariant& arguments) { return arguments.toMap().value(QStringLiteral("key")).toString(); }
 
 class SecureStorage : public QObject {
  public:
   explicit SecureStorage(QObject* parent) : QObject(parent) {}
 
-  void handle(const QString& method, const QVariant& arguments,
-              const std::shared_ptr<quorvane::MethodResult>& result) {
+  void handle(const QString& method, const QVariant& arguments, const std::shared_ptr<quorvane::MethodResult>& result) {
     if (!store_) store_ = openStore();
     if (!store_) {
       result->error(QStringLiteral("unavailable"), QStringLiteral("No secure storage is available"));
@@ -68,8 +65,7 @@ class SecureStorage : public QObject {
     } else if (method == QLatin1String("write")) {
       const QVariant value = args.value(QStringLiteral("value"));
       // Writing no value removes the key, as the caller means "forget it".
-      ok = value.isNull() ? store_->remove(key, &error)
-                          : store_->write(key, value.toString().toStdString(), &error);
+      ok = value.isNull() ? store_->remove(key, &error) : store_->write(key, value.toString().toStdString(), &error);
     } else if (method == QLatin1String("delete")) {
       ok = store_->remove(key, &error);
     } else if (method == QLatin1String("readAll")) {
@@ -85,8 +81,10 @@ class SecureStorage : public QObject {
       return;
     }
     // Error texts name files and services, never values.
-    if (!ok) result->error(QStringLiteral("storage_error"), QString::fromStdString(error));
-    else result->success(answer);
+    if (!ok)
+      result->error(QStringLiteral("storage_error"), QString::fromStdString(error));
+    else
+      result->success(answer);
   }
 
  private:
@@ -99,13 +97,12 @@ void SecureStoragePluginRegisterWithRegistrar(QvPluginRegistrarRef ref) {
   auto* registrar = quorvane::PluginRegistrar::fromRef(ref);
   if (!registrar) return;
   QPointer<SecureStorage> plugin = new SecureStorage(registrar->view());
-  registrar->messenger().setMethodHandler(
-      kChannel, [plugin](const QString& method, const QVariant& arguments,
-                         std::shared_ptr<quorvane::MethodResult> result) {
-        if (!plugin) {
-          result->error(QStringLiteral("unavailable"), QStringLiteral("The engine has stopped"));
-          return;
-        }
-        plugin->handle(method, arguments, result);
-      });
+  registrar->messenger().setMethodHandler(kChannel, [plugin](const QString& method, const QVariant& arguments,
+                                                             std::shared_ptr<quorvane::MethodResult> result) {
+    if (!plugin) {
+      result->error(QStringLiteral("unavailable"), QStringLiteral("The engine has stopped"));
+      return;
+    }
+    plugin->handle(method, arguments, result);
+  });
 }

@@ -15,8 +15,7 @@ class Store {
   virtual ~Store() = default;
   virtual const char* name() const = 0;
   // Each call returns false and fills *error when the store cannot answer.
-  virtual bool read(const std::string& key, std::optional<std::string>* value,
-                    std::string* error) = 0;
+  virtual bool read(const std::string& key, std::optional<std::string>* value, std::string* error) = 0;
   virtual bool write(const std::string& key, const std::string& value, std::string* error) = 0;
   virtual bool remove(const std::string& key, std::string* error) = 0;
   virtual bool readAll(std::map<std::string, std::string>* values, std::string* error) = 0;

@@ -80,9 +80,7 @@ void askNext(const std::shared_ptr<Job>& job) {
 }
 }  // namespace
 
-void setDialogObserverForTesting(std::function<void(QFileDialog*)> observer) {
-  g_observer = std::move(observer);
-}
+void setDialogObserverForTesting(std::function<void(QFileDialog*)> observer) { g_observer = std::move(observer); }
 
 }  // namespace qvshare
 
@@ -91,8 +89,7 @@ void SharePluginRegisterWithRegistrar(QvPluginRegistrarRef ref) {
   if (!registrar) return;
   registrar->messenger().setMethodHandler(
       QStringLiteral("quorvane/share"),
-      [registrar](const QString& method, const QVariant& arguments,
-                  std::shared_ptr<quorvane::MethodResult> result) {
+      [registrar](const QString& method, const QVariant& arguments, std::shared_ptr<quorvane::MethodResult> result) {
         if (method != QLatin1String("shareFiles")) return result->notImplemented();
         auto job = std::make_shared<qvshare::Job>();
         job->text = arguments.toMap().value(QStringLiteral("text")).toString().trimmed();

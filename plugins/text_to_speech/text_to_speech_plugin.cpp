@@ -36,8 +36,7 @@ class Speech : public QObject {
     return sameLanguage;
   }
 
-  void handle(const QString& method, const QVariantMap& args,
-              const std::shared_ptr<quorvane::MethodResult>& result) {
+  void handle(const QString& method, const QVariantMap& args, const std::shared_ptr<quorvane::MethodResult>& result) {
     if (method == QLatin1String("isLanguageAvailable")) {
       result->success(available() && localeFor(args.value(QStringLiteral("language")).toString()).has_value());
     } else if (method == QLatin1String("voices")) {

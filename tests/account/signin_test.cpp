@@ -312,7 +312,7 @@ TEST_F(SigninTest, TheProfileStepsShopDetailsStayWithTheirAccount) {
 
   const struct {
     const char* what;
-    QString email;  // empty: a new sign-up
+    QString email;            // empty: a new sign-up
     bool firstOwnsTheDevice;  // the device's last account is the first owner
     QString shopName, shopPhone;
   } rows[] = {{"another new owner starts empty", QString(), true, QString(), QString()},

@@ -380,14 +380,12 @@ TEST_F(Realtime, WithoutAStoreNothingConnects) {
 TEST_F(Realtime, EventPayloadsArePrintedWithoutTheirTokens) {
   static QStringList printed;
   printed.clear();
-  const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType, const QMessageLogContext&, const QString& text) { printed << text; });
-  svc.handleRawMessage(
-      R"({"event":"postgres_changes","payload":{"data":{"table":"tables","type":"UPDATE","record":)"
-      R"({"id":"t1","label":"A1","access_token":"tok-secret-1","access_tokens":["tok-secret-2"]}}}})");
-  svc.handleRawMessage(
-      R"({"event":"broadcast","payload":{"event":"NEW_ORDER","payload":{"id":"o1","table_label":"A1",)"
-      R"("table_access_token":"tok-secret-3","next_tokens":["tok-secret-4"]}}})");
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { printed << text; });
+  svc.handleRawMessage(R"({"event":"postgres_changes","payload":{"data":{"table":"tables","type":"UPDATE","record":)"
+                       R"({"id":"t1","label":"A1","access_token":"tok-secret-1","access_tokens":["tok-secret-2"]}}}})");
+  svc.handleRawMessage(R"({"event":"broadcast","payload":{"event":"NEW_ORDER","payload":{"id":"o1","table_label":"A1",)"
+                       R"("table_access_token":"tok-secret-3","next_tokens":["tok-secret-4"]}}})");
   qInstallMessageHandler(previous);
   const QString all = printed.join('\n');
   EXPECT_EQ(all.count(QStringLiteral("[Realtime Event]")), 2) << all.toStdString();

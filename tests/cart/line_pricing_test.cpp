@@ -335,7 +335,8 @@ TEST(LinePricingList, AListChangedAfterPricingPricesByItsNewContent) {
   EXPECT_DOUBLE_EQ(final(), 50);
   list = {fixed(5)};
   EXPECT_DOUBLE_EQ(final(), 45);
-  list.append(pct(20, {{"apply_to", "specific"}, {"discount_products", QVariantList{QVariantMap{{"product_id", "p1"}}}}}));
+  list.append(
+      pct(20, {{"apply_to", "specific"}, {"discount_products", QVariantList{QVariantMap{{"product_id", "p1"}}}}}));
   EXPECT_DOUBLE_EQ(final(), 40);
   list[1].insert("value", 2);
   EXPECT_DOUBLE_EQ(final(), 45) << "a discount changed in place";

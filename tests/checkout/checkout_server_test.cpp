@@ -412,8 +412,8 @@ TEST_F(CheckoutOnServer, ATableBillPaidHereClosesTheTableOnTheServerAndItsLocalR
   // The checkout's debug lines name the table's tokens only redacted.
   static QStringList printed;
   printed.clear();
-  const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType, const QMessageLogContext&, const QString& text) { printed << text; });
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { printed << text; });
   pay();
   qInstallMessageHandler(previous);
   const QString lines = printed.join('\n');

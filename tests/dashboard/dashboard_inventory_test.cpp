@@ -29,7 +29,8 @@ namespace {
 QList<QVariantMap> numbered(int n, const char* key = "name", const QString& prefix = QStringLiteral("สินค้า ")) {
   QList<QVariantMap> rows;
   for (int i = 1; i <= n; ++i)
-    rows.append(QVariantMap{{QLatin1String(key), prefix + QString::number(i)}, {"quantity", 100 - i}, {"revenue", 10 * i}});
+    rows.append(
+        QVariantMap{{QLatin1String(key), prefix + QString::number(i)}, {"quantity", 100 - i}, {"revenue", 10 * i}});
   return rows;
 }
 
@@ -55,7 +56,8 @@ TEST(InventoryPager, FiveHidesSixPages) {
   const Case cases[] = {{0, "หน้า 1 / 2", "(1-5 จาก 6)", false, true}, {1, "หน้า 2 / 2", "(6-6 จาก 6)", true, false}};
   for (const Case& c : cases) {
     int asked = -1;
-    QWidget* bar = buildPaginationBar(0xFF000000, c.page, [&](int p) { asked = p; }, 6);
+    QWidget* bar = buildPaginationBar(
+        0xFF000000, c.page, [&](int p) { asked = p; }, 6);
     EXPECT_EQ(bar->findChild<QLabel*>("pager-page")->text(), QString::fromUtf8(c.pageText));
     EXPECT_EQ(bar->findChild<QLabel*>("pager-range")->text(), QString::fromUtf8(c.range));
     auto* previous = bar->findChild<QPushButton*>("pager-previous");
@@ -88,7 +90,8 @@ TEST(InventoryKpiStrip, ArrangementByWidth) {
 TEST(InventoryKpiStrip, GridCellsHoldTheirContentWithoutAnEmptyMiddle) {
   QList<KpiCardData> cards;
   for (int i = 1; i <= 6; ++i)
-    cards.append({QStringLiteral("การ์ด %1").arg(i), QStringLiteral("฿%1").arg(i * 1000), QStringLiteral("คำอธิบาย"), "📦"});
+    cards.append(
+        {QStringLiteral("การ์ด %1").arg(i), QStringLiteral("฿%1").arg(i * 1000), QStringLiteral("คำอธิบาย"), "📦"});
   for (const int width : {600, 900, 1400}) {
     int index = 0;
     AdaptiveKpiSection grid(cards, true, width, &index);
@@ -236,14 +239,17 @@ TEST(InventoryList, RefilledRowsReadAsFreshOnes) {
     if (!c.reused) continue;
     std::unique_ptr<QWidget> fresh(DashboardProductsSection::buildTopProductRow(c.toRank, c.to, 40));
     EXPECT_EQ(parts(row.get()), parts(fresh.get())) << c.toRank;
-    EXPECT_EQ(row->findChild<QLabel*>("rank-badge")->styleSheet(), fresh->findChild<QLabel*>("rank-badge")->styleSheet())
+    EXPECT_EQ(row->findChild<QLabel*>("rank-badge")->styleSheet(),
+              fresh->findChild<QLabel*>("rank-badge")->styleSheet())
         << "the badge's tone follows the rank";
   }
 
   SearchableListModal::Params p;
   p.items = numbered(30);
   p.searchText = [](const QVariantMap& m) { return m.value("name").toString(); };
-  p.rowBuilder = [](const QVariantMap& m, int position) { return DashboardProductsSection::buildTopProductRow(position, m, 99); };
+  p.rowBuilder = [](const QVariantMap& m, int position) {
+    return DashboardProductsSection::buildTopProductRow(position, m, 99);
+  };
   p.refill = [](QWidget* row, const QVariantMap& m, int position) {
     return DashboardProductsSection::refillTopProductRow(row, position, m, 99);
   };
@@ -258,8 +264,8 @@ TEST(InventoryList, RefilledRowsReadAsFreshOnes) {
   const QList<QWidget*> before = list.findChildren<QWidget*>("top-product-row");
   ASSERT_EQ(before.size(), 20);
   list.setQuery("สินค้า 2");
-  EXPECT_EQ(shown(), (QStringList{"สินค้า 2", "สินค้า 20", "สินค้า 21", "สินค้า 22", "สินค้า 23", "สินค้า 24", "สินค้า 25",
-                                  "สินค้า 26", "สินค้า 27", "สินค้า 28", "สินค้า 29"}));
+  EXPECT_EQ(shown(), (QStringList{"สินค้า 2", "สินค้า 20", "สินค้า 21", "สินค้า 22", "สินค้า 23", "สินค้า 24", "สินค้า 25", "สินค้า 26",
+                                  "สินค้า 27", "สินค้า 28", "สินค้า 29"}));
   EXPECT_EQ(labelTexts(&list, "rank-badge").last(), "11") << "numbered in the filtered list";
   const QList<QWidget*> after = list.findChildren<QWidget*>("top-product-row");
   EXPECT_EQ(after.size(), 11);
@@ -363,8 +369,7 @@ TEST(InventoryProducts, EmptyLoadingAndLowStockRows) {
   }
   DashboardProductsSection empty({}, true, false, "วันนี้", 1000, &state);
   EXPECT_EQ(empty.findChild<QWidget*>("section-loading"), nullptr);
-  EXPECT_EQ(labelTexts(&empty, "kpi-value"),
-            (QStringList{"0 ชิ้น", "0 ชิ้น", "฿0", "฿0", "0 รายการ", "0 รายการ"}));
+  EXPECT_EQ(labelTexts(&empty, "kpi-value"), (QStringList{"0 ชิ้น", "0 ชิ้น", "฿0", "฿0", "0 รายการ", "0 รายการ"}));
   EXPECT_EQ(empty.findChildren<QWidget*>("empty-section-card").size(), 2);
   EXPECT_EQ(empty.findChild<QWidget*>("product-low-card"), nullptr);
   EXPECT_EQ(empty.findChild<QLabel*>("banner-badge")->text(), QStringLiteral("📦 วันนี้"));
@@ -378,11 +383,17 @@ TEST(InventoryProducts, EmptyLoadingAndLowStockRows) {
   };
   const Row rows[] = {
       {{{"name", "น้ำดื่ม"}, {"current_stock", 0}, {"minimum_stock", 5}}, "0 ชิ้น", "เกณฑ์ขั้นต่ำ: 5 ชิ้น", true, false},
-      {{{"current_stock", 3}, {"minimum_stock", 5}, {"image_url", "https://127.0.0.1:9/a.png"}}, "3 ชิ้น",
-       "เกณฑ์ขั้นต่ำ: 5 ชิ้น", false, true},
+      {{{"current_stock", 3}, {"minimum_stock", 5}, {"image_url", "https://127.0.0.1:9/a.png"}},
+       "3 ชิ้น",
+       "เกณฑ์ขั้นต่ำ: 5 ชิ้น",
+       false,
+       true},
       {{{"current_stock", "2"}, {"min_stock", 7}, {"image_url", "NULL"}}, "2 ชิ้น", "เกณฑ์ขั้นต่ำ: 7 ชิ้น", false, false},
-      {{{"current_stock", 1}, {"minimum_stock", 5}, {"image_url", "/goods/a.png"}}, "1 ชิ้น", "เกณฑ์ขั้นต่ำ: 5 ชิ้น",
-       false, true}};
+      {{{"current_stock", 1}, {"minimum_stock", 5}, {"image_url", "/goods/a.png"}},
+       "1 ชิ้น",
+       "เกณฑ์ขั้นต่ำ: 5 ชิ้น",
+       false,
+       true}};
   // A relative picture is joined to the image host with one "/", on a
   // best seller's row as on a low-stock one.
   qputenv("QV_IMAGE_HOST_BASE", "https://127.0.0.1:9/images/");
@@ -412,8 +423,7 @@ TEST(InventorySections, NewReportInPlaceReadsAsFresh) {
     QStringList out;
     for (const char* name : {"banner-subtitle", "banner-badge", "kpi-value", "rank-badge", "row-name", "row-quantity",
                              "row-sales", "row-minimum", "stock-badge", "pager-page", "pager-range", "waste-quantity",
-                             "waste-reasons", "recipe-sold", "line-amount", "empty-title"})
-    {
+                             "waste-reasons", "recipe-sold", "line-amount", "empty-title"}) {
       // A cut line by its full text: the cut follows the width it was laid out at.
       QStringList shown;
       for (const QLabel* l : root->findChildren<QLabel*>(name))
@@ -422,20 +432,27 @@ TEST(InventorySections, NewReportInPlaceReadsAsFresh) {
     }
     for (const QPushButton* b : root->findChildren<QPushButton*>()) out << b->objectName() + ": " + b->text();
     for (const QLabel* l : root->findChildren<QLabel*>("stock-badge")) out << l->styleSheet();
-    for (const QWidget* w : root->findChildren<QWidget*>("row-bar")) out << QString::number(w->property("share").toDouble());
+    for (const QWidget* w : root->findChildren<QWidget*>("row-bar"))
+      out << QString::number(w->property("share").toDouble());
     for (const QWidget* w : root->findChildren<QWidget*>("day-columns")) out << QString::number(w->minimumWidth());
     return out.join('\n').toStdString();
   };
   const auto products = [](int sellers, int k) {
     QVariantList top, low, days;
     for (int i = 1; i <= sellers; ++i)
-      top.append(QVariantMap{{"name", QStringLiteral("สินค้า %1").arg(i)}, {"quantity", (100 - i) * k},
-                             {"revenue", 10 * i * k}, {"current_stock", i % 3}});
+      top.append(QVariantMap{{"name", QStringLiteral("สินค้า %1").arg(i)},
+                             {"quantity", (100 - i) * k},
+                             {"revenue", 10 * i * k},
+                             {"current_stock", i % 3}});
     for (int i = 1; i <= 7; ++i)
-      low.append(QVariantMap{{"name", QStringLiteral("ของ %1").arg(i)}, {"current_stock", (i + k) % 3}, {"minimum_stock", 5}});
-    for (int i = 0; i < 3; ++i) days.append(QVariantMap{{"date", QStringLiteral("2025-01-0%1").arg(i + 1)}, {"sold_qty", i * 100 * k}});
+      low.append(
+          QVariantMap{{"name", QStringLiteral("ของ %1").arg(i)}, {"current_stock", (i + k) % 3}, {"minimum_stock", 5}});
+    for (int i = 0; i < 3; ++i)
+      days.append(QVariantMap{{"date", QStringLiteral("2025-01-0%1").arg(i + 1)}, {"sold_qty", i * 100 * k}});
     return QVariantMap{{"summary", QVariantMap{{"total_sold_units", 12 * k}}},
-                       {"top_selling_products", top}, {"low_stock_alerts", low}, {"daily_sales_trend", days}};
+                       {"top_selling_products", top},
+                       {"low_stock_alerts", low},
+                       {"daily_sales_trend", days}};
   };
   ProductsSectionState ps, fresh;
   DashboardProductsSection shown(products(12, 1), true, false, "7 วันล่าสุด", 1000, &ps);
@@ -473,15 +490,20 @@ TEST(InventorySections, NewReportInPlaceReadsAsFresh) {
   const auto ingredients = [](int k, bool waste) {
     QVariantList entries, wasted, byProduct;
     for (int i = 1; i <= 6; ++i) {
-      const QVariantMap e{{"name", QStringLiteral("วัตถุดิบ %1").arg(i)}, {"base_unit", "กรัม"}, {"quantity", (10 - i) * k},
-                          {"current_stock", (i + k) % 4}, {"minimum_stock", 10}, {"cost_value", i == 2 ? 0 : 5 * k}};
+      const QVariantMap e{{"name", QStringLiteral("วัตถุดิบ %1").arg(i)},
+                          {"base_unit", "กรัม"},
+                          {"quantity", (10 - i) * k},
+                          {"current_stock", (i + k) % 4},
+                          {"minimum_stock", 10},
+                          {"cost_value", i == 2 ? 0 : 5 * k}};
       entries.append(e);
       QVariantMap w = e;
       w.insert("reasons", i == 3 ? QVariantList{} : QVariantList{"หมดอายุ"});
       if (waste) wasted.append(w);
-      byProduct.append(QVariantMap{{"product_name", QStringLiteral("เมนู %1").arg(i)}, {"sold_qty", i * k},
+      byProduct.append(QVariantMap{{"product_name", QStringLiteral("เมนู %1").arg(i)},
+                                   {"sold_qty", i * k},
                                    {"ingredients", QVariantList{QVariantMap{{"ingredient_name", e.value("name")},
-                                                                           {"total_used", 1.5 * i * k}}}}});
+                                                                            {"total_used", 1.5 * i * k}}}}});
     }
     return QVariantMap{{"summary", QVariantMap{{"total_consumed_qty", 3.5 * k}}},
                        {"low_stock_alerts", entries},
@@ -526,27 +548,31 @@ TEST(InventoryIngredients, ArrangementsAndUsageViews) {
   const QVariantList grams{QVariantMap{{"base_unit", "กรัม"}, {"quantity", 2500}},
                            QVariantMap{{"base_unit", "ชิ้น"}, {"quantity", 12.5}}};
   DashboardIngredientsSection units(
-      QVariantMap{{"summary", QVariantMap{{"total_ingredient_value", 1234.5},
-                                          {"total_received_qty", 2512.5},
-                                          {"received_by_unit", grams},
-                                          {"total_consumed_qty", 40},
-                                          {"consumed_by_unit", QVariantList{QVariantMap{{"base_unit", "มล."}, {"quantity", 40}}}},
-                                          {"total_waste_qty", 0},
-                                          {"total_waste_cost", 10},
-                                          {"waste_by_unit", QVariantList{}}}}},
+      QVariantMap{{"summary",
+                   QVariantMap{{"total_ingredient_value", 1234.5},
+                               {"total_received_qty", 2512.5},
+                               {"received_by_unit", grams},
+                               {"total_consumed_qty", 40},
+                               {"consumed_by_unit", QVariantList{QVariantMap{{"base_unit", "มล."}, {"quantity", 40}}}},
+                               {"total_waste_qty", 0},
+                               {"total_waste_cost", 10},
+                               {"waste_by_unit", QVariantList{}}}}},
       true, false, "7 วันล่าสุด", 1400, &state);
   EXPECT_EQ(labelTexts(&units, "kpi-value"),
             (QStringList{"฿1,234.50", "0 รายการ", "40 มล.", "฿10 (0)", "0 รายการ", "2500 กรัม • 12.5 ชิ้น"}));
 
   QVariantList byIngredient;
   for (int i = 0; i < 3; ++i)
-    byIngredient.append(QVariantMap{{"ingredient_name", QStringLiteral("ไข่ %1").arg(i)}, {"base_unit", "ฟอง"},
-                                    {"total_used", 2.5}, {"top_products", QVariantList{QVariantMap{
-                                                                             {"product_name", "ข้าวผัด"}, {"quantity", 2}}}}});
+    byIngredient.append(
+        QVariantMap{{"ingredient_name", QStringLiteral("ไข่ %1").arg(i)},
+                    {"base_unit", "ฟอง"},
+                    {"total_used", 2.5},
+                    {"top_products", QVariantList{QVariantMap{{"product_name", "ข้าวผัด"}, {"quantity", 2}}}}});
   const QVariantMap report{
       {"summary", QVariantMap{{"total_ingredients", 9}, {"low_stock_count", "2"}}},
       {"product_ingredient_usage", QVariantMap{{"by_product", QVariantList{}}, {"by_ingredient", byIngredient}}},
-      {"waste_breakdown", QVariantList{QVariantMap{{"name", "ไข่"}, {"quantity", 3}, {"base_unit", "ฟอง"}, {"cost_value", 0}}}}};
+      {"waste_breakdown",
+       QVariantList{QVariantMap{{"name", "ไข่"}, {"quantity", 3}, {"base_unit", "ฟอง"}, {"cost_value", 0}}}}};
   DashboardIngredientsSection s(report, false, false, "7 วันล่าสุด", 420, &state);
   EXPECT_EQ(s.findChild<QPushButton*>("usage-by_product")->text(), QStringLiteral("ดูตามเมนูสินค้า (0)"));
   EXPECT_EQ(s.findChild<QPushButton*>("usage-by_ingredient")->text(), QStringLiteral("ดูตามวัตถุดิบ (3)"));
@@ -569,16 +595,15 @@ TEST(InventoryIngredients, ArrangementsAndUsageViews) {
     QVariantMap entry;
     const char* badge;
   };
-  for (const Low& l : {Low{{{"current_stock", 0}, {"base_unit", "กก."}}, "0 กก."},
-                       Low{{{"current_stock", -1}}, "0 หน่วย"},
-                       Low{{{"current_stock", 2.5}, {"base_unit", "กก."}}, "เหลือ 2.5 กก."}}) {
+  for (const Low& l :
+       {Low{{{"current_stock", 0}, {"base_unit", "กก."}}, "0 กก."}, Low{{{"current_stock", -1}}, "0 หน่วย"},
+        Low{{{"current_stock", 2.5}, {"base_unit", "กก."}}, "เหลือ 2.5 กก."}}) {
     std::unique_ptr<QWidget> w(DashboardIngredientsSection::buildIngredientLowStockItem(l.entry));
     EXPECT_EQ(w->findChild<QLabel*>("stock-badge")->text(), QString::fromUtf8(l.badge));
   }
   std::unique_ptr<QWidget> card(DashboardIngredientsSection::buildRecipeProductCard({{"sold_qty", 2.9}}));
   EXPECT_EQ(card->findChild<QLabel*>("recipe-sold")->text(), QStringLiteral("ขายได้ 2 จาน"));
-  EXPECT_EQ(card->findChild<QLabel*>("recipe-lines-heading")->text(),
-            QStringLiteral("วัตถุดิบที่ใช้ไปทั้งหมดในเมนูนี้ (0 ชนิด):"));
+  EXPECT_EQ(card->findChild<QLabel*>("recipe-lines-heading")->text(), QStringLiteral("วัตถุดิบที่ใช้ไปทั้งหมดในเมนูนี้ (0 ชนิด):"));
 }
 
 TEST(TodaySummary, DateWidthChannelsAndFigures) {
@@ -600,13 +625,28 @@ TEST(TodaySummary, DateWidthChannelsAndFigures) {
     qint64 cancelledBills;
   };
   const Case cases[] = {
-      {{{"summary", QVariantMap{{"totalRevenue", "300"}, {"totalOrders", "3.0"}, {"vat_amount", 21}}}}, 3, 100, 279, 0, 0},
+      {{{"summary", QVariantMap{{"totalRevenue", "300"}, {"totalOrders", "3.0"}, {"vat_amount", 21}}}},
+       3,
+       100,
+       279,
+       0,
+       0},
       {{{"summary", QVariantMap{{"total_revenue", 0}, {"totalOrders", 0}}},
         {"cancellationStats", QVariantMap{{"totalCancelledAmount", 40}}}},
-       0, 0, 0, 40, 0},
-      {{{"summary", QVariantMap{{"totalRevenue", 90}, {"totalOrders", 2}, {"subtotalBeforeVat", "80"},
+       0,
+       0,
+       0,
+       40,
+       0},
+      {{{"summary", QVariantMap{{"totalRevenue", 90},
+                                {"totalOrders", 2},
+                                {"subtotalBeforeVat", "80"},
                                 {"cancellationStats", QVariantMap{{"cancelledBillsCount", "2"}}}}}},
-       2, 45, 80, 0, 2}};
+       2,
+       45,
+       80,
+       0,
+       2}};
   for (const Case& c : cases) {
     const TodaySalesSummaryData d = TodaySalesSummaryData::fromDashboardData(c.data);
     EXPECT_EQ(d.totalOrders, c.bills);
@@ -617,7 +657,8 @@ TEST(TodaySummary, DateWidthChannelsAndFigures) {
   }
 }
 
-DateRange listRange(QDate a, QDate b, std::optional<QList<int>> months = std::nullopt, std::optional<int> year = std::nullopt) {
+DateRange listRange(QDate a, QDate b, std::optional<QList<int>> months = std::nullopt,
+                    std::optional<int> year = std::nullopt) {
   DateRange r;
   r.start = QDateTime(a, QTime(0, 0));
   r.end = QDateTime(b, QTime(23, 59, 59));
@@ -664,15 +705,15 @@ TEST(TopLists, BothLabelRules) {
     const char* products;
     const char* toppings;
   };
-  const Case cases[] = {
-      {"yesterday", std::nullopt, "เมื่อวาน", "เมื่อวาน"},
-      {"last90days", std::nullopt, "ช่วงเวลานี้", "เลือกช่วงเวลา"},
-      {"custom", listRange({2026, 1, 5}, {2026, 1, 5}), "5 ม.ค. 69", "5 ม.ค. - 5 ม.ค. 2569"},
-      {"custom", listRange({2026, 1, 5}, {2026, 2, 9}), "5 ม.ค. - 9 ก.พ.", "5 ม.ค. - 9 ก.พ. 2569"},
-      {"custom", listRange({2026, 1, 1}, {2026, 12, 31}, all, 2026), "ทั้งปี 69", "ทั้งปี 69"},
-      {"custom", listRange({2026, 1, 1}, {2026, 4, 30}, QList<int>{4, 1, 2}, 2026), "ม.ค., ก.พ., เม.ย. 69",
-       "ม.ค., ก.พ., เม.ย. 69"},
-      {"custom", listRange({2026, 1, 1}, {2026, 3, 31}, QList<int>{1, 2, 3}, 2026), "ม.ค. - มี.ค. 69", "ม.ค. - มี.ค. 69"}};
+  const Case cases[] = {{"yesterday", std::nullopt, "เมื่อวาน", "เมื่อวาน"},
+                        {"last90days", std::nullopt, "ช่วงเวลานี้", "เลือกช่วงเวลา"},
+                        {"custom", listRange({2026, 1, 5}, {2026, 1, 5}), "5 ม.ค. 69", "5 ม.ค. - 5 ม.ค. 2569"},
+                        {"custom", listRange({2026, 1, 5}, {2026, 2, 9}), "5 ม.ค. - 9 ก.พ.", "5 ม.ค. - 9 ก.พ. 2569"},
+                        {"custom", listRange({2026, 1, 1}, {2026, 12, 31}, all, 2026), "ทั้งปี 69", "ทั้งปี 69"},
+                        {"custom", listRange({2026, 1, 1}, {2026, 4, 30}, QList<int>{4, 1, 2}, 2026),
+                         "ม.ค., ก.พ., เม.ย. 69", "ม.ค., ก.พ., เม.ย. 69"},
+                        {"custom", listRange({2026, 1, 1}, {2026, 3, 31}, QList<int>{1, 2, 3}, 2026), "ม.ค. - มี.ค. 69",
+                         "ม.ค. - มี.ค. 69"}};
   for (const Case& c : cases) {
     EXPECT_EQ(TopItemsListState::formatDateShort(K::Products, c.mode, c.range), QString::fromUtf8(c.products));
     EXPECT_EQ(TopItemsListState::formatDateShort(K::Toppings, c.mode, c.range), QString::fromUtf8(c.toppings));

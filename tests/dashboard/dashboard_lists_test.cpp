@@ -200,11 +200,12 @@ TEST_F(TopListsOnServer, SummaryNarrowUnder420AndToppingsSheetCloses) {
 
 TEST_F(TopListsOnServer, MissingPicturesComeFromTheLocalCatalogue) {
   auto db = qvtest::await(qv::DatabaseHelper::instance().database());
-  qvtest::await(db->execute(QStringLiteral(
-      "INSERT INTO products (id, brand_id, name, image_url) VALUES ('p-id', '%1', 'ชื่ออื่น', 'https://img/by-id.png'), "
-      "('p-name', '%1', 'Latte Hot', 'https://img/by-name.png'), ('p-other', 'another-store', 'Mocha', "
-      "'https://img/other.png')")
-                                .arg(brand())));
+  qvtest::await(db->execute(
+      QStringLiteral("INSERT INTO products (id, brand_id, name, image_url) VALUES ('p-id', '%1', 'ชื่ออื่น', "
+                     "'https://img/by-id.png'), "
+                     "('p-name', '%1', 'Latte Hot', 'https://img/by-name.png'), ('p-other', 'another-store', 'Mocha', "
+                     "'https://img/other.png')")
+          .arg(brand())));
   const QList<QVariantMap> rows{{{"id", "p-id"}, {"name", "ข้าวผัด"}, {"qty", 3}},
                                 {{"product_id", "p-none"}, {"name", "  latte hot "}, {"qty", 2}},
                                 {{"name", "Mocha"}, {"qty", 1}},
@@ -237,7 +238,8 @@ class DemoDashboard : public TopListsOnServer {
 
 // Characters that select a presentation or join others: no glyph of their own.
 bool drawsNothing(char32_t c) {
-  return c == 0xFE0F || c == 0xFE0E || c == 0x200D || c == 0x200B || QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control;
+  return c == 0xFE0F || c == 0xFE0E || c == 0x200D || c == 0x200B || QChar::isSpace(c) ||
+         QChar::category(c) == QChar::Other_Control;
 }
 
 TEST_F(DemoDashboard, EveryCharacterOfTheCardsIsInTheProgramsFonts) {
@@ -301,7 +303,8 @@ TEST_F(DemoDashboard, EveryCharacterOfTheCardsIsInTheProgramsFonts) {
   EXPECT_GT(check(nav->findChild<QWidget*>("vat-dialog"), "VAT dialog"), 10);
 }
 
-qvtest::LocalServer::Reply ingredientsOfPeriod(const qvtest::LocalServer& s, const QString& token, const QDate& from, const QDate& to) {
+qvtest::LocalServer::Reply ingredientsOfPeriod(const qvtest::LocalServer& s, const QString& token, const QDate& from,
+                                               const QDate& to) {
   QUrlQuery q;
   q.addQueryItem("type", "ingredients");
   q.addQueryItem("view_mode", "custom");
@@ -320,22 +323,27 @@ TEST_F(DemoDashboard, IngredientValuesFromReceiptCostsAndQuantitiesPerUnit) {
   // A receipt: two purchase units of 1,000 base units at ฿300 each, and a
   // line with no price.
   const QString priced = ingredients[0].value("id").toString(), unpriced = ingredients[1].value("id").toString();
-  const auto receipt = server->post(
-      "/api/ingredients",
-      QJsonObject{{"action", "receive_batch"},
-                  {"brand_id", store},
-                  {"items", QJsonArray{QJsonObject{{"ingredient_id", priced}, {"unit_id", QJsonValue()},
-                                                   {"purchase_quantity", 2}, {"conversion_to_base", 1000},
-                                                   {"unit_cost", 300}},
-                                       QJsonObject{{"ingredient_id", unpriced}, {"unit_id", QJsonValue()},
-                                                   {"purchase_quantity", 5}, {"conversion_to_base", 1},
-                                                   {"unit_cost", QJsonValue()}}}}},
-      token, store);
+  const auto receipt = server->post("/api/ingredients",
+                                    QJsonObject{{"action", "receive_batch"},
+                                                {"brand_id", store},
+                                                {"items", QJsonArray{QJsonObject{{"ingredient_id", priced},
+                                                                                 {"unit_id", QJsonValue()},
+                                                                                 {"purchase_quantity", 2},
+                                                                                 {"conversion_to_base", 1000},
+                                                                                 {"unit_cost", 300}},
+                                                                     QJsonObject{{"ingredient_id", unpriced},
+                                                                                 {"unit_id", QJsonValue()},
+                                                                                 {"purchase_quantity", 5},
+                                                                                 {"conversion_to_base", 1},
+                                                                                 {"unit_cost", QJsonValue()}}}}},
+                                    token, store);
   ASSERT_EQ(receipt.status, 200) << receipt.body.toStdString();
   const auto latest = [&](const QString& id) {
-    return server->rows("SELECT unit_cost FROM ingredient_movements WHERE ingredient_id = ? AND movement_type = "
-                        "'RECEIVE' ORDER BY created_at DESC, rowid DESC LIMIT 1",
-                        {id})
+    return server
+        ->rows(
+            "SELECT unit_cost FROM ingredient_movements WHERE ingredient_id = ? AND movement_type = "
+            "'RECEIVE' ORDER BY created_at DESC, rowid DESC LIMIT 1",
+            {id})
         .value(0)
         .value("unit_cost");
   };
@@ -359,8 +367,8 @@ TEST_F(DemoDashboard, IngredientValuesFromReceiptCostsAndQuantitiesPerUnit) {
     cost.insert(m.value("id").toString(), m.value("paid").toDouble() / m.value("q").toDouble());
   EXPECT_GT(cost.value(priced), 0);
   double value = 0;
-  for (const QVariantMap& i : server->rows(
-           "SELECT id, quantity_on_hand FROM ingredients WHERE brand_id = ? AND deleted_at IS NULL", {store}))
+  for (const QVariantMap& i :
+       server->rows("SELECT id, quantity_on_hand FROM ingredients WHERE brand_id = ? AND deleted_at IS NULL", {store}))
     value += std::max(i.value("quantity_on_hand").toDouble(), 0.0) * cost.value(i.value("id").toString());
   EXPECT_GT(value, 0);
   EXPECT_NEAR(summary.value("total_ingredient_value").toDouble(), value, 0.05);

@@ -83,9 +83,10 @@ TEST(DashboardPeriods, Labels) {
 
 TEST(DashboardPeriods, PickerPresetsMapToKeys) {
   const std::pair<const char*, std::optional<QString>> cases[] = {
-      {"7days", "last7days"},     {"last30days", "last30days"}, {"60days", "last60days"}, {"90days", "last90days"},
-      {"120days", "last120days"}, {"180days", "last180days"},   {"this_month", "thisMonth"}, {"lastMonth", "lastMonth"},
-      {"today", "today"},         {"yesterday", "yesterday"},   {"custom", std::nullopt},   {"fortnight", std::nullopt},
+      {"7days", "last7days"},      {"last30days", "last30days"}, {"60days", "last60days"},
+      {"90days", "last90days"},    {"120days", "last120days"},   {"180days", "last180days"},
+      {"this_month", "thisMonth"}, {"lastMonth", "lastMonth"},   {"today", "today"},
+      {"yesterday", "yesterday"},  {"custom", std::nullopt},     {"fortnight", std::nullopt},
   };
   for (const auto& [preset, key] : cases)
     EXPECT_EQ(presetKeyOf(range(QDate(2025, 3, 1), QDate(2025, 3, 2), preset)), key) << preset;
@@ -117,13 +118,14 @@ TEST(DashboardTexts, NumbersMoneyHoursDates) {
   EXPECT_EQ(formatNumber("12.0"), "12");
   EXPECT_EQ(formatNumber("abc"), "0");
 
-  const std::pair<double, const char*> money[] = {{999, "฿999"},         {999.6, "฿1000"},       {12345, "฿12.3k"},
-                                                  {999999, "฿1000.0k"}, {2500000, "฿2.5M"},    {0, "฿0"}};
+  const std::pair<double, const char*> money[] = {{999, "฿999"},        {999.6, "฿1000"},   {12345, "฿12.3k"},
+                                                  {999999, "฿1000.0k"}, {2500000, "฿2.5M"}, {0, "฿0"}};
   for (const auto& [v, text] : money) EXPECT_EQ(formatShortCurrency(v), QString::fromUtf8(text)) << v;
 
   const std::pair<QVariant, const char*> hours[] = {
       {9, "09:00 น."}, {"14:30", "14:00 น."}, {"บ่าย", "บ่าย น."}, {QVariant(), "00:00 น."}, {" 7 ", "07:00 น."}};
-  for (const auto& [v, text] : hours) EXPECT_EQ(formatHourText(v), QString::fromUtf8(text)) << v.toString().toStdString();
+  for (const auto& [v, text] : hours)
+    EXPECT_EQ(formatHourText(v), QString::fromUtf8(text)) << v.toString().toStdString();
 
   const std::pair<const char*, const char*> dates[] = {
       {"2025-01-05", "5 ม.ค."}, {"2025-12-31", "31 ธ.ค."}, {"31/12/2025", "31/12/2025"}, {"2025-13-01", "2025-13-01"}};
@@ -131,8 +133,8 @@ TEST(DashboardTexts, NumbersMoneyHoursDates) {
 }
 
 TEST(DashboardTexts, CountsTakeWholeValuedNumbersAndTexts) {
-  const std::pair<QVariant, qint64> cases[] = {{12, 12}, {12.0, 12}, {"12.0", 12}, {" 7 ", 7},
-                                               {12.5, 0}, {"abc", 0},  {QVariant(), 0}, {true, 0}};
+  const std::pair<QVariant, qint64> cases[] = {{12, 12},  {12.0, 12}, {"12.0", 12},    {" 7 ", 7},
+                                               {12.5, 0}, {"abc", 0}, {QVariant(), 0}, {true, 0}};
   for (const auto& [v, n] : cases) EXPECT_EQ(countOf(v), n) << v.toString().toStdString();
 }
 
@@ -146,8 +148,8 @@ TEST(DashboardTexts, PictureUrls) {
 }
 
 TEST(DashboardSummary, FiguresWithTheirFallbacks) {
-  const SummaryFigures f = summaryFigures({{"totalRevenue", "1070"}, {"totalOrders", "12.0"}, {"vat_amount", 70},
-                                           {"subtotalBeforeVat", "abc"}});
+  const SummaryFigures f = summaryFigures(
+      {{"totalRevenue", "1070"}, {"totalOrders", "12.0"}, {"vat_amount", 70}, {"subtotalBeforeVat", "abc"}});
   EXPECT_DOUBLE_EQ(f.totalSales, 1070);
   EXPECT_EQ(f.bills, 12);
   EXPECT_NEAR(f.averagePerBill, 1070.0 / 12, 1e-9);
@@ -256,8 +258,13 @@ TEST(DashboardSummary, CancellationPercentsAndWeights) {
       // The count is taken from the summary when the stats lack it.
       {{{"cancelledItemsCount", 1}}, {{"cancelledBillsCount", 3}}, 100, true, "0.0", false, 100},
       // A total that does not parse is the two amounts together.
-      {{{"totalCancelledAmount", "x"}, {"cancelledBillsAmount", 60}, {"cancelledItemsAmount", 40}}, {}, 900, true,
-       "10.0", true, 90},
+      {{{"totalCancelledAmount", "x"}, {"cancelledBillsAmount", 60}, {"cancelledItemsAmount", 40}},
+       {},
+       900,
+       true,
+       "10.0",
+       true,
+       90},
   };
   for (const Case& c : cases) {
     const CancellationFigures f = cancellationFigures(c.stats, c.summary, c.sales);
@@ -284,7 +291,8 @@ TEST(DashboardSummary, CounterAgainstTablesAndCashAgainstTransfer) {
   EXPECT_DOUBLE_EQ(d.secondShare, 0.5);
   EXPECT_EQ(diningSplit({}, 0, 0).firstShare, 0.0);
 
-  TwoWaySplit p = paymentSplit({{{"method", "Cash"}, {"revenue", 600}}, {{"method", "PromptPay QR"}, {"revenue", 400}}}, {});
+  TwoWaySplit p =
+      paymentSplit({{{"method", "Cash"}, {"revenue", 600}}, {{"method", "PromptPay QR"}, {"revenue", 400}}}, {});
   EXPECT_EQ(wholePercent(p.firstShare), "60");
   EXPECT_EQ(wholePercent(p.secondShare), "40");
   p = paymentSplit({{{"method", "cash"}, {"revenue", 600}},
@@ -340,8 +348,8 @@ TEST(DashboardGeometry, TheLineSelectsTheLastPointAndRepaints) {
   QImage img(300, 124, QImage::Format_ARGB32);
   img.fill(Qt::white);
   RevenueTrendLinePainter painter;
-  painter.points = chartPointsOf({{{"report_date", "2025-01-01"}, {"total_revenue", 0}},
-                                  {{"report_date", "2025-01-02"}, {"total_revenue", 100}}});
+  painter.points = chartPointsOf(
+      {{{"report_date", "2025-01-01"}, {"total_revenue", 0}}, {{"report_date", "2025-01-02"}, {"total_revenue", 100}}});
   painter.scaleMax = 100;
   painter.selectedIndex = 1;
   painter.lineColour = Qt::green;
@@ -370,8 +378,8 @@ TEST(DashboardSections, SharesHoursAndAverages) {
   EXPECT_EQ(peak[0].value("hour").toInt(), 12);
   EXPECT_EQ(peak[1].value("hour").toInt(), 11);
   // By the hour of day, whether it comes as a number or as text.
-  const QList<QVariantMap> day{{{"hour", 21}}, {{"hour", "07:30"}}, {{"hour", 9}},
-                               {{"hour", "10"}}, {{"hour", 8}},     {{"hour", "07:00"}}};
+  const QList<QVariantMap> day{{{"hour", 21}},   {{"hour", "07:30"}}, {{"hour", 9}},
+                               {{"hour", "10"}}, {{"hour", 8}},       {{"hour", "07:00"}}};
   QStringList byTime;
   for (const QVariantMap& r : sortedHours(day, "time")) byTime << r.value("hour").toString();
   EXPECT_EQ(byTime.join(','), "07:00,07:30,8,9,10,21");
@@ -408,7 +416,8 @@ TEST(DashboardTables, FilterSearchAndSort) {
       {{{"table", "5"}, {"type", " TakeAway "}}, SalesChannel::Takeaway},
       {{{"table", "A1"}, {"type", "dine_in"}}, SalesChannel::Table},
       {{{"table", "B2"}}, SalesChannel::Table}};
-  for (const auto& [row, channel] : channels) EXPECT_EQ(salesChannelOf(row), channel) << row.value("table").toString().toStdString();
+  for (const auto& [row, channel] : channels)
+    EXPECT_EQ(salesChannelOf(row), channel) << row.value("table").toString().toStdString();
   EXPECT_DOUBLE_EQ(tableShareBase(rows, 0), 1800);
   EXPECT_DOUBLE_EQ(tableShareBase({}, 0), 1);
   EXPECT_DOUBLE_EQ(tableShareBase(rows, 1000), 1000);
@@ -423,7 +432,11 @@ TEST(DashboardToday, SummaryFromTheReport) {
   const Case cases[] = {
       {{{"summary", QVariantMap{{"totalRevenue", 1070}, {"vatAmount", 70}}}}, 1070, 0, 1000, 0, 0},
       {{{"summary", QVariantMap{{"totalRevenue", 1070}, {"vatAmount", 70}, {"subtotal_before_vat", "abc"}}}},
-       1070, 0, 0, 0, 0},
+       1070,
+       0,
+       0,
+       0,
+       0},
       {{{"summary", QVariantMap{{"totalRevenue", 1070}, {"vatAmount", 0}}}}, 1070, 0, 1070, 0, 0},
       {{{"summary", QVariantMap{{"totalRevenue", 500}, {"totalOrders", 0}}}}, 500, 0, 500, 0, 0},
       {{{"summary", QVariantMap{{"totalRevenue", 300}, {"totalOrders", "3.0"}}}}, 300, 100, 300, 3, 0},
@@ -431,7 +444,11 @@ TEST(DashboardToday, SummaryFromTheReport) {
       {{{"summary", QVariantMap{}}, {"cancellationStats", QVariantMap{{"cancelledBillsCount", 2}}}}, 0, 0, 0, 0, 2},
       {{{"summary", QVariantMap{{"cancelledBillsCount", 4}}},
         {"cancellationStats", QVariantMap{{"cancelledBillsCount", 2}}}},
-       0, 0, 0, 0, 4},
+       0,
+       0,
+       0,
+       0,
+       4},
       {{{"summary", QVariantMap{{"cancellationStats", QVariantMap{{"cancelledBillsCount", 5}}}}}}, 0, 0, 0, 0, 5},
   };
   for (const Case& c : cases) {
@@ -460,13 +477,16 @@ TEST(KitLabels, SharedLabelSizesMatchTheirOwnMeasure) {
     int weight;
     bool tag;
   };
-  const Case cases[] = {{"฿1,234.50", 12, 400, false}, {"฿1,234.50", 24, 800, false},
-                        {"🧾 จำนวนบิล", 11, 500, false}, {"🧾 จำนวนบิล", 11, 800, false},
+  const Case cases[] = {{"฿1,234.50", 12, 400, false},
+                        {"฿1,234.50", 24, 800, false},
+                        {"🧾 จำนวนบิล", 11, 500, false},
+                        {"🧾 จำนวนบิล", 11, 800, false},
                         {"🧾 จำนวนบิล", 11, 700, true}};
   for (const Case& c : cases) {
     const QString text = QString::fromUtf8(c.text);
-    std::unique_ptr<QLabel> shared(c.tag ? qv::ui::form::pill(text, 0xff334155, 0xfff1f5f9, nullptr, {c.px, QFont::Bold})
-                                         : qv::ui::form::label(text, {c.px, c.weight, 0xff0f172a}));
+    std::unique_ptr<QLabel> shared(c.tag
+                                       ? qv::ui::form::pill(text, 0xff334155, 0xfff1f5f9, nullptr, {c.px, QFont::Bold})
+                                       : qv::ui::form::label(text, {c.px, c.weight, 0xff0f172a}));
     QLabel plain(text);
     plain.setTextFormat(Qt::PlainText);
     plain.setFont(shared->font());

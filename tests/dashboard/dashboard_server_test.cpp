@@ -107,8 +107,11 @@ class DashboardOnServer : public qvtest::OwnerOnServerTest {
     const QString brand = LocalServer::demoBrandId();
     const QString payId = uuid();
     const QString now = qv::nowUtc().toString(Qt::ISODateWithMs);
-    const QVariantMap snapshot{{"subtotal_before_vat", price}, {"vat_rate", 0}, {"vat_mode", "none"},
-                               {"vat_amount", 0},           {"total_with_vat", price}};
+    const QVariantMap snapshot{{"subtotal_before_vat", price},
+                               {"vat_rate", 0},
+                               {"vat_mode", "none"},
+                               {"vat_amount", 0},
+                               {"total_with_vat", price}};
     const QVariantList items{QVariantMap{{"id", uuid()},
                                          {"order_id", orderId},
                                          {"product_id", productId},
@@ -118,21 +121,23 @@ class DashboardOnServer : public qvtest::OwnerOnServerTest {
                                          {"toppings_snapshot", QVariantList{}},
                                          {"status", "active"},
                                          {"created_at", now}}};
-    const QVariantMap order{{"id", orderId},     {"brand_id", brand},     {"table_label", "Walk-in"},
-                            {"payment_id", payId}, {"status", "paid"},     {"total_price", price},
-                            {"type", "pos"},       {"channel", "pos"},     {"created_at", now},
+    const QVariantMap order{{"id", orderId},       {"brand_id", brand}, {"table_label", "Walk-in"},
+                            {"payment_id", payId}, {"status", "paid"},  {"total_price", price},
+                            {"type", "pos"},       {"channel", "pos"},  {"created_at", now},
                             {"updated_at", now}};
-    const QVariantMap payment{{"id", payId},
-                              {"order_id", orderId},
-                              {"brand_id", brand},
-                              {"total_amount", price},
-                              {"vat_amount", 0},
-                              {"vat_snapshot", QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(snapshot))
-                                                                     .toJson(QJsonDocument::Compact))},
-                              {"payment_method", "CASH"},
-                              {"cashier_id", LocalServer::ownerId()},
-                              {"created_at", now}};
-    const QVariantMap sync{{"brandId", brand}, {"type", "pos"}, {"cartItems", items}, {"source_order_ids", QVariantList{}}};
+    const QVariantMap payment{
+        {"id", payId},
+        {"order_id", orderId},
+        {"brand_id", brand},
+        {"total_amount", price},
+        {"vat_amount", 0},
+        {"vat_snapshot",
+         QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(snapshot)).toJson(QJsonDocument::Compact))},
+        {"payment_method", "CASH"},
+        {"cashier_id", LocalServer::ownerId()},
+        {"created_at", now}};
+    const QVariantMap sync{
+        {"brandId", brand}, {"type", "pos"}, {"cartItems", items}, {"source_order_ids", QVariantList{}}};
     qv::PaymentRepository repo(qv::DatabaseHelper::instance());
     qvtest::await(repo.savePaymentToLocal(items, order, payment, sync));
   }
@@ -238,7 +243,9 @@ TEST_F(DashboardOnServer, AnOvertakenFetchIsDroppedAlthoughItEndsLast) {
   auto older = s.fetchDashboardData();
   // The older request reaches the server (which holds its answer) first.
   ASSERT_TRUE(qvtest::waitUntil(
-      [&] { return server->scalar("SELECT value FROM settings WHERE key = 'dashboard_hold_answers'").toString() == "0"; },
+      [&] {
+        return server->scalar("SELECT value FROM settings WHERE key = 'dashboard_hold_answers'").toString() == "0";
+      },
       10000));
   s.dateMode = "last7days";
   auto newer = s.fetchDashboardData();
@@ -246,8 +253,8 @@ TEST_F(DashboardOnServer, AnOvertakenFetchIsDroppedAlthoughItEndsLast) {
   qvtest::await(std::move(newer));
   EXPECT_FALSE(s.isLoading);
   const double week = amountOf(s.summary.value("totalRevenue"));
-  const auto direct = report(QDate::currentDate().addDays(-6).toString("yyyy-MM-dd"),
-                             QDate::currentDate().toString("yyyy-MM-dd"));
+  const auto direct =
+      report(QDate::currentDate().addDays(-6).toString("yyyy-MM-dd"), QDate::currentDate().toString("yyyy-MM-dd"));
   EXPECT_NEAR(week, direct.json.value("data").toObject().value("summary").toObject().value("totalRevenue").toDouble(),
               0.01);
   qvtest::await(std::move(older));
@@ -418,8 +425,8 @@ TEST_F(DashboardScreens, ArrangementsByWidthWithTheirScreenshots) {
     // The whole scrolling column too, to look at every card and section.
     auto* content = screen->findChild<QWidget*>("dashboard-content");
     ASSERT_NE(content, nullptr);
-    EXPECT_TRUE(content->grab().save(QDir(qvtest::artifactDir()).filePath(
-        QStringLiteral("dashboard-%1-content.png").arg(c.width))));
+    EXPECT_TRUE(content->grab().save(
+        QDir(qvtest::artifactDir()).filePath(QStringLiteral("dashboard-%1-content.png").arg(c.width))));
   }
 }
 
@@ -448,9 +455,10 @@ TEST_F(DashboardScreens, ANewReportRedrawsTheFiguresInTheSameColumn) {
   EXPECT_EQ(screen->findChild<QPushButton*>("dashboard-pill-last30days"), pill30);
   EXPECT_TRUE(pill30->styleSheet().contains("font-weight: 700"));
   EXPECT_FALSE(screen->findChild<QPushButton*>("dashboard-pill-last7days")->styleSheet().contains("font-weight: 700"));
-  const auto direct = report(qv::localNow().date().addDays(-29).toString("yyyy-MM-dd"),
-                             qv::localNow().date().toString("yyyy-MM-dd"));
-  const double sales = direct.json.value("data").toObject().value("summary").toObject().value("totalRevenue").toDouble();
+  const auto direct =
+      report(qv::localNow().date().addDays(-29).toString("yyyy-MM-dd"), qv::localNow().date().toString("yyyy-MM-dd"));
+  const double sales =
+      direct.json.value("data").toObject().value("summary").toObject().value("totalRevenue").toDouble();
   EXPECT_NEAR(st.figures().totalSales, sales, 0.001);
   EXPECT_EQ(single("revenue-total")->text(), money(sales));
   QWidget* card = single("revenue-total");
@@ -461,11 +469,10 @@ TEST_F(DashboardScreens, ANewReportRedrawsTheFiguresInTheSameColumn) {
   // The same sales figures twice over with the stock reports kept: the
   // stock sections are the ones already shown; other figures are redrawn.
   auto* products = screen->findChild<DashboardProductsSection*>();
-  QVariantMap data{{"summary", st.summary},           {"chartData", QVariantList()},
-                   {"topProducts", QVariantList()},   {"topToppings", QVariantList()},
-                   {"hourlySales", QVariantList()},   {"paymentStats", QVariantList()},
-                   {"tableStats", QVariantList()},    {"cashierStats", QVariantList()},
-                   {"cancellationStats", st.cancellationStats}};
+  QVariantMap data{
+      {"summary", st.summary},         {"chartData", QVariantList()},    {"topProducts", QVariantList()},
+      {"topToppings", QVariantList()}, {"hourlySales", QVariantList()},  {"paymentStats", QVariantList()},
+      {"tableStats", QVariantList()},  {"cashierStats", QVariantList()}, {"cancellationStats", st.cancellationStats}};
   QVariantMap summary = st.summary;
   summary["totalRevenue"] = sales + 1234.5;
   data["summary"] = summary;
@@ -640,11 +647,10 @@ TEST_F(DashboardOnServer, TodaysSummaryFromTheSameReport) {
   EXPECT_TRUE(s.summary.has_value());
 }
 
-
 // ---- the stock reports
 
-LocalServer::Reply inventoryReport(const LocalServer& s, const QString& token, const QString& type, const QString& start,
-                                   const QString& end) {
+LocalServer::Reply inventoryReport(const LocalServer& s, const QString& token, const QString& type,
+                                   const QString& start, const QString& end) {
   QUrlQuery q;
   q.addQueryItem("type", type);
   q.addQueryItem("view_mode", "custom");
@@ -684,10 +690,13 @@ TEST_F(DashboardOnServer, ProductStockReportFromTheGoodsAndTheirSales) {
   for (const QVariantMap& g : goods) {
     const double stock = g.value("stock").toDouble();
     items += std::max(stock, 0.0);
-    const double unit = g.value("cost_price").toDouble() > 0 ? g.value("cost_price").toDouble() : g.value("price").toDouble();
+    const double unit =
+        g.value("cost_price").toDouble() > 0 ? g.value("cost_price").toDouble() : g.value("price").toDouble();
     value += std::max(stock, 0.0) * unit;
-    if (stock <= 0) ++out;
-    else if (stock <= 5) ++low;
+    if (stock <= 0)
+      ++out;
+    else if (stock <= 5)
+      ++low;
   }
   const QString today = QDate::currentDate().toString("yyyy-MM-dd");
   auto r = inventoryReport(*server, token, "products", today, today);
@@ -786,7 +795,6 @@ TEST_F(DashboardOnServer, IngredientReportFromBalancesAndMovements) {
   EXPECT_NEAR(byIngredient, summary.value("total_consumed_qty").toDouble(), 0.05);
 }
 
-
 TEST_F(DashboardScreens, TodaysDialogFromTheBillTitleWithTheLivePendingNote) {
   // Without the dashboard's hook the title is plain.
   qv::PosScreenState::hooks().billTitleTapped = {};
@@ -833,7 +841,9 @@ TEST_F(DashboardScreens, TodaysDialogFromTheBillTitleWithTheLivePendingNote) {
   EXPECT_TRUE(note->text().endsWith(TodaySalesSummaryModal::pendingNote(1)));
   const qint64 billsBefore = dialog->state()->summary->totalOrders;
   const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-  EXPECT_EQ(billsBefore, report(today, today).json.value("data").toObject().value("summary").toObject().value("totalOrders").toInt());
+  EXPECT_EQ(
+      billsBefore,
+      report(today, today).json.value("data").toObject().value("summary").toObject().value("totalOrders").toInt());
   EXPECT_GT(billsBefore, 0) << "the sale synced first is counted";
   grab("today-summary.png");
 
@@ -854,7 +864,6 @@ TEST_F(DashboardScreens, TodaysDialogFromTheBillTitleWithTheLivePendingNote) {
   qv::PosScreenState::hooks().billTitleTapped = {};
   delete panel;
 }
-
 
 TEST_F(DashboardScreens, ThePeriodChosenInTheProductListMovesTheDashboard) {
   DashboardScreen* screen = open(1280);
@@ -904,7 +913,9 @@ TEST_F(DashboardOnServer, AnOvertakenListLoadIsDroppedAndAFailedOneSaysSo) {
   ASSERT_TRUE(server->setDashboardHold(1, 2000));
   auto older = list.fetchDataForDateRange("last30days", std::nullopt);
   ASSERT_TRUE(qvtest::waitUntil(
-      [&] { return server->scalar("SELECT value FROM settings WHERE key = 'dashboard_hold_answers'").toString() == "0"; },
+      [&] {
+        return server->scalar("SELECT value FROM settings WHERE key = 'dashboard_hold_answers'").toString() == "0";
+      },
       10000));
   auto newer = list.fetchDataForDateRange("today", std::nullopt);
   qvtest::await(std::move(newer));
@@ -926,7 +937,6 @@ TEST_F(DashboardOnServer, AnOvertakenListLoadIsDroppedAndAFailedOneSaysSo) {
   EXPECT_EQ(list.dateRangeText, "เมื่อวาน");
   EXPECT_FALSE(list.isLoading);
 }
-
 
 TEST_F(DashboardOnServer, AClosedDashboardReloadsNothingAndAVisitStartsAfresh) {
   qvtest::FakeTimeSource clock(qv::nowUtc().toMSecsSinceEpoch());
@@ -1002,10 +1012,12 @@ ShapeSums sumsOf(const ReportShape& shape) {
     }
     ++s.bills;
     s.sales += total;
-    if (b.vat) s.vat += vatOf(total);
-    else s.nonVatSales += total;
-    const bool counter = QLatin1String(b.channel) == QLatin1String("walkin") ||
-                         QLatin1String(b.channel) == QLatin1String("takeaway");
+    if (b.vat)
+      s.vat += vatOf(total);
+    else
+      s.nonVatSales += total;
+    const bool counter =
+        QLatin1String(b.channel) == QLatin1String("walkin") || QLatin1String(b.channel) == QLatin1String("takeaway");
     (counter ? s.counterSales : s.tableSales) += total;
     ++(counter ? s.counterBills : s.tableBills);
     hours.insert(b.at.hour());
@@ -1050,8 +1062,9 @@ TEST_F(DashboardScreens, EveryCardFigureIsTheSumOverItsOwnBills) {
   const auto isFree = [&](const QDate& d) {
     const QString from = QDateTime(d.addDays(-1), QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs);
     const QString to = QDateTime(d.addDays(2), QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs);
-    return server->scalar("SELECT COUNT(*) FROM pai_orders WHERE brand_id = ? AND created_at >= ? AND created_at < ?",
-                          {brand, from, to})
+    return server
+               ->scalar("SELECT COUNT(*) FROM pai_orders WHERE brand_id = ? AND created_at >= ? AND created_at < ?",
+                        {brand, from, to})
                .toInt() == 0;
   };
   DashboardScreen* screen = open(1280);
@@ -1085,20 +1098,25 @@ TEST_F(DashboardScreens, EveryCardFigureIsTheSumOverItsOwnBills) {
           {"brandId", brand},
           {"newOrderData", QJsonObject{{"id", orderId},
                                        {"brand_id", brand},
-                                       {"table_label", table ? channel : channel == "takeaway" ? "กลับบ้าน" : "Walk-in"},
+                                       {"table_label", table                   ? channel
+                                                       : channel == "takeaway" ? "กลับบ้าน"
+                                                                               : "Walk-in"},
                                        {"status", "paid"},
                                        {"total_price", total},
-                                       {"type", table ? "table" : channel == "takeaway" ? "takeaway" : "walk_in"},
+                                       {"type", table                   ? "table"
+                                                : channel == "takeaway" ? "takeaway"
+                                                                        : "walk_in"},
                                        {"channel", "pos"},
                                        {"created_at", at}}},
           {"itemsToSave", items},
-          {"paiOrderData", QJsonObject{{"id", payId},
-                                       {"order_id", orderId},
-                                       {"brand_id", brand},
-                                       {"total_amount", total},
-                                       {"payment_method", "CASH"},
-                                       {"vat_snapshot", QString::fromUtf8(QJsonDocument(snapshot).toJson(QJsonDocument::Compact))},
-                                       {"created_at", at}}},
+          {"paiOrderData",
+           QJsonObject{{"id", payId},
+                       {"order_id", orderId},
+                       {"brand_id", brand},
+                       {"total_amount", total},
+                       {"payment_method", "CASH"},
+                       {"vat_snapshot", QString::fromUtf8(QJsonDocument(snapshot).toJson(QJsonDocument::Compact))},
+                       {"created_at", at}}},
           {"syncPayload", QJsonObject{{"brandId", brand}, {"source_order_ids", QJsonArray{}}}}};
       const auto r = server->post("/api/pos/sync", body, token, brand);
       ASSERT_EQ(r.status, 200) << r.body.toStdString();
@@ -1145,7 +1163,8 @@ TEST_F(DashboardScreens, EveryCardFigureIsTheSumOverItsOwnBills) {
 
     // The table list too: a tag per row, the counter's by the same rule.
     screen->findChild<QPushButton*>("tables-view-all")->click();
-    ASSERT_TRUE(qvtest::waitUntil([&] { return qobject_cast<TableStatsListScreen*>(nav->currentScreen()) != nullptr; }));
+    ASSERT_TRUE(
+        qvtest::waitUntil([&] { return qobject_cast<TableStatsListScreen*>(nav->currentScreen()) != nullptr; }));
     QWidget* tableList = nav->currentScreen();
     qvtest::processEvents(8);
     QStringList tags;
@@ -1167,7 +1186,8 @@ TEST_F(DashboardScreens, EveryCardFigureIsTheSumOverItsOwnBills) {
 
     // The full list holds every dish.
     viewAll->click();
-    ASSERT_TRUE(qvtest::waitUntil([&] { return qobject_cast<TopProductsListScreen*>(nav->currentScreen()) != nullptr; }));
+    ASSERT_TRUE(
+        qvtest::waitUntil([&] { return qobject_cast<TopProductsListScreen*>(nav->currentScreen()) != nullptr; }));
     auto* list = qobject_cast<TopProductsListScreen*>(nav->currentScreen());
     qint64 listed = 0;
     for (const QVariantMap& r : list->state()->rows) listed += countOf(r.value("qty"));

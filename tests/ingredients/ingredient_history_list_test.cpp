@@ -144,11 +144,12 @@ TEST(IngredientHistoryList, KeptRowsFollowNewPagesAndTheDay) {
     for (int i = 0; i < count; ++i) {
       const int n = page == 1 ? i : 40 + i;
       const bool receipt = page == 2 || i % 2 == 0;
-      rows.append({{"id", QStringLiteral("m-%1").arg(n)},
-                   {"movement_type", receipt ? "RECEIVE" : "WASTE"},
-                   {"quantity_delta", receipt ? 100 : -5},
-                   {"created_at", QDateTime(evening.date(), QTime(23, 0)).addSecs(-60 * n).toUTC().toString(Qt::ISODate)},
-                   {"ingredients", QVariantMap{{"name", QStringLiteral("น้ำตาล")}, {"base_unit", "g"}}}});
+      rows.append(
+          {{"id", QStringLiteral("m-%1").arg(n)},
+           {"movement_type", receipt ? "RECEIVE" : "WASTE"},
+           {"quantity_delta", receipt ? 100 : -5},
+           {"created_at", QDateTime(evening.date(), QTime(23, 0)).addSecs(-60 * n).toUTC().toString(Qt::ISODate)},
+           {"ingredients", QVariantMap{{"name", QStringLiteral("น้ำตาล")}, {"base_unit", "g"}}}});
     }
     return rows;
   };

@@ -41,8 +41,9 @@ class ReceiveWritesOnServer : public qvtest::OwnerOnServerTest {
   QString failure(QCoro::Task<QString> task) { return qvtest::await(receiveFailureOf(std::move(task)), 30000); }
   QString failure(QCoro::Task<> task) { return qvtest::await(receiveFailureOf(std::move(task)), 30000); }
   QString ingredient(const QString& name) {
-    return server->scalar("SELECT id FROM ingredients WHERE brand_id = ? AND name = ? AND deleted_at IS NULL",
-                          {LocalServer::demoBrandId(), name})
+    return server
+        ->scalar("SELECT id FROM ingredients WHERE brand_id = ? AND name = ? AND deleted_at IS NULL",
+                 {LocalServer::demoBrandId(), name})
         .toString();
   }
   double onHand(const QString& id) {
@@ -57,8 +58,11 @@ TEST_F(ReceiveWritesOnServer, ReceiptBookedOncePerKey) {
   const QString pork = ingredient("หมูสับ");
   ASSERT_FALSE(pork.isEmpty());
   const double before = onHand(pork);
-  const QVariantMap line{{"ingredient_id", pork}, {"unit_id", "base:" + pork}, {"purchase_quantity", 2},
-                         {"conversion_to_base", 1000}, {"unit_cost", QVariant()}};
+  const QVariantMap line{{"ingredient_id", pork},
+                         {"unit_id", "base:" + pork},
+                         {"purchase_quantity", 2},
+                         {"conversion_to_base", 1000},
+                         {"unit_cost", QVariant()}};
   const IngredientBody item = IngredientApiService::receiveBatchItem(line);
   EXPECT_TRUE(bodyValue(item, "unit_id").isNull());
   EXPECT_TRUE(bodyValue(item, "unit_cost").isNull());
@@ -75,7 +79,8 @@ TEST_F(ReceiveWritesOnServer, ReceiptBookedOncePerKey) {
   QString receipt;
   const QList<IngredientBody> items{item};
   const auto again = [&]() -> QCoro::Task<QString> {
-    auto job = IngredientApiService::receiveBatch(QString("INV-1"), items, QString("โน้ต"), QString("Makro"), key, sentAt);
+    auto job =
+        IngredientApiService::receiveBatch(QString("INV-1"), items, QString("โน้ต"), QString("Makro"), key, sentAt);
     receipt = co_await std::move(job);
     co_return QString();
   };
@@ -83,9 +88,10 @@ TEST_F(ReceiveWritesOnServer, ReceiptBookedOncePerKey) {
   EXPECT_FALSE(receipt.isEmpty());
   EXPECT_DOUBLE_EQ(onHand(pork), before + 2000);
   EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM ingredient_receipts WHERE id = ?", {receipt}).toInt(), 1);
-  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM ingredient_movements WHERE ingredient_id = ? AND movement_type = "
-                           "'RECEIVE' AND quantity_delta = 2000",
-                           {pork})
+  EXPECT_EQ(server
+                ->scalar("SELECT COUNT(*) FROM ingredient_movements WHERE ingredient_id = ? AND movement_type = "
+                         "'RECEIVE' AND quantity_delta = 2000",
+                         {pork})
                 .toInt(),
             1);
   // Without a key a re-send books again.
@@ -97,11 +103,13 @@ TEST_F(ReceiveWritesOnServer, ReceiptBookedOncePerKey) {
   EXPECT_EQ(failure(receiveDone(IngredientApiService::movement(pork, "บันทึกของเสีย", 1000, wasteKey))), "");
   EXPECT_EQ(failure(receiveDone(IngredientApiService::movement(pork, "บันทึกของเสีย", 1000, wasteKey))), "");
   EXPECT_DOUBLE_EQ(onHand(pork), before + 3000);
-  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM ingredient_movements WHERE ingredient_id = ? AND movement_type = 'WASTE' "
-                           "AND note = ? AND quantity_delta = -1000",
-                           {pork, "บันทึกของเสีย"})
-                .toInt(),
-            1);
+  EXPECT_EQ(
+      server
+          ->scalar("SELECT COUNT(*) FROM ingredient_movements WHERE ingredient_id = ? AND movement_type = 'WASTE' "
+                   "AND note = ? AND quantity_delta = -1000",
+                   {pork, "บันทึกของเสีย"})
+          .toInt(),
+      1);
 }
 
 TEST_F(ReceiveWritesOnServer, BoundsAndUnits) {
@@ -109,9 +117,10 @@ TEST_F(ReceiveWritesOnServer, BoundsAndUnits) {
   const QString brand = LocalServer::demoBrandId();
   const auto post = [&](const QJsonObject& body) { return server->post("/api/ingredients", body, token, brand); };
   const auto lineOf = [&](const QJsonValue& q, const QJsonValue& conv) {
-    return QJsonObject{{"action", "receive_batch"},
-                       {"items", QJsonArray{QJsonObject{{"ingredient_id", pork}, {"purchase_quantity", q},
-                                                        {"conversion_to_base", conv}}}}};
+    return QJsonObject{
+        {"action", "receive_batch"},
+        {"items",
+         QJsonArray{QJsonObject{{"ingredient_id", pork}, {"purchase_quantity", q}, {"conversion_to_base", conv}}}}};
   };
   struct Case {
     QJsonObject body;
@@ -129,7 +138,9 @@ TEST_F(ReceiveWritesOnServer, BoundsAndUnits) {
        400, "quantity_delta"},
       {QJsonObject{{"action", "adjust"}, {"ingredient_id", pork}, {"quantity_delta", 5}, {"movement_type", "RECEIVE"}},
        400, "movement_type"},
-      {QJsonObject{{"action", "add_ingredient_unit"}, {"ingredient_id", pork}, {"unit_id", unit("kg")},
+      {QJsonObject{{"action", "add_ingredient_unit"},
+                   {"ingredient_id", pork},
+                   {"unit_id", unit("kg")},
                    {"conversion_to_base", 0}},
        400, "conversion_to_base"},
   };
@@ -148,12 +159,12 @@ TEST_F(ReceiveWritesOnServer, BoundsAndUnits) {
   const QString crate = unit("crate");
   EXPECT_EQ(failure(receiveDone(IngredientApiService::addIngredientUnit(pork, crate, 12))), "");
   EXPECT_EQ(failure(receiveDone(IngredientApiService::addIngredientUnit(pork, crate, 24))), "");
-  const auto rows = server->rows("SELECT conversion_to_base FROM ingredient_units WHERE ingredient_id = ? AND unit_id = ?",
-                                 {pork, crate});
+  const auto rows = server->rows(
+      "SELECT conversion_to_base FROM ingredient_units WHERE ingredient_id = ? AND unit_id = ?", {pork, crate});
   ASSERT_EQ(rows.size(), 1);
   EXPECT_DOUBLE_EQ(rows.first().value("conversion_to_base").toDouble(), 24);
-  EXPECT_TRUE(failure(receiveDone(IngredientApiService::addIngredientUnit(pork, "no-such-unit", 2)))
-                  .startsWith("Exception: "));
+  EXPECT_TRUE(
+      failure(receiveDone(IngredientApiService::addIngredientUnit(pork, "no-such-unit", 2))).startsWith("Exception: "));
 }
 
 }  // namespace

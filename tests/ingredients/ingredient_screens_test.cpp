@@ -85,7 +85,9 @@ TEST_F(IngredientScreens, HubListDialogsAndHistory) {
 
   // The search is sent on submit.
   // (A load is waited for by its number: before it starts, the list is not loading either.)
-  const auto loadedAfter = [&](int before) { return list->state()->loadNumber() > before && !list->state()->isLoading; };
+  const auto loadedAfter = [&](int before) {
+    return list->state()->loadNumber() > before && !list->state()->isLoading;
+  };
   list->searchField()->setText(QStringLiteral(" ไซรัป "));
   const int beforeSearch = list->state()->loadNumber();
   QTest::keyClick(list->searchField(), Qt::Key_Return);
@@ -105,14 +107,18 @@ TEST_F(IngredientScreens, HubListDialogsAndHistory) {
   add->nameField()->setText("   ");
   EXPECT_EQ(add->validate(), IngredientEditorDialog::kNameRequired);
   add->nameField()->setText(QStringLiteral("แป้งข้าวเจ้า"));
-  EXPECT_EQ(bodyValue(add->createBody(), "units").toArray().at(0).toObject().value("conversion_to_base").toDouble(), 1000);
+  EXPECT_EQ(bodyValue(add->createBody(), "units").toArray().at(0).toObject().value("conversion_to_base").toDouble(),
+            1000);
   qvtest::processEvents();
   qvtest::grab(&window, "ingredients_add_dialog");
   const int beforeSave = list->state()->loadNumber();
   qv::startDetached(add->save());
-  ASSERT_TRUE(qvtest::waitUntil([&] { return !window.findChild<IngredientEditorDialog*>("ingredient_add_dialog"); }, 30000));
+  ASSERT_TRUE(
+      qvtest::waitUntil([&] { return !window.findChild<IngredientEditorDialog*>("ingredient_add_dialog"); }, 30000));
   ASSERT_TRUE(qvtest::waitUntil([&] { return loadedAfter(beforeSave); }, 30000));
-  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM ingredients WHERE name = ? AND deleted_at IS NULL", {"แป้งข้าวเจ้า"}).toInt(), 1);
+  EXPECT_EQ(
+      server->scalar("SELECT COUNT(*) FROM ingredients WHERE name = ? AND deleted_at IS NULL", {"แป้งข้าวเจ้า"}).toInt(),
+      1);
 
   QVariantMap syrup;
   for (const QVariantMap& r : list->state()->ingredients)
@@ -137,7 +143,8 @@ TEST_F(IngredientScreens, HubListDialogsAndHistory) {
 
 TEST_F(IngredientScreens, RecipeViewAndItsBackHandling) {
   const QString product =
-      server->scalar("SELECT id FROM products WHERE brand_id = ? AND name = ?", {LocalServer::demoBrandId(), "ลาเต้"}).toString();
+      server->scalar("SELECT id FROM products WHERE brand_id = ? AND name = ?", {LocalServer::demoBrandId(), "ลาเต้"})
+          .toString();
   auto* recipe = open(new ProductRecipeScreen(product, {"normal", "special", "jumbo"}));
   ASSERT_TRUE(qvtest::waitUntil([&] { return !recipe->state()->isLoading; }, 30000));
   ASSERT_FALSE(recipe->state()->loadError);
@@ -180,7 +187,7 @@ TEST_F(IngredientScreens, RecipeViewAndItsBackHandling) {
   recipe->state()->shownLines().clear();
   recipe->state()->isDirty = true;
   EXPECT_EQ(back(QVariant(true)), false);  // refused: no lines, stays
-  EXPECT_EQ(back(QVariant(false)), true);   // left unsaved
+  EXPECT_EQ(back(QVariant(false)), true);  // left unsaved
   delete recipe;
 }
 
@@ -214,9 +221,11 @@ TEST_F(IngredientScreens, HistoryScrolledToItsEnd) {
 
 TEST_F(IngredientScreens, ProductEditorShowsTheRecipeView) {
   qv::installIngredients();
-  const QVariantMap product = server->rows("SELECT id, name, price, price_special, price_jumbo, category_id FROM products "
-                                           "WHERE brand_id = ? AND name = ?",
-                                           {LocalServer::demoBrandId(), "ลาเต้"})
+  const QVariantMap product = server
+                                  ->rows(
+                                      "SELECT id, name, price, price_special, price_jumbo, category_id FROM products "
+                                      "WHERE brand_id = ? AND name = ?",
+                                      {LocalServer::demoBrandId(), "ลาเต้"})
                                   .value(0);
   ASSERT_FALSE(product.isEmpty());
   qv::menu::AddProductModal::Params params;
@@ -235,10 +244,12 @@ TEST_F(IngredientScreens, ProductEditorShowsTheRecipeView) {
   EXPECT_TRUE(qvtest::waitUntil(recipeCardShown, 10000));
   editor->setSubView(qv::menu::ProductModalSubView::recipe);
   ProductRecipeScreen* recipe = nullptr;
-  ASSERT_TRUE(qvtest::waitUntil([&] {
-    recipe = editor->findChild<ProductRecipeScreen*>();
-    return recipe && !recipe->state()->isLoading;
-  }, 30000));
+  ASSERT_TRUE(qvtest::waitUntil(
+      [&] {
+        recipe = editor->findChild<ProductRecipeScreen*>();
+        return recipe && !recipe->state()->isLoading;
+      },
+      30000));
   EXPECT_EQ(recipe->state()->currentVariants(), (QStringList{"normal", "special", "jumbo"}));
   qvtest::processEvents();
   qvtest::grab(&window, "ingredients_product_editor_recipe");

@@ -389,11 +389,11 @@ TEST_F(IngredientWidgets, TheAddUnitDialogOffersEveryUnitAndItsCustomUnitDialogH
   const QVariantMap garlic = ingredient("garlic", "กระเทียม", "unit-g", 1500, {{"unit-kg", 1000, true}});
   // The lambda is gone once the coroutine first waits; what it needs after
   // that lives in the coroutine's parameters.
-  qv::startDetached([](std::optional<std::optional<ReceiveUnitChoice>>* out, QWidget* context,
-                       QVariantMap item) -> QCoro::Task<> {
-    auto job = askReceiveUnit(context, item, systemUnits(), {});
-    *out = co_await std::move(job);
-  }(&chosen, &window, garlic));
+  qv::startDetached(
+      [](std::optional<std::optional<ReceiveUnitChoice>>* out, QWidget* context, QVariantMap item) -> QCoro::Task<> {
+        auto job = askReceiveUnit(context, item, systemUnits(), {});
+        *out = co_await std::move(job);
+      }(&chosen, &window, garlic));
   ASSERT_TRUE(qvtest::waitUntil([&] { return shown("add_unit_dialog") != nullptr; }));
   QWidget* dialog = shown("add_unit_dialog");
   auto* pick = dialog->findChild<QComboBox*>("unit_candidates");
@@ -512,9 +512,8 @@ TEST_F(IngredientWidgets, WheelScrollingTheReceiveSheetLeavesNoMarksAtTheEdges) 
     ASSERT_TRUE(laidOut(sheet));
     sheet->chooseIngredient(0);
     QAbstractScrollArea* scroll = nullptr;
-    ASSERT_TRUE(qvtest::waitUntil([&] {
-      return (scroll = qvtest::scrollableArea(qv::ui::ResponsiveModal::of(sheet)->frame())) != nullptr;
-    }));
+    ASSERT_TRUE(qvtest::waitUntil(
+        [&] { return (scroll = qvtest::scrollableArea(qv::ui::ResponsiveModal::of(sheet)->frame())) != nullptr; }));
     const qvtest::WheelRepaint r = qvtest::wheelAgainstRepaint(&window, scroll, 3);
     EXPECT_GT(r.scrolledBy, 0);
     EXPECT_EQ(r.differing, 0) << "at " << r.where.x() << "," << r.where.y() << " " << r.where.width() << "x"

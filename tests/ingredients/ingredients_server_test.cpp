@@ -119,26 +119,34 @@ TEST_F(IngredientsOnServer, IngredientWritesCategoryAndUnit) {
   const QVariantMap unit = run(IngredientApiService::createUnit("กำ", "กำ"));
   EXPECT_EQ(unit.value("dimension"), "custom");
   EXPECT_EQ(run(IngredientApiService::createUnit("กำ", "กำ")).value("id"), unit.value("id"));
-  const IngredientBody body{{"name", "แป้งทดสอบ"},
-                            {"sku", "T-1"},
-                            {"category_id", cat.value("id").toString()},
-                            {"base_unit_id", unitId("g")},
-                            {"minimum_stock", 1500},
-                            {"allow_negative", true},
-                            {"image_url", QJsonValue()},
-                            {"units", QJsonArray{QJsonObject{{"unit_id", unitId("kg")},
-                                                             {"conversion_to_base", 1000},
-                                                             {"is_default_purchase_unit", true}}}}};
+  const IngredientBody body{
+      {"name", "แป้งทดสอบ"},
+      {"sku", "T-1"},
+      {"category_id", cat.value("id").toString()},
+      {"base_unit_id", unitId("g")},
+      {"minimum_stock", 1500},
+      {"allow_negative", true},
+      {"image_url", QJsonValue()},
+      {"units", QJsonArray{QJsonObject{
+                    {"unit_id", unitId("kg")}, {"conversion_to_base", 1000}, {"is_default_purchase_unit", true}}}}};
   const QString id = run(IngredientApiService::create(body));
   ASSERT_FALSE(id.isEmpty());
-  EXPECT_EQ(server->scalar("SELECT conversion_to_base FROM ingredient_units WHERE ingredient_id = ?", {id}).toDouble(), 1000);
-  run(done(IngredientApiService::update({{"id", id}, {"name", "แป้งทดสอบ 2"}, {"sku", ""}, {"category_id", QJsonValue()},
-                                              {"category", QJsonValue()}, {"base_unit_id", unitId("g")}, {"base_unit", "กรัม"},
-                                              {"minimum_stock", 1500}, {"image_url", QJsonValue()}})));
+  EXPECT_EQ(server->scalar("SELECT conversion_to_base FROM ingredient_units WHERE ingredient_id = ?", {id}).toDouble(),
+            1000);
+  run(done(IngredientApiService::update({{"id", id},
+                                         {"name", "แป้งทดสอบ 2"},
+                                         {"sku", ""},
+                                         {"category_id", QJsonValue()},
+                                         {"category", QJsonValue()},
+                                         {"base_unit_id", unitId("g")},
+                                         {"base_unit", "กรัม"},
+                                         {"minimum_stock", 1500},
+                                         {"image_url", QJsonValue()}})));
   EXPECT_EQ(server->scalar("SELECT name FROM ingredients WHERE id = ?", {id}).toString(), "แป้งทดสอบ 2");
   EXPECT_EQ(server->scalar("SELECT minimum_stock FROM ingredients WHERE id = ?", {id}).toDouble(), 1500);
   // A bad field is named; an id of another store is not found.
-  const auto bad = server->post("/api/ingredients", QJsonObject{{"name", "x"}, {"base_unit_id", unitId("g")}, {"minimum_stock", "inf"}},
+  const auto bad = server->post("/api/ingredients",
+                                QJsonObject{{"name", "x"}, {"base_unit_id", unitId("g")}, {"minimum_stock", "inf"}},
                                 token, LocalServer::demoBrandId());
   EXPECT_EQ(bad.status, 400);
   EXPECT_TRUE(bad.body.contains("minimum_stock"));
@@ -149,7 +157,8 @@ TEST_F(IngredientsOnServer, IngredientWritesCategoryAndUnit) {
 
 TEST_F(IngredientsOnServer, RecipeConsumedOncePerPayment) {
   const QString brand = LocalServer::demoBrandId();
-  const QString product = server->scalar("SELECT id FROM products WHERE brand_id = ? AND name = ?", {brand, "มอคค่า"}).toString();
+  const QString product =
+      server->scalar("SELECT id FROM products WHERE brand_id = ? AND name = ?", {brand, "มอคค่า"}).toString();
   ASSERT_FALSE(product.isEmpty());
   ProductRecipeScreenState recipe(product, {"special"});
   qvtest::await(recipe.load(), 30000);
@@ -171,22 +180,34 @@ TEST_F(IngredientsOnServer, RecipeConsumedOncePerPayment) {
 
   // Sold and paid at the POS.
   const QString orderId = uuid(), payId = uuid();
-  const QJsonObject item{{"id", uuid()}, {"order_id", orderId}, {"product_id", product}, {"product_name", "มอคค่า"},
-                         {"quantity", 2}, {"price", 60}, {"variant", "normal"}};
+  const QJsonObject item{{"id", uuid()},  {"order_id", orderId}, {"product_id", product}, {"product_name", "มอคค่า"},
+                         {"quantity", 2}, {"price", 60},         {"variant", "normal"}};
   const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-  const QJsonObject sale{{"newOrderData", QJsonObject{{"id", orderId}, {"brand_id", brand}, {"payment_id", payId}, {"status", "paid"},
-                                                      {"total_price", 120}, {"type", "walk_in"}, {"channel", "pos"},
-                                                      {"created_at", now}, {"updated_at", now}}},
+  const QJsonObject sale{{"newOrderData", QJsonObject{{"id", orderId},
+                                                      {"brand_id", brand},
+                                                      {"payment_id", payId},
+                                                      {"status", "paid"},
+                                                      {"total_price", 120},
+                                                      {"type", "walk_in"},
+                                                      {"channel", "pos"},
+                                                      {"created_at", now},
+                                                      {"updated_at", now}}},
                          {"itemsToSave", QJsonArray{item}},
-                         {"paiOrderData", QJsonObject{{"id", payId}, {"order_id", orderId}, {"brand_id", brand},
-                                                      {"total_amount", 120}, {"payment_method", "CASH"}, {"created_at", now}}}};
+                         {"paiOrderData", QJsonObject{{"id", payId},
+                                                      {"order_id", orderId},
+                                                      {"brand_id", brand},
+                                                      {"total_amount", 120},
+                                                      {"payment_method", "CASH"},
+                                                      {"created_at", now}}}};
   ASSERT_EQ(server->post("/api/pos/sync", sale, token, brand).status, 200);
   ASSERT_EQ(server->post("/api/pos/sync", sale, token, brand).status, 200);
   EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM ingredient_movements WHERE order_id = ?", {orderId}).toInt(), 2);
-  EXPECT_DOUBLE_EQ(server->scalar("SELECT SUM(quantity_delta) FROM ingredient_movements WHERE order_id = ? AND ingredient_id = ?",
-                                  {orderId, a.value("id")})
-                       .toDouble(),
-                   -2 * 2 * 1.1);
+  EXPECT_DOUBLE_EQ(
+      server
+          ->scalar("SELECT SUM(quantity_delta) FROM ingredient_movements WHERE order_id = ? AND ingredient_id = ?",
+                   {orderId, a.value("id")})
+          .toDouble(),
+      -2 * 2 * 1.1);
   // The history's first page: one bill card of two lines.
   IngredientHistoryScreenState history;
   qvtest::await(history.load(), 30000);
@@ -279,14 +300,16 @@ TEST_F(LargeKitchenOnServer, TheListAndTheMatcherSeeEveryIngredient) {
   const QString gram =
       server->scalar("SELECT id FROM measurement_units WHERE code = 'g' AND brand_id IS NULL").toString();
   for (int i = 0; i < IngredientApiService::kListPageSize + 15; ++i) {
-    const auto r = server->post("/api/ingredients",
-                                QJsonObject{{"name", QStringLiteral("เครื่องปรุงทดสอบ %1").arg(i, 3, 10, QLatin1Char('0'))},
-                                            {"base_unit_id", gram}},
-                                token, LocalServer::demoBrandId());
+    const auto r =
+        server->post("/api/ingredients",
+                     QJsonObject{{"name", QStringLiteral("เครื่องปรุงทดสอบ %1").arg(i, 3, 10, QLatin1Char('0'))},
+                                 {"base_unit_id", gram}},
+                     token, LocalServer::demoBrandId());
     ASSERT_EQ(r.status, 200) << r.body.toStdString();
   }
-  const qlonglong stored = server->scalar("SELECT COUNT(*) FROM ingredients WHERE brand_id = ? AND deleted_at IS NULL",
-                                          {LocalServer::demoBrandId()})
+  const qlonglong stored = server
+                               ->scalar("SELECT COUNT(*) FROM ingredients WHERE brand_id = ? AND deleted_at IS NULL",
+                                        {LocalServer::demoBrandId()})
                                .toLongLong();
   ASSERT_GT(stored, IngredientApiService::kListPageSize + 15);
   const QList<QVariantMap> all = run(IngredientApiService::list());
@@ -295,9 +318,11 @@ TEST_F(LargeKitchenOnServer, TheListAndTheMatcherSeeEveryIngredient) {
   for (const QVariantMap& i : all) ids.insert(i.value("id").toString());
   EXPECT_EQ(ids.size(), stored);
   // The name the list gives last is matched from a receipt line.
-  const QString last = server->scalar("SELECT name FROM ingredients WHERE brand_id = ? AND deleted_at IS NULL "
-                                      "ORDER BY name DESC, id DESC LIMIT 1",
-                                      {LocalServer::demoBrandId()})
+  const QString last = server
+                           ->scalar(
+                               "SELECT name FROM ingredients WHERE brand_id = ? AND deleted_at IS NULL "
+                               "ORDER BY name DESC, id DESC LIMIT 1",
+                               {LocalServer::demoBrandId()})
                            .toString();
   ReceiptParsedItem line;
   line.name = last;

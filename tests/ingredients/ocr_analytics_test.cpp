@@ -72,7 +72,8 @@ QVariantMap importedLine(const QString& raw, const QString& id, double q = 2) {
 }
 QStringList fieldsOf(const OcrAnalyticsDiffResult& d) {
   QStringList out;
-  for (const QJsonValue& v : d.editedFields) out << v.toObject().value("field").toString() + ":" + v.toObject().value("label").toString();
+  for (const QJsonValue& v : d.editedFields)
+    out << v.toObject().value("field").toString() + ":" + v.toObject().value("label").toString();
   return out;
 }
 
@@ -80,7 +81,9 @@ TEST(OcrAnalytics, StoredSizesAndComparison) {
   struct Case {
     QSize in, out;
   };
-  for (const Case& c : QList<Case>{{{4000, 3000}, {1280, 960}}, {{3000, 4000}, {960, 1280}}, {{2000, 2000}, {1280, 1280}},
+  for (const Case& c : QList<Case>{{{4000, 3000}, {1280, 960}},
+                                   {{3000, 4000}, {960, 1280}},
+                                   {{2000, 2000}, {1280, 1280}},
                                    {{1000, 800}, {1000, 800}}})
     EXPECT_EQ(OcrAnalyticsService::storedSize(c.in), c.out);
   const QByteArray jpeg = OcrAnalyticsService::resizeAndEncodeJpeg(ocrPng(4000, 3000));
@@ -90,11 +93,13 @@ TEST(OcrAnalytics, StoredSizesAndComparison) {
   EXPECT_TRUE(OcrAnalyticsService::resizeAndEncodeJpeg("not a picture").isEmpty());
 
   const ReceiptInitialSnapshot s = threeRows();
-  ReceiptImportResult lastOff{QString("Makro"), std::nullopt, "n", {importedLine("หมู", "id-หมู"), importedLine("ไก่", "id-ไก่")}};
+  ReceiptImportResult lastOff{
+      QString("Makro"), std::nullopt, "n", {importedLine("หมู", "id-หมู"), importedLine("ไก่", "id-ไก่")}};
   EXPECT_EQ(fieldsOf(buildReceiptOcrDiff(lastOff, s)), QStringList{"item_unselected:กุ้ง"});
   // The first row left out: it pairs by position with the second's line,
   // the second with the third's, and the third is the one reported.
-  ReceiptImportResult firstOff{QString("Makro"), std::nullopt, "n", {importedLine("ไก่", "id-ไก่"), importedLine("กุ้ง", "id-กุ้ง")}};
+  ReceiptImportResult firstOff{
+      QString("Makro"), std::nullopt, "n", {importedLine("ไก่", "id-ไก่"), importedLine("กุ้ง", "id-กุ้ง")}};
   const QStringList f = fieldsOf(buildReceiptOcrDiff(firstOff, s));
   EXPECT_TRUE(f.contains("item_unselected:กุ้ง")) << f.join(",").toStdString();
   EXPECT_TRUE(f.contains("ingredient_match:หมู")) << f.join(",").toStdString();
@@ -183,7 +188,8 @@ class OcrUploadsOnServer : public qvtest::OwnerOnServerTest {
       EXPECT_TRUE(f.open(QIODevice::WriteOnly));
       f.write(OcrAnalyticsService::resizeAndEncodeJpeg(ocrPng(40, 30)));
       f.close();
-      qvtest::await(service().store().enqueue({id, QJsonObject{{"scan_kind", "ingredient_receipt"}, {"n", i}}, pic, 0}));
+      qvtest::await(
+          service().store().enqueue({id, QJsonObject{{"scan_kind", "ingredient_receipt"}, {"n", i}}, pic, 0}));
       const qint64 at = QDateTime::currentMSecsSinceEpoch();
       EXPECT_TRUE(qvtest::waitUntil([at] { return QDateTime::currentMSecsSinceEpoch() > at; }));
     }
@@ -279,7 +285,9 @@ TEST_F(OcrUploadsOnServer, ServerRefusals) {
     if (!image.isNull())
       body += "--b\r\nContent-Disposition: form-data; name=\"image\"; filename=\"x.jpg\"\r\n\r\n" + image + "\r\n";
     body += "--b--\r\n";
-    return server->request("POST", "/api/analytics/ocr-scans", body, bearer, {}, {{"Content-Type", "multipart/form-data; boundary=b"}})
+    return server
+        ->request("POST", "/api/analytics/ocr-scans", body, bearer, {},
+                  {{"Content-Type", "multipart/form-data; boundary=b"}})
         .status;
   };
   const QByteArray jpeg = OcrAnalyticsService::resizeAndEncodeJpeg(ocrPng(20, 20));

@@ -384,9 +384,13 @@ TEST(ReceiptMatcher, ScoresAndNormalising) {
 }
 
 TEST(ReceiptMatcher, MatchingAndUnits) {
-  const QVariantMap kgBag{{"id", "iu-1"}, {"unit_id", "unit-kg"}, {"conversion_to_base", 1000},
+  const QVariantMap kgBag{{"id", "iu-1"},
+                          {"unit_id", "unit-kg"},
+                          {"conversion_to_base", 1000},
                           {"measurement_units", QVariantMap{{"name", "กิโลกรัม"}, {"symbol", "กก."}}}};
-  const QVariantMap kgLatin{{"id", "iu-2"}, {"unit_id", "unit-kg2"}, {"conversion_to_base", 1000},
+  const QVariantMap kgLatin{{"id", "iu-2"},
+                            {"unit_id", "unit-kg2"},
+                            {"conversion_to_base", 1000},
                             {"is_default_purchase_unit", true},
                             {"measurement_units", QVariantMap{{"name", "kilogram"}, {"symbol", "kg"}}}};
   const QList<QVariantMap> ings{
@@ -456,12 +460,12 @@ namespace {
 // and vowel signs dropped or changed, a letter taken for its look-alike.
 TEST(ReceiptMatcher, NamesWithRecogniserSlips) {
   const QList<QVariantMap> shop{
-      matcherIngredient("shrimp", "กุ้งสด"),      matcherIngredient("mantis", "กั้ง"),
-      matcherIngredient("coriander", "ผักชี"),    matcherIngredient("egg", "ไข่ไก่"),
-      matcherIngredient("butter", "เนยสด"),      matcherIngredient("sugar", "น้ำตาลทราย"),
-      matcherIngredient("soy", "ซีอิ๊วขาว"),      matcherIngredient("cucumber", "แตงกวา"),
-      matcherIngredient("milk", "นมสด"),         matcherIngredient("mackerel", "ปลาทู"),
-      matcherIngredient("onion", "หอมแดง"),      matcherIngredient("breast", "Chicken Breast"),
+      matcherIngredient("shrimp", "กุ้งสด"),   matcherIngredient("mantis", "กั้ง"),
+      matcherIngredient("coriander", "ผักชี"), matcherIngredient("egg", "ไข่ไก่"),
+      matcherIngredient("butter", "เนยสด"),  matcherIngredient("sugar", "น้ำตาลทราย"),
+      matcherIngredient("soy", "ซีอิ๊วขาว"),    matcherIngredient("cucumber", "แตงกวา"),
+      matcherIngredient("milk", "นมสด"),     matcherIngredient("mackerel", "ปลาทู"),
+      matcherIngredient("onion", "หอมแดง"),  matcherIngredient("breast", "Chicken Breast"),
   };
   struct Case {
     QString read;
@@ -501,8 +505,8 @@ TEST(ReceiptMatcher, NamesWithRecogniserSlips) {
     const auto rows = IngredientMatcher::matchReceiptItems(shop, {item});
     ASSERT_EQ(rows.size(), 1);
     if (c.ingredient.isEmpty()) {
-      EXPECT_FALSE(rows.at(0).ingredient) << c.read.toStdString() << " -> "
-                                          << rows.at(0).ingredient->value("name").toString().toStdString();
+      EXPECT_FALSE(rows.at(0).ingredient)
+          << c.read.toStdString() << " -> " << rows.at(0).ingredient->value("name").toString().toStdString();
       EXPECT_LT(rows.at(0).matchScore, IngredientMatcher::kMinScore) << c.read.toStdString();
     } else {
       if (!rows.at(0).ingredient) {

@@ -26,9 +26,9 @@ using namespace qv::ingredients;
 namespace {
 
 quorvane::MethodReply scan(const QString& path) {
-  return qvtest::await(quorvane::Messenger::instance().invokeMethod(
-                           QStringLiteral("pos_quorvane/receipt_scanner"), QStringLiteral("scanReceipt"),
-                           QVariantMap{{"path", path}, {"rotation", 0}}),
+  return qvtest::await(quorvane::Messenger::instance().invokeMethod(QStringLiteral("pos_quorvane/receipt_scanner"),
+                                                                    QStringLiteral("scanReceipt"),
+                                                                    QVariantMap{{"path", path}, {"rotation", 0}}),
                        60000);
 }
 
@@ -86,7 +86,8 @@ TEST_F(ReceiptRecogniser, FailuresAnsweredAsWhatTheyAre) {
     QString path;
     QString code;
   };
-  const QList<Case> cases{{dir.filePath("missing.jpg"), "NOT_FOUND"}, {text, "UNREADABLE"}, {strip, "RECOGNITION_FAILED"}};
+  const QList<Case> cases{
+      {dir.filePath("missing.jpg"), "NOT_FOUND"}, {text, "UNREADABLE"}, {strip, "RECOGNITION_FAILED"}};
   for (const Case& c : cases) {
     QElapsedTimer t;
     t.start();

@@ -109,7 +109,8 @@ class ReceiptScanOnServer : public qvtest::OwnerOnServerTest {
   bool settled() const {
     return qvtest::waitUntil([&] {
       if (nav && nav->transitionRunning()) return false;
-      if (auto* toast = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current()); toast && toast->entrance()->isRunning())
+      if (auto* toast = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current());
+          toast && toast->entrance()->isRunning())
         return false;
       for (auto* m : window->findChildren<qv::ui::ResponsiveModal*>())
         if (m->isVisible() && m->content() && m->content()->geometry() != m->frame()->rect()) return false;
@@ -132,7 +133,8 @@ class ReceiptScanOnServer : public qvtest::OwnerOnServerTest {
   }
   double onHand(const QString& name) {
     return server
-        ->scalar("SELECT quantity_on_hand FROM ingredients WHERE brand_id = ? AND name = ?", {LocalServer::demoBrandId(), name})
+        ->scalar("SELECT quantity_on_hand FROM ingredients WHERE brand_id = ? AND name = ?",
+                 {LocalServer::demoBrandId(), name})
         .toDouble();
   }
   QTemporaryDir dir;
@@ -217,7 +219,8 @@ TEST_F(ReceiptScanOnServer, ScanReviewManualLineAndBookedOnce) {
 
   // A manual line: 2 kg of garlic, counted in grams.
   qv::startDetached(screen->showAddItemModal());
-  ASSERT_TRUE(qvtest::waitUntil([&] { return shown<IngredientReceiveSheet>("receive_entry_sheet") != nullptr; }, 10000));
+  ASSERT_TRUE(
+      qvtest::waitUntil([&] { return shown<IngredientReceiveSheet>("receive_entry_sheet") != nullptr; }, 10000));
   auto* sheet = shown<IngredientReceiveSheet>("receive_entry_sheet");
   const int garlic = sheet->ingredientBox()->findText("กระเทียม");
   ASSERT_GE(garlic, 0);
@@ -264,7 +267,8 @@ TEST_F(ReceiptScanOnServer, ScanReviewManualLineAndBookedOnce) {
   ASSERT_TRUE(qvtest::waitUntil([&] { return !screen->state()->isSubmitting; }, 70000));
   if (!screen->state()->lines.isEmpty()) {
     screen->confirmButton()->click();
-    ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->lines.isEmpty(); }, 70000)) << toastText().toStdString();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->lines.isEmpty(); }, 70000))
+        << toastText().toStdString();
   }
   EXPECT_NEAR(onHand("หมูสับ"), porkBefore + porkBase, 1e-9);
   EXPECT_NEAR(onHand("กระเทียม"), garlicBefore + garlicBase, 1e-9);
@@ -285,7 +289,8 @@ TEST_F(ReceiptScanOnServer, ReceiveAndWasteSheetBooksAWasteInBaseUnits) {
     closed = co_await std::move(job);
   };
   qv::startDetached(run());
-  ASSERT_TRUE(qvtest::waitUntil([&] { return shown<IngredientReceiveSheet>("ingredient_receive_modal") != nullptr; }, 10000));
+  ASSERT_TRUE(
+      qvtest::waitUntil([&] { return shown<IngredientReceiveSheet>("ingredient_receive_modal") != nullptr; }, 10000));
   auto* sheet = shown<IngredientReceiveSheet>("ingredient_receive_modal");
   // Nothing is chosen at first: the main button asks for an ingredient.
   sheet->mainButton()->click();
@@ -399,10 +404,11 @@ TEST_F(ReceiptScanOnServer, TheEntrySheetShowsTheBalanceAfterAReceipt) {
   // The sheet opened next shows the balance with the receipt in it.
   ASSERT_TRUE(qvtest::waitUntil([&] { return balanceQuantity(*state->selectedIngredient) == onHand(name); }, 30000));
   qv::startDetached(screen->showAddItemModal());
-  ASSERT_TRUE(qvtest::waitUntil([&] { return shown<IngredientReceiveSheet>("receive_entry_sheet") != nullptr; }, 10000));
+  ASSERT_TRUE(
+      qvtest::waitUntil([&] { return shown<IngredientReceiveSheet>("receive_entry_sheet") != nullptr; }, 10000));
   auto* sheet = shown<IngredientReceiveSheet>("receive_entry_sheet");
-  EXPECT_EQ(sheet->balanceLabel()->text(), "คงเหลือปัจจุบัน: " + receiveAmount(onHand(name)) + " " +
-                                                 qv::read::text(chosen.value("base_unit")));
+  EXPECT_EQ(sheet->balanceLabel()->text(),
+            "คงเหลือปัจจุบัน: " + receiveAmount(onHand(name)) + " " + qv::read::text(chosen.value("base_unit")));
   qv::ui::ResponsiveModal::finish(sheet);
 }
 
@@ -416,7 +422,8 @@ TEST_F(ReceiptScanOnServer, AReceiptUnitTheIngredientLacksIsAddedFromTheReview) 
        {"base_unit_id", "unit-ml"},
        {"minimum_stock", 0},
        {"allow_negative", true},
-       {"units", QJsonArray{QJsonObject{{"unit_id", "unit-l"}, {"conversion_to_base", 1000}, {"is_default_purchase_unit", true}}}}}));
+       {"units", QJsonArray{QJsonObject{
+                     {"unit_id", "unit-l"}, {"conversion_to_base", 1000}, {"is_default_purchase_unit", true}}}}}));
   ASSERT_FALSE(id.isEmpty());
   QList<QVariantMap> ingredients = qvtest::await(IngredientApiService::list(QString(name)), 30000);
   ASSERT_EQ(ingredients.size(), 1);
@@ -456,8 +463,9 @@ TEST_F(ReceiptScanOnServer, AReceiptUnitTheIngredientLacksIsAddedFromTheReview) 
       << toastText().toStdString();
   EXPECT_FALSE(review->items.first().unitUnconfirmed);
   EXPECT_DOUBLE_EQ(review->items.first().conversionToBase, 1000);
-  EXPECT_EQ(server->scalar("SELECT conversion_to_base FROM ingredient_units WHERE ingredient_id = ? AND unit_id = ?",
-                           {id, "unit-bottle"})
+  EXPECT_EQ(server
+                ->scalar("SELECT conversion_to_base FROM ingredient_units WHERE ingredient_id = ? AND unit_id = ?",
+                         {id, "unit-bottle"})
                 .toDouble(),
             1000);
   grab("review_unit_chosen");

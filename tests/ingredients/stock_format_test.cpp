@@ -14,17 +14,17 @@
 using namespace qv::ingredients;
 
 TEST(StockFormat, StockDecimal) {
-  const QList<QPair<double, QString>> cases{{0, "0"},          {-0.0, "0"},     {1234, "1,234"}, {1234.5, "1,234.5"},
-                                            {0.125, "0.13"},   {0.004, "0"},    {-2.5, "-2.5"},  {2.999, "3"},
-                                            {1e6, "1,000,000"}, {-1234.567, "-1,234.57"}};
+  const QList<QPair<double, QString>> cases{
+      {0, "0"},     {-0.0, "0"},    {1234, "1,234"}, {1234.5, "1,234.5"}, {0.125, "0.13"},
+      {0.004, "0"}, {-2.5, "-2.5"}, {2.999, "3"},    {1e6, "1,000,000"},  {-1234.567, "-1,234.57"}};
   for (const auto& [x, want] : cases) EXPECT_EQ(formatStockDecimal(x), want) << x;
 }
 
 // The goods-receipt sheet's cost text: two decimals from 1, four from 0.01,
 // below that six without their trailing zeros, the point kept.
 TEST(StockFormat, CostText) {
-  const QList<QPair<double, QString>> cases{{1, "1.00"},         {1234.5, "1234.50"}, {0.5, "0.5000"},
-                                            {0.01, "0.0100"},    {0.0025, "0.0025"},  {0, "0."},
+  const QList<QPair<double, QString>> cases{{1, "1.00"},       {1234.5, "1234.50"}, {0.5, "0.5000"},
+                                            {0.01, "0.0100"},  {0.0025, "0.0025"},  {0, "0."},
                                             {0.0000001, "0."}, {-0.5, "-0.5"}};
   for (const auto& [x, want] : cases) EXPECT_EQ(formatCost(x), want) << x;
 }
@@ -36,16 +36,35 @@ TEST(StockFormat, SmartStock) {
     bool large;
   };
   const QList<Case> cases{
-      {0.25, "kg", "250", "g", false},       {0.25, "กก.", "250", "กรัม", false},  {0.25, "กิโลกรัม", "250", "กรัม", false},
-      {0.0125, "kg", "13", "g", false},      {0.0055, "kg", "5.5", "g", false},    {0.0005, "kg", "0.5", "g", false},
-      {0.9999, "kg", "1,000", "g", false},   {1.5, "Kg", "1.5", "Kg", true},       {-0.25, "kg", "-250", "g", false},
-      {0, "KG", "0", "kg", true},            {0, "kilogram", "0", "kg", true},     {0, "กิโลกรัม", "0", "กก.", true},
-      {0, "l", "0", "L", true},              {0, "LITRE", "0", "L", true},         {0, "ลิตร", "0", "ลิตร", true},
-      {0.5, "ลิตร", "500", "มล.", false},    {0.5, "Liter", "500", "ml", false},   {3, "ชิ้น", "3", "ชิ้น", true},
-      {0.5, "ชิ้น", "0.5", "ชิ้น", false},   {500, "g", "500", "g", false},        {1500, "ml", "1,500", "ml", false},
-      {2, QString(), "2", "", true},         {QVariant(), QString(), "0", "", false}, {"abc", "kg", "0", "kg", true},
-      {2, "  kg  ", "2", "kg", true},        {"inf", "kg", "0", "kg", true},       {"nan", "ชิ้น", "0", "ชิ้น", false},
-      {" 1.5 ", "kg", "1.5", "kg", true},    {"1,000", "g", "0", "g", false},
+      {0.25, "kg", "250", "g", false},
+      {0.25, "กก.", "250", "กรัม", false},
+      {0.25, "กิโลกรัม", "250", "กรัม", false},
+      {0.0125, "kg", "13", "g", false},
+      {0.0055, "kg", "5.5", "g", false},
+      {0.0005, "kg", "0.5", "g", false},
+      {0.9999, "kg", "1,000", "g", false},
+      {1.5, "Kg", "1.5", "Kg", true},
+      {-0.25, "kg", "-250", "g", false},
+      {0, "KG", "0", "kg", true},
+      {0, "kilogram", "0", "kg", true},
+      {0, "กิโลกรัม", "0", "กก.", true},
+      {0, "l", "0", "L", true},
+      {0, "LITRE", "0", "L", true},
+      {0, "ลิตร", "0", "ลิตร", true},
+      {0.5, "ลิตร", "500", "มล.", false},
+      {0.5, "Liter", "500", "ml", false},
+      {3, "ชิ้น", "3", "ชิ้น", true},
+      {0.5, "ชิ้น", "0.5", "ชิ้น", false},
+      {500, "g", "500", "g", false},
+      {1500, "ml", "1,500", "ml", false},
+      {2, QString(), "2", "", true},
+      {QVariant(), QString(), "0", "", false},
+      {"abc", "kg", "0", "kg", true},
+      {2, "  kg  ", "2", "kg", true},
+      {"inf", "kg", "0", "kg", true},
+      {"nan", "ชิ้น", "0", "ชิ้น", false},
+      {" 1.5 ", "kg", "1.5", "kg", true},
+      {"1,000", "g", "0", "g", false},
   };
   for (const Case& c : cases) {
     const FormattedStock f = formatSmartStock(c.value, c.unit);
@@ -133,24 +152,28 @@ TEST(IngredientRules, SuggestedConversionAndCandidates) {
 
 TEST(IngredientRules, ReceiveUnitIds) {
   EXPECT_EQ(defaultUnitId({{"id", "i1"}, {"ingredient_units", QVariantList{QVariantMap{{"id", "r1"}}}}}), "base:i1");
-  EXPECT_EQ(defaultUnitId({{"id", "i1"},
-                           {"base_unit_id", "u-g"},
-                           {"ingredient_units", QVariantList{QVariantMap{{"id", "r1"}, {"is_default_purchase_unit", true}}}}}),
+  EXPECT_EQ(defaultUnitId(
+                {{"id", "i1"},
+                 {"base_unit_id", "u-g"},
+                 {"ingredient_units", QVariantList{QVariantMap{{"id", "r1"}, {"is_default_purchase_unit", true}}}}}),
             "ingredient-unit:r1");
   EXPECT_EQ(defaultUnitId({{"id", "i1"}, {"base_unit_id", "u-g"}}), "u-g");
 }
 
 TEST(RecipeRules, UnitOptions) {
   ProductRecipeScreenState s("p", {});
-  s.units = {{{"id", "kg"}, {"name", "กิโลกรัม"}, {"symbol", "กก."}, {"dimension", "mass"}, {"factor_to_canonical", 1000}},
-             {{"id", "g"}, {"name", "กรัม (ระบบ)"}, {"symbol", "g"}, {"dimension", "mass"}, {"factor_to_canonical", 1}},
-             {{"id", "l"}, {"name", "ลิตร"}, {"symbol", "ลิตร"}, {"dimension", "volume"}, {"factor_to_canonical", 1000}}};
-  const QVariantMap ing{{"id", "i1"},
-                        {"base_unit", "กรัม"},
-                        {"base_unit_id", "g"},
-                        {"measurement_units", QVariantList{QVariantMap{{"name", "กรัม"}, {"symbol", "กรัม"}, {"dimension", "mass"},
-                                                                       {"factor_to_canonical", 1}}}},
-                        {"ingredient_units", QVariantList{QVariantMap{{"id", "r9"}, {"unit_name", "แพ็ค"}, {"conversion_to_base", 12}}}}};
+  s.units = {
+      {{"id", "kg"}, {"name", "กิโลกรัม"}, {"symbol", "กก."}, {"dimension", "mass"}, {"factor_to_canonical", 1000}},
+      {{"id", "g"}, {"name", "กรัม (ระบบ)"}, {"symbol", "g"}, {"dimension", "mass"}, {"factor_to_canonical", 1}},
+      {{"id", "l"}, {"name", "ลิตร"}, {"symbol", "ลิตร"}, {"dimension", "volume"}, {"factor_to_canonical", 1000}}};
+  const QVariantMap ing{
+      {"id", "i1"},
+      {"base_unit", "กรัม"},
+      {"base_unit_id", "g"},
+      {"measurement_units",
+       QVariantList{
+           QVariantMap{{"name", "กรัม"}, {"symbol", "กรัม"}, {"dimension", "mass"}, {"factor_to_canonical", 1}}}},
+      {"ingredient_units", QVariantList{QVariantMap{{"id", "r9"}, {"unit_name", "แพ็ค"}, {"conversion_to_base", 12}}}}};
   const QList<RecipeUnitOption> o = s.unitOptions(ing);
   ASSERT_EQ(o.size(), 3);
   // The system unit with the base's id replaces the first entry in place.
@@ -198,7 +221,10 @@ TEST(HistoryRules, CleanNote) {
 
 namespace {
 QVariantMap move(const QString& type, const QVariant& order, const QString& at, double q = -1) {
-  return {{"movement_type", type}, {"order_id", order}, {"created_at", at}, {"quantity_delta", q},
+  return {{"movement_type", type},
+          {"order_id", order},
+          {"created_at", at},
+          {"quantity_delta", q},
           {"ingredients", QVariantMap{{"name", type}, {"base_unit", "g"}}}};
 }
 }  // namespace
@@ -207,7 +233,7 @@ TEST(HistoryRules, GroupsBillsPerDay) {
   const QString t = "2026-12-16T03:00:00.000Z";
   const QList<QVariantMap> day{move("SALE_CONSUMPTION", "order-1234", t), move("RECEIVE", QVariant(), t, 5),
                                move("SALE_CONSUMPTION", "order-1234", t), move("SALE_CONSUMPTION", "order-1234", t),
-                               move("SALE_CONSUMPTION", QVariant(), t), move("SALE_CONSUMPTION", "solo99", t)};
+                               move("SALE_CONSUMPTION", QVariant(), t),   move("SALE_CONSUMPTION", "solo99", t)};
   const QList<HistoryRowItem> items = IngredientHistoryScreenState::groupDayMovements(day);
   ASSERT_EQ(items.size(), 4);
   EXPECT_TRUE(items[0].isBill);

@@ -143,8 +143,8 @@ TEST_F(KitchenRequests, AnActionCountsByItsBodyNotItsStatus) {
                           {ScriptedReply::json(200, {{"ok", true}}), false},
                           {ScriptedReply::text(200, "not json", "text/plain"), false}};
   for (const Case& c : cases) {
-    for (const char* path : {"/api/kitchen/update-status", "/api/kitchen/update-item-status",
-                             "/api/kitchen/cancel-order"}) {
+    for (const char* path :
+         {"/api/kitchen/update-status", "/api/kitchen/update-item-status", "/api/kitchen/cancel-order"}) {
       server.reply(path, c.answer);
       const int before = server.count("/api/kitchen/orders");
       const QString p = QString::fromLatin1(path);
@@ -154,7 +154,8 @@ TEST_F(KitchenRequests, AnActionCountsByItsBodyNotItsStatus) {
         qvtest::await(state->toggleItemStatus("i1", "active"));
       else
         qvtest::await(state->sendCancelOrder("o1"));
-      EXPECT_EQ(server.count("/api/kitchen/orders") - before, c.reloads ? 1 : 0) << path << " " << c.answer.body.toStdString();
+      EXPECT_EQ(server.count("/api/kitchen/orders") - before, c.reloads ? 1 : 0)
+          << path << " " << c.answer.body.toStdString();
     }
   }
   // The bodies the actions sent.

@@ -20,9 +20,7 @@ using qv::kitchen::KitchenScreenState;
 
 namespace {
 
-QVariantMap order(const QString& id, const QVariant& status) {
-  return {{"id", id}, {"status", status}};
-}
+QVariantMap order(const QString& id, const QVariant& status) { return {{"id", id}, {"status", status}}; }
 
 TEST(KitchenRules, EachTabListsOnlyItsStatusInTheReceivedOrder) {
   const QList<QVariantMap> orders{order("a", "pending"),   order("b", "preparing"), order("c", "done"),
@@ -46,8 +44,8 @@ TEST(KitchenRules, TimeTextIsLocalHoursAndMinutes) {
   };
   for (const Case& c : {Case{"2026-12-16T02:05:00Z", "09:05 น."}, Case{"2026-12-16T02:05:00.250Z", "09:05 น."},
                         Case{"2026-12-16T10:30:00+09:00", "08:30 น."}, Case{"2026-12-16T23:59:00", "23:59 น."},
-                        Case{"2026-12-16T00:07:00", "00:07 น."}, Case{"not a time", ""}, Case{"", ""},
-                        Case{"   ", ""}, Case{QVariant(), ""}, Case{"2026-13-45T99:00:00Z", ""}}) {
+                        Case{"2026-12-16T00:07:00", "00:07 น."}, Case{"not a time", ""}, Case{"", ""}, Case{"   ", ""},
+                        Case{QVariant(), ""}, Case{"2026-13-45T99:00:00Z", ""}}) {
     EXPECT_EQ(KitchenScreenState::formatTime(c.in), QString::fromUtf8(c.out)) << c.in.toString().toStdString();
   }
   oldTz.isNull() ? qunsetenv("TZ") : qputenv("TZ", oldTz);
@@ -67,7 +65,8 @@ TEST(KitchenRules, TheTicketKeepsTheOrderAsReceived) {
              "A2",
              items},
         Case{{{"id", "o2"}}, QString(qv::kitchen::kWalkIn), {}},
-        Case{{{"id", "o3"}, {"table_label", QVariant()}, {"order_items", "not a list"}}, QString(qv::kitchen::kWalkIn),
+        Case{{{"id", "o3"}, {"table_label", QVariant()}, {"order_items", "not a list"}},
+             QString(qv::kitchen::kWalkIn),
              {}}}) {
     const QVariantMap t = KitchenScreenState::kitchenTicket(c.order);
     EXPECT_EQ(t.value("is_kitchen_ticket"), QVariant(true));
@@ -93,18 +92,29 @@ TEST(KitchenRules, AnItemLineShowsWhatIsThere) {
     bool cancelled;
   };
   for (const Case& c : {
-           Case{{{"quantity", 2}, {"product_name", "ลาเต้"}, {"variant", "normal"}, {"note", "  "}}, "2x", "ลาเต้", "", "",
+           Case{{{"quantity", 2}, {"product_name", "ลาเต้"}, {"variant", "normal"}, {"note", "  "}},
+                "2x",
+                "ลาเต้",
+                "",
+                "",
                 false},
            // A size by its name, never its key.
-           Case{{{"quantity", "3"}, {"product_name", "มอคค่า"}, {"variant", "jumbo"}, {"note", " หวานน้อย "}}, "3x",
-                "มอคค่า", "จัมโบ้", " หวานน้อย ", false},
-           Case{{{"quantity", 1}, {"product_name", "ข้าวผัด"}, {"variant", "special"}}, "1x", "ข้าวผัด", "พิเศษ", "",
+           Case{{{"quantity", "3"}, {"product_name", "มอคค่า"}, {"variant", "jumbo"}, {"note", " หวานน้อย "}},
+                "3x",
+                "มอคค่า",
+                "จัมโบ้",
+                " หวานน้อย ",
                 false},
-           Case{{{"quantity", 1}, {"product_name", "ชาไทย"}, {"variant", "แก้วใหญ่"}}, "1x", "ชาไทย", "แก้วใหญ่", "",
-                false},
+           Case{{{"quantity", 1}, {"product_name", "ข้าวผัด"}, {"variant", "special"}}, "1x", "ข้าวผัด", "พิเศษ", "", false},
+           Case{
+               {{"quantity", 1}, {"product_name", "ชาไทย"}, {"variant", "แก้วใหญ่"}}, "1x", "ชาไทย", "แก้วใหญ่", "", false},
            Case{{{"quantity", 1}, {"status", "cancelled"}}, "1x", qv::kitchen::kUnnamed, "", "", true},
-           Case{{{"quantity", 1}, {"product_name", QVariant()}, {"variant", QVariant()}}, "1x", qv::kitchen::kUnnamed,
-                "", "", false},
+           Case{{{"quantity", 1}, {"product_name", QVariant()}, {"variant", QVariant()}},
+                "1x",
+                qv::kitchen::kUnnamed,
+                "",
+                "",
+                false},
        }) {
     const auto line = KitchenScreenState::itemLine(c.item);
     EXPECT_EQ(line.quantityText, QString::fromUtf8(c.qty));
@@ -122,11 +132,11 @@ TEST(KitchenRules, RowChangesOfOrdersAndItemsReloadTheList) {
     bool broadcast;
     const char* message;
   };
-  for (const Case& c : {Case{"orders", "INSERT", false, "NEW_ORDER"}, Case{"order_items", "INSERT", false, "NEW_ORDER"},
-                        Case{"orders", "UPDATE", false, "SILENT_UPDATE"},
-                        Case{"order_items", "UPDATE", false, "SILENT_UPDATE"},
-                        Case{"orders", "DELETE", false, "SILENT_UPDATE"}, Case{"tables", "UPDATE", false, ""},
-                        Case{"", "NEW_ORDER", true, "NEW_ORDER"}, Case{"", "TABLE_UPDATE", true, ""}})
+  for (const Case& c :
+       {Case{"orders", "INSERT", false, "NEW_ORDER"}, Case{"order_items", "INSERT", false, "NEW_ORDER"},
+        Case{"orders", "UPDATE", false, "SILENT_UPDATE"}, Case{"order_items", "UPDATE", false, "SILENT_UPDATE"},
+        Case{"orders", "DELETE", false, "SILENT_UPDATE"}, Case{"tables", "UPDATE", false, ""},
+        Case{"", "NEW_ORDER", true, "NEW_ORDER"}, Case{"", "TABLE_UPDATE", true, ""}})
     EXPECT_EQ(KitchenScreenState::messageTypeOf(c.table, c.type, c.broadcast), QString::fromLatin1(c.message))
         << c.table << " " << c.type;
 }
@@ -144,13 +154,19 @@ TEST(KitchenRules, ColumnsAreWhole300PixelWidths) {
 }
 
 TEST(KitchenCard, DrawsItsLinesAndAnswersClicksOnItsParts) {
-  const QVariantMap o{{"id", "o1"},
-                      {"status", "pending"},
-                      {"table_label", "a3"},
-                      {"order_items", QVariantList{QVariantMap{{"id", "i1"}, {"status", "active"}, {"quantity", 1},
-                                                              {"product_name", "ลาเต้"}, {"variant", "normal"}},
-                                                  QVariantMap{{"id", "i2"}, {"status", "cancelled"}, {"quantity", 2},
-                                                              {"product_name", "ชาไทย"}, {"note", "หวานน้อย"}}}}};
+  const QVariantMap o{
+      {"id", "o1"},
+      {"status", "pending"},
+      {"table_label", "a3"},
+      {"order_items",
+       QVariantList{
+           QVariantMap{
+               {"id", "i1"}, {"status", "active"}, {"quantity", 1}, {"product_name", "ลาเต้"}, {"variant", "normal"}},
+           QVariantMap{{"id", "i2"},
+                       {"status", "cancelled"},
+                       {"quantity", 2},
+                       {"product_name", "ชาไทย"},
+                       {"note", "หวานน้อย"}}}}};
   KitchenOrderCard card(o);
   card.resize(300, card.cardHeight());
   card.show();

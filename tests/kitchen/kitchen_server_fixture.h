@@ -66,7 +66,8 @@ class KitchenOnServer : public qvtest::OwnerOnServerTest {
       const QString line = lines && lines->size() > i ? lines->at(i) : uuid();
       if (lines && lines->size() <= i) *lines << line;
       const QString pid =
-          server->scalar("SELECT id FROM products WHERE brand_id = ? AND name = ?", {brand(), names.value(i)}).toString();
+          server->scalar("SELECT id FROM products WHERE brand_id = ? AND name = ?", {brand(), names.value(i)})
+              .toString();
       items.append(QJsonObject{{"id", line},
                                {"order_id", id},
                                {"product_id", pid},
@@ -94,9 +95,11 @@ class KitchenOnServer : public qvtest::OwnerOnServerTest {
   }
   // A customer order from a table's QR link, as scripts/demo_order.sh places it.
   QString customerOrder(const QString& label) {
-    const QString pid = server->scalar(
-        "SELECT id FROM products WHERE brand_id = ? AND is_available = 1 ORDER BY sort_order LIMIT 1", {brand()})
-                            .toString();
+    const QString pid =
+        server
+            ->scalar("SELECT id FROM products WHERE brand_id = ? AND is_available = 1 ORDER BY sort_order LIMIT 1",
+                     {brand()})
+            .toString();
     const auto r = server->customerOrder(server->tableAccessToken(brand(), label),
                                          QJsonArray{QJsonObject{{"product_id", pid}, {"quantity", 1}}});
     EXPECT_EQ(r.status, 201) << r.body.toStdString();
@@ -119,11 +122,13 @@ class KitchenOnServer : public qvtest::OwnerOnServerTest {
     screen->setGeometry(window.rect());
     screen->show();
     auto& feed = qv::PosRealtimeService::instance();
-    ASSERT_TRUE(pump.advanceUntil([&] { return !screen->state()->isLoading && feed.isConnected() && feed.nextRef() >= 3; },
-                                  20'000));
+    ASSERT_TRUE(pump.advanceUntil(
+        [&] { return !screen->state()->isLoading && feed.isConnected() && feed.nextRef() >= 3; }, 20'000));
     pump.advance(200);
   }
-  bool loaded() { return pump.advanceUntil([&] { return !screen->state()->loadRunning() && !screen->state()->loadQueued(); }); }
+  bool loaded() {
+    return pump.advanceUntil([&] { return !screen->state()->loadRunning() && !screen->state()->loadQueued(); });
+  }
   qv::kitchen::KitchenOrderCard* card(const QString& orderId) {
     qvtest::processEvents();
     for (auto* c : screen->cards())

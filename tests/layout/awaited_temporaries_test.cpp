@@ -37,10 +37,13 @@ TEST(AwaitedTemporaries, TheShapeIsFoundAndTheSafeFormsPass) {
       {.code = "if (ok) use([] { return 1; }, co_await g());", .found = 1},
       // The forms the profile cache and the silent re-login had, word for word.
       {.code = "if (u.isEmpty()) u = (co_await shellServices().getUserId()).trimmed();", .found = 1},
-      {.code = "if (auto rec = decodeObject(co_await shellServices().preference(key(b, u)))) co_return rec;", .found = 1},
+      {.code = "if (auto rec = decodeObject(co_await shellServices().preference(key(b, u)))) co_return rec;",
+       .found = 1},
       {.code = "const QVariantMap stored = (co_await load(b, uid)).value_or(QVariantMap{});", .found = 1},
       {.code = "if (auto token = co_await attemptSilentReAuth()) co_return token;", .found = 1},
-      {.code = "token = forceRefresh ? co_await StorageService::forceRefreshToken() : co_await StorageService::getToken();", .found = 2},
+      {.code =
+           "token = forceRefresh ? co_await StorageService::forceRefreshToken() : co_await StorageService::getToken();",
+       .found = 2},
       // An await that && , || or ?: may skip, named or not: a skipped one
       // leaves the coroutine suspended for good.
       {.code = "if (ok && co_await std::move(t)) co_return;", .found = 1},
@@ -60,7 +63,9 @@ TEST(AwaitedTemporaries, TheShapeIsFoundAndTheSafeFormsPass) {
       {.code = "switch (k) { case 1: co_await f(); break; default: co_await g(); }", .found = 0},
       {.code = "const QString current = (co_await reading).trimmed();", .found = 0},
       {.code = "run([]() -> QCoro::Task<> { co_await refresh(); }());", .found = 0},
-      {.code = R"(const MethodReply r = co_await Messenger::instance().invokeMethod(kChannel, QStringLiteral("m"), args);)", .found = 0},
+      {.code =
+           R"(const MethodReply r = co_await Messenger::instance().invokeMethod(kChannel, QStringLiteral("m"), args);)",
+       .found = 0},
       {.code = "std::optional<QHash<QString, int>> h = co_await load<QHash<QString, int>>(key);", .found = 0},
       {.code = "if (co_await std::move(t) && ok) co_return;", .found = 0},
       {.code = "if (a && b) co_await std::move(t);", .found = 0},

@@ -68,8 +68,9 @@ QList<Token> tokenize(const QString& code) {
 // The index of the token that closes the bracket at `open`, or -1.
 qsizetype closing(const QList<Token>& t, qsizetype open) {
   const QString o = t[open].text;
-  const QString c = o == QLatin1String("(") ? QStringLiteral(")") : o == QLatin1String("[") ? QStringLiteral("]")
-                                                                                              : QStringLiteral("}");
+  const QString c = o == QLatin1String("(")   ? QStringLiteral(")")
+                    : o == QLatin1String("[") ? QStringLiteral("]")
+                                              : QStringLiteral("}");
   int depth = 0;
   for (qsizetype i = open; i < t.size(); ++i) {
     if (t[i].text == o) ++depth;
@@ -91,21 +92,22 @@ qsizetype pastAngles(const QList<Token>& t, qsizetype open) {
 
 const QSet<QString>& keywords() {
   static const QSet<QString> k{
-      "alignas", "auto", "bool", "break", "case", "catch", "char", "class", "const", "constexpr", "continue",
-      "co_await", "co_return", "co_yield", "decltype", "default", "delete", "do", "double", "else", "emit",
-      "enum", "explicit", "false", "float", "for", "friend", "goto", "if", "inline", "int", "long", "mutable",
-      "new", "noexcept", "nullptr", "operator", "override", "private", "protected", "public", "return", "short",
-      "signals", "signed", "sizeof", "slots", "static", "static_cast", "struct", "switch", "template", "this",
-      "throw", "true", "try", "typedef", "typename", "union", "unsigned", "using", "virtual", "void", "volatile",
-      "while", "final", "Q_SIGNALS", "Q_SLOTS", "Q_EMIT"};
+      "alignas",   "auto",     "bool",     "break",       "case",     "catch",    "char",     "class",    "const",
+      "constexpr", "continue", "co_await", "co_return",   "co_yield", "decltype", "default",  "delete",   "do",
+      "double",    "else",     "emit",     "enum",        "explicit", "false",    "float",    "for",      "friend",
+      "goto",      "if",       "inline",   "int",         "long",     "mutable",  "new",      "noexcept", "nullptr",
+      "operator",  "override", "private",  "protected",   "public",   "return",   "short",    "signals",  "signed",
+      "sizeof",    "slots",    "static",   "static_cast", "struct",   "switch",   "template", "this",     "throw",
+      "true",      "try",      "typedef",  "typename",    "union",    "unsigned", "using",    "virtual",  "void",
+      "volatile",  "while",    "final",    "Q_SIGNALS",   "Q_SLOTS",  "Q_EMIT"};
   return k;
 }
 
 // One declaration of a class body, as tokens: the names it declares.
 void takeDeclaration(const QList<Token>& d, const QString& className, QSet<QString>& into) {
   if (d.isEmpty()) return;
-  static const QSet<QString> skipFirst{"using", "typedef", "friend", "enum", "class", "struct", "union",
-                                       "static_assert", "template"};
+  static const QSet<QString> skipFirst{"using",  "typedef", "friend",        "enum",    "class",
+                                       "struct", "union",   "static_assert", "template"};
   if (skipFirst.contains(d.first().text)) return;
   int angle = 0;
   qsizetype paren = -1, stop = d.size();
@@ -163,7 +165,8 @@ void readClassBody(const QList<Token>& t, qsizetype open, qsizetype close, const
       ++i;
       continue;
     }
-    if (t[i].ident && (s == QLatin1String("public") || s == QLatin1String("private") || s == QLatin1String("protected")) &&
+    if (t[i].ident &&
+        (s == QLatin1String("public") || s == QLatin1String("private") || s == QLatin1String("protected")) &&
         i + 2 < close && t[i + 1].text == QLatin1String("slots")) {
       decl.clear();
       i += 2;
@@ -191,10 +194,10 @@ void readClassBody(const QList<Token>& t, qsizetype open, qsizetype close, const
         if (d.text == QLatin1String(">") && angle > 0) --angle;
         if (angle == 0 && d.text == QLatin1String("(")) function = true;
       }
-      const bool nestedType = !decl.isEmpty() && (decl.first().text == QLatin1String("struct") ||
-                                                   decl.first().text == QLatin1String("class") ||
-                                                   decl.first().text == QLatin1String("enum") ||
-                                                   decl.first().text == QLatin1String("union"));
+      const bool nestedType =
+          !decl.isEmpty() &&
+          (decl.first().text == QLatin1String("struct") || decl.first().text == QLatin1String("class") ||
+           decl.first().text == QLatin1String("enum") || decl.first().text == QLatin1String("union"));
       if (function) {
         takeDeclaration(decl, className, into);
         decl.clear();
@@ -283,8 +286,7 @@ GuardKind guardOf(const QList<Token>& t, qsizetype from, qsizetype to, const QSe
     }
   }
   if (negated && !anyAnd) return GuardKind::exitsWhenGone;
-  const bool startsAlive = guards.contains(t[from].text) &&
-                           (from + 1 == to || t[from + 1].text == QLatin1String("&&"));
+  const bool startsAlive = guards.contains(t[from].text) && (from + 1 == to || t[from + 1].text == QLatin1String("&&"));
   if (startsAlive && !anyOr) return GuardKind::runsWhileAlive;
   return GuardKind::none;
 }
@@ -333,8 +335,8 @@ bool declaresLocal(const QList<Token>& t, qsizetype i, qsizetype from) {
   static const QSet<QString> after{"=", "(", "{", ";", ":", ",", ")", "["};
   if (!after.contains(next)) return false;
   const Token& before = t[i - 1];
-  static const QSet<QString> notTypes{"return", "co_return", "co_await", "emit", "else", "case", "new", "delete",
-                                      "throw", "do", "goto", "Q_EMIT", "sizeof"};
+  static const QSet<QString> notTypes{"return", "co_return", "co_await", "emit", "else",   "case",  "new",
+                                      "delete", "throw",     "do",       "goto", "Q_EMIT", "sizeof"};
   if (before.ident) return !notTypes.contains(before.text);
   if (before.text == QLatin1String(">")) return true;
   // `Type& name`, `Type* name`: a type before the mark, not `(*name)` or `a & name`.
@@ -357,8 +359,8 @@ ClassMembers classMembers(const QString& source) {
     qsizetype k = i + 1;
     for (; k < t.size(); ++k) {
       const QString& s = t[k].text;
-      if (s == QLatin1String("{") || s == QLatin1String(";") || s == QLatin1String(":") ||
-          s == QLatin1String("(") || s == QLatin1String("<") || s == QLatin1String(">") || s == QLatin1String(","))
+      if (s == QLatin1String("{") || s == QLatin1String(";") || s == QLatin1String(":") || s == QLatin1String("(") ||
+          s == QLatin1String("<") || s == QLatin1String(">") || s == QLatin1String(","))
         break;
       if (t[k].ident && s != QLatin1String("final") && !s.startsWith(QLatin1String("Q_"))) name = s;
     }
@@ -412,15 +414,15 @@ QList<MemberReadAfterAwait> findMemberReadsAfterAwait(const QString& source, con
     // last one the object may be gone when it may be on any branch that goes
     // on.
     struct Branches {
-      QList<qsizetype> ends;    // the last token of each branch
-      QList<bool> exitsOf;      // each branch leaves the coroutine
-      bool before = false;      // the state before the first branch
-      bool fromAny = false;     // try: a catch starts from any point of the block
-      bool firstAlive = false;  // the first branch runs only while the object lives
+      QList<qsizetype> ends;     // the last token of each branch
+      QList<bool> exitsOf;       // each branch leaves the coroutine
+      bool before = false;       // the state before the first branch
+      bool fromAny = false;      // try: a catch starts from any point of the block
+      bool firstAlive = false;   // the first branch runs only while the object lives
       bool fallsThrough = true;  // an if without else: no branch may be taken
-      int at = 0;               // the branch being read
-      bool goesOn = false;      // the state past the branches so far
-      bool awaited = false;     // an await was read inside
+      int at = 0;                // the branch being read
+      bool goesOn = false;       // the state past the branches so far
+      bool awaited = false;      // an await was read inside
     };
     QList<Branches> open;
     const auto report = [&](qsizetype i, const QString& what) {
@@ -448,8 +450,10 @@ QList<MemberReadAfterAwait> findMemberReadsAfterAwait(const QString& source, con
           unsafe = b.before || (b.fromAny && b.awaited);
           // Past the "else" or the catch's head.
           while (i < c.bodyClose && (t[i].text == QLatin1String("else") || t[i].text == QLatin1String("catch"))) {
-            if (t[i].text == QLatin1String("catch")) i = closing(t, i + 1) + 1;
-            else ++i;
+            if (t[i].text == QLatin1String("catch"))
+              i = closing(t, i + 1) + 1;
+            else
+              ++i;
           }
           break;
         }
@@ -576,8 +580,7 @@ QList<MemberReadAfterAwait> findMemberReadsAfterAwait(const QString& source, con
       if (i > 0) {
         const QString& p = t[i - 1].text;
         const bool throughThis = p == QLatin1String("->") && i > 1 && t[i - 2].text == QLatin1String("this");
-        if ((p == QLatin1String(".") || p == QLatin1String("->") || p == QLatin1String("::")) && !throughThis)
-          continue;
+        if ((p == QLatin1String(".") || p == QLatin1String("->") || p == QLatin1String("::")) && !throughThis) continue;
       }
       if (i + 1 < c.bodyClose && t[i + 1].text == QLatin1String("::")) continue;
       report(i, s);

@@ -18,7 +18,8 @@ namespace {
 QString withClass(const char* body) {
   return QStringLiteral(R"(
 class PageState : public QObject {
-  Q_)" R"(OBJECT
+  Q_)"
+                        R"(OBJECT
  public:
   explicit PageState(QObject* parent = nullptr);
   QCoro::Task<> run();
@@ -41,7 +42,8 @@ class PageState : public QObject {
 QCoro::Task<> PageState::run() {
 %1
 }
-)").arg(QString::fromUtf8(body));
+)")
+      .arg(QString::fromUtf8(body));
 }
 
 TEST(MemberReadsAfterAwait, TheShapeIsFoundAndTheSafeFormsPass) {
@@ -133,8 +135,8 @@ TEST(MemberReadsAfterAwait, TheShapeIsFoundAndTheSafeFormsPass) {
 TEST(MemberReadsAfterAwait, NoneInTheBackOffice) {
   const QDir app(qvtest::sourceDir() + "/app");
   ASSERT_TRUE(app.exists()) << app.path().toStdString();
-  const QStringList folders{"menu",   "retail",    "tables",   "kitchen",    "ingredients",
-                            "stock",  "dashboard", "settings", "onboarding", "staff"};
+  const QStringList folders{"menu",  "retail",    "tables",   "kitchen",    "ingredients",
+                            "stock", "dashboard", "settings", "onboarding", "staff"};
   QStringList faults;
   int coroutineFiles = 0;
   for (const QString& folder : folders) {

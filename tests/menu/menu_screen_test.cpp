@@ -32,8 +32,8 @@
 #include "ui/responsive_modal.h"
 #include <QToolButton>
 
-using qvtest::LocalServer;
 using qv::menu::MenuManagementScreen;
+using qvtest::LocalServer;
 using MenuState = qv::menu::MenuManagementScreenState;
 
 namespace {
@@ -184,7 +184,8 @@ TEST(MenuOrderRules, ExplicitPosition) {
   const struct {
     qint64 position;
     QStringList order;
-  } cases[] = {{1, {"c", "a", "b", "d"}}, {99, {"a", "b", "d", "c"}}, {0, {"c", "a", "b", "d"}}, {3, {"a", "b", "c", "d"}}};
+  } cases[] = {
+      {1, {"c", "a", "b", "d"}}, {99, {"a", "b", "d", "c"}}, {0, {"c", "a", "b", "d"}}, {3, {"a", "b", "c", "d"}}};
   for (const auto& c : cases) {
     auto s = MenuState::create();
     s->products = {product("a", 0), product("b", 1), product("c", 2), product("d", 3)};
@@ -363,8 +364,8 @@ TEST_F(MenuScreenOnServer, ARefusedDeleteKeepsTheProductHereAndABulkDeleteCounts
   EXPECT_EQ(toasts.last(), QStringLiteral("ลบเมนูสำเร็จ 2/3 รายการ"));
   EXPECT_EQ(kind, MenuState::Toast::Warning);
   EXPECT_GE(notices, 1);
-  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM products WHERE id IN (?, ?, ?)", {order[1], order[2], order[3]}).toInt(),
-            1);
+  EXPECT_EQ(
+      server->scalar("SELECT COUNT(*) FROM products WHERE id IN (?, ?, ?)", {order[1], order[2], order[3]}).toInt(), 1);
   EXPECT_EQ(local("SELECT COUNT(*) AS n FROM products WHERE id = ?", {order[2]}).value(0).value("n").toInt(), 1);
   EXPECT_FALSE(ids(state().products).contains(order[1]));
   qv::PosDataNotifier::versionNotifier().removeListener(l);

@@ -29,7 +29,9 @@ AddProductModalState opened(const std::optional<QVariantMap>& product, QList<QVa
   return s;
 }
 
-QString json(const QVariant& v) { return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact)); }
+QString json(const QVariant& v) {
+  return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact));
+}
 
 TEST(ProductEditorState, AProductMapBuiltForSave) {
   struct Case {
@@ -37,23 +39,38 @@ TEST(ProductEditorState, AProductMapBuiltForSave) {
     QVariantMap product;
     QString position;
     QString typedCategory;
-    QVariantMap expect;          // keys that must hold these values
-    QStringList absent;          // keys that must not be there
+    QVariantMap expect;  // keys that must hold these values
+    QStringList absent;  // keys that must not be there
   };
   const QList<QVariantMap> cats{{{"id", kUuid}, {"name", "อาหารจานเดียว"}}, {{"id", "legacy-1"}, {"name", "ของหวาน"}}};
-  const QVariantMap base{{"id", "p1"}, {"name", " กะเพรา "}, {"price", 45}, {"category_id", "legacy-1"},
-                         {"category_name", "อาหารจานเดียว"}, {"topping_group_ids", QVariantList{}}};
+  const QVariantMap base{{"id", "p1"},
+                         {"name", " กะเพรา "},
+                         {"price", 45},
+                         {"category_id", "legacy-1"},
+                         {"category_name", "อาหารจานเดียว"},
+                         {"topping_group_ids", QVariantList{}}};
   for (const Case& c : {
-           Case{"45 stays 45, no special is null", base, "", "",
+           Case{"45 stays 45, no special is null",
+                base,
+                "",
+                "",
                 {{"name", "กะเพรา"}, {"price", 45.0}, {"price_special", QVariant()}, {"price_jumbo", QVariant()}},
                 {"display_order", "sort_order"}},
            Case{"position 3", base, "3", "", {{"display_order", 3}, {"sort_order", 2}}, {}},
            Case{"position 0", base, "0", "", {}, {"display_order", "sort_order"}},
            Case{"position -1", base, "-1", "", {}, {"display_order", "sort_order"}},
            Case{"position abc", base, "abc", "", {}, {"display_order", "sort_order"}},
-           Case{"a non-UUID category by its name", base, "", " อาหารจานเดียว ",
-                {{"category_id", kUuid}, {"category_name", "อาหารจานเดียว"}, {"category", "อาหารจานเดียว"}}, {}},
-           Case{"a new name has no id", base, "", "เมนูใหม่", {{"category_id", QVariant()}, {"category_name", "เมนูใหม่"}},
+           Case{"a non-UUID category by its name",
+                base,
+                "",
+                " อาหารจานเดียว ",
+                {{"category_id", kUuid}, {"category_name", "อาหารจานเดียว"}, {"category", "อาหารจานเดียว"}},
+                {}},
+           Case{"a new name has no id",
+                base,
+                "",
+                "เมนูใหม่",
+                {{"category_id", QVariant()}, {"category_name", "เมนูใหม่"}},
                 {}},
        }) {
     SCOPED_TRACE(c.name);
@@ -73,14 +90,16 @@ TEST(ProductEditorState, AProductMapBuiltForSave) {
 
 TEST(ProductEditorState, ToppingReferencesInOptionsStayOutAndOwnGroupsAreSelected) {
   const QVariantMap product{
-      {"id", "p1"}, {"name", "ชาไทย"}, {"price", 45}, {"category_name", "ชา"},
+      {"id", "p1"},
+      {"name", "ชาไทย"},
+      {"price", 45},
+      {"category_name", "ชา"},
       {"topping_group_ids", QVariantList{"t1", 7, ""}},
       {"options", QVariantList{QVariantMap{{"id", "t1"}, {"name", "ท็อปปิ้ง"}, {"source", "topping_group"}},
                                QVariantMap{{"name", "ท็อปปิ้งเก่า"}, {"source", "topping_group"}},
                                QVariantMap{{"id", "t1"}, {"name", "อ้างถึงท็อปปิ้ง"}},
                                QVariantMap{{"name", " หวาน "}, {"choices", QVariantList{}}},
-                               QVariantMap{{"id", "own-9"}, {"name", "ขนาดแก้ว"}},
-                               QVariantMap{{"name", "  "}}}}};
+                               QVariantMap{{"id", "own-9"}, {"name", "ขนาดแก้ว"}}, QVariantMap{{"name", "  "}}}}};
   AddProductModalState s = opened(product);
   EXPECT_EQ(s.selectedToppingGroupIds.items(), (QStringList{"t1", "7"}));
   ASSERT_EQ(s.productOptionGroups.size(), 3);  // the blank one kept, unselected
@@ -96,9 +115,12 @@ TEST(ProductEditorState, ToppingReferencesInOptionsStayOutAndOwnGroupsAreSelecte
 }
 
 TEST(ProductEditorState, UnsavedChangesFollowTheTenRules) {
-  const QVariantMap product{{"id", "p1"},          {"name", "กะเพรา"},
-                            {"price", 45},         {"category_id", kUuid},
-                            {"category_name", "อาหาร"}, {"topping_group_ids", QVariantList{"a", "b"}},
+  const QVariantMap product{{"id", "p1"},
+                            {"name", "กะเพรา"},
+                            {"price", 45},
+                            {"category_id", kUuid},
+                            {"category_name", "อาหาร"},
+                            {"topping_group_ids", QVariantList{"a", "b"}},
                             {"image_name", "https://h/x.jpg"}};
   struct Case {
     const char* name;
@@ -110,10 +132,12 @@ TEST(ProductEditorState, UnsavedChangesFollowTheTenRules) {
            {"45 as 45.0", [](AddProductModalState& s) { s.priceText = "45.0"; }, false},
            {"letters in an empty price", [](AddProductModalState& s) { s.priceSpecialText = "abc"; }, false},
            {"a price", [](AddProductModalState& s) { s.priceText = "46"; }, true},
-           {"ids reordered", [](AddProductModalState& s) {
+           {"ids reordered",
+            [](AddProductModalState& s) {
               s.selectedToppingGroupIds.remove("a");
               s.selectedToppingGroupIds.add("a");
-            }, false},
+            },
+            false},
            {"an id less", [](AddProductModalState& s) { s.selectedToppingGroupIds.remove("a"); }, true},
            {"a picked picture", [](AddProductModalState& s) { s.pickedImageBytes = QByteArray("x"); }, true},
            {"name with blanks", [](AddProductModalState& s) { s.nameText = " กะเพรา  "; }, false},
@@ -130,13 +154,15 @@ TEST(ProductEditorState, UnsavedChangesFollowTheTenRules) {
   }
   // An edited selected option group's choices change the product; an unselected one's do not.
   AddProductModalState s = opened(product);
-  s.finishLibraryBuild(json(QVariantList{QVariantMap{{"id", "g1"}, {"name", "หวาน"}}, QVariantMap{{"id", "g2"}, {"name", "เส้น"}}}),
-                       {});
+  s.finishLibraryBuild(
+      json(QVariantList{QVariantMap{{"id", "g1"}, {"name", "หวาน"}}, QVariantMap{{"id", "g2"}, {"name", "เส้น"}}}), {});
   s.toggleOptionSelection(0);
   s.captureInitialSnapshot();
-  s.applyEditedOptionGroup(1, s.optionGroupsLibrary[1], {{"id", "g2"}, {"name", "เส้น"}, {"choices", QVariantList{QVariantMap{{"name", "เล็ก"}}}}});
+  s.applyEditedOptionGroup(1, s.optionGroupsLibrary[1],
+                           {{"id", "g2"}, {"name", "เส้น"}, {"choices", QVariantList{QVariantMap{{"name", "เล็ก"}}}}});
   EXPECT_FALSE(s.hasUnsavedChanges());
-  s.applyEditedOptionGroup(0, s.optionGroupsLibrary[0], {{"id", "g1"}, {"name", "หวาน"}, {"choices", QVariantList{QVariantMap{{"name", "น้อย"}}}}});
+  s.applyEditedOptionGroup(0, s.optionGroupsLibrary[0],
+                           {{"id", "g1"}, {"name", "หวาน"}, {"choices", QVariantList{QVariantMap{{"name", "น้อย"}}}}});
   EXPECT_TRUE(s.hasUnsavedChanges());
 }
 
@@ -294,16 +320,19 @@ TEST(SaveKeysRules, AKeyGoesOnlyWithItsBody) {
 }
 
 TEST(ProductEditorState, TheLibraryMerge) {
-  AddProductModalState s = opened(QVariantMap{{"id", "p1"}, {"name", "ชา"}, {"price", 40}, {"category_name", "ชา"},
+  AddProductModalState s = opened(QVariantMap{{"id", "p1"},
+                                              {"name", "ชา"},
+                                              {"price", 40},
+                                              {"category_name", "ชา"},
                                               {"topping_group_ids", QVariantList{}},
                                               {"options", QVariantList{QVariantMap{{"name", "ขนาด"}}}}});
   // Added while the library was being built: merged, not lost.
   s.applyAddedOptionGroup({{"id", "opt_เพิ่งเพิ่ม"}, {"name", "เพิ่งเพิ่ม"}});
-  const QString preference = json(QVariantList{
-      QVariantMap{{"name", " หวาน "}, {"choices", QVariantList{QVariantMap{{"name", "เก่า"}}}}},
-      QVariantMap{{"id", "  "}, {"name", "หวาน"}, {"choices", QVariantList{QVariantMap{{"name", "ใหม่"}}}}},
-      QVariantMap{{"id", "legacy"}, {"name", "แบบเดิม"}, {"source", "pos_topping_group"}}, "ไม่ใช่กลุ่ม",
-      QVariantMap{{"name", ""}}});
+  const QString preference = json(
+      QVariantList{QVariantMap{{"name", " หวาน "}, {"choices", QVariantList{QVariantMap{{"name", "เก่า"}}}}},
+                   QVariantMap{{"id", "  "}, {"name", "หวาน"}, {"choices", QVariantList{QVariantMap{{"name", "ใหม่"}}}}},
+                   QVariantMap{{"id", "legacy"}, {"name", "แบบเดิม"}, {"source", "pos_topping_group"}}, "ไม่ใช่กลุ่ม",
+                   QVariantMap{{"name", ""}}});
   const QVariantList cached{
       json(QVariantList{QVariantMap{{"id", "c-1"}, {"name", "หวาน"}}, QVariantMap{{"name", "เส้น"}},
                         QVariantMap{{"name", "ท็อปปิ้ง"}, {"source", "topping_group"}}}),
@@ -332,8 +361,8 @@ TEST(ProductEditorState, TheLibraryMerge) {
 
 TEST(ProductEditorState, OptionGroupEditorAnswersApplied) {
   AddProductModalState s = opened(std::nullopt);
-  s.finishLibraryBuild(json(QVariantList{QVariantMap{{"id", "g1"}, {"name", "หวาน"}}, QVariantMap{{"id", "g2"}, {"name", "เส้น"}}}),
-                       {});
+  s.finishLibraryBuild(
+      json(QVariantList{QVariantMap{{"id", "g1"}, {"name", "หวาน"}}, QVariantMap{{"id", "g2"}, {"name", "เส้น"}}}), {});
   // An added group named like a library group replaces it in place and is selected.
   s.applyAddedOptionGroup({{"id", "opt_เส้น"}, {"name", "เส้น"}, {"type", "multiple"}});
   EXPECT_EQ(s.optionGroupsLibrary.size(), 2);
@@ -351,7 +380,10 @@ TEST(ProductEditorState, OptionGroupEditorAnswersApplied) {
 }
 
 TEST(ProductEditorState, ToppingEditorAnswersApplied) {
-  AddProductModalState s = opened(QVariantMap{{"id", "p1"}, {"name", "ข้าว"}, {"price", 40}, {"category_name", "ข้าว"},
+  AddProductModalState s = opened(QVariantMap{{"id", "p1"},
+                                              {"name", "ข้าว"},
+                                              {"price", 40},
+                                              {"category_name", "ข้าว"},
                                               {"topping_group_ids", QVariantList{"a", "gone"}}});
   s.applyLoadedToppingGroups({{{"id", "a"}, {"name", "ไข่"}}, {{"id", "b"}, {"name", "ชา"}}});
   // A reference the server no longer has stays selected: 2 of 2 loaded.
@@ -368,7 +400,7 @@ TEST(ProductEditorState, ToppingEditorAnswersApplied) {
 
 TEST(ProductEditorState, AProductWithoutToppingReferencesSavesWithoutTheKeyUntilTheyAreChanged) {
   // As the offline mirror keeps it: no topping_group_ids, flags as numbers.
-  const QVariantMap mirrored{{"id", "p1"}, {"name", "ข้าว"}, {"price", 40}, {"category_name", "ข้าว"},
+  const QVariantMap mirrored{{"id", "p1"},          {"name", "ข้าว"},    {"price", 40}, {"category_name", "ข้าว"},
                              {"is_recommended", 1}, {"is_available", 0}};
   AddProductModalState s = opened(mirrored);
   EXPECT_TRUE(s.isRecommended);
@@ -389,8 +421,12 @@ TEST(ProductEditorState, OpeningFillsTheFieldsAndThePosition) {
   AddProductModalState none = opened(std::nullopt);
   EXPECT_FALSE(none.selectedCategoryId.has_value());
   EXPECT_TRUE(none.categoryText.isEmpty());
-  AddProductModalState p = opened(QVariantMap{{"name", "ชาเย็น"}, {"price", 45.5}, {"price_special", 0},
-                                              {"price_jumbo", "10.05"}, {"category_id", "c2"}, {"sort_order", 4}},
+  AddProductModalState p = opened(QVariantMap{{"name", "ชาเย็น"},
+                                              {"price", 45.5},
+                                              {"price_special", 0},
+                                              {"price_jumbo", "10.05"},
+                                              {"category_id", "c2"},
+                                              {"sort_order", 4}},
                                   cats);
   EXPECT_EQ(p.priceText, "45.5");
   EXPECT_EQ(p.priceSpecialText, "");
@@ -414,10 +450,10 @@ TEST(GroupEditorRules, GroupResultsOfBothEditors) {
     QVariant id;
     QString savedType;
   };
-  for (const Case& c : {Case{"new", std::nullopt, " หวาน ", "single", "opt_หวาน", "single"},
-                        Case{"renamed keeps its id", QVariantMap{{"id", "g1"}, {"name", "เก่า"}}, "ใหม่", "multiple", "g1",
-                             "multiple"},
-                        Case{"empty id", QVariantMap{{"id", ""}}, "ใหม่", "Multiple", "opt_ใหม่", "single"}}) {
+  for (const Case& c :
+       {Case{"new", std::nullopt, " หวาน ", "single", "opt_หวาน", "single"},
+        Case{"renamed keeps its id", QVariantMap{{"id", "g1"}, {"name", "เก่า"}}, "ใหม่", "multiple", "g1", "multiple"},
+        Case{"empty id", QVariantMap{{"id", ""}}, "ใหม่", "Multiple", "opt_ใหม่", "single"}}) {
     SCOPED_TRACE(c.name);
     const QVariantMap r = optionGroupResult(c.initial, c.typed, c.type, true, choices);
     EXPECT_EQ(r.value("id"), c.id);
@@ -429,14 +465,15 @@ TEST(GroupEditorRules, GroupResultsOfBothEditors) {
   EXPECT_FALSE(fresh.contains("id"));
   EXPECT_EQ(fresh.value("type").toString(), "multiple");
   EXPECT_EQ(fresh.value("required"), QVariant(false));
-  const QVariantMap edit = toppingGroupPayload(QVariantMap{{"id", "t9"}, {"type", "single"}, {"required", true}}, "ไข่", {});
+  const QVariantMap edit =
+      toppingGroupPayload(QVariantMap{{"id", "t9"}, {"type", "single"}, {"required", true}}, "ไข่", {});
   EXPECT_EQ(edit.value("id").toString(), "t9");
   EXPECT_EQ(edit.value("type").toString(), "multiple");
   EXPECT_EQ(edit.value("required"), QVariant(true));
   // An edited topping choice keeps its id and the keys the dialog does not write.
-  const QVariantMap kept = toppingChoice(QVariantMap{{"id", "ch-1"}, {"name", "ไข่ดาว"}, {"price", 10}, {"sku", "E1"},
-                                                     {"image_url", "a.jpg"}},
-                                         " ไข่ดาวกรอบ ", 12, "https://h/b.jpg");
+  const QVariantMap kept = toppingChoice(
+      QVariantMap{{"id", "ch-1"}, {"name", "ไข่ดาว"}, {"price", 10}, {"sku", "E1"}, {"image_url", "a.jpg"}},
+      " ไข่ดาวกรอบ ", 12, "https://h/b.jpg");
   EXPECT_EQ(kept.value("id").toString(), "ch-1");
   EXPECT_EQ(kept.value("sku").toString(), "E1");
   EXPECT_EQ(kept.value("name").toString(), "ไข่ดาวกรอบ");
@@ -472,13 +509,14 @@ TEST(GroupEditorRules, UploadAnswersAndPictureAddresses) {
     UploadAnswer::Kind kind;
     QString value;
   };
-  for (const Case& c : {Case{200, R"({"fileName":"uploads/b1/a.jpg","url":"https://x/y"})", UploadAnswer::Kind::Picture,
-                             "https://img.test/images/uploads/b1/a.jpg"},
-                        Case{200, R"({"image_name":"b.jpg"})", UploadAnswer::Kind::Picture, "https://img.test/images/b.jpg"},
-                        Case{200, R"({"fileName":"","image_name":""})", UploadAnswer::Kind::NoFileName, ""},
-                        Case{200, R"({"success":true})", UploadAnswer::Kind::NoFileName, ""},
-                        Case{201, R"({"fileName":"a.jpg"})", UploadAnswer::Kind::Refused, ""},
-                        Case{200, "<html>", UploadAnswer::Kind::Unreadable, ""}}) {
+  for (const Case& c :
+       {Case{200, R"({"fileName":"uploads/b1/a.jpg","url":"https://x/y"})", UploadAnswer::Kind::Picture,
+             "https://img.test/images/uploads/b1/a.jpg"},
+        Case{200, R"({"image_name":"b.jpg"})", UploadAnswer::Kind::Picture, "https://img.test/images/b.jpg"},
+        Case{200, R"({"fileName":"","image_name":""})", UploadAnswer::Kind::NoFileName, ""},
+        Case{200, R"({"success":true})", UploadAnswer::Kind::NoFileName, ""},
+        Case{201, R"({"fileName":"a.jpg"})", UploadAnswer::Kind::Refused, ""},
+        Case{200, "<html>", UploadAnswer::Kind::Unreadable, ""}}) {
     SCOPED_TRACE(c.body.toStdString());
     const UploadAnswer a = readUploadAnswer(c.status, c.body, host);
     EXPECT_EQ(a.kind, c.kind);

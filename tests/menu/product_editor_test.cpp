@@ -104,8 +104,8 @@ class ProductEditorOnServer : public qvtest::OwnerOnServerTest {
   }
   QList<QVariantMap> categories() const {
     QList<QVariantMap> out;
-    for (const QVariantMap& c : server->rows("SELECT id, name FROM categories WHERE brand_id = ? ORDER BY sort_order",
-                                             {brand()}))
+    for (const QVariantMap& c :
+         server->rows("SELECT id, name FROM categories WHERE brand_id = ? ORDER BY sort_order", {brand()}))
       out << c;
     return out;
   }
@@ -257,8 +257,11 @@ TEST_F(ProductEditorOnServer, AProductMadeWithAPictureOptionAndToppingGroupsCome
 }
 
 TEST_F(ProductEditorOnServer, AToppingSaveSentAgainWithItsKeyMakesOneGroup) {
-  const qlonglong before = server->scalar("SELECT COUNT(*) FROM topping_groups WHERE brand_id = ?", {brand()}).toLongLong();
-  const QVariantMap group{{"name", "ผัก"}, {"type", "multiple"}, {"required", false},
+  const qlonglong before =
+      server->scalar("SELECT COUNT(*) FROM topping_groups WHERE brand_id = ?", {brand()}).toLongLong();
+  const QVariantMap group{{"name", "ผัก"},
+                          {"type", "multiple"},
+                          {"required", false},
                           {"choices", QVariantList{QVariantMap{{"name", "ผักบุ้ง"}, {"price", 5.0}}}}};
   // The first reply is lost on its way; the editor, still open, sends the same save again.
   const QVariantMap first = qvtest::await(ProductEditorApi::upsertToppingGroup(brand(), group, "key-1"));
@@ -266,30 +269,38 @@ TEST_F(ProductEditorOnServer, AToppingSaveSentAgainWithItsKeyMakesOneGroup) {
   EXPECT_EQ(first.value("id"), second.value("id"));
   EXPECT_EQ(first.value("choices").toList().value(0).toMap().value("id"),
             second.value("choices").toList().value(0).toMap().value("id"));
-  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM topping_groups WHERE brand_id = ?", {brand()}).toLongLong(), before + 1);
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM topping_groups WHERE brand_id = ?", {brand()}).toLongLong(),
+            before + 1);
   // Another opening of the editor (another key) makes another group.
   qvtest::await(ProductEditorApi::upsertToppingGroup(brand(), group, "key-2"));
-  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM topping_groups WHERE brand_id = ?", {brand()}).toLongLong(), before + 2);
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM topping_groups WHERE brand_id = ?", {brand()}).toLongLong(),
+            before + 2);
   // Refusals name the field; another store's group is not found.
-  const auto bad = server->post("/api/toppings", QJsonObject{{"action", "upsert_group"}, {"group", QJsonObject{{"name", "x"}, {"choices", "no"}}}},
-                                token, brand());
+  const auto bad =
+      server->post("/api/toppings",
+                   QJsonObject{{"action", "upsert_group"}, {"group", QJsonObject{{"name", "x"}, {"choices", "no"}}}},
+                   token, brand());
   EXPECT_EQ(bad.status, 400);
   EXPECT_TRUE(bad.body.contains("group.choices")) << bad.body.toStdString();
   const QString other = server->login(LocalServer::otherOwnerEmail(), server->passwords().other);
-  const auto foreign = server->post(
-      "/api/toppings", QJsonObject{{"action", "upsert_group"}, {"group", QJsonObject{{"id", first.value("id").toString()}, {"name", "y"}}}},
-      other, LocalServer::otherBrandId());
+  const auto foreign =
+      server->post("/api/toppings",
+                   QJsonObject{{"action", "upsert_group"},
+                               {"group", QJsonObject{{"id", first.value("id").toString()}, {"name", "y"}}}},
+                   other, LocalServer::otherBrandId());
   EXPECT_EQ(foreign.status, 404);
   const QString cashier = server->login(LocalServer::cashierEmail(), server->passwords().cashier);
   EXPECT_EQ(server->get("/api/toppings", cashier, brand()).status, 200);
-  EXPECT_EQ(server->post("/api/toppings", QJsonObject{{"action", "delete_group"}, {"id", first.value("id").toString()}}, cashier,
-                         brand())
+  EXPECT_EQ(server
+                ->post("/api/toppings", QJsonObject{{"action", "delete_group"}, {"id", first.value("id").toString()}},
+                       cashier, brand())
                 .status,
             403);
   EXPECT_NO_THROW(qvtest::await(ProductEditorApi::deleteToppingGroup(brand(), first.value("id").toString())));
   // Sent again once the group it made was deleted: refused, saying why.
   EXPECT_EQ(qvtest::await(toppingSaveFailure(brand(), group, "key-1")), ProductEditorApi::kToppingGroupGone);
-  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM topping_groups WHERE brand_id = ?", {brand()}).toLongLong(), before + 1);
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM topping_groups WHERE brand_id = ?", {brand()}).toLongLong(),
+            before + 1);
 }
 
 // The reply to the editor's save is cut after the server stored the group:

@@ -114,10 +114,9 @@ class LeaveWhileSaving : public AppAgainstServerTest {
     o.session = reg.json.value("session").toObject().toVariantMap();
     o.token = o.session.value("access_token").toString();
     o.userId = o.session.value("user").toMap().value("id").toString();
-    const auto b = server->post("/api/setup/brand",
-                                {{"userId", o.userId}, {"shopName", "ร้านที่ออกกลางทาง"}, {"tableCount", 1},
-                                 {"products", QJsonArray()}},
-                                o.token);
+    const auto b = server->post(
+        "/api/setup/brand",
+        {{"userId", o.userId}, {"shopName", "ร้านที่ออกกลางทาง"}, {"tableCount", 1}, {"products", QJsonArray()}}, o.token);
     EXPECT_EQ(b.status, 200) << b.body.toStdString();
     o.brand = b.json.value("brandId").toString();
     return o;
@@ -127,8 +126,8 @@ class LeaveWhileSaving : public AppAgainstServerTest {
   void signedInAs(const Owner& o) {
     await(StorageService::saveSession(o.session));
     await(StorageService::saveBrandId(o.brand));
-    await(qv::ProfileCacheService::save(o.brand, {{"id", o.userId}, {"brand_id", o.brand}, {"role", "owner"}},
-                                        o.userId));
+    await(
+        qv::ProfileCacheService::save(o.brand, {{"id", o.userId}, {"brand_id", o.brand}, {"role", "owner"}}, o.userId));
   }
   // The next start with the server out of reach: what the device stored decides.
   QString nextStartScreen(qv::BootstrapData* data) {
@@ -187,7 +186,8 @@ TEST_F(LeaveWhileSaving, TheDeviceKeepsTheStoreWhereverThePageIsLeft) {
       signedInAs(o);
       app->navigator()->replaceAllNamed("/onboarding");
       OnboardingWizardScreen* w = nullptr;
-      ASSERT_TRUE(waitUntil([&] { return (w = qobject_cast<OnboardingWizardScreen*>(app->navigator()->currentScreen())); }));
+      ASSERT_TRUE(
+          waitUntil([&] { return (w = qobject_cast<OnboardingWizardScreen*>(app->navigator()->currentScreen())); }));
       ASSERT_TRUE(waitUntil([&] { return !w->state().loading; }, 20000));
       ASSERT_FALSE(w->state().storeTypes.isEmpty()) << w->state().error.toStdString();
       w->state().toggleStoreType(w->state().storeTypes.first().value("id").toLongLong());
@@ -202,8 +202,8 @@ TEST_F(LeaveWhileSaving, TheDeviceKeepsTheStoreWhereverThePageIsLeft) {
     } else {
       QVariantMap params{{"brandId", o.brand}};
       if (r.road == Road::signUp)
-        params = {{"userId", o.userId}, {"fullName", "คุณออกกลางทาง"}, {"phone", "0810000000"},
-                  {"shopName", "ร้านที่ออกกลางทาง"}, {"brandId", o.brand}, {"accessToken", o.token}};
+        params = {{"userId", o.userId},           {"fullName", "คุณออกกลางทาง"}, {"phone", "0810000000"},
+                  {"shopName", "ร้านที่ออกกลางทาง"}, {"brandId", o.brand},         {"accessToken", o.token}};
       else
         signedInAs(o);
       auto* screen = new InitialStoreSetupScreen(SetupInputs::fromParams(params));

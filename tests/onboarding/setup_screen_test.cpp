@@ -64,10 +64,9 @@ class SetupScreenOnServer : public AppAgainstServerTest {
     o.session = reg.json.value("session").toObject().toVariantMap();
     o.token = o.session.value("access_token").toString();
     o.userId = o.session.value("user").toMap().value("id").toString();
-    const auto b = server->post("/api/setup/brand",
-                                {{"userId", o.userId}, {"shopName", "ร้านทดสอบ"}, {"tableCount", 10},
-                                 {"products", QJsonArray()}},
-                                o.token);
+    const auto b = server->post(
+        "/api/setup/brand",
+        {{"userId", o.userId}, {"shopName", "ร้านทดสอบ"}, {"tableCount", 10}, {"products", QJsonArray()}}, o.token);
     EXPECT_EQ(b.status, 200) << b.body.toStdString();
     o.brand = b.json.value("brandId").toString();
     return o;
@@ -94,7 +93,8 @@ class SetupScreenOnServer : public AppAgainstServerTest {
   bool settled() const {
     return qvtest::waitUntil([&] {
       if (app->navigator()->transitionRunning()) return false;
-      if (auto* toast = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current()); toast && toast->entrance()->isRunning())
+      if (auto* toast = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current());
+          toast && toast->entrance()->isRunning())
         return false;
       for (auto* m : app->findChildren<qv::ui::ResponsiveModal*>())
         if (m->isVisible() && m->content() && m->content()->geometry() != m->frame()->rect()) return false;
@@ -159,8 +159,9 @@ TEST_F(SetupScreenOnServer, EachWayInSendsItsOwnRequests) {
     if (r.profileFails) ASSERT_TRUE(server->setFault("POST", "/api/setup/profile", 500, 1));
     const int initial = posts("/setup/initial"), profile = posts("/setup/profile"), brand = posts("/setup/brand");
     QVariantMap params{{"brandId", o.brand}};
-    if (r.signUp) params = {{"userId", o.userId}, {"fullName", "คุณทดสอบ"}, {"phone", "0810000000"},
-                            {"shopName", "ร้านทดสอบ"}, {"brandId", o.brand}, {"accessToken", o.token}};
+    if (r.signUp)
+      params = {{"userId", o.userId},     {"fullName", "คุณทดสอบ"}, {"phone", "0810000000"},
+                {"shopName", "ร้านทดสอบ"}, {"brandId", o.brand},    {"accessToken", o.token}};
     InitialStoreSetupScreen* screen = show(params);
     screen->state().addMenuItem(item("ข้าวผัด", "อาหารจานเดียว", 50));
     screen->state().setTableCount(4);
@@ -299,8 +300,7 @@ TEST_F(SetupScreenOnServer, ItsTextsShowWholeAtEachWidth) {
       const QRect inner = label->parentWidget()->contentsRect();
       const QRect box(label->mapTo(label->parentWidget(), QPoint()), label->size());
       EXPECT_TRUE(inner.contains(box)) << box.width() << " in " << inner.width();
-      const int needed = label->wordWrap() ? label->heightForWidth(label->width())
-                                           : label->fontMetrics().height();
+      const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->fontMetrics().height();
       EXPECT_GE(label->height(), needed);
       EXPECT_GE(label->width(), label->wordWrap() ? 1 : label->fontMetrics().horizontalAdvance(text));
     }
@@ -369,7 +369,8 @@ TEST_F(SetupScreenOnServer, ANewOwnerSignsUpAndSellsTheFirstMenuAtSixTables) {
   EXPECT_TRUE(qvtest::waitUntil([&] { return nav->depth() == 1; }));
   EXPECT_TRUE(qvtest::await(qv::StorageService::getStartupSessionState()).initialSetupCompleted);
   const QString token = qvtest::await(qv::StorageService::getToken()).value_or(QString());
-  EXPECT_TRUE(server->get("/api/profile", token).json.value("profile").toObject().value("onboarding_completed").toBool());
+  EXPECT_TRUE(
+      server->get("/api/profile", token).json.value("profile").toObject().value("onboarding_completed").toBool());
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(TemplateSources, HostedRowsAreShapedAndThePhotoLibraryBecomesAStoreType) {
   EXPECT_EQ(second.value("cost_price").toDouble(), 25.0);
   EXPECT_EQ(first.value("category_name").toString(), "ฝัง");
   EXPECT_EQ(second.value("category_name").toString(), "ข้าว");
-  EXPECT_EQ(third.value("category_name").toString(), kGeneralCategory);  // unknown category id
+  EXPECT_EQ(third.value("category_name").toString(), kGeneralCategory);   // unknown category id
   EXPECT_EQ(fourth.value("category_name").toString(), kGeneralCategory);  // none at all
   EXPECT_EQ(third.value("name").toString(), kPhotoProductName);
   EXPECT_EQ(fourth.value("id").toLongLong(), 90008);
@@ -154,8 +154,8 @@ TEST(WizardSelection, VisibleProductsCategoriesAndPrices) {
   s.toggleStoreType(1);
   s.toggleStoreType(2);
   const QList<CategoryFilterEntry> chips = s.availableCategories();
-  EXPECT_EQ(chips, (QList<CategoryFilterEntry>{{"all", "ทั้งหมด", 4}, {"ชา", "ชา", 1}, {"กาแฟ", "กาแฟ", 1},
-                                              {"ทั่วไป", "ทั่วไป", 1}}));
+  EXPECT_EQ(chips, (QList<CategoryFilterEntry>{
+                       {"all", "ทั้งหมด", 4}, {"ชา", "ชา", 1}, {"กาแฟ", "กาแฟ", 1}, {"ทั่วไป", "ทั่วไป", 1}}));
   // A name for some, a category for another.
   s.setSearch("  เส้น ");
   EXPECT_EQ(s.searchText, "เส้น");
@@ -264,13 +264,15 @@ class WizardOnServer : public AppAgainstServerTest {
   // The step as a picture should show it: its fade in over, the pictures it
   // shows loaded (or their fallbacks in place).
   static bool settled(OnboardingWizardScreen* w) {
-    return qvtest::waitUntil([w] {
-      for (auto* fade : w->findChildren<qv::ui::CrossFade*>())
-        if (fade->isRunning()) return false;
-      for (auto* picture : w->findChildren<qv::ui::CorsSafeNetworkImage*>())
-        if (picture->isVisible() && picture->state() == qv::ui::CorsSafeNetworkImage::State::Loading) return false;
-      return true;
-    }, 20000);
+    return qvtest::waitUntil(
+        [w] {
+          for (auto* fade : w->findChildren<qv::ui::CrossFade*>())
+            if (fade->isRunning()) return false;
+          for (auto* picture : w->findChildren<qv::ui::CorsSafeNetworkImage*>())
+            if (picture->isVisible() && picture->state() == qv::ui::CorsSafeNetworkImage::State::Loading) return false;
+          return true;
+        },
+        20000);
   }
   std::unique_ptr<qv::QuorvaneApp> app;
 };
@@ -320,7 +322,8 @@ TEST_F(WizardOnServer, ANewStoreFromTemplatesSellsWhatItPicked) {
   ASSERT_EQ(w->state().storeTypes.size(), 5) << w->state().error.toStdString();
   // Alone on the stack: the store badge, not a back button.
   EXPECT_TRUE(qvtest::waitUntil([&] { return w->findChild<QWidget*>("wizard_store_badge") != nullptr; }))
-      << app->navigator()->depth() << " back:" << (w->findChild<QPushButton*>("wizard_back") != nullptr) << " step:" << w->state().step << " top:" << w->findChildren<QWidget*>().size();
+      << app->navigator()->depth() << " back:" << (w->findChild<QPushButton*>("wizard_back") != nullptr)
+      << " step:" << w->state().step << " top:" << w->findChildren<QWidget*>().size();
   qvtest::grab(app.get(), "onboarding_wizard_store_types");
   press(w, "wizard_primary");
   EXPECT_EQ(w->state().step, 0);
@@ -388,7 +391,8 @@ TEST_F(WizardOnServer, ANewStoreFromTemplatesSellsWhatItPicked) {
       20000));
   EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM products WHERE brand_id = ?", {brand}).toInt(), 8);
   QStringList links;
-  for (const QVariantMap& r : server->rows("SELECT image_name FROM banners WHERE brand_id = ? ORDER BY sort_order", {brand}))
+  for (const QVariantMap& r :
+       server->rows("SELECT image_name FROM banners WHERE brand_id = ? ORDER BY sort_order", {brand}))
     links << r.value("image_name").toString();
   EXPECT_EQ(links, (QStringList{b, a}));
   EXPECT_TRUE(qvtest::await(qv::StorageService::getStartupSessionState()).initialSetupCompleted);

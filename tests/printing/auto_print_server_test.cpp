@@ -51,8 +51,8 @@ class AutoPrintOnServer : public qvtest::LocalServerTest {
     auto& prefs = qv::PreferenceStore::instance();
     prefs.setBool("auto_print_new_order_" + brand(), true);
     prefs.setString("printer_kitchen_ip_" + brand(), "127.0.0.1");
-    for (const QString& k :
-         {AutoPrintService::queueKey(brand()), AutoPrintService::printedKey(brand()), AutoPrintService::abandonedKey(brand())})
+    for (const QString& k : {AutoPrintService::queueKey(brand()), AutoPrintService::printedKey(brand()),
+                             AutoPrintService::abandonedKey(brand())})
       prefs.remove(k);
     ASSERT_TRUE(printer.start());
     qv::NetworkPrinterTransport::setPortForTests(printer.port());
@@ -74,8 +74,9 @@ class AutoPrintOnServer : public qvtest::LocalServerTest {
     return qv::PreferenceStore::instance().getStringList(AutoPrintService::printedKey(brand())).value_or(QStringList());
   }
   QString product(int n) const {
-    return server->rows("SELECT id FROM products WHERE brand_id = ? AND is_available = 1 ORDER BY sort_order LIMIT ?",
-                        {brand(), n + 1})
+    return server
+        ->rows("SELECT id FROM products WHERE brand_id = ? AND is_available = 1 ORDER BY sort_order LIMIT ?",
+               {brand(), n + 1})
         .value(n)
         .value("id")
         .toString();
@@ -129,9 +130,9 @@ class AutoPrintOnServer : public qvtest::LocalServerTest {
     ASSERT_TRUE(advanceUntil([] { return AutoPrintService::instance().isListeningForOrders(); }));
     ASSERT_TRUE(feedJoined());
 
-    const auto placed = server->customerOrder(
-        server->tableAccessToken(brand(), "A2"),
-        QJsonArray{QJsonObject{{"product_id", product(0)}, {"quantity", 2}}, QJsonObject{{"product_id", product(1)}, {"quantity", 1}}});
+    const auto placed = server->customerOrder(server->tableAccessToken(brand(), "A2"),
+                                              QJsonArray{QJsonObject{{"product_id", product(0)}, {"quantity", 2}},
+                                                         QJsonObject{{"product_id", product(1)}, {"quantity", 1}}});
     ASSERT_EQ(placed.status, 201) << placed.body.toStdString();
     const QString orderId = placed.json.value("order").toObject().value("id").toString();
     ASSERT_TRUE(advanceUntil([&] { return printer.jobCount() >= 1; })) << printer.output().toStdString();
@@ -149,7 +150,8 @@ class AutoPrintOnServer : public qvtest::LocalServerTest {
     for (const QVariant& v : ticket->value("items").toList()) names << v.toMap().value("product_name").toString();
     ASSERT_EQ(names.size(), 2);
     int tableLines = 0, itemLines = 0;
-    for (const printtest::InkedLine& l : printtest::inkedLines(printer.picture(1), laid.lines, QStringList{"A2"} + names)) {
+    for (const printtest::InkedLine& l :
+         printtest::inkedLines(printer.picture(1), laid.lines, QStringList{"A2"} + names)) {
       (l.needle == "A2" ? tableLines : itemLines) += 1;
       EXPECT_GT(l.ink, 50) << l.needle.toStdString();
     }

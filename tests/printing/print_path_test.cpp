@@ -84,8 +84,8 @@ class PrintPath : public ::testing::Test {
   // The printed job is the record's slip as laid out: the slip's height in
   // whole bands and ink on each of its item lines.
   static void expectTheSlipOf(const QImage& printed, const QVariantMap& rec, const QString& brand, int items) {
-    const QImage bitmap =
-        qvtest::await(PrinterService::buildOrderThermalImage(rec, brand, 1, std::nullopt, 2, 100, false, false, "80mm"));
+    const QImage bitmap = qvtest::await(
+        PrinterService::buildOrderThermalImage(rec, brand, 1, std::nullopt, 2, 100, false, false, "80mm"));
     EXPECT_EQ(printed.width(), bitmap.width());
     EXPECT_EQ(printed.height(), (bitmap.height() / 24 + 1) * 24);
     const auto laid = qvtest::await(PrinterService::buildPreviewLines(rec, brand, 2, 100, "80mm"));

@@ -272,7 +272,8 @@ TEST(SlipItems, LineTotalsDiscountsAndPromotions) {
        .discount = -2},
       {.item = R"({"qty":1,"price":0,"original_price":10})", .quantity = 1, .lineTotal = 0, .discount = 0},
       // toppings are on each unit, as the bill prices them; a stored total stands
-      {.item = R"({"qty":2,"price":40,"toppings_snapshot":"[{\"name\":\"ไข่ดาว\",\"price\":10,\"qty\":2},{\"name\":\"ฟรี\"}]"})",
+      {.item =
+           R"({"qty":2,"price":40,"toppings_snapshot":"[{\"name\":\"ไข่ดาว\",\"price\":10,\"qty\":2},{\"name\":\"ฟรี\"}]"})",
        .quantity = 2,
        .lineTotal = 120,
        .discount = 0},

@@ -183,7 +183,6 @@ TEST(ReceiptCancel, IdsAndInstruction) {
   EXPECT_EQ(full.value("cancelReason"), "ผิด");
 }
 
-
 // Only a missing answer or a server in trouble is worth sending again; a
 // refusal, "already cancelled" among them, once went to the queue and was
 // told as stored for later.
@@ -207,8 +206,7 @@ TEST(ReceiptCancel, WhatTheServersAnswerSays) {
        CancelAnswer::AlreadyCancelled},
       {"409 already cancelled by its message", 409, R"({"error":"Order is already cancelled"})",
        CancelAnswer::AlreadyCancelled},
-      {"400 saying so in Thai", 400, R"({"success":false,"message":"บิลนี้ถูกยกเลิกแล้ว"})",
-       CancelAnswer::AlreadyCancelled},
+      {"400 saying so in Thai", 400, R"({"success":false,"message":"บิลนี้ถูกยกเลิกแล้ว"})", CancelAnswer::AlreadyCancelled},
       {"409 of another conflict", 409, R"({"success":false,"error":{"code":"order_closed","message":"paid"}})",
        CancelAnswer::Refused},
       {"403", 403, R"({"success":false,"error":{"code":"forbidden"}})", CancelAnswer::Refused},
@@ -217,8 +215,7 @@ TEST(ReceiptCancel, WhatTheServersAnswerSays) {
       {"200 saying no", 200, R"({"success":false})", CancelAnswer::Refused},
       {"200 that is not JSON", 200, "<html>", CancelAnswer::Refused},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(history::cancelAnswerOf(c.status, QByteArray(c.body)), c.answer) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(history::cancelAnswerOf(c.status, QByteArray(c.body)), c.answer) << c.what;
 }
 // A past bill's preview is titled as the reprint the printer gets: it once
 // lacked "(ย้อนหลัง)" that the printed slip has.

@@ -198,7 +198,8 @@ TEST_F(HistoryScreen, ACancelIsToldAsTheServerAnsweredIt) {
     pay(QDateTime(date, QTime(9, 0)), 64, false, orderId, payId);
     // The same bill held on this device.
     qvtest::await(db->execute("INSERT INTO orders(id, brand_id, status, created_at) VALUES(?,?,?,?)",
-                              {orderId, LocalServer::demoBrandId(), "paid", QDateTime(date, QTime(9, 0)).toUTC().toString(Qt::ISODateWithMs)}));
+                              {orderId, LocalServer::demoBrandId(), "paid",
+                               QDateTime(date, QTime(9, 0)).toUTC().toString(Qt::ISODateWithMs)}));
     qvtest::await(db->execute("INSERT INTO pai_orders(id, order_id, brand_id, total_amount) VALUES(?,?,?,?)",
                               {payId, orderId, LocalServer::demoBrandId(), 64}));
 
@@ -221,7 +222,8 @@ TEST_F(HistoryScreen, ACancelIsToldAsTheServerAnsweredIt) {
     EXPECT_EQ(toast ? toast->accessibleName() : QString(), c.toast);
     // A queued entry is tried at once in the background.
     ASSERT_TRUE(qvtest::waitUntil([] { return !qv::SyncManager::isRunActive(); }, 60000));
-    EXPECT_EQ(qvtest::waitUntil([&] { return qv::CompletedReceiptModal::current(&window) == nullptr; }, 5000), c.closed);
+    EXPECT_EQ(qvtest::waitUntil([&] { return qv::CompletedReceiptModal::current(&window) == nullptr; }, 5000),
+              c.closed);
     EXPECT_EQ(qvtest::await(db->query("SELECT COUNT(*) AS n FROM sync_queue WHERE status = 'pending'"))
                   .value(0)
                   .value("n")

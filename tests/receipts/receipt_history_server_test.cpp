@@ -39,7 +39,7 @@ class HistoryOnServer : public qvtest::OwnerOnServerTest {
     const QString brand = LocalServer::demoBrandId();
     const QString orderId = newId(), payId = newId();
     const QString pid = server->scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {brand}).toString();
-    const QJsonObject item{{"id", newId()},           {"order_id", orderId}, {"product_id", pid},
+    const QJsonObject item{{"id", newId()},          {"order_id", orderId}, {"product_id", pid},
                            {"product_name", "ลาเต้"}, {"quantity", 1},       {"price", price}};
     const QJsonObject body{{"newOrderData", QJsonObject{{"id", orderId},
                                                         {"brand_id", brand},

@@ -141,7 +141,6 @@ TEST(TaxInvoiceBuyerDialog, ReopenedAfterExcludedChargesVatOnce) {
   EXPECT_DOUBLE_EQ(b.receipt.value("vat_amount").toDouble(), 7.000000000000001);
 }
 
-
 // Wheel-scrolling the dialog leaves the window as a full repaint draws it:
 // the rounded corners of its card stay cut, at every window size.
 TEST(TaxInvoiceBuyerDialog, WheelScrollingLeavesNoMarksAtTheEdges) {
@@ -151,11 +150,11 @@ TEST(TaxInvoiceBuyerDialog, WheelScrollingLeavesNoMarksAtTheEdges) {
     window.resize(size);
     window.show();
     qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
-    qv::startDetached(TaxInvoiceBuyerModal::show(&window, "wheel-brand", QVariantMap{{"total_amount", 100.0}}, {}, {}, {}));
+    qv::startDetached(
+        TaxInvoiceBuyerModal::show(&window, "wheel-brand", QVariantMap{{"total_amount", 100.0}}, {}, {}, {}));
     QAbstractScrollArea* scroll = nullptr;
-    ASSERT_TRUE(qvtest::waitUntil([&] {
-      return (scroll = qvtest::scrollableArea(window.findChild<TaxInvoiceBuyerDialog*>())) != nullptr;
-    }));
+    ASSERT_TRUE(qvtest::waitUntil(
+        [&] { return (scroll = qvtest::scrollableArea(window.findChild<TaxInvoiceBuyerDialog*>())) != nullptr; }));
     const qvtest::WheelRepaint r = qvtest::wheelAgainstRepaint(&window, scroll, 3);
     EXPECT_GT(r.scrolledBy, 0);
     EXPECT_EQ(r.differing, 0) << "at " << r.where.x() << "," << r.where.y() << " " << r.where.width() << "x"

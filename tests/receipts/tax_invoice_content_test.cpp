@@ -228,10 +228,14 @@ TEST(TaxInvoiceItems, SubtotalDiscountAndTotal) {
 // toppings, and the rows, the subtotal and the discount add up to what was paid.
 TEST(TaxInvoiceItems, PosLinesWithAPromotionAndToppingsAddUpToThePayment) {
   const QVariantList items{
-      QVariantMap{{"product_name", "ข้าวไข่เจียวหมูสับ"}, {"quantity", 1}, {"price", 40.5}, {"original_price", 45.0},
+      QVariantMap{{"product_name", "ข้าวไข่เจียวหมูสับ"},
+                  {"quantity", 1},
+                  {"price", 40.5},
+                  {"original_price", 45.0},
                   {"discount", 4.5},
                   {"toppings_snapshot", R"([{"name":"ไข่ดาว","price":10,"qty":1}])"}},
-      QVariantMap{{"product_name", "อเมริกาโน่"}, {"quantity", 2}, {"price", 45}, {"original_price", 50.0}, {"discount", 5}},
+      QVariantMap{
+          {"product_name", "อเมริกาโน่"}, {"quantity", 2}, {"price", 45}, {"original_price", 50.0}, {"discount", 5}},
       QVariantMap{{"product_name", "น้ำ"}, {"quantity", 1}, {"price", 15}, {"discount", 0}}};
   const TaxInvoiceContent content({{"total_amount", 155.5}, {"total_discount", 14.5}, {"items", items}});
   const QList<QVariantMap> live = content.getItems();

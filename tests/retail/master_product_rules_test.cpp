@@ -60,8 +60,8 @@ TEST(MasterProductSearch, NameAndSkuIgnoreCaseTheBarcodeDoesNotAndBlanksCount) {
     bool match;
   };
   const Case cases[] = {
-      {"", true},         {"WATER", true},     {"BEV", true},  {"abc", true},  {"ABC", false},
-      {" bottle", true},  {" water", false},   {"885", true},  {"x", false},   {"Bottle ", false},
+      {"", true},        {"WATER", true},   {"BEV", true}, {"abc", true}, {"ABC", false},
+      {" bottle", true}, {" water", false}, {"885", true}, {"x", false},  {"Bottle ", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -135,8 +135,8 @@ TEST(MasterProductSearch, TheShownGoodsFollowEachNewQueryAndList) {
     const char* query;
     QStringList shown;
   };
-  const Case cases[] = {{"w", {"a", "c"}}, {"ter", {"a", "b"}}, {"erte", {}}, {"ab", {}},
-                        {"AB", {"b"}},    {"85", {"a"}},       {"", {"a", "b", "c"}}};
+  const Case cases[] = {{"w", {"a", "c"}}, {"ter", {"a", "b"}}, {"erte", {}},         {"ab", {}},
+                        {"AB", {"b"}},     {"85", {"a"}},       {"", {"a", "b", "c"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     s->searchQuery = QString::fromUtf8(c.query);
@@ -171,10 +171,8 @@ TEST(MasterProductForm, TheMapReadsEachFieldLeniently) {
     qint64 stockValue;
   };
   const Case cases[] = {
-      {"position 3", "3", "6.5", "24", 3, 6.5, 24},
-      {"position 0", "0", "", "", std::nullopt, {}, 0},
-      {"position -1", "-1", " ", "abc", std::nullopt, {}, 0},
-      {"blank position", "", "x", "2.5", std::nullopt, {}, 0},
+      {"position 3", "3", "6.5", "24", 3, 6.5, 24},           {"position 0", "0", "", "", std::nullopt, {}, 0},
+      {"position -1", "-1", " ", "abc", std::nullopt, {}, 0}, {"blank position", "", "x", "2.5", std::nullopt, {}, 0},
       {"position x", "x", "0", " 7 ", std::nullopt, 0.0, 7},
   };
   for (const Case& c : cases) {
@@ -216,8 +214,13 @@ TEST(MasterProductForm, EditingPrefillsAndNoticesChanges) {
       {"abc", "x", "y", "", "", ""},
   };
   for (const Case& c : cases) {
-    const QVariantMap p{{"id", "p1"}, {"name", "น้ำ"}, {"price", c.price}, {"stock", c.stock},
-                        {"sort_order", c.sortOrder}, {"category_id", "gone"}, {"cost_price", QVariant()}};
+    const QVariantMap p{{"id", "p1"},
+                        {"name", "น้ำ"},
+                        {"price", c.price},
+                        {"stock", c.stock},
+                        {"sort_order", c.sortOrder},
+                        {"category_id", "gone"},
+                        {"cost_price", QVariant()}};
     SCOPED_TRACE(c.priceText);
     const MasterFields f = qv::menu::masterFieldsForEdit(p);
     EXPECT_EQ(f.price, QString::fromUtf8(c.priceText));
@@ -253,18 +256,9 @@ TEST(CentralCatalogue, PackTest) {
     bool pack;
   };
   const Case cases[] = {
-      {{}, "น้ำดื่ม x12", true},
-      {{}, "โค้ก × 6", true},
-      {{}, "เบียร์ *24", true},
-      {{}, "ปากกา max 2000", true},
-      {{}, "น้ำดื่ม ลัง", true},
-      {{}, "Water PACK", true},
-      {{}, "น้ำดื่ม เฮลโหล", false},
-      {{}, "ยาสีฟัน 150 ก.", false},
-      {false, "นม แพ็ค 4", true},
-      {"1", "ยาสีฟัน", false},
-      {1, "ยาสีฟัน", true},
-      {true, "ยาสีฟัน", true},
+      {{}, "น้ำดื่ม x12", true},    {{}, "โค้ก × 6", true},    {{}, "เบียร์ *24", true},     {{}, "ปากกา max 2000", true},
+      {{}, "น้ำดื่ม ลัง", true},     {{}, "Water PACK", true}, {{}, "น้ำดื่ม เฮลโหล", false}, {{}, "ยาสีฟัน 150 ก.", false},
+      {false, "นม แพ็ค 4", true}, {"1", "ยาสีฟัน", false},    {1, "ยาสีฟัน", true},         {true, "ยาสีฟัน", true},
       {"true", "ยาสีฟัน", true},
   };
   for (const Case& c : cases) {

@@ -69,12 +69,11 @@ class RetailOnServer : public qvtest::OwnerOnServerTest {
     auto* card = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current());
     return card ? card->text() : QString();
   }
-  LocalServer::Reply api(const QByteArray& method, const QString& path, const QJsonObject& body = {},
-                         QString as = {}, const QString& store = brand()) {
-    return server->request(method, "/api" + path,
-                           body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact),
-                           as.isEmpty() ? token : as, store,
-                           {qMakePair(QByteArray("Content-Type"), QByteArray("application/json"))});
+  LocalServer::Reply api(const QByteArray& method, const QString& path, const QJsonObject& body = {}, QString as = {},
+                         const QString& store = brand()) {
+    return server->request(
+        method, "/api" + path, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact),
+        as.isEmpty() ? token : as, store, {qMakePair(QByteArray("Content-Type"), QByteArray("application/json"))});
   }
   MasterProductScreen* openScreen() {
     screen = new MasterProductScreen(&f->window);
@@ -91,10 +90,11 @@ class RetailOnServer : public qvtest::OwnerOnServerTest {
   }
   QVariantMap serverProduct(const QString& where, const QVariantList& binds) {
     return server
-        ->rows("SELECT p.*, d.stock, d.cost_price FROM products p LEFT JOIN retail_details d ON d.product_id = p.id "
-               "WHERE p.brand_id = ? AND p.item_type = 'retail' AND " +
-                   where,
-               QVariantList{brand()} + binds)
+        ->rows(
+            "SELECT p.*, d.stock, d.cost_price FROM products p LEFT JOIN retail_details d ON d.product_id = p.id "
+            "WHERE p.brand_id = ? AND p.item_type = 'retail' AND " +
+                where,
+            QVariantList{brand()} + binds)
         .value(0);
   }
   qlonglong retailCount() {
@@ -113,9 +113,9 @@ class RetailOnServer : public qvtest::OwnerOnServerTest {
     for (const QVariantMap& r : server->rows(
              "SELECT id, name, barcode, price, sort_order FROM products WHERE brand_id = ? AND item_type = 'retail'",
              {brand()}))
-      rows << QVariantMap{{"id", r.value("id")},          {"brand_id", brand()},
-                          {"name", r.value("name")},      {"barcode", r.value("barcode")},
-                          {"price", r.value("price")},    {"sort_order", r.value("sort_order")},
+      rows << QVariantMap{{"id", r.value("id")},       {"brand_id", brand()},
+                          {"name", r.value("name")},   {"barcode", r.value("barcode")},
+                          {"price", r.value("price")}, {"sort_order", r.value("sort_order")},
                           {"item_type", "retail"}};
     qv::PosStore::CatalogueRows c;
     c.products = rows;
@@ -166,8 +166,9 @@ TEST_F(RetailOnServer, AProductMadeWithAScannedBarcodeIsSoldOnThePosByScanningIt
   ASSERT_TRUE(advanceUntil([&] { return started; }, 30'000));
   f->state->handleBarcodeScan(QStringLiteral("8857777000012"));
   ASSERT_TRUE(advanceUntil([&] { return !f->state->bill.cartLines.isEmpty(); }));
-  EXPECT_EQ(f->state->bill.cartLines.last().value("product_name", f->state->bill.cartLines.last().value("name")).toString(),
-            QStringLiteral("น้ำแร่ภูเขา 330 มล."));
+  EXPECT_EQ(
+      f->state->bill.cartLines.last().value("product_name", f->state->bill.cartLines.last().value("name")).toString(),
+      QStringLiteral("น้ำแร่ภูเขา 330 มล."));
   EXPECT_DOUBLE_EQ(f->state->bill.cartLines.last().value("price").toDouble(), 14);
 }
 
@@ -243,7 +244,8 @@ TEST_F(RetailOnServer, ABulkDeleteOfThreeWithOneRefusedCountsTwoOfThree) {
   openScreen();
   const qlonglong before = retailCount();
   QStringList ids;
-  for (const char* sku : {"HOM-001", "HOM-002", "HOM-003"}) ids << serverProduct("sku = ?", {sku}).value("id").toString();
+  for (const char* sku : {"HOM-001", "HOM-002", "HOM-003"})
+    ids << serverProduct("sku = ?", {sku}).value("id").toString();
   ASSERT_TRUE(server->setFault("DELETE", "/api/master-products/" + ids[1], 403, 1));
   state().startMultiSelectMode();
   for (const QString& id : ids) state().toggleSelectItem(id);
@@ -251,7 +253,8 @@ TEST_F(RetailOnServer, ABulkDeleteOfThreeWithOneRefusedCountsTwoOfThree) {
   qvtest::grab(&f->window, "retail_master_selection");
   qv::startDetached(state().deleteSelectedProducts());
   QPushButton* yes = nullptr;
-  ASSERT_TRUE(advanceUntil([&] { return (yes = f->window.findChild<QPushButton*>("master_delete_many_confirm")) != nullptr; }));
+  ASSERT_TRUE(
+      advanceUntil([&] { return (yes = f->window.findChild<QPushButton*>("master_delete_many_confirm")) != nullptr; }));
   EXPECT_EQ(yes->text(), QStringLiteral("ลบ 3 รายการ"));
   advance(300);
   QTest::mouseClick(yes, Qt::LeftButton);
@@ -272,7 +275,8 @@ TEST_F(RetailOnServer, AnImportOfFiveWithTwoRefusedMakesThreeAndCountsThemOnce) 
   QVariantList picked;
   for (const QVariantMap& e : entries) picked << e;
   ASSERT_TRUE(server->setFault("POST", "/api/master-products", 500, 2));
-  qvtest::await(state().importProducts({{"products", picked}, {"local_category_id", "6a0b7c10-0000-4000-8000-00000000a002"}}));
+  qvtest::await(
+      state().importProducts({{"products", picked}, {"local_category_id", "6a0b7c10-0000-4000-8000-00000000a002"}}));
   EXPECT_EQ(toastText(), Screen::importText(3));
   EXPECT_EQ(retailCount(), before + 3);
   for (int i = 0; i < 5; ++i) {
@@ -307,7 +311,7 @@ TEST_F(RetailOnServer, ADragUnderAFilterKeepsHiddenGoodsInPlaceHereAndOnTheServe
   const QList<QVariantMap> all = state().sortedAllMasterProducts();
   ASSERT_EQ(all.size(), 30);
   state().chooseCategoryChip("6a0b7c10-0000-4000-8000-00000000a003");  // ของใช้ในบ้าน: places 20..29
-  state().setSearchQuery(QStringLiteral("ถ"));                            // ถุงขยะ, ถ่านไฟฉาย
+  state().setSearchQuery(QStringLiteral("ถ"));  // ถุงขยะ, ถ่านไฟฉาย
   advance(200);
   const QList<QVariantMap> visible = state().visibleProducts();
   ASSERT_EQ(visible.size(), 2);
@@ -316,9 +320,8 @@ TEST_F(RetailOnServer, ADragUnderAFilterKeepsHiddenGoodsInPlaceHereAndOnTheServe
   state().beginDrag(second);
   ASSERT_TRUE(state().liveReorderMasterProduct(second, first, visible));
   state().endDrag();
-  ASSERT_TRUE(advanceUntil([&] {
-    return server->scalar("SELECT sort_order FROM products WHERE id = ?", {second}).toInt() == 26;
-  }));
+  ASSERT_TRUE(advanceUntil(
+      [&] { return server->scalar("SELECT sort_order FROM products WHERE id = ?", {second}).toInt() == 26; }));
   EXPECT_EQ(server->scalar("SELECT sort_order FROM products WHERE id = ?", {first}).toInt(), 28);
   // Every other product keeps its place, on the server and in this device's copy.
   for (int i = 0; i < all.size(); ++i) {
@@ -327,10 +330,17 @@ TEST_F(RetailOnServer, ADragUnderAFilterKeepsHiddenGoodsInPlaceHereAndOnTheServe
     SCOPED_TRACE(i);
     EXPECT_EQ(server->scalar("SELECT sort_order FROM products WHERE id = ?", {id}).toInt(), i);
   }
-  ASSERT_TRUE(advanceUntil(
-      [&] { return localRows("SELECT sort_order FROM products WHERE id = ?", {second}).value(0).value("sort_order").toInt() == 26; }));
-  EXPECT_EQ(localRows("SELECT sort_order FROM products WHERE id = ?", {first}).value(0).value("sort_order").toInt(), 28);
-  EXPECT_EQ(localRows("SELECT sort_order FROM products WHERE id = ?", {all[0].value("id")}).value(0).value("sort_order").toInt(), 0);
+  ASSERT_TRUE(advanceUntil([&] {
+    return localRows("SELECT sort_order FROM products WHERE id = ?", {second}).value(0).value("sort_order").toInt() ==
+           26;
+  }));
+  EXPECT_EQ(localRows("SELECT sort_order FROM products WHERE id = ?", {first}).value(0).value("sort_order").toInt(),
+            28);
+  EXPECT_EQ(localRows("SELECT sort_order FROM products WHERE id = ?", {all[0].value("id")})
+                .value(0)
+                .value("sort_order")
+                .toInt(),
+            0);
 }
 
 TEST_F(RetailOnServer, ThePathsCheckTheirFieldsTheirStoreAndTheirUser) {
@@ -350,7 +360,10 @@ TEST_F(RetailOnServer, ThePathsCheckTheirFieldsTheirStoreAndTheirUser) {
       {"cost too small", {{"name", "x"}, {"cost_price", -10000001}}, 400, "cost_price"},
       {"stock not whole", {{"name", "x"}, {"stock", 2.5}}, 400, "stock"},
       {"unknown category", {{"name", "x"}, {"category_id", "m-404"}}, 400, "category_id"},
-      {"a barcode the store has", {{"name", "x"}, {"barcode", serverProduct("sku = ?", {"BEV-001"}).value("barcode").toString()}}, 409, "barcode"},
+      {"a barcode the store has",
+       {{"name", "x"}, {"barcode", serverProduct("sku = ?", {"BEV-001"}).value("barcode").toString()}},
+       409,
+       "barcode"},
       {"another store's product", {{"id", "not-here"}, {"name", "x"}}, 404, nullptr},
   };
   const qlonglong before = retailCount();
@@ -362,8 +375,9 @@ TEST_F(RetailOnServer, ThePathsCheckTheirFieldsTheirStoreAndTheirUser) {
   }
   EXPECT_EQ(retailCount(), before);
   // One key, one product.
-  const QList<QPair<QByteArray, QByteArray>> keyed{qMakePair(QByteArray("Content-Type"), QByteArray("application/json")),
-                                                  qMakePair(QByteArray("Idempotency-Key"), QByteArray("open-1"))};
+  const QList<QPair<QByteArray, QByteArray>> keyed{
+      qMakePair(QByteArray("Content-Type"), QByteArray("application/json")),
+      qMakePair(QByteArray("Idempotency-Key"), QByteArray("open-1"))};
   const QByteArray body = QJsonDocument(QJsonObject{{"name", "ซ้ำ"}, {"price", 5}}).toJson();
   const auto a = server->request("POST", "/api/master-products", body, token, brand(), keyed);
   const auto b = server->request("POST", "/api/master-products", body, token, brand(), keyed);
@@ -375,7 +389,8 @@ TEST_F(RetailOnServer, ThePathsCheckTheirFieldsTheirStoreAndTheirUser) {
   const QString other = server->login(LocalServer::otherOwnerEmail(), server->passwords().other);
   const QString cashier = server->login(LocalServer::cashierEmail(), server->passwords().cashier);
   const QString id = serverProduct("sku = ?", {"BEV-002"}).value("id").toString();
-  EXPECT_EQ(server->request("DELETE", "/api/master-products/" + id, {}, other, LocalServer::otherBrandId()).status, 404);
+  EXPECT_EQ(server->request("DELETE", "/api/master-products/" + id, {}, other, LocalServer::otherBrandId()).status,
+            404);
   EXPECT_EQ(server->request("DELETE", "/api/master-products/" + id, {}, cashier, brand()).status, 403);
   EXPECT_EQ(api("GET", "/master-products", {}, cashier).status, 403);
   const auto catalogue = server->get("/api/admin/products", cashier);
@@ -385,7 +400,8 @@ TEST_F(RetailOnServer, ThePathsCheckTheirFieldsTheirStoreAndTheirUser) {
   int packs = 0, flagged = 0, shared = 0;
   const QSet<QString> storeBarcodes = [&] {
     QSet<QString> s;
-    for (const QVariantMap& r : server->rows("SELECT barcode FROM products WHERE brand_id = ? AND item_type = 'retail'", {brand()}))
+    for (const QVariantMap& r :
+         server->rows("SELECT barcode FROM products WHERE brand_id = ? AND item_type = 'retail'", {brand()}))
       s.insert(r.value("barcode").toString());
     return s;
   }();

@@ -60,12 +60,11 @@ TEST(DiscountCardTexts, AmountsAndDatesReadAsTheCardsShowThem) {
 }
 
 TEST(DiscountList, FiltersBySearchAndScopeAndAMissingApplyToIsSpecific) {
-  const QVariantList list{QVariantMap{{"id", "a"}, {"name", "Happy hour"}, {"type", "percentage"}, {"value", 10},
-                                      {"apply_to", "all"}},
-                          QVariantMap{{"id", "b"}, {"name", QStringLiteral("ลดน้ำ")}, {"type", "fixed"}, {"value", 5},
-                                      {"apply_to", "specific"}},
-                          QVariantMap{{"id", "c"}, {"name", "Lunch"}, {"type", "fixed"}, {"value", 20}},
-                          QVariant("not a map")};
+  const QVariantList list{
+      QVariantMap{{"id", "a"}, {"name", "Happy hour"}, {"type", "percentage"}, {"value", 10}, {"apply_to", "all"}},
+      QVariantMap{
+          {"id", "b"}, {"name", QStringLiteral("ลดน้ำ")}, {"type", "fixed"}, {"value", 5}, {"apply_to", "specific"}},
+      QVariantMap{{"id", "c"}, {"name", "Lunch"}, {"type", "fixed"}, {"value", 20}}, QVariant("not a map")};
   const auto ids = [](const QList<QVariantMap>& l) {
     QStringList out;
     for (const QVariantMap& m : l) out << m.value("id").toString();
@@ -125,8 +124,7 @@ TEST(DiscountEditorRecord, TheMapFollowsTheFormAndTheScope) {
 }
 
 TEST(DiscountEditorRecord, ProductSearchKeepsTheListsApart) {
-  AddDiscountModalState s({{{"id", 1}, {"name", "Latte"}, {"sku", "COF-1"}, {"price", 55}, {"price_special", 65}}},
-                          {});
+  AddDiscountModalState s({{{"id", 1}, {"name", "Latte"}, {"sku", "COF-1"}, {"price", 55}, {"price_special", 65}}}, {});
   s.productSearch = "cof";
   EXPECT_EQ(s.visibleProducts().size(), 1);
   s.productSearch = "tea";

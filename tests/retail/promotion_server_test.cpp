@@ -85,9 +85,11 @@ class PromotionsOnServer : public qvtest::OwnerOnServerTest {
       ASSERT_EQ(api("DELETE", "/discounts?id=" + r.value("id").toString()).status, 200);
   }
   QVariantMap product(const QString& name) {
-    return server->rows("SELECT id, price, price_special, price_jumbo, barcode FROM products WHERE brand_id = ? AND "
-                        "name = ?",
-                        {brand(), name})
+    return server
+        ->rows(
+            "SELECT id, price, price_special, price_jumbo, barcode FROM products WHERE brand_id = ? AND "
+            "name = ?",
+            {brand(), name})
         .value(0);
   }
   QString retailProduct() {
@@ -124,8 +126,15 @@ class PromotionsOnServer : public qvtest::OwnerOnServerTest {
     Typed(QString name, QString type, QString value, QString scope, QStringList products = {}, bool normal = true,
           bool special = true, bool jumbo = true, std::optional<QDateTime> start = {},
           std::optional<QDateTime> end = {})
-        : name(std::move(name)), type(std::move(type)), value(std::move(value)), scope(std::move(scope)),
-          products(std::move(products)), normal(normal), special(special), jumbo(jumbo), start(std::move(start)),
+        : name(std::move(name)),
+          type(std::move(type)),
+          value(std::move(value)),
+          scope(std::move(scope)),
+          products(std::move(products)),
+          normal(normal),
+          special(special),
+          jumbo(jumbo),
+          start(std::move(start)),
           end(std::move(end)) {}
     QString name, type, value, scope;
     QStringList products;
@@ -265,9 +274,15 @@ TEST_F(PromotionsOnServer, AfterARefreshThePosKeepsPricingOfflineFromItsLocalCop
 
 TEST_F(PromotionsOnServer, TheServerChecksEachFieldTheKeyAndTheStore) {
   const QString tea = product(QStringLiteral("ชาไทย")).value("id").toString();
-  const QJsonObject good{{"name", "ok"},           {"type", "percentage"},   {"value", 10.0},
-                         {"apply_to", "specific"}, {"apply_normal", true},   {"apply_special", true},
-                         {"apply_jumbo", true},    {"start_date", QJsonValue()}, {"end_date", QJsonValue()},
+  const QJsonObject good{{"name", "ok"},
+                         {"type", "percentage"},
+                         {"value", 10.0},
+                         {"apply_to", "specific"},
+                         {"apply_normal", true},
+                         {"apply_special", true},
+                         {"apply_jumbo", true},
+                         {"start_date", QJsonValue()},
+                         {"end_date", QJsonValue()},
                          {"product_ids", QJsonArray{tea}}};
   struct Bad {
     const char* field;
@@ -296,7 +311,8 @@ TEST_F(PromotionsOnServer, TheServerChecksEachFieldTheKeyAndTheStore) {
   }
   // One key per editor opening: sent twice, one discount.
   const qlonglong count = server->scalar("SELECT COUNT(*) FROM discounts").toLongLong();
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(api("POST", "/discounts", good, {}, {{"Idempotency-Key", "open-1"}}).status, 200);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(api("POST", "/discounts", good, {}, {{"Idempotency-Key", "open-1"}}).status, 200);
   EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM discounts").toLongLong(), count + 1);
   // The cashier holds neither key; the other store's owner reaches nothing here.
   const QString cashier = server->login(LocalServer::cashierEmail(), server->passwords().cashier);
@@ -312,8 +328,8 @@ TEST_F(PromotionsOnServer, TheServerChecksEachFieldTheKeyAndTheStore) {
                                                                       {"link_url", "javascript:alert(1)"},
                                                                       {"sort_order", 1.5},
                                                                       {"is_active", "yes"}}) {
-    QJsonObject banner{{"image_name", QJsonValue()}, {"title", "t"}, {"link_url", ""}, {"sort_order", 0},
-                       {"is_active", true}};
+    QJsonObject banner{
+        {"image_name", QJsonValue()}, {"title", "t"}, {"link_url", ""}, {"sort_order", 0}, {"is_active", true}};
     banner.insert(field, value);
     const auto r = api("POST", "/banners", banner);
     EXPECT_EQ(r.status, 400) << field.toStdString();
@@ -338,8 +354,9 @@ TEST_F(PromotionsOnServer, AnUploadedBannerIsAJpegOfAtMost1400PxAndAnEditSendsIt
   const auto jpeg = qv::ui::ImageCropperHelper::compressInIsolate({png, 2.0});
   ASSERT_TRUE(jpeg);
   std::optional<QVariantMap> saved;
-  AddBannerModal editor(screen.state()->session(), std::nullopt, [&](QVariantMap b) { saved = b; },
-                        [](QString) -> QCoro::Task<bool> { co_return false; });
+  AddBannerModal editor(
+      screen.state()->session(), std::nullopt, [&](QVariantMap b) { saved = b; },
+      [](QString) -> QCoro::Task<bool> { co_return false; });
   qvtest::await(editor.uploadProcessed({*jpeg, "big.jpg", "image/jpeg"}));
   ASSERT_TRUE(editor.state().pictureName);
   // The upload answers the picture's name relative to the image host.

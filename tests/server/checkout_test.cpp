@@ -25,8 +25,8 @@ class CheckoutServerTest : public ServerTest {
     QJsonArray idList, usedList;
     for (const QString& id : ids) idList.append(id);
     for (const QString& t : used) usedList.append(t);
-    return {{"order_id", ids.value(0)},   {"order_ids", idList},   {"table_id", table},
-            {"table_label", "A1"},        {"used_tokens", usedList}, {"now_iso", "2026-01-05T03:05:00.000Z"}};
+    return {{"order_id", ids.value(0)}, {"order_ids", idList},     {"table_id", table},
+            {"table_label", "A1"},      {"used_tokens", usedList}, {"now_iso", "2026-01-05T03:05:00.000Z"}};
   }
   LocalServer::Reply paidCheck(const QJsonObject& body, const QString& brand = LocalServer::demoBrandId()) {
     return server.post("/api/api/pos/check-order-status", body, ownerToken(), brand);
@@ -54,8 +54,8 @@ TEST_F(CheckoutServerTest, CheckoutClosesTheTableAndTheSyncBooksThePaymentOnce) 
 
   // The payment arrives through the queue, twice: one booking.
   const QString payId = uuid();
-  const QJsonObject pay = forms::payment(brand, order, payId, {forms::item(uuid(), order, productId(), 2, 55)},
-                                         QJsonArray{order}, table);
+  const QJsonObject pay =
+      forms::payment(brand, order, payId, {forms::item(uuid(), order, productId(), 2, 55)}, QJsonArray{order}, table);
   for (int i = 0; i < 2; ++i) ASSERT_EQ(sync(pay).status, 200);
   EXPECT_EQ(count("SELECT COUNT(*) FROM pai_orders"), 1);
   EXPECT_EQ(server.scalar("SELECT payment_id FROM orders WHERE id = ?", {order}).toString(), payId);
@@ -72,8 +72,8 @@ TEST_F(CheckoutServerTest, SyncFirstThenCheckoutIsAlreadyPaidAndTheTableTakesThe
   const QString oldToken = server.tableAccessToken(brand, "A2");
   const QString order = customerOrderOn("A2");
   const QString payId = uuid();
-  QJsonObject pay = forms::payment(brand, order, payId, {forms::item(uuid(), order, productId(), 2, 55)},
-                                   QJsonArray{order}, table);
+  QJsonObject pay =
+      forms::payment(brand, order, payId, {forms::item(uuid(), order, productId(), 2, 55)}, QJsonArray{order}, table);
   QJsonObject sp = pay.value("syncPayload").toObject();
   sp.insert("used_tokens", QJsonArray{oldToken});
   sp.insert("next_tokens", QJsonArray{"NEXT01"});

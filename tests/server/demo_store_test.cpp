@@ -264,13 +264,16 @@ TEST_F(DemoStorePictures, TheCustomiseDialogDrawsTheProductAndToppingPictures) {
   for (const QVariantMap& p : products())
     if (p.value("name").toString() == QString::fromUtf8("โกโก้")) cocoa = p;
   ASSERT_EQ(read::text(read::first(cocoa, {"image_url", "image_name"})), "demo-cocoa.webp");
-  const QVariantMap toppings{
-      {"id", "g1"},
-      {"name", QString::fromUtf8("ท็อปปิ้ง")},
-      {"choices", QVariantList{QVariantMap{{"id", "t1"}, {"name", QString::fromUtf8("ไข่มุก")}, {"price", 10},
-                                           {"image_name", "demo-matcha.webp"}},
-                               QVariantMap{{"id", "t2"}, {"name", QString::fromUtf8("วุ้น")}, {"price", 5},
-                                           {"image_url", "/demo/food/kaprao.png"}}}}};
+  const QVariantMap toppings{{"id", "g1"},
+                             {"name", QString::fromUtf8("ท็อปปิ้ง")},
+                             {"choices", QVariantList{QVariantMap{{"id", "t1"},
+                                                                  {"name", QString::fromUtf8("ไข่มุก")},
+                                                                  {"price", 10},
+                                                                  {"image_name", "demo-matcha.webp"}},
+                                                      QVariantMap{{"id", "t2"},
+                                                                  {"name", QString::fromUtf8("วุ้น")},
+                                                                  {"price", 5},
+                                                                  {"image_url", "/demo/food/kaprao.png"}}}}};
   QWidget window;
   window.resize(1000, 800);
   window.show();

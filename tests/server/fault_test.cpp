@@ -47,8 +47,8 @@ TEST_F(FaultTest, DropDoesTheWorkAndLosesTheAnswer) {
 
 TEST_F(FaultTest, BadArgumentsAreRefused) {
   const QList<QStringList> cases{
-      {"GET", "/api/pos/init", "99", "1"},    {"GET", "/api/pos/init", "600", "1"}, {"PUT", "/api/pos/init", "500", "1"},
-      {"GET", "api/pos/init", "500", "1"},    {"GET", "/api/pos/init", "500", "-1"}, {"GET", "/api/pos/init", "x", "1"},
+      {"GET", "/api/pos/init", "99", "1"}, {"GET", "/api/pos/init", "600", "1"},  {"PUT", "/api/pos/init", "500", "1"},
+      {"GET", "api/pos/init", "500", "1"}, {"GET", "/api/pos/init", "500", "-1"}, {"GET", "/api/pos/init", "x", "1"},
       {"GET", "/api/pos/init", "500"},
   };
   for (const QStringList& c : cases) {

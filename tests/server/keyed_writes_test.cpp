@@ -19,7 +19,8 @@ class KeyedWritesTest : public ServerTest {
                           const QByteArray& key = {}) {
     QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"}};
     if (!key.isEmpty()) headers.append({"Idempotency-Key", key});
-    return server.request(method, path, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact),
+    return server.request(method, path,
+                          body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact),
                           ownerToken(), brand(), headers);
   }
   static QString errorCode(const LocalServer::Reply& r) {
@@ -61,22 +62,25 @@ TEST_F(KeyedWritesTest, ARetryGetsTheFirstResultAnotherBodyIs409AndADeletedRecor
   const auto priced = [](double price) { return [price](QJsonObject& b) { b.insert("price", price); }; };
   const QList<Case> cases{
       {"menu product created", "POST", "/api/products",
-       [](Self& t) { return QJsonObject{{"name", "ชาส้ม"}, {"price", 50}, {"brand_id", t.brand()}}; }, priced(55),
-       [](const auto& r) { return at(r, "data"); }, "SELECT COUNT(*) FROM products WHERE brand_id = ?", 1,
+       [](Self& t) {
+         return QJsonObject{{"name", "ชาส้ม"}, {"price", 50}, {"brand_id", t.brand()}};
+       },
+       priced(55), [](const auto& r) { return at(r, "data"); }, "SELECT COUNT(*) FROM products WHERE brand_id = ?", 1,
        [](Self& t, const QString& id) { return t.send("DELETE", "/api/products/" + id, {}).status; }},
       {"menu product updated", "POST", "/api/products",
        [](Self& t) {
-         const QString id =
-             at(t.send("POST", "/api/products", {{"name", "ชาพีชโซดา"}, {"price", 50}, {"brand_id", t.brand()}}), "data");
+         const QString id = at(
+             t.send("POST", "/api/products", {{"name", "ชาพีชโซดา"}, {"price", 50}, {"brand_id", t.brand()}}), "data");
          return QJsonObject{{"id", id}, {"name", "ชาพีชโซดา"}, {"price", 60}, {"brand_id", t.brand()}};
        },
        priced(65), [](const auto& r) { return at(r, "data"); }, "SELECT COUNT(*) FROM products WHERE brand_id = ?", 0,
        [](Self& t, const QString& id) { return t.send("DELETE", "/api/products/" + id, {}).status; }},
       {"topping group created", "POST", "/api/toppings",
        [](Self&) {
-         return QJsonObject{{"action", "upsert_group"},
-                            {"group", QJsonObject{{"name", "ผักเคียง"},
-                                                  {"choices", QJsonArray{QJsonObject{{"name", "ผักบุ้ง"}, {"price", 5}}}}}}};
+         return QJsonObject{
+             {"action", "upsert_group"},
+             {"group",
+              QJsonObject{{"name", "ผักเคียง"}, {"choices", QJsonArray{QJsonObject{{"name", "ผักบุ้ง"}, {"price", 5}}}}}}};
        },
        [](QJsonObject& b) {
          QJsonObject g = b.value("group").toObject();
@@ -105,8 +109,10 @@ TEST_F(KeyedWritesTest, ARetryGetsTheFirstResultAnotherBodyIs409AndADeletedRecor
          return t.send("POST", "/api/toppings", {{"action", "delete_group"}, {"id", id}}).status;
        }},
       {"retail product created", "POST", "/api/master-products",
-       [](Self&) { return QJsonObject{{"name", "น้ำดื่ม 600 มล."}, {"price", 10}}; }, priced(12),
-       [](const auto& r) { return at(r, "data"); }, "SELECT COUNT(*) FROM products WHERE brand_id = ?", 1,
+       [](Self&) {
+         return QJsonObject{{"name", "น้ำดื่ม 600 มล."}, {"price", 10}};
+       },
+       priced(12), [](const auto& r) { return at(r, "data"); }, "SELECT COUNT(*) FROM products WHERE brand_id = ?", 1,
        [](Self& t, const QString& id) { return t.send("DELETE", "/api/master-products/" + id, {}).status; }},
       {"discount created", "POST", "/api/discounts",
        [](Self&) {
@@ -115,7 +121,10 @@ TEST_F(KeyedWritesTest, ARetryGetsTheFirstResultAnotherBodyIs409AndADeletedRecor
        [](QJsonObject& b) { b.insert("value", 15.0); }, [](const auto& r) { return at(r, "discount"); },
        "SELECT COUNT(*) FROM discounts WHERE brand_id = ?", 1,
        [](Self& t, const QString& id) { return t.send("DELETE", "/api/discounts?id=" + id, {}).status; }},
-      {"table created", "POST", "/api/tables", [](Self&) { return QJsonObject{{"label", "B1"}, {"zone", "สวน"}}; },
+      {"table created", "POST", "/api/tables",
+       [](Self&) {
+         return QJsonObject{{"label", "B1"}, {"zone", "สวน"}};
+       },
        [](QJsonObject& b) { b.insert("label", "B2"); }, [](const auto& r) { return at(r, "data"); },
        "SELECT COUNT(*) FROM tables WHERE brand_id = ?", 1,
        [](Self& t, const QString& id) { return t.send("DELETE", "/api/tables?id=" + id, {}).status; }},
@@ -128,10 +137,13 @@ TEST_F(KeyedWritesTest, ARetryGetsTheFirstResultAnotherBodyIs409AndADeletedRecor
        },
        [](const auto& r) { return at(r, "data"); }, "SELECT COUNT(*) FROM tables WHERE brand_id = ?", 2,
        [](Self& t, const QString& id) { return t.send("DELETE", "/api/tables?id=" + id, {}).status; }},
-      {"ingredients received", "POST", "/api/ingredients",
+      {"ingredients received",
+       "POST",
+       "/api/ingredients",
        [](Self& t) {
          const QString id =
-             t.server.scalar("SELECT id FROM ingredients WHERE brand_id = ? AND deleted_at IS NULL LIMIT 1", {t.brand()})
+             t.server
+                 .scalar("SELECT id FROM ingredients WHERE brand_id = ? AND deleted_at IS NULL LIMIT 1", {t.brand()})
                  .toString();
          return QJsonObject{{"action", "receive_batch"},
                             {"items", QJsonArray{QJsonObject{{"ingredient_id", id}, {"purchase_quantity", 2}}}}};
@@ -142,15 +154,21 @@ TEST_F(KeyedWritesTest, ARetryGetsTheFirstResultAnotherBodyIs409AndADeletedRecor
          b.insert("items", QJsonArray{line});
        },
        [](const auto& r) { return r.json.value("receipt_id").toString(); },
-       "SELECT COUNT(*) FROM ingredient_movements WHERE brand_id = ?", 1, {}},
-      {"goods received", "POST", "/api/stock/receive",
+       "SELECT COUNT(*) FROM ingredient_movements WHERE brand_id = ?",
+       1,
+       {}},
+      {"goods received",
+       "POST",
+       "/api/stock/receive",
        [](Self& t) {
          return QJsonObject{{"brand_id", t.brand()},
                             {"items", QJsonArray{QJsonObject{{"product_id", t.retailProduct("สบู่ก้อน")}, {"qty", 5}}}}};
        },
        [](QJsonObject& b) { b.insert("note", "ของเข้ารอบสอง"); },
        [](const auto& r) { return r.json.value("transaction_id").toString(); },
-       "SELECT COUNT(*) FROM stock_transactions WHERE brand_id = ?", 1, {}},
+       "SELECT COUNT(*) FROM stock_transactions WHERE brand_id = ?",
+       1,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -92,12 +92,11 @@ TEST_F(KitchenApi, OrdersOlderThanADayAreNotListed) {
 // paid, and the kitchen still has to make what is on it.
 TEST_F(KitchenApi, ACounterBillPaidAtOnceWaitsInTheKitchenWhenItHoldsFood) {
   const QString food = productId(), otherFood = productId(1);  // before the store has retail goods
-  const QString goods =
-      server.post("/api/master-products", {{"name", "น้ำดื่ม"}, {"price", 10}}, ownerToken(), brand())
-          .json.value("data")
-          .toObject()
-          .value("id")
-          .toString();
+  const QString goods = server.post("/api/master-products", {{"name", "น้ำดื่ม"}, {"price", 10}}, ownerToken(), brand())
+                            .json.value("data")
+                            .toObject()
+                            .value("id")
+                            .toString();
   ASSERT_FALSE(goods.isEmpty());
   const struct {
     const char* what;
@@ -138,7 +137,8 @@ TEST_F(KitchenApi, TheKitchenStateOutlivesAParkAndAPayment) {
   EXPECT_EQ(listed().value(id), "preparing");
   // Paid at the counter before the kitchen finished: still listed.
   const QString payId = uuid();
-  QJsonObject pay = forms::payment(brand(), id, payId, {forms::item(uuid(), id, productId(), 2, 50)}, {}, tableId("A1"));
+  QJsonObject pay =
+      forms::payment(brand(), id, payId, {forms::item(uuid(), id, productId(), 2, 50)}, {}, tableId("A1"));
   ASSERT_EQ(sync(pay).status, 200);
   EXPECT_EQ(server.scalar("SELECT status FROM orders WHERE id = ?", {id}).toString(), "paid");
   EXPECT_EQ(listed().value(id), "preparing");
@@ -166,9 +166,9 @@ TEST_F(KitchenApi, StatusMovesForwardOnlyAndARepeatSucceeds) {
 TEST_F(KitchenApi, NewLinesOnAFinishedOrderBringItBack) {
   const QString id = park("A1");
   ASSERT_TRUE(setStatus(id, "done").json.value("success").toBool());
-  QJsonObject body = forms::saveTableOrder(brand(), id, tableId("A1"),
-                                           {forms::item(uuid(), id, productId(), 1, 50),
-                                            forms::item(uuid(), id, productId(1), 1, 60)});
+  QJsonObject body = forms::saveTableOrder(
+      brand(), id, tableId("A1"),
+      {forms::item(uuid(), id, productId(), 1, 50), forms::item(uuid(), id, productId(1), 1, 60)});
   QJsonObject order = body.value("orderData").toObject();
   order.insert("created_at", nowIso(-60));
   body.insert("orderData", order);
@@ -207,7 +207,8 @@ TEST_F(KitchenApi, AnotherStoresOrdersAreNotFoundAndOnlyKitchenStaffMayAct) {
   const QString id = park("A1");
   const QString other = server.login(server.otherOwnerEmail(), server.passwords().other);
   // The other owner in their own store: the demo store's order is unknown there.
-  EXPECT_EQ(post("update-status", {{"orderId", id}, {"status", "done"}}, other, LocalServer::otherBrandId()).status, 404);
+  EXPECT_EQ(post("update-status", {{"orderId", id}, {"status", "done"}}, other, LocalServer::otherBrandId()).status,
+            404);
   EXPECT_EQ(post("cancel-order", {{"orderId", id}}, other, LocalServer::otherBrandId()).status, 404);
   EXPECT_FALSE(orders(other, LocalServer::otherBrandId()).body.contains(id.toUtf8()));
   // ... and not a member of the demo store at all.
@@ -267,7 +268,8 @@ TEST_F(KitchenApi, AnUnpaidOrderCancelledLeavesThePosAndFreesTheTable) {
 
 TEST_F(KitchenApi, APaidOrderCancelledOnlyLeavesTheKitchen) {
   const QString id = park("A1");
-  QJsonObject pay = forms::payment(brand(), id, uuid(), {forms::item(uuid(), id, productId(), 2, 50)}, {}, tableId("A1"));
+  QJsonObject pay =
+      forms::payment(brand(), id, uuid(), {forms::item(uuid(), id, productId(), 2, 50)}, {}, tableId("A1"));
   ASSERT_EQ(sync(pay).status, 200);
   ASSERT_EQ(post("cancel-order", {{"orderId", id}}).status, 200);
   EXPECT_FALSE(listed().contains(id));
@@ -281,7 +283,8 @@ TEST_F(KitchenApi, APaidOrderCancelledOnlyLeavesTheKitchen) {
 TEST_F(KitchenApi, DemoKitchenWritesTheFewOnceAndNMoreOnRequest) {
   const auto admin = [&](const QStringList& args) {
     QProcess p;
-    p.start(QStringLiteral(QV_SERVER_PROGRAM), QStringList{"--data-dir", server.dataDir(), "admin", "demo-kitchen"} + args);
+    p.start(QStringLiteral(QV_SERVER_PROGRAM),
+            QStringList{"--data-dir", server.dataDir(), "admin", "demo-kitchen"} + args);
     EXPECT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput());

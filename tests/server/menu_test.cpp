@@ -16,8 +16,8 @@ namespace {
 class MenuPathsTest : public ServerTest {
  protected:
   QString brand() const { return LocalServer::demoBrandId(); }
-  LocalServer::Reply call(const QByteArray& method, const QString& path, const QJsonObject& body,
-                          const QString& token, const QList<QPair<QByteArray, QByteArray>>& headers = {}) {
+  LocalServer::Reply call(const QByteArray& method, const QString& path, const QJsonObject& body, const QString& token,
+                          const QList<QPair<QByteArray, QByteArray>>& headers = {}) {
     return server.request(method, path, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(), token, brand(),
                           headers);
   }
@@ -130,8 +130,8 @@ TEST_F(MenuPathsTest, DeleteTakesOnlyTheStoresProductAndNeedsTheMenuPermission) 
 }
 
 TEST_F(MenuPathsTest, ACategoryAddedRenamedOrderedAndDeletedAndItsProductsLoseIt) {
-  const auto added = call("POST", "/api/categories", {{"brand_id", brand()}, {"name", "ของหวาน พิเศษ"}, {"sort_order", 9}},
-                          ownerToken());
+  const auto added = call("POST", "/api/categories",
+                          {{"brand_id", brand()}, {"name", "ของหวาน พิเศษ"}, {"sort_order", 9}}, ownerToken());
   ASSERT_TRUE(added.status == 200 || added.status == 201) << added.body.toStdString();
   const QString id = added.json.value("data").toObject().value("id").toString();
   ASSERT_FALSE(id.isEmpty());
@@ -145,11 +145,10 @@ TEST_F(MenuPathsTest, ACategoryAddedRenamedOrderedAndDeletedAndItsProductsLoseIt
   ASSERT_EQ(renamed.status, 200) << renamed.body.toStdString();
   EXPECT_EQ(server.scalar("SELECT name FROM categories WHERE id = ?", {id}).toString(), "ขนมหวาน");
 
-  const auto ordered = call("POST", "/api/categories",
-                            {{"action", "reorder"},
-                             {"brand_id", brand()},
-                             {"items", QJsonArray{QJsonObject{{"id", id}, {"sort_order", 0}}}}},
-                            ownerToken());
+  const auto ordered = call(
+      "POST", "/api/categories",
+      {{"action", "reorder"}, {"brand_id", brand()}, {"items", QJsonArray{QJsonObject{{"id", id}, {"sort_order", 0}}}}},
+      ownerToken());
   EXPECT_EQ(ordered.status, 200);
   EXPECT_EQ(server.scalar("SELECT sort_order FROM categories WHERE id = ?", {id}).toInt(), 0);
 
@@ -175,7 +174,8 @@ TEST_F(MenuPathsTest, ACategoryAddedRenamedOrderedAndDeletedAndItsProductsLoseIt
 }
 
 TEST_F(MenuPathsTest, RetailCategoriesLiveInTheStoreRecord) {
-  const auto added = call("POST", "/api/master-categories", {{"brand_id", brand()}, {"name", "ขนมขบเคี้ยว"}}, ownerToken());
+  const auto added =
+      call("POST", "/api/master-categories", {{"brand_id", brand()}, {"name", "ขนมขบเคี้ยว"}}, ownerToken());
   ASSERT_TRUE(added.status == 200 || added.status == 201) << added.body.toStdString();
   const QString id = added.json.value("data").toObject().value("id").toString();
   const auto second = call("POST", "/api/master-categories", {{"name", "น้ำดื่ม"}}, ownerToken());

@@ -53,9 +53,16 @@ class OnboardingPathsTest : public ServerTest {
     return p.waitForFinished(30000) && p.exitCode() == 0;
   }
   static QJsonObject item(const QString& name, const QString& category, double price) {
-    return {{"name", name},     {"category_id", QJsonValue::Null}, {"price", price},
-            {"price_special", QJsonValue::Null}, {"price_jumbo", QJsonValue::Null}, {"cost_price", 0},
-            {"category_name", category}, {"category", category}, {"image_url", ""}, {"image_name", ""},
+    return {{"name", name},
+            {"category_id", QJsonValue::Null},
+            {"price", price},
+            {"price_special", QJsonValue::Null},
+            {"price_jumbo", QJsonValue::Null},
+            {"cost_price", 0},
+            {"category_name", category},
+            {"category", category},
+            {"image_url", ""},
+            {"image_name", ""},
             {"options", QJsonValue::Null}};
   }
   LocalServer::Reply rest(const QString& pathAndQuery, const QList<QPair<QByteArray, QByteArray>>& headers) const {
@@ -89,16 +96,17 @@ TEST_F(OnboardingPathsTest, TheFirstMenuAndTablesAreMadeOnceAndCompleteTheStore)
     EXPECT_TRUE(completed(o.token));
   }
   // After the set-up a larger count adds tables and a smaller one removes none.
-  ASSERT_EQ(server.post("/api/setup/initial", {{"brandId", brand}, {"tableCount", 8}, {"products", QJsonArray()}},
-                        o.token)
-                .status,
-            200);
+  ASSERT_EQ(
+      server.post("/api/setup/initial", {{"brandId", brand}, {"tableCount", 8}, {"products", QJsonArray()}}, o.token)
+          .status,
+      200);
   ASSERT_EQ(server.post("/api/setup/initial", {{"brandId", brand}, {"tableCount", 2}}, o.token).status, 200);
   EXPECT_EQ(tableLabels(brand).size(), 8);
   const auto categories = server.get("/api/categories?brand_id=" + brand, o.token);
   ASSERT_EQ(categories.status, 200) << categories.body.toStdString();
   QStringList names;
-  for (const QJsonValue& c : categories.json.value("categories").toArray()) names << c.toObject().value("name").toString();
+  for (const QJsonValue& c : categories.json.value("categories").toArray())
+    names << c.toObject().value("name").toString();
   EXPECT_EQ(names, (QStringList{"อาหารจานเดียว", "เครื่องดื่ม"}));
 }
 
@@ -198,9 +206,10 @@ TEST_F(OnboardingPathsTest, HostedTablesNeedTheAnonymousKeyAndKnownQueries) {
   const QJsonArray pictures = QJsonDocument::fromJson(images.body).array();
   ASSERT_FALSE(pictures.isEmpty());
   EXPECT_FALSE(pictures.first().toObject().value("categoriesphotoadmin").toObject().value("name").toString().isEmpty());
-  for (const char* bad : {"/rest/v1/master_products?select=name", "/rest/v1/master_products?limit=5",
-                          "/rest/v1/master_products?order=password.asc", "/rest/v1/categoriesphotoadmin?is_active=eq.true",
-                          "/rest/v1/master_banners?order=sort_order;drop"}) {
+  for (const char* bad :
+       {"/rest/v1/master_products?select=name", "/rest/v1/master_products?limit=5",
+        "/rest/v1/master_products?order=password.asc", "/rest/v1/categoriesphotoadmin?is_active=eq.true",
+        "/rest/v1/master_banners?order=sort_order;drop"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(rest(bad, anon()).status, 400);
   }
@@ -221,8 +230,12 @@ TEST_F(OnboardingPathsTest, ACompletionSentAgainAfterALostAnswerDoublesNothing) 
   const QJsonArray banners = t.json.value("banners").toArray();
   const QString a = banners[0].toObject().value("image_url").toString();
   const QString b = banners[1].toObject().value("image_url").toString();
-  const QJsonObject body{{"brandId", brand},        {"timezone", "Asia/Bangkok"}, {"selectedProducts", chosen},
-                         {"selectedBannerUrl", b}, {"selectedBannerUrls", QJsonArray{b, a}}, {"tableCount", 12}};
+  const QJsonObject body{{"brandId", brand},
+                         {"timezone", "Asia/Bangkok"},
+                         {"selectedProducts", chosen},
+                         {"selectedBannerUrl", b},
+                         {"selectedBannerUrls", QJsonArray{b, a}},
+                         {"tableCount", 12}};
   // Qt sends a request again when its connection is cut, so the cut is set
   // for more requests than one send makes: each of them is handled.
   ASSERT_TRUE(server.setFault("POST", "/api/onboarding/complete", 0, 8));

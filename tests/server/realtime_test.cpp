@@ -248,11 +248,10 @@ TEST_F(RealtimeTest, CustomerOrderLinesArePricedAsThePosPricesThem) {
     double original, price;
     QString promotion;
   } cases[] = {
-      {"เอสเพรสโซ่", "normal", 45, 40.50, allTenPercent},
-      {"เอสเพรสโซ่", "jumbo", 65, 58.50, allTenPercent},
-      {"ชาไทย", "normal", 45, 40.00, fiveOffDrinks},  // 5 baht is more than 10 %
-      {"ชาไทย", "special", 55, 49.50, allTenPercent},  // the 5 baht is for the normal size only
-      {"ไก่ทอด", "normal", 79, 71.00, allTenPercent},  // 71.10 to the quarter
+      {"เอสเพรสโซ่", "normal", 45, 40.50, allTenPercent},    {"เอสเพรสโซ่", "jumbo", 65, 58.50, allTenPercent},
+      {"ชาไทย", "normal", 45, 40.00, fiveOffDrinks},         // 5 baht is more than 10 %
+      {"ชาไทย", "special", 55, 49.50, allTenPercent},        // the 5 baht is for the normal size only
+      {"ไก่ทอด", "normal", 79, 71.00, allTenPercent},         // 71.10 to the quarter
       {"ขนมปังปิ้งสังขยา", "normal", 49, 44.00, allTenPercent},  // 44.10 to the quarter
   };
   QJsonArray items;
@@ -271,7 +270,8 @@ TEST_F(RealtimeTest, CustomerOrderLinesArePricedAsThePosPricesThem) {
   for (const QJsonValue& o : server.get("/api/pos/init", ownerToken(), brand).json.value("unpaid_orders").toArray())
     if (o.toObject().value("id").toString() == orderId)
       for (const QJsonValue& l : o.toObject().value("order_items").toArray())
-        lines.insert(l.toObject().value("product_id").toString() + l.toObject().value("variant").toString(), l.toObject());
+        lines.insert(l.toObject().value("product_id").toString() + l.toObject().value("variant").toString(),
+                     l.toObject());
   ASSERT_EQ(lines.size(), qsizetype(std::size(cases)));
   double total = 0;
   for (qsizetype i = 0; i < ids.size(); ++i) {

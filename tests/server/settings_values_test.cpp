@@ -37,11 +37,22 @@ TEST_F(SettingsValuesTest, OptionValuesKeepToTheirTypeAndRange) {
       {"one bad value among good ones", {{"vat", 7}, {"receipt_copies", 0}}, "receipt_copies"},
       // Taken.
       {"the options set as the POS options page sends it",
-       {{"pos_show_product_images", true}, {"pos_show_product_names", true}, {"pos_show_barcode_products", false},
-        {"auto_print_new_order", true}, {"auto_print_on_checkout", false}, {"receipt_copies", 2},
-        {"order_copies", 1}, {"show_receipt_logo", true}, {"notification_voice_enabled", true},
-        {"notification_sound_enabled", false}, {"notification_sound", "piano.caf"}, {"pos_product_size", "large"},
-        {"table_qr_mode", "rotating"}, {"vat", 7.0}, {"vat_mode", "excluded"}, {"scanner_input_mode", "hid_keyboard"},
+       {{"pos_show_product_images", true},
+        {"pos_show_product_names", true},
+        {"pos_show_barcode_products", false},
+        {"auto_print_new_order", true},
+        {"auto_print_on_checkout", false},
+        {"receipt_copies", 2},
+        {"order_copies", 1},
+        {"show_receipt_logo", true},
+        {"notification_voice_enabled", true},
+        {"notification_sound_enabled", false},
+        {"notification_sound", "piano.caf"},
+        {"pos_product_size", "large"},
+        {"table_qr_mode", "rotating"},
+        {"vat", 7.0},
+        {"vat_mode", "excluded"},
+        {"scanner_input_mode", "hid_keyboard"},
         {"scanner_device_name", ""}},
        {}},
       {"VAT at its ends", {{"vat", 0}}, {}},
@@ -55,7 +66,8 @@ TEST_F(SettingsValuesTest, OptionValuesKeepToTheirTypeAndRange) {
     if (c.refusedKey.isEmpty()) {
       EXPECT_EQ(r.status, 200) << r.body.toStdString();
       for (auto it = c.patch.begin(); it != c.patch.end(); ++it)
-        EXPECT_EQ(QJsonDocument::fromJson(config().toUtf8()).object().value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(config().toUtf8()).object().value(it.key()), it.value())
+            << it.key().toStdString();
       continue;
     }
     EXPECT_EQ(r.status, 400) << r.body.toStdString();

@@ -231,9 +231,10 @@ TEST_F(SigninTest, TablePasscodeGuessesAreLimitedPerAddress) {
   const auto guessesUntilRefused = [&](const QString& from, int allowed) {
     for (int i = 0; i < allowed; ++i) {
       // Guesses by passcode and by a link naming a table with a wrong passcode.
-      const QByteArray guess = i % 2 ? customerOrderRequest(QStringLiteral("/shop/%1/table/%2#%3").arg(brand, tableId("A1")).arg(i),
-                                                            product, true)
-                                     : customerOrderRequest(QStringLiteral("#%1").arg(i, 3, 10, QLatin1Char('0')), product);
+      const QByteArray guess =
+          i % 2 ? customerOrderRequest(QStringLiteral("/shop/%1/table/%2#%3").arg(brand, tableId("A1")).arg(i), product,
+                                       true)
+                : customerOrderRequest(QStringLiteral("#%1").arg(i, 3, 10, QLatin1Char('0')), product);
       EXPECT_EQ(sendFrom(server, from, guess).status, 404) << from.toStdString() << " guess " << i;
     }
     return sendFrom(server, from, customerOrderRequest(passcode, product));

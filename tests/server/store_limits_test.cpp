@@ -398,14 +398,16 @@ TEST_F(StoreLimitsTest, DevicesOfOneStoreStartingTogetherPastItsWorkersAllLoadIn
 TEST_F(StoreLimitsTest, AReportsFullListsStopAtTheirBoundWhileItsCountsCoverEveryItem) {
   ASSERT_TRUE(setLimits({"report-list-rows=10"}));
   QStringList products;
-  for (const QVariantMap& r : server.rows("SELECT id FROM products WHERE brand_id = ? ORDER BY name LIMIT 12", {brand()}))
+  for (const QVariantMap& r :
+       server.rows("SELECT id FROM products WHERE brand_id = ? ORDER BY name LIMIT 12", {brand()}))
     products << r.value("id").toString();
   ASSERT_EQ(products.size(), 12);
   // Twelve bills of one dish each, two of it, with one topping a line.
   qint64 dishes = 0;
   for (int i = 0; i < products.size(); ++i) {
     const QString orderId = uuid();
-    const auto r = sync(forms::payment(brand(), orderId, uuid(), {forms::item(uuid(), orderId, products[i], 2, 50 + i)}));
+    const auto r =
+        sync(forms::payment(brand(), orderId, uuid(), {forms::item(uuid(), orderId, products[i], 2, 50 + i)}));
     ASSERT_EQ(r.status, 200) << r.body.toStdString();
     dishes += 2;
   }

@@ -280,16 +280,22 @@ TEST_F(SyncTest, ACancelledPaidBillGivesItsStockBackOnce) {
   ASSERT_TRUE(server.seedRetailDemo());
   const QString latte =
       server.scalar("SELECT id FROM products WHERE brand_id = ? AND name = 'ลาเต้'", {brand}).toString();
-  const QString good = server.scalar("SELECT p.id FROM products p JOIN retail_details d ON d.product_id = p.id "
-                                     "WHERE p.brand_id = ? AND p.item_type = 'retail' AND d.stock >= 10 ORDER BY p.name",
-                                     {brand})
+  const QString good = server
+                           .scalar(
+                               "SELECT p.id FROM products p JOIN retail_details d ON d.product_id = p.id "
+                               "WHERE p.brand_id = ? AND p.item_type = 'retail' AND d.stock >= 10 ORDER BY p.name",
+                               {brand})
                            .toString();
   ASSERT_FALSE(latte.isEmpty());
   ASSERT_FALSE(good.isEmpty());
   const QString milk =
       server.scalar("SELECT id FROM ingredients WHERE brand_id = ? AND name = 'นมสด'", {brand}).toString();
-  const auto milkOnHand = [&] { return server.scalar("SELECT quantity_on_hand FROM ingredients WHERE id = ?", {milk}).toDouble(); };
-  const auto goodStock = [&] { return server.scalar("SELECT stock FROM retail_details WHERE product_id = ?", {good}).toDouble(); };
+  const auto milkOnHand = [&] {
+    return server.scalar("SELECT quantity_on_hand FROM ingredients WHERE id = ?", {milk}).toDouble();
+  };
+  const auto goodStock = [&] {
+    return server.scalar("SELECT stock FROM retail_details WHERE product_id = ?", {good}).toDouble();
+  };
   const auto moves = [&](const QString& type, const QString& pay) {
     return count("SELECT COUNT(*) FROM ingredient_movements WHERE movement_type = ? AND payment_id = ?", {type, pay});
   };
@@ -309,8 +315,8 @@ TEST_F(SyncTest, ACancelledPaidBillGivesItsStockBackOnce) {
   const double milkBefore = milkOnHand(), goodBefore = goodStock();
 
   const QString bill = uuid(), payId = uuid();
-  const QJsonObject pay =
-      forms::payment(brand, bill, payId, {forms::item(uuid(), bill, latte, 2, 55), forms::item(uuid(), bill, good, 3, 20)});
+  const QJsonObject pay = forms::payment(
+      brand, bill, payId, {forms::item(uuid(), bill, latte, 2, 55), forms::item(uuid(), bill, good, 3, 20)});
   for (int i = 0; i < 2; ++i) ASSERT_EQ(sync(pay).status, 200);
   // The normal latte: 150 ml of milk and 5 % waste, twice.
   EXPECT_NEAR(milkOnHand(), milkBefore - 2 * 150 * 1.05, 1e-6);
@@ -321,9 +327,12 @@ TEST_F(SyncTest, ACancelledPaidBillGivesItsStockBackOnce) {
   EXPECT_NEAR(report("ingredients").value("total_consumed_qty").toDouble(), 2 * (18 + 150 * 1.05 + 3), 0.01);
   EXPECT_EQ(report("products").value("total_sold_units").toDouble(), 3);
 
-  const QJsonObject cancel{{"action", "cancel_order"},     {"orderId", bill},
-                           {"orderIds", QJsonArray{bill}}, {"paymentId", payId},
-                           {"brandId", brand},             {"cancelledBy", LocalServer::ownerId()},
+  const QJsonObject cancel{{"action", "cancel_order"},
+                           {"orderId", bill},
+                           {"orderIds", QJsonArray{bill}},
+                           {"paymentId", payId},
+                           {"brandId", brand},
+                           {"cancelledBy", LocalServer::ownerId()},
                            {"cancelledAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
                            {"cancelReason", "ลูกค้าเปลี่ยนใจ"}};
   for (int i = 0; i < 2; ++i) ASSERT_EQ(sync(cancel).status, 200);

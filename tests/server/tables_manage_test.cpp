@@ -23,7 +23,9 @@ class TablesManageTest : public ServerTest {
     return count("SELECT COUNT(*) FROM tables WHERE brand_id = ? AND label = ?", {LocalServer::demoBrandId(), label});
   }
   QString errorCode(const LocalServer::Reply& r) { return r.json.value("error").toObject().value("code").toString(); }
-  QString errorText(const LocalServer::Reply& r) { return r.json.value("error").toObject().value("message").toString(); }
+  QString errorText(const LocalServer::Reply& r) {
+    return r.json.value("error").toObject().value("message").toString();
+  }
 };
 
 TEST_F(TablesManageTest, TheListCarriesEveryFieldAndTheZoneOrder) {
@@ -65,7 +67,9 @@ TEST_F(TablesManageTest, ACreateRepeatedWithItsKeyMakesNoTwinAndATakenTokenIs409
   // No token: the server draws one of four characters.
   const auto drawn = post({{"label", "T-3"}, {"sort_order", 0}});
   ASSERT_EQ(drawn.status, 201);
-  EXPECT_TRUE(QRegularExpression("^[A-Z0-9]{4}$").match(drawn.json.value("data").toObject().value("access_token").toString()).hasMatch());
+  EXPECT_TRUE(QRegularExpression("^[A-Z0-9]{4}$")
+                  .match(drawn.json.value("data").toObject().value("access_token").toString())
+                  .hasMatch());
   EXPECT_EQ(drawn.json.value("data").toObject().value("zone").toString(), "ทั่วไป");
   EXPECT_EQ(drawn.json.value("data").toObject().value("sort_order").toInt(), 0);
 }
@@ -98,16 +102,20 @@ TEST_F(TablesManageTest, BadFieldsAreNamedAndOtherStoresTablesAreUnknown) {
       server.scalar("SELECT id FROM tables WHERE brand_id = ?", {LocalServer::otherBrandId()}).toString();
   EXPECT_EQ(post({{"id", foreign}, {"label", "x"}}).status, 404);
   EXPECT_EQ(post({{"action", "batch_update_zone"}, {"zone", "x"}, {"table_ids", QJsonArray{foreign}}}).status, 404);
-  EXPECT_EQ(server.request("DELETE", "/api/tables?id=" + foreign, {}, ownerToken(), LocalServer::demoBrandId()).status, 404);
+  EXPECT_EQ(server.request("DELETE", "/api/tables?id=" + foreign, {}, ownerToken(), LocalServer::demoBrandId()).status,
+            404);
   // The cashier sells at tables but does not manage them.
   const QString cashier = server.login(server.cashierEmail(), server.passwords().cashier);
   EXPECT_EQ(post({{"label", "C1"}}, cashier).status, 403);
-  EXPECT_EQ(post({{"action", "batch_update_zone"}, {"zone", "x"}, {"table_ids", QJsonArray{tableId("A1")}}}, cashier).status, 403);
+  EXPECT_EQ(
+      post({{"action", "batch_update_zone"}, {"zone", "x"}, {"table_ids", QJsonArray{tableId("A1")}}}, cashier).status,
+      403);
   EXPECT_EQ(tablesCalled("C1"), 0);
 }
 
 TEST_F(TablesManageTest, AnUpdateABatchAndAZoneMove) {
-  const auto up = post({{"id", tableId("A1")}, {"label", "A1 ริมหน้าต่าง"}, {"zone", "ห้องแอร์"}, {"access_token", QJsonValue::Null}});
+  const auto up =
+      post({{"id", tableId("A1")}, {"label", "A1 ริมหน้าต่าง"}, {"zone", "ห้องแอร์"}, {"access_token", QJsonValue::Null}});
   ASSERT_EQ(up.status, 200) << up.body.toStdString();
   EXPECT_EQ(up.json.value("data").toObject().value("zone").toString(), "ห้องแอร์");
   EXPECT_FALSE(up.json.value("data").toObject().value("access_token").toString().isEmpty());  // kept
@@ -117,7 +125,8 @@ TEST_F(TablesManageTest, AnUpdateABatchAndAZoneMove) {
   ASSERT_EQ(batch.status, 201) << batch.body.toStdString();
   EXPECT_EQ(batch.json.value("data").toArray().size(), 5);
   EXPECT_EQ(count("SELECT COUNT(*) FROM tables WHERE brand_id = ? AND zone = 'VIP'", {LocalServer::demoBrandId()}), 5);
-  const auto move = post({{"action", "batch_update_zone"}, {"zone", " "}, {"table_ids", QJsonArray{tableId("T-1"), tableId("T-2")}}});
+  const auto move =
+      post({{"action", "batch_update_zone"}, {"zone", " "}, {"table_ids", QJsonArray{tableId("T-1"), tableId("T-2")}}});
   ASSERT_EQ(move.status, 200) << move.body.toStdString();
   EXPECT_EQ(count("SELECT COUNT(*) FROM tables WHERE brand_id = ? AND zone = 'ทั่วไป'", {LocalServer::demoBrandId()}), 2);
 }
@@ -131,7 +140,8 @@ TEST_F(TablesManageTest, ATableWithAnUnpaidBillIsNotDeleted) {
   EXPECT_EQ(refused.status, 409);
   EXPECT_EQ(errorCode(refused), "table_has_bill");
   EXPECT_EQ(tablesCalled("A1"), 1);
-  const auto gone = server.request("DELETE", "/api/tables?id=" + tableId("G4"), {}, ownerToken(), LocalServer::demoBrandId());
+  const auto gone =
+      server.request("DELETE", "/api/tables?id=" + tableId("G4"), {}, ownerToken(), LocalServer::demoBrandId());
   EXPECT_EQ(gone.status, 200) << gone.body.toStdString();
   EXPECT_EQ(tablesCalled("G4"), 0);
 }

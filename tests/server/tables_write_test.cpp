@@ -35,9 +35,9 @@ class TablesWriteTest : public ServerTest {
     return out;
   }
   LocalServer::Reply orderByLink(const QString& link) {
-    return server.post("/customer/orders",
-                       QJsonObject{{"link", link}, {"items", QJsonArray{QJsonObject{{"product_id", productId()},
-                                                                                    {"quantity", 1}}}}});
+    return server.post(
+        "/customer/orders",
+        QJsonObject{{"link", link}, {"items", QJsonArray{QJsonObject{{"product_id", productId()}, {"quantity", 1}}}}});
   }
   QString link(const QString& label, const QString& token = {}) {
     return server.baseUrl() + "/shop/" + LocalServer::demoBrandId() + "/table/" + tableId(label) + token;
@@ -56,7 +56,8 @@ TEST_F(TablesWriteTest, AReorderIsTheOrderThePosStartServesNext) {
 }
 
 TEST_F(TablesWriteTest, AZoneOrderIsKeptTrimmedOnceEachWithoutTheAllTab) {
-  const auto r = tables({{"action", "reorder_zones"}, {"zones", QJsonArray{" สวนหน้าร้าน ", "ทั้งหมด", "", "ในร้าน", "ในร้าน"}}});
+  const auto r =
+      tables({{"action", "reorder_zones"}, {"zones", QJsonArray{" สวนหน้าร้าน ", "ทั้งหมด", "", "ในร้าน", "ในร้าน"}}});
   ASSERT_EQ(r.status, 200) << r.body.toStdString();
   const auto init = server.get("/api/pos/init", ownerToken(), LocalServer::demoBrandId());
   EXPECT_EQ(init.json.value("table_zone_order").toArray(), (QJsonArray{"สวนหน้าร้าน", "ในร้าน"}));
@@ -103,10 +104,8 @@ TEST_F(TablesWriteTest, BadBodiesAreRefusedNamingTheField) {
 }
 
 TEST_F(TablesWriteTest, AnotherStoresTableIsUnknownAndStaffWithoutTheRightAreRefused) {
-  const QString otherTable = server
-                                 .scalar("SELECT id FROM tables WHERE brand_id <> ? LIMIT 1",
-                                         {LocalServer::demoBrandId()})
-                                 .toString();
+  const QString otherTable =
+      server.scalar("SELECT id FROM tables WHERE brand_id <> ? LIMIT 1", {LocalServer::demoBrandId()}).toString();
   ASSERT_FALSE(otherTable.isEmpty());
   const QString before = server.scalar("SELECT sort_order FROM tables WHERE id = ?", {otherTable}).toString();
   auto r = tables({{"action", "reorder"}, {"items", QJsonArray{QJsonObject{{"id", otherTable}, {"sort_order", 9}}}}});
@@ -153,11 +152,10 @@ TEST_F(TablesWriteTest, NewTicketsAreKeptListedOrderedWithAndSpentByAPayment) {
   EXPECT_EQ(orderByLink(link("A2", fresh[0])).status, 201);
 
   // Paying the bill that used a ticket spends it.
-  const auto paid = server.post("/api/pos/checkout",
-                                QJsonObject{{"order_ids", QJsonArray{order}},
-                                            {"table_id", tableId("A2")},
-                                            {"used_tokens", QJsonArray{fresh[1]}}},
-                                ownerToken(), LocalServer::demoBrandId());
+  const auto paid = server.post(
+      "/api/pos/checkout",
+      QJsonObject{{"order_ids", QJsonArray{order}}, {"table_id", tableId("A2")}, {"used_tokens", QJsonArray{fresh[1]}}},
+      ownerToken(), LocalServer::demoBrandId());
   ASSERT_EQ(paid.status, 200) << paid.body.toStdString();
   listed.clear();
   for (const QJsonValue& v : initTable("A2").value("access_tokens").toArray()) listed << v.toString();

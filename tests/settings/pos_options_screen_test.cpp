@@ -34,8 +34,10 @@ class PosOptionsOnServer : public settingstest::SettingsScreensOnServer {
     // The server's options as a store starts with them (the suite shares one server).
     const QString token = server->login(qvtest::LocalServer::ownerEmail(), server->passwords().owner);
     server->post("/api/settings",
-                 QJsonObject{{"pos_show_product_images", true}, {"pos_show_product_names", true},
-                             {"pos_show_barcode_products", true}, {"vat_mode", "included"}},
+                 QJsonObject{{"pos_show_product_images", true},
+                             {"pos_show_product_names", true},
+                             {"pos_show_barcode_products", true},
+                             {"vat_mode", "included"}},
                  token, demo);
     // The store's copy adopted: its VAT mode is written on every opening.
     prefs().remove("pos_vat_mode_" + demo);
@@ -52,8 +54,8 @@ class PosOptionsOnServer : public settingstest::SettingsScreensOnServer {
     EXPECT_TRUE(waitUntil([&] { return prefs().value("pos_vat_mode_" + demo).isValid(); }));
     const QString scanner = serverConfig().value("scanner_input_mode").toString();
     const bool applies = qv::ScannerInputMode::fromStorage(scanner).storageText() == scanner;
-    EXPECT_TRUE(waitUntil(
-        [&] { return !applies || qv::BleBarcodeService::instance().state().mode.storageText() == scanner; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return !applies || qv::BleBarcodeService::instance().state().mode.storageText() == scanner; }));
   }
   // Taps a control and waits for the push behind it to end.
   void tapAndPush(PosOptionsSettingsScreen* screen, QWidget* control) {
@@ -78,7 +80,7 @@ TEST_F(PosOptionsOnServer, EachControlStoresItsValuePushesTheSetAndMergesItIntoT
   PosOptionsSettingsScreen* screen = open();
   struct Case {
     QString control;
-    QString pref;        // per-store key, without the store suffix
+    QString pref;  // per-store key, without the store suffix
     QString configKey;
     QJsonValue expected;  // undefined: the switch's value flipped
   };
@@ -117,11 +119,23 @@ TEST_F(PosOptionsOnServer, EachControlStoresItsValuePushesTheSetAndMergesItIntoT
   EXPECT_EQ(prefs().getString("pos_product_size"), "large") << "the global size key too";
 
   const QJsonObject config = cached().value("config").toObject();
-  const QStringList members{"pos_show_product_images", "pos_show_product_names", "pos_show_barcode_products",
-                            "auto_print_new_order", "auto_print_on_checkout", "receipt_copies", "order_copies",
-                            "show_receipt_logo", "notification_voice_enabled", "notification_sound_enabled",
-                            "notification_sound", "pos_product_size", "table_qr_mode", "vat", "vat_mode",
-                            "scanner_input_mode", "scanner_device_name"};
+  const QStringList members{"pos_show_product_images",
+                            "pos_show_product_names",
+                            "pos_show_barcode_products",
+                            "auto_print_new_order",
+                            "auto_print_on_checkout",
+                            "receipt_copies",
+                            "order_copies",
+                            "show_receipt_logo",
+                            "notification_voice_enabled",
+                            "notification_sound_enabled",
+                            "notification_sound",
+                            "pos_product_size",
+                            "table_qr_mode",
+                            "vat",
+                            "vat_mode",
+                            "scanner_input_mode",
+                            "scanner_device_name"};
   for (const QString& m : members) EXPECT_TRUE(config.contains(m)) << m.toStdString();
   EXPECT_EQ(config.value("receipt_footer").toString(), "คงไว้") << "other members stay";
   EXPECT_EQ(cached().value("name").toString(), "ร้านจากแคช");
@@ -250,8 +264,8 @@ TEST_F(PosOptionsOnServer, AlertSoundsUploadClearAndChoose) {
   const QString stored = QDir(PosOptionsSettingsScreenState::soundsFolder()).filePath("order_" + demo + ".wav");
   ASSERT_TRUE(waitUntil([&] { return QFile::exists(stored); })) << stored.toStdString();
   EXPECT_TRUE(waitUntil([&] { return toastText() == PosOptionsSettingsScreenState::kSoundStoredMessage; }));
-  for (const QString& key :
-       {"notification_sound_path_" + demo, QString("global_notification_sound_path"), QString("last_selected_notification_sound")})
+  for (const QString& key : {"notification_sound_path_" + demo, QString("global_notification_sound_path"),
+                             QString("last_selected_notification_sound")})
     EXPECT_EQ(prefs().getString(key), stored) << key.toStdString();
   EXPECT_EQ(name->text(), PosOptionsSettingsScreenState::kUploadedSoundName);
   processEvents();
@@ -283,9 +297,8 @@ TEST_F(PosOptionsOnServer, AlertSoundsUploadClearAndChoose) {
     QStringList rowTexts;
     for (QLabel* l : selector->rowOf(sound.asset)->findChildren<QLabel*>()) rowTexts << l->text();
     const QString shown = PosOptionsSettingsScreenState::readableSoundName(sound.asset, std::nullopt);
-    const QString expected = sound.asset == PosOptionsSettingsScreenState::kDefaultSound
-                                 ? shown + QStringLiteral(" (เสียงหลัก)")
-                                 : shown;
+    const QString expected =
+        sound.asset == PosOptionsSettingsScreenState::kDefaultSound ? shown + QStringLiteral(" (เสียงหลัก)") : shown;
     EXPECT_TRUE(rowTexts.contains(expected)) << sound.asset.toStdString() << ": " << rowTexts.join("|").toStdString();
   }
   EXPECT_EQ(PosOptionsSettingsScreenState::readableSoundName(QString("notification-bell-sound-1.mp3"), std::nullopt),

@@ -434,11 +434,10 @@ TEST_F(PosOptionsTest, AChangeBeforeTheStoresCopyAnswersIsSentAfterIt) {
   auto change = s.setShowBarcodeProducts(false);
   EXPECT_FALSE(s.showBarcodeProducts);
   // What another device stored.
-  server.releaseHeld(ScriptedReply::json(
-      200, {{"success", true},
-            {"brand", withConfig({{"auto_print_new_order", true},
-                                  {"pos_product_size", "large"},
-                                  {"pos_show_barcode_products", true}})}}));
+  server.releaseHeld(ScriptedReply::json(200, {{"success", true},
+                                               {"brand", withConfig({{"auto_print_new_order", true},
+                                                                     {"pos_product_size", "large"},
+                                                                     {"pos_show_barcode_products", true}})}}));
   qvtest::await(std::move(opening));
   qvtest::await(std::move(change));
   QList<SeenRequest> posts;

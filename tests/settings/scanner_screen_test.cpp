@@ -65,9 +65,8 @@ TEST_F(ScannerOnServer, TheToastSaysWhetherTheChoiceWasSynced) {
   ASSERT_TRUE(server->setFault("POST", "/api/settings", 500, 1));
   processEvents();
   tap(child<QWidget>(screen, "scanner_tile_ble"));
-  EXPECT_TRUE(waitUntil([&] {
-    return toastText() == ScannerSettingsScreenState::modeSavedMessage(ScannerInputMode::bleDirect, false);
-  }));
+  EXPECT_TRUE(waitUntil(
+      [&] { return toastText() == ScannerSettingsScreenState::modeSavedMessage(ScannerInputMode::bleDirect, false); }));
   EXPECT_EQ(mode(), ScannerInputMode::bleDirect) << "the mode stays chosen on the device";
   EXPECT_EQ(serverConfig().value("scanner_input_mode").toString(), "hid_keyboard");
 }
@@ -84,9 +83,10 @@ TEST_F(ScannerOnServer, TheCashierSyncsTheScannerPatch) {
   // Other keys stay the owner's or need "settings".
   const QString cashier = server->login(qvtest::LocalServer::cashierEmail(), server->passwords().cashier);
   EXPECT_EQ(server->post("/api/settings", QJsonObject{{"vat", 0}}, cashier, demo).status, 403);
-  EXPECT_EQ(server->post("/api/settings", QJsonObject{{"scanner_input_mode", "ble_direct"}, {"name", "x"}}, cashier, demo)
-                .status,
-            403);
+  EXPECT_EQ(
+      server->post("/api/settings", QJsonObject{{"scanner_input_mode", "ble_direct"}, {"name", "x"}}, cashier, demo)
+          .status,
+      403);
 }
 
 TEST_F(ScannerOnServer, WhatEachModeShows) {
@@ -136,8 +136,10 @@ TEST_F(ScannerOnServer, WithoutAChoiceTheKeyboardModeIsTheDefaultAndTheRecommend
     for (QLabel* l : child<QWidget>(screen, tile)->findChildren<QLabel*>()) texts << l->text();
     return texts;
   };
-  EXPECT_TRUE(titles("scanner_tile_hid").contains("Keyboard HID Mode (แนะนำ)")) << titles("scanner_tile_hid").join("|").toStdString();
-  EXPECT_TRUE(titles("scanner_tile_ble").contains("BLE Direct Mode")) << titles("scanner_tile_ble").join("|").toStdString();
+  EXPECT_TRUE(titles("scanner_tile_hid").contains("Keyboard HID Mode (แนะนำ)"))
+      << titles("scanner_tile_hid").join("|").toStdString();
+  EXPECT_TRUE(titles("scanner_tile_ble").contains("BLE Direct Mode"))
+      << titles("scanner_tile_ble").join("|").toStdString();
   for (const QString& t : titles("scanner_tile_ble")) EXPECT_FALSE(t.contains("แนะนำ")) << t.toStdString();
 
   // The POS options page's scanner card says the same.

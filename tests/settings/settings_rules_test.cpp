@@ -39,7 +39,8 @@ TEST(SoundNames, ReadableNameOfEachKindOfChoice) {
       {"new-notification-066.mp3", std::nullopt, "Tonevale 066"},
       {"new-notification-062.mp3", std::nullopt, "Tonevale 062"},
       // An uploaded file of this program, whatever the case of its extension.
-      {"/home/u/Documents/notification_sounds/order_S.WAV", std::nullopt, PosOptionsSettingsScreenState::kUploadedSoundName},
+      {"/home/u/Documents/notification_sounds/order_S.WAV", std::nullopt,
+       PosOptionsSettingsScreenState::kUploadedSoundName},
       {"C:\\sounds\\order_S.mp3", std::nullopt, PosOptionsSettingsScreenState::kUploadedSoundName},
       {"/x/My Own Sound.mp3", std::nullopt, "My Own Sound"},
       {"/x/An Extremely Long Sound Name.ogg", std::nullopt, "An Extremely..."},
@@ -143,7 +144,10 @@ TEST_F(ScriptedAnswers, ThemeApplyNeedsASuccessStatusAndSuccessTrue) {
   const Case cases[] = {
       {200, {{"success", true}}, true, ThemeSelectionScreenState::kAppliedMessage},
       {500, {{"success", true}}, false, ThemeSelectionScreenState::kErrorPrefix + "Exception: Apply theme failed"},
-      {200, {{"success", false}, {"error", "busy"}}, false, ThemeSelectionScreenState::kErrorPrefix + "Exception: busy"},
+      {200,
+       {{"success", false}, {"error", "busy"}},
+       false,
+       ThemeSelectionScreenState::kErrorPrefix + "Exception: busy"},
   };
   for (const Case& c : cases) {
     server.on("/api/themes/apply", [c](const SeenRequest&) { return ScriptedReply::json(c.status, c.body); });

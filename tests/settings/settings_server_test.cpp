@@ -61,7 +61,6 @@ class SettingsOnServer : public OwnerOnServerTest {
     ADD_FAILURE() << "no options line: " << out.toStdString();
     return {};
   }
-
 };
 
 TEST_F(SettingsOnServer, OptionsPushedHereReachASecondDeviceOfTheSameStoreOnly) {

@@ -764,7 +764,10 @@ TEST_F(StoreSettingsOnServer, BackWithChangesAsksAndEachAnswerDoesWhatItSays) {
   const Case cases[] = {
       {.what = "tap outside: stay", .answer = nullptr, .left = false, .savedOnServer = false},
       {.what = "discard: leave unsaved", .answer = "leave_discard", .left = true, .savedOnServer = false},
-      {.what = "save failing: stay with the changes", .answer = "leave_save", .left = false, .savedOnServer = false,
+      {.what = "save failing: stay with the changes",
+       .answer = "leave_save",
+       .left = false,
+       .savedOnServer = false,
        .saveFails = true},
       {.what = "save: saved, then leave", .answer = "leave_save", .left = true, .savedOnServer = true},
   };

@@ -189,13 +189,16 @@ TEST_F(ThemesOnServer, TheThemePermissionOpensThePageAndChangesTheTheme) {
     QStringList permissions;
     bool opens;
   } cases[] = {{"given the theme permission", email, "staff-pass-1234", {"theme"}, true},
-               {"a cashier without it", qvtest::LocalServer::cashierEmail(), server->passwords().cashier,
-                {"pos", "receipt_history", "kitchen"}, false}};
+               {"a cashier without it",
+                qvtest::LocalServer::cashierEmail(),
+                server->passwords().cashier,
+                {"pos", "receipt_history", "kitchen"},
+                false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     signInAs(c.email, c.password);
-    qv::CurrentAccess::setFromProfile(demo,
-                                      {{"email", c.email}, {"role", "cashier"}, {"permissions", QVariant(c.permissions)}});
+    qv::CurrentAccess::setFromProfile(
+        demo, {{"email", c.email}, {"role", "cashier"}, {"permissions", QVariant(c.permissions)}});
     nav->replaceAllNamed("/theme");
     settle();
     auto* screen = qobject_cast<ThemeSelectionScreen*>(nav->currentScreen());

@@ -624,17 +624,19 @@ TEST_F(AppTest, ARefusedRouteBringsBackTheFirstScreenInsteadOfASecondCopy) {
     const char* first;
   };
   const Case cases[] = {
-      {"a cashier of the POS", {{"role", "cashier"}, {"email", "mali@staff.zarvopos.app"}, {"permissions", QVariantList{"pos"}}},
+      {"a cashier of the POS",
+       {{"role", "cashier"}, {"email", "mali@staff.zarvopos.app"}, {"permissions", QVariantList{"pos"}}},
        "PosScreen"},
-      {"a staff member of the tables", {{"role", "staff"}, {"permissions", QVariantList{"table"}}},
+      {"a staff member of the tables",
+       {{"role", "staff"}, {"permissions", QVariantList{"table"}}},
        "TableManagementScreen"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.who);
     CurrentAccess::setFromProfile("b1", c.profile);
     // The first screen, as the start-up gate opens it.
-    const InitialScreen first = PermissionRouteHelper::chooseInitialScreen("b1", CurrentAccess::rule().permissions,
-                                                                           CurrentAccess::rule().role);
+    const InitialScreen first =
+        PermissionRouteHelper::chooseInitialScreen("b1", CurrentAccess::rule().permissions, CurrentAccess::rule().role);
     ASSERT_EQ(first.screen, c.first);
     nav()->replaceAll(buildScreen(first.screen, first.params), first.screen);
     settleTransition();

@@ -36,9 +36,9 @@ struct Size {
 const Size kSizes[] = {{1280, 720, "desktop"}, {800, 700, "tablet"}, {480, 800, "phone"}};
 
 // The routes of the drawer's screens.
-const char* const kRoutes[] = {"/pos",      "/kitchen", "/receipt_history", "/inventory", "/dashboard",
-                               "/menu_management", "/master_product", "/table", "/banner",
-                               "/discount", "/settings", "/theme", "/profile", "/staff"};
+const char* const kRoutes[] = {
+    "/pos",   "/kitchen", "/receipt_history", "/inventory", "/dashboard", "/menu_management", "/master_product",
+    "/table", "/banner",  "/discount",        "/settings",  "/theme",     "/profile",         "/staff"};
 
 const QStringList kThinBarPages{"/pos", "/menu_management", "/master_product", "/table"};
 
@@ -114,7 +114,9 @@ class Screens : public AppAgainstServerTest {
     return nullptr;
   }
   // The page's way out: its header's tile or its own button.
-  QWidget* wayOut() const { return visible({"page_header_icon", "way_out", "history-drawer", "profile_back", "hub_menu"}); }
+  QWidget* wayOut() const {
+    return visible({"page_header_icon", "way_out", "history-drawer", "profile_back", "hub_menu"});
+  }
   static void tap(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     processEvents();

@@ -515,8 +515,9 @@ void saveTableBill(const QString& brand, const QString& id, bool backendListed, 
   qv::tables::OrderSave save;
   save.orderRow = {{"id", id},        {"brand_id", brand}, {"table_label", "A1"}, {"status", "pending"},
                    {"type", "table"}, {"total_price", 45}, {"created_at", now},   {"updated_at", now}};
-  QVariantMap line{{"id", id + "-line"}, {"product_id", "p1"}, {"product_name", "เอสเพรสโซ่"}, {"quantity", 1},
-                   {"price", 45},        {"status", lineStatus}, {"created_at", now}};
+  QVariantMap line{{"id", id + "-line"}, {"product_id", "p1"}, {"product_name", "เอสเพรสโซ่"},
+                   {"quantity", 1},      {"price", 45},        {"status", lineStatus},
+                   {"created_at", now}};
   if (addedHere) line.insert("is_local", true);
   save.itemRows = {qv::tables::autoSaveItemRow(line, id, now, qv::cart::newUuid)};
   save.backendHolds = backendListed;

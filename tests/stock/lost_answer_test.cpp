@@ -97,9 +97,12 @@ class ProductGoodsIn : public GoodsIn {
       return sure != nullptr;
     }));
     sure->click();
-    ASSERT_TRUE(qvtest::waitUntil([&] { return screen_->state()->drafts.isEmpty() || 
-                                               qv::read::text(screen_->state()->drafts.first().value("id")) != id; },
-                                  20000));
+    ASSERT_TRUE(qvtest::waitUntil(
+        [&] {
+          return screen_->state()->drafts.isEmpty() ||
+                 qv::read::text(screen_->state()->drafts.first().value("id")) != id;
+        },
+        20000));
   }
   void confirm() override {
     const int before = screen_->state()->submitsFinished();
@@ -112,14 +115,16 @@ class ProductGoodsIn : public GoodsIn {
     const auto r = server_.request("GET", "/api/stock/list?brand_id=" + LocalServer::demoBrandId(), {}, {},
                                    LocalServer::demoBrandId(), {{"x-pos-token", token_.toUtf8()}});
     for (const QJsonValue& v : r.json.value("data").toArray())
-      if (v.toObject().value("sku").toString() == kSkus[item]) return double(v.toObject().value("quantity").toInteger());
+      if (v.toObject().value("sku").toString() == kSkus[item])
+        return double(v.toObject().value("quantity").toInteger());
     return -1e9;
   }
   QString path() const override { return "/api/stock/receive"; }
   QWidget* waitingPanel() override { return screen_->waitingPanel(); }
   QString waitingText() override { return screen_->waitingLines()->text(); }
   QString itemName(int item) override {
-    return server_.scalar("SELECT name FROM products WHERE sku = ? AND brand_id = ?", {kSkus[item], LocalServer::demoBrandId()})
+    return server_
+        .scalar("SELECT name FROM products WHERE sku = ? AND brand_id = ?", {kSkus[item], LocalServer::demoBrandId()})
         .toString();
   }
   qsizetype lines() override { return screen_->state()->drafts.size(); }
@@ -129,7 +134,9 @@ class ProductGoodsIn : public GoodsIn {
 
  private:
   QString barcode(int item) const {
-    return server_.scalar("SELECT barcode FROM products WHERE sku = ? AND brand_id = ?", {kSkus[item], LocalServer::demoBrandId()})
+    return server_
+        .scalar("SELECT barcode FROM products WHERE sku = ? AND brand_id = ?",
+                {kSkus[item], LocalServer::demoBrandId()})
         .toString();
   }
   static inline const QString kSkus[2] = {"BEV-003", "SNK-005"};
@@ -173,8 +180,9 @@ class IngredientGoodsIn : public GoodsIn {
     ASSERT_TRUE(qvtest::waitUntil([&] { return !screen_->state()->isSubmitting; }, 60000));
   }
   double stockOf(int item) override {
-    return server_.scalar("SELECT quantity_on_hand FROM ingredients WHERE brand_id = ? AND name = ? AND deleted_at IS NULL",
-                          {LocalServer::demoBrandId(), kNames[item]})
+    return server_
+        .scalar("SELECT quantity_on_hand FROM ingredients WHERE brand_id = ? AND name = ? AND deleted_at IS NULL",
+                {LocalServer::demoBrandId(), kNames[item]})
         .toDouble();
   }
   QString path() const override { return "/api/ingredients"; }
@@ -228,16 +236,20 @@ TEST_F(LostAnswerRoads, EachBatchIsBookedOnceAndNothingIsHidden) {
   const Road roads[] = {
       {"unchanged", [](GoodsIn&, QWidget*) {}, 0, 2, 0},
       // One more of the first item and a second item: both wait for the next confirm.
-      {"edited", [](GoodsIn& g, QWidget*) {
+      {"edited",
+       [](GoodsIn& g, QWidget*) {
          g.add(0, 1);
          g.add(1, 3);
-       }, 2, 3, 3},
+       },
+       2, 3, 3},
       // Removing the line does not take back what the server may have booked.
       {"removed", [](GoodsIn& g, QWidget*) { g.removeFirst(); }, 0, 2, 0},
-      {"reopened", [](GoodsIn& g, QWidget* w) {
+      {"reopened",
+       [](GoodsIn& g, QWidget* w) {
          g.close();
          g.open(w);
-       }, 0, 2, 0},
+       },
+       0, 2, 0},
   };
   for (const bool products : {true, false}) {
     for (const Road& road : roads) {

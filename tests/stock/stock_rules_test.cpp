@@ -25,10 +25,10 @@ TEST(StockRules, CountsStatusesAndFigures) {
     qint64 count;
     StockStatus status;
   };
-  const Case cases[] = {{6, 6, StockStatus::Normal},       {5, 5, StockStatus::Low},     {1, 1, StockStatus::Low},
-                        {0, 0, StockStatus::Out},          {-3, -3, StockStatus::Out},   {"5.0", 5, StockStatus::Low},
-                        {5.0, 5, StockStatus::Low},        {"7.9", 7, StockStatus::Normal}, {-2.7, -2, StockStatus::Out},
-                        {"abc", 0, StockStatus::Out},      {QVariant(), 0, StockStatus::Out}};
+  const Case cases[] = {{6, 6, StockStatus::Normal},  {5, 5, StockStatus::Low},         {1, 1, StockStatus::Low},
+                        {0, 0, StockStatus::Out},     {-3, -3, StockStatus::Out},       {"5.0", 5, StockStatus::Low},
+                        {5.0, 5, StockStatus::Low},   {"7.9", 7, StockStatus::Normal},  {-2.7, -2, StockStatus::Out},
+                        {"abc", 0, StockStatus::Out}, {QVariant(), 0, StockStatus::Out}};
   for (const Case& c : cases) {
     EXPECT_EQ(wholeCount(c.quantity), c.count) << c.quantity.toString().toStdString();
     EXPECT_EQ(statusOf(wholeCount(c.quantity)), c.status) << c.quantity.toString().toStdString();
@@ -67,9 +67,11 @@ TEST(StockRules, MoneyTimeAndSignedTexts) {
   EXPECT_EQ(formatTime("not a time"), "-");
   const QDateTime at(QDate(2025, 3, 7), QTime(2, 5), Qt::UTC);
   const QDateTime local = at.toLocalTime();
-  EXPECT_EQ(formatTime("2025-03-07T02:05:00Z"),
-            QStringLiteral("%1/%2/%3 %4").arg(local.date().day()).arg(local.date().month()).arg(local.date().year())
-                .arg(local.time().toString("HH:mm")));
+  EXPECT_EQ(formatTime("2025-03-07T02:05:00Z"), QStringLiteral("%1/%2/%3 %4")
+                                                    .arg(local.date().day())
+                                                    .arg(local.date().month())
+                                                    .arg(local.date().year())
+                                                    .arg(local.time().toString("HH:mm")));
   EXPECT_EQ(signedText(4), "+4");
   EXPECT_EQ(signedText(-3), "-3");
   EXPECT_EQ(signedText(0), "0");
@@ -113,10 +115,12 @@ TEST(StockRules, PictureAddresses) {
 }
 
 TEST(StockRules, HistoryNetPieces) {
-  const QVariantMap even{{"stock_logs", QVariantList{QVariantMap{{"change_amount", 3}}, QVariantMap{{"change_amount", -3}}}}};
+  const QVariantMap even{
+      {"stock_logs", QVariantList{QVariantMap{{"change_amount", 3}}, QVariantMap{{"change_amount", -3}}}}};
   EXPECT_EQ(netPieces(even), 0);
-  const QVariantMap cut{{"stock_logs", QVariantList{QVariantMap{{"change_amount", 2.7}}, QVariantMap{{"change_amount", -2.7}},
-                                                    QVariantMap{{"change_amount", -1}}}}};
+  const QVariantMap cut{
+      {"stock_logs", QVariantList{QVariantMap{{"change_amount", 2.7}}, QVariantMap{{"change_amount", -2.7}},
+                                  QVariantMap{{"change_amount", -1}}}}};
   EXPECT_EQ(netPieces(cut), -1);
   EXPECT_EQ(netPieces({}), 0);
 }
@@ -143,7 +147,8 @@ class StockDrafts : public ::testing::Test {
   static QList<QVariantMap> drafts(StockKind k) { return qvtest::await(StockDraftStore::loadDrafts(k)); }
   static qint64 qtyOf(StockKind k, const QString& productId, const QString& type = {}) {
     for (const QVariantMap& d : drafts(k))
-      if (d.value("product_id") == productId && (type.isEmpty() || d.value("type") == type)) return d.value("qty").toLongLong();
+      if (d.value("product_id") == productId && (type.isEmpty() || d.value("type") == type))
+        return d.value("qty").toLongLong();
     return 0;
   }
 };
@@ -154,8 +159,7 @@ TEST_F(StockDrafts, GoodsInMerges) {
     qint64 qty;
     qint64 after;  // the product's draft, 0: none
   };
-  const Step steps[] = {{"a", 1, 1}, {"a", 1, 2},  {"b", 3, 3}, {"b", -5, 0},
-                        {"c", -1, 0}, {"d", 5, 5}, {"d", -2, 3}};
+  const Step steps[] = {{"a", 1, 1}, {"a", 1, 2}, {"b", 3, 3}, {"b", -5, 0}, {"c", -1, 0}, {"d", 5, 5}, {"d", -2, 3}};
   for (const Step& s : steps) {
     qvtest::await(StockDraftStore::saveToDraft(product(s.product), s.qty));
     EXPECT_EQ(qtyOf(StockKind::Receive, s.product), s.after) << s.product << " " << s.qty;
@@ -203,7 +207,8 @@ TEST_F(StockDrafts, ABookedBatchTakesOffExactlyWhatItSent) {
   // While it waits: a is raised, b removed, c added.
   qvtest::await(StockDraftStore::saveToDraft(product("a"), 3));
   for (const QVariantMap& d : drafts(StockKind::Receive))
-    if (d.value("product_id") == "b") qvtest::await(StockDraftStore::removeDraft(StockKind::Receive, d.value("id").toString()));
+    if (d.value("product_id") == "b")
+      qvtest::await(StockDraftStore::removeDraft(StockKind::Receive, d.value("id").toString()));
   qvtest::await(StockDraftStore::saveToDraft(product("c"), 4));
   // A retry gets the same batch, not the drafts as they are now.
   const auto again = qvtest::await(StockDraftStore::freeze(StockKind::Receive, "key-2", body));

@@ -63,7 +63,8 @@ QString toastNow() {
 // answers the quantity dialog with qty.
 bool scanInto(QWidget* window, const QString& code, const QString& qty) {
   if (!qvtest::waitUntil([] {
-        return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String("stock_search");
+        return QApplication::focusWidget() &&
+               QApplication::focusWidget()->objectName() == QLatin1String("stock_search");
       }))
     return false;
   QWidget* focused = QApplication::focusWidget();
@@ -134,18 +135,20 @@ class StockScreens : public qvtest::OwnerOnServerTest {
     return screen;
   }
   QString barcodeOf(const QString& sku) const {
-    return server->scalar("SELECT barcode FROM products WHERE sku = ? AND brand_id = ?", {sku, LocalServer::demoBrandId()})
+    return server
+        ->scalar("SELECT barcode FROM products WHERE sku = ? AND brand_id = ?", {sku, LocalServer::demoBrandId()})
         .toString();
   }
   qint64 stockOf(const QString& sku) const {
-    const auto r = server->request("GET", "/api/stock/list?brand_id=" + LocalServer::demoBrandId(), {}, {}, LocalServer::demoBrandId(),
-                                   {{"x-pos-token", token.toUtf8()}});
+    const auto r = server->request("GET", "/api/stock/list?brand_id=" + LocalServer::demoBrandId(), {}, {},
+                                   LocalServer::demoBrandId(), {{"x-pos-token", token.toUtf8()}});
     for (const QJsonValue& v : r.json.value("data").toArray())
       if (v.toObject().value("sku").toString() == sku) return v.toObject().value("quantity").toInteger();
     return -1000;
   }
   bool submitted(StockDraftScreen* s, int before) {
-    return qvtest::waitUntil([&] { return s->state()->submitsFinished() > before && !s->state()->isSubmitting; }, 30000);
+    return qvtest::waitUntil([&] { return s->state()->submitsFinished() > before && !s->state()->isSubmitting; },
+                             30000);
   }
   QWidget window;
 };
@@ -159,8 +162,9 @@ TEST_F(StockScreens, DraftsSurviveAKilledProgramAndABatchIsBookedOnce) {
     before << stockOf(s);
   }
   const auto receipts = [&] {
-    return server->scalar("SELECT COUNT(*) FROM stock_transactions WHERE brand_id = ? AND kind = 'receive'",
-                          {LocalServer::demoBrandId()})
+    return server
+        ->scalar("SELECT COUNT(*) FROM stock_transactions WHERE brand_id = ? AND kind = 'receive'",
+                 {LocalServer::demoBrandId()})
         .toLongLong();
   };
   const qint64 receiptsBefore = receipts();
@@ -174,11 +178,14 @@ TEST_F(StockScreens, DraftsSurviveAKilledProgramAndABatchIsBookedOnce) {
               {"--gtest_filter=StockRestartChild.*", "--gtest_also_run_disabled_tests"});
   ASSERT_TRUE(child.waitForStarted());
   QByteArray out;
-  ASSERT_TRUE(qvtest::waitUntil([&] {
-    out += child.readAllStandardOutput();
-    return out.contains("drafts written") || child.state() == QProcess::NotRunning;
-  }, 60000));
-  ASSERT_TRUE(out.contains("drafts written")) << out.toStdString() << "\n"  << child.readAllStandardError().toStdString();
+  ASSERT_TRUE(qvtest::waitUntil(
+      [&] {
+        out += child.readAllStandardOutput();
+        return out.contains("drafts written") || child.state() == QProcess::NotRunning;
+      },
+      60000));
+  ASSERT_TRUE(out.contains("drafts written")) << out.toStdString() << "\n"
+                                              << child.readAllStandardError().toStdString();
   child.kill();
   child.waitForFinished();
 
@@ -294,7 +301,8 @@ TEST_F(StockScreens, AdjustmentsWasteAndCorrectOnTheServer) {
   // A code nobody has: the warning, the field cleared and focused.
   QTest::keyClicks(screen->searchField(), "0000000000000");
   QTest::keyClick(screen->searchField(), Qt::Key_Return);
-  ASSERT_TRUE(qvtest::waitUntil([&] { return toastNow() == StockDraftState::kAdjustNotFound + "0000000000000"; }, 20000));
+  ASSERT_TRUE(
+      qvtest::waitUntil([&] { return toastNow() == StockDraftState::kAdjustNotFound + "0000000000000"; }, 20000));
   EXPECT_TRUE(screen->searchField()->text().isEmpty());
   delete screen;
 }
@@ -357,7 +365,8 @@ TEST_F(StockScreens, GoodsInQuantityDialog) {
     return qstrcmp(part, "draft_qty") == 0 ? c->quantityText() : c->positionText();
   };
   ASSERT_TRUE(scanInto(&window, barcodeOf("BEV-009"), "2"));
-  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.value(0).value("qty").toLongLong() == 7; }, 20000));
+  ASSERT_TRUE(
+      qvtest::waitUntil([&] { return screen->state()->drafts.value(0).value("qty").toLongLong() == 7; }, 20000));
   qvtest::processEvents();
   ASSERT_EQ(screen->draftCards().size(), 1);
   EXPECT_EQ(cardText(screen->draftCards()[0], "draft_qty"), QStringLiteral("+7 ชิ้น"));
@@ -414,7 +423,8 @@ TEST_F(StockScreens, FastScansWhileTheQuantityIsAsked) {
   const QString carton = barcodeOf("HOM-002"), other = barcodeOf("SNK-004");
   const auto asked = [&](StockEntryDialog& entry) {
     return qvtest::waitUntil(
-        [&] { return (entry = openStockEntry(&window)).quantity && QApplication::focusWidget() == entry.quantity; }, 20000);
+        [&] { return (entry = openStockEntry(&window)).quantity && QApplication::focusWidget() == entry.quantity; },
+        20000);
   };
   scanFast(carton);
   StockEntryDialog entry;
@@ -431,11 +441,14 @@ TEST_F(StockScreens, FastScansWhileTheQuantityIsAsked) {
   EXPECT_EQ(entry.quantity->text(), "10");
   QTest::keyClick(entry.quantity, Qt::Key_Return);
   // The unknown code is said so, and the next one is asked.
-  ASSERT_TRUE(qvtest::waitUntil([&] { return toastNow() == StockDraftState::kReceiveNotFound + "9990000000017"; }, 20000));
-  ASSERT_TRUE(qvtest::waitUntil([&] {
-    entry = openStockEntry(&window);
-    return entry.content && entry.content->findChild<QLabel*>("stock_entry_code")->text().endsWith(other);
-  }, 20000));
+  ASSERT_TRUE(
+      qvtest::waitUntil([&] { return toastNow() == StockDraftState::kReceiveNotFound + "9990000000017"; }, 20000));
+  ASSERT_TRUE(qvtest::waitUntil(
+      [&] {
+        entry = openStockEntry(&window);
+        return entry.content && entry.content->findChild<QLabel*>("stock_entry_code")->text().endsWith(other);
+      },
+      20000));
   ASSERT_TRUE(asked(entry));
   EXPECT_EQ(entry.quantity->text(), "1");
   entry.quantity->selectAll();
@@ -443,7 +456,8 @@ TEST_F(StockScreens, FastScansWhileTheQuantityIsAsked) {
   QTest::keyClick(entry.quantity, Qt::Key_Return);
   ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->drafts.size() == 2; }, 20000));
   QHash<QString, qint64> qty;
-  for (const QVariantMap& d : screen->state()->drafts) qty.insert(d.value("barcode").toString(), d.value("qty").toLongLong());
+  for (const QVariantMap& d : screen->state()->drafts)
+    qty.insert(d.value("barcode").toString(), d.value("qty").toLongLong());
   EXPECT_EQ(qty.value(carton), 10);
   EXPECT_EQ(qty.value(other), 3);
   EXPECT_EQ(screen->queuedCodes(), 0);
@@ -534,9 +548,12 @@ TEST_F(StockScreens, BalanceChipsSearchAndOverviewSheet) {
 
 TEST_F(StockScreens, HistoryShowsTwentyMoreAtATime) {
   const auto count = [&] {
-    return server->scalar("SELECT COUNT(*) FROM stock_transactions WHERE brand_id = ?", {LocalServer::demoBrandId()}).toInt();
+    return server->scalar("SELECT COUNT(*) FROM stock_transactions WHERE brand_id = ?", {LocalServer::demoBrandId()})
+        .toInt();
   };
-  const QString id = server->scalar("SELECT id FROM products WHERE sku = 'BEV-010' AND brand_id = ?", {LocalServer::demoBrandId()}).toString();
+  const QString id =
+      server->scalar("SELECT id FROM products WHERE sku = 'BEV-010' AND brand_id = ?", {LocalServer::demoBrandId()})
+          .toString();
   ASSERT_LE(count(), 45);
   while (count() < 45) {
     const QJsonObject body{{"brand_id", LocalServer::demoBrandId()},
@@ -567,10 +584,11 @@ TEST_F(StockScreens, HistoryShowsTwentyMoreAtATime) {
   delete screen;
 
   // Cards of their own: +3 and -3 is STOCK IN +0; a line whose product is gone.
-  const QVariantMap even{{"note", ""},
-                         {"created_at", "2026-12-01T03:04:00Z"},
-                         {"stock_logs", QVariantList{QVariantMap{{"change_amount", 3}, {"product_master", QVariantMap{{"name", "ก"}}}},
-                                                     QVariantMap{{"change_amount", -3}}}}};
+  const QVariantMap even{
+      {"note", ""},
+      {"created_at", "2026-12-01T03:04:00Z"},
+      {"stock_logs", QVariantList{QVariantMap{{"change_amount", 3}, {"product_master", QVariantMap{{"name", "ก"}}}},
+                                  QVariantMap{{"change_amount", -3}}}}};
   TransactionCard card(even, {});
   EXPECT_EQ(card.directionText(), "STOCK IN");
   EXPECT_EQ(card.netText(), QStringLiteral("+0 ชิ้น"));
@@ -599,7 +617,8 @@ class StockHistoryLimit : public qvtest::OwnerOnServerTest {
 
 TEST_F(StockHistoryLimit, TheNewestThousandAreSaidToBeAll) {
   const QString id =
-      server->scalar("SELECT id FROM products WHERE sku = 'BEV-010' AND brand_id = ?", {LocalServer::demoBrandId()}).toString();
+      server->scalar("SELECT id FROM products WHERE sku = 'BEV-010' AND brand_id = ?", {LocalServer::demoBrandId()})
+          .toString();
   const QJsonObject body{{"brand_id", LocalServer::demoBrandId()},
                          {"items", QJsonArray{QJsonObject{{"product_id", id}, {"qty", 1}}}}};
   for (int i = 0; i <= StockImportHistoryScreenState::kServerMax; ++i)

@@ -59,10 +59,11 @@ TEST_F(StockPathsOnServer, AReceiveAndAnAdjustBookTheStockThatMasterProductsRepo
                                                        QJsonObject{{"product_id", cola}, {"qty", 3}}}}});
   ASSERT_EQ(r.status, 200) << r.body.toStdString();
   EXPECT_TRUE(r.json.value("success").toBool());
-  const auto a = post("adjust", {{"brandId", brand()},
-                                 {"refNo", "ADJ-1"},
-                                 {"items", QJsonArray{QJsonObject{{"product_id", water}, {"qty", -2}, {"type", "WASTE"}},
-                                                      QJsonObject{{"product_id", cola}, {"qty", 1}, {"type", "CORRECTION"}}}}});
+  const auto a =
+      post("adjust", {{"brandId", brand()},
+                      {"refNo", "ADJ-1"},
+                      {"items", QJsonArray{QJsonObject{{"product_id", water}, {"qty", -2}, {"type", "WASTE"}},
+                                           QJsonObject{{"product_id", cola}, {"qty", 1}, {"type", "CORRECTION"}}}}});
   ASSERT_EQ(a.status, 200) << a.body.toStdString();
   EXPECT_EQ(stockOf(water), w0 + 10);
   EXPECT_EQ(stockOf(cola), c0 + 4);
@@ -91,7 +92,9 @@ TEST_F(StockPathsOnServer, AReceiveAndAnAdjustBookTheStockThatMasterProductsRepo
 TEST_F(StockPathsOnServer, ARepeatedKeyIsBookedOnceAndAnsweredWithTheFirstAnswer) {
   const QString id = product("SNK-002");
   const qint64 before = stockOf(id), txs = transactions();
-  const QJsonObject body{{"brand_id", brand()}, {"ref_no", ""}, {"note", "x"},
+  const QJsonObject body{{"brand_id", brand()},
+                         {"ref_no", ""},
+                         {"note", "x"},
                          {"items", QJsonArray{QJsonObject{{"product_id", id}, {"qty", 5}}}}};
   const auto first = post("receive", body, "key-once-1");
   ASSERT_EQ(first.status, 200) << first.body.toStdString();
@@ -104,8 +107,12 @@ TEST_F(StockPathsOnServer, ARepeatedKeyIsBookedOnceAndAnsweredWithTheFirstAnswer
   QJsonObject other = body;
   other.insert("ref_no", "changed");
   EXPECT_EQ(post("receive", other, "key-once-1").status, 409);
-  EXPECT_EQ(post("adjust", {{"brandId", brand()}, {"items", QJsonArray{QJsonObject{{"product_id", id}, {"qty", -1}, {"type", "WASTE"}}}}},
-                 "key-once-1").status, 409);
+  EXPECT_EQ(post("adjust",
+                 {{"brandId", brand()},
+                  {"items", QJsonArray{QJsonObject{{"product_id", id}, {"qty", -1}, {"type", "WASTE"}}}}},
+                 "key-once-1")
+                .status,
+            409);
   EXPECT_EQ(stockOf(id), before + 5);
 }
 
@@ -113,9 +120,13 @@ TEST_F(StockPathsOnServer, SubmitsOutsideTheirBoundsAreRefusedNamingTheField) {
   const QString id = product("HOM-001");
   QJsonArray many;
   for (int i = 0; i < 501; ++i) many.append(QJsonObject{{"product_id", id}, {"qty", 1}});
-  const QString foreign = server->scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {LocalServer::otherBrandId()}).toString();
+  const QString foreign =
+      server->scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {LocalServer::otherBrandId()}).toString();
   const QString menuItem =
-      server->scalar("SELECT id FROM products WHERE brand_id = ? AND COALESCE(item_type, '') <> 'retail' LIMIT 1", {brand()}).toString();
+      server
+          ->scalar("SELECT id FROM products WHERE brand_id = ? AND COALESCE(item_type, '') <> 'retail' LIMIT 1",
+                   {brand()})
+          .toString();
   const auto line = [&](const QJsonValue& qty, const QString& type = {}, const QString& pid = {}) {
     QJsonObject o{{"product_id", pid.isEmpty() ? id : pid}, {"qty", qty}};
     if (!type.isEmpty()) o.insert("type", type);
@@ -183,8 +194,10 @@ TEST_F(StockPathsOnServer, TheSeededMonthHasLowAndEmptyGoodsAndItsTransactions) 
   int low = 0, out = 0;
   for (const QJsonValue& v : rows) {
     const qint64 q = v.toObject().value("quantity").toInteger();
-    if (q <= 0) ++out;
-    else if (q <= 5) ++low;
+    if (q <= 0)
+      ++out;
+    else if (q <= 5)
+      ++low;
   }
   EXPECT_GE(low, 3);
   EXPECT_GE(out, 2);
@@ -200,7 +213,8 @@ TEST_F(StockPathsOnServer, TheSeededMonthHasLowAndEmptyGoodsAndItsTransactions) 
   const QJsonArray txs = history.json.value("data").toArray();
   EXPECT_GE(txs.size(), 10);
   // The newest first, over the last month.
-  EXPECT_GE(txs.first().toObject().value("created_at").toString(), txs.last().toObject().value("created_at").toString());
+  EXPECT_GE(txs.first().toObject().value("created_at").toString(),
+            txs.last().toObject().value("created_at").toString());
   EXPECT_GE(QDateTime::fromString(txs.last().toObject().value("created_at").toString(), Qt::ISODateWithMs),
             QDateTime::currentDateTimeUtc().addDays(-31));
   // Running the seed again writes nothing more.

@@ -261,7 +261,8 @@ bool LocalServer::setLimits(const QStringList& pairs) {
 }
 
 bool LocalServer::setDashboardHold(int n, int ms) {
-  return d->runAdmin({QStringLiteral("admin"), QStringLiteral("dashboard-hold"), QString::number(n), QString::number(ms)});
+  return d->runAdmin(
+      {QStringLiteral("admin"), QStringLiteral("dashboard-hold"), QString::number(n), QString::number(ms)});
 }
 
 bool LocalServer::setTokenLifetime(int seconds) {

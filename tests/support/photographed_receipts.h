@@ -52,11 +52,11 @@ struct CameraLook {
   QColor paper = Qt::white;  // the paper's tint in the light
   QColor ink = QColor(30, 30, 40);
   double lightFrom = 1, lightTo = 1;  // brightness at the top left and the bottom right
-  double blurPx = 0;         // soft focus: the Gaussian's sigma in pixels of the photograph
-  double noise = 0;          // sensor noise, standard deviation in grey levels
+  double blurPx = 0;                  // soft focus: the Gaussian's sigma in pixels of the photograph
+  double noise = 0;                   // sensor noise, standard deviation in grey levels
   int jpegQuality = 80;
-  double table = 0;          // the table around the paper, as a share of the frame
-  QString fontFile;          // a bundled TTF
+  double table = 0;  // the table around the paper, as a share of the frame
+  QString fontFile;  // a bundled TTF
 };
 
 struct PhotographedReceipt {
@@ -161,8 +161,8 @@ inline QImage photograph(const PhotographedReceipt& r) {
     // the frame's centre.
     const double inset = pw * k.perspective / 2;
     QPolygonF quad;
-    quad << QPointF(border + inset, border) << QPointF(border + pw - inset, border)
-         << QPointF(border + pw, border + ph) << QPointF(border, border + ph);
+    quad << QPointF(border + inset, border) << QPointF(border + pw - inset, border) << QPointF(border + pw, border + ph)
+         << QPointF(border, border + ph);
     QTransform turn;
     turn.translate(frame.width() / 2.0, frame.height() / 2.0);
     turn.rotate(k.rotationDeg);
@@ -254,7 +254,9 @@ inline QList<PrintedLine> itemLines(const QList<Buy>& buys, Style style, bool de
                                QStringLiteral(" x ") + up,
                            total};
         break;
-      case Style::QtyFirst: out << PrintedLine{quantity(b.quantity) + QStringLiteral(" x ") + b.ingredient, total}; break;
+      case Style::QtyFirst:
+        out << PrintedLine{quantity(b.quantity) + QStringLiteral(" x ") + b.ingredient, total};
+        break;
       case Style::Weighed: out << PrintedLine{b.ingredient + ' ' + quantity(b.quantity), total}; break;
       case Style::Columns: out << PrintedLine{b.ingredient, total, qu, up}; break;
     }
@@ -281,11 +283,11 @@ inline PrintedLine divider(int n = 32) { return {QString(n, QLatin1Char('-')), {
 // The ingredient names the set's receipts buy, for a shop to match them
 // against (with others of its own).
 inline QStringList photographedReceiptIngredients() {
-  return {"หมูสับ",   "อกไก่",   "กุ้งสด",    "ไข่ไก่",      "กระเทียม",  "พริกขี้หนู",   "นมสด",      "น้ำตาลทราย",
-          "ใบกะเพรา", "ข้าวหอมมะลิ", "เส้นจันทน์", "แป้งสาลี",    "เนยสด",    "นมข้นหวาน", "วิปปิ้งครีม", "ผงโกโก้",
-          "ผงชาไทย",  "ผักบุ้ง",    "กะหล่ำปลี",  "มะนาว",      "หอมแดง",   "ปลาทู",     "ต้นหอม",    "ผักชี",
-          "แตงกวา",   "มะเขือเทศ", "น้ำมันพืช",  "น้ำปลา",      "ซีอิ๊วขาว",  "เนื้อปูก้อน", "ปลาหมึก",    "หมูสามชั้น",
-          "Chicken Breast", "Fresh Milk", "Butter", "Cheddar Cheese", "Bacon", "Tomato Sauce"};
+  return {"หมูสับ",           "อกไก่",       "กุ้งสด",    "ไข่ไก่",           "กระเทียม", "พริกขี้หนู",      "นมสด",    "น้ำตาลทราย",
+          "ใบกะเพรา",       "ข้าวหอมมะลิ",  "เส้นจันทน์", "แป้งสาลี",         "เนยสด",   "นมข้นหวาน",    "วิปปิ้งครีม", "ผงโกโก้",
+          "ผงชาไทย",        "ผักบุ้ง",       "กะหล่ำปลี", "มะนาว",          "หอมแดง",  "ปลาทู",        "ต้นหอม",   "ผักชี",
+          "แตงกวา",         "มะเขือเทศ",   "น้ำมันพืช",  "น้ำปลา",          "ซีอิ๊วขาว",  "เนื้อปูก้อน",     "ปลาหมึก",  "หมูสามชั้น",
+          "Chicken Breast", "Fresh Milk", "Butter",  "Cheddar Cheese", "Bacon",   "Tomato Sauce"};
 }
 
 // Ten receipts of Thai suppliers and an English invoice, in seven ways of
@@ -305,135 +307,161 @@ inline QList<PhotographedReceipt> photographedReceipts(const QString& fontDir) {
   };
 
   {
-    const QList<Buy> b{{"หมูสับ", 2, "kg", 120}, {"อกไก่", 2, "kg", 95},       {"กุ้งสด", 1, "kg", 260},
-                       {"ไข่ไก่", 2, "แผง", 110}, {"กระเทียม", 1, "kg", 80},  {"พริกขี้หนู", 1, "kg", 60},
-                       {"นมสด", 2, "ขวด", 15},   {"น้ำตาลทราย", 1, "kg", 22.5}};
+    const QList<Buy> b{{"หมูสับ", 2, "kg", 120},  {"อกไก่", 2, "kg", 95},       {"กุ้งสด", 1, "kg", 260},
+                       {"ไข่ไก่", 2, "แผง", 110}, {"กระเทียม", 1, "kg", 80},    {"พริกขี้หนู", 1, "kg", 60},
+                       {"นมสด", 2, "ขวด", 15},  {"น้ำตาลทราย", 1, "kg", 22.5}};
     CameraLook k;
     k.dpi = 150, k.rotationDeg = 1.2, k.perspective = 0.04, k.paper = QColor(246, 238, 214);
     k.lightFrom = 1.0, k.lightTo = 0.62, k.blurPx = 1.0, k.noise = 6, k.jpegQuality = 70, k.fontFile = regular;
     add("makro_bangna",
-        {{"MAKRO สาขา บางนา", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"TAX ID 0105551234567", {}},
-         {"วันที่ 15/01/2567 10:32", {}}, divider()},
+        {{"MAKRO สาขา บางนา", {}},
+         {"ใบกำกับภาษีอย่างย่อ", {}},
+         {"TAX ID 0105551234567", {}},
+         {"วันที่ 15/01/2567 10:32", {}},
+         divider()},
         b, Style::QtyUnitPrice,
-        {divider(), {"ยอดสุทธิ", money(sum(b))}, {"เงินสด", "1,200.00"}, {"เงินทอน", money(1200 - sum(b))},
+        {divider(),
+         {"ยอดสุทธิ", money(sum(b))},
+         {"เงินสด", "1,200.00"},
+         {"เงินทอน", money(1200 - sum(b))},
          {"ขอบคุณที่ใช้บริการ", {}}},
         k);
   }
   {
-    const QList<Buy> b{{"ผักบุ้ง", 1, {}, 20}, {"กะหล่ำปลี", 1, {}, 35}, {"มะนาว", 1, {}, 45},
-                       {"หอมแดง", 1, {}, 60},  {"ต้นหอม", 1, {}, 15},     {"ผักชี", 1, {}, 25}};
+    const QList<Buy> b{{"ผักบุ้ง", 1, {}, 20},   {"กะหล่ำปลี", 1, {}, 35}, {"มะนาว", 1, {}, 45},
+                       {"หอมแดง", 1, {}, 60}, {"ต้นหอม", 1, {}, 15},   {"ผักชี", 1, {}, 25}};
     CameraLook k;
     k.dpi = 160, k.rotationDeg = -2.0, k.perspective = 0.05, k.paper = QColor(240, 236, 226);
     k.lightFrom = 0.7, k.lightTo = 1.0, k.blurPx = 0.8, k.noise = 7, k.jpegQuality = 65, k.fontFile = regular;
-    add("market_auntie",
-        {{"ร้านป้าแดง ผักสด", {}}, {"ตลาดสี่มุมเมือง", {}}, {"วันที่ 03/02/2567", {}}, divider()}, b,
+    add("market_auntie", {{"ร้านป้าแดง ผักสด", {}}, {"ตลาดสี่มุมเมือง", {}}, {"วันที่ 03/02/2567", {}}, divider()}, b,
         Style::NameTotal, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"ขอบคุณค่ะ", {}}}, k);
   }
   {
-    const QList<Buy> b{{"หมูสับ", 2.5, {}, 120}, {"หมูสามชั้น", 1.25, {}, 180}, {"ปลาทู", 1.5, {}, 110},
-                       {"ปลาหมึก", 0.75, {}, 240}, {"กุ้งสด", 1.2, {}, 260}};
+    const QList<Buy> b{{"หมูสับ", 2.5, {}, 120},
+                       {"หมูสามชั้น", 1.25, {}, 180},
+                       {"ปลาทู", 1.5, {}, 110},
+                       {"ปลาหมึก", 0.75, {}, 240},
+                       {"กุ้งสด", 1.2, {}, 260}};
     CameraLook k;
     k.dpi = 170, k.rotationDeg = 0.8, k.perspective = 0.03, k.paper = QColor(250, 246, 236);
     k.lightFrom = 0.95, k.lightTo = 0.6, k.blurPx = 1.0, k.noise = 5, k.jpegQuality = 75, k.fontFile = medium;
     add("butcher_weighed",
-        {{"เจ๊หมวย เนื้อสัตว์สด", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ MK-20240117", {}}, {"17/01/2567", {}},
-         divider()},
-        b, Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินสด", "1,500.00"}}, k);
+        {{"เจ๊หมวย เนื้อสัตว์สด", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ MK-20240117", {}}, {"17/01/2567", {}}, divider()}, b,
+        Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินสด", "1,500.00"}}, k);
   }
   {
-    const QList<Buy> b{{"นมสด", 2, {}, 45}, {"ไข่ไก่", 1, {}, 119}, {"น้ำปลา", 2, {}, 32},
-                       {"ซีอิ๊วขาว", 1, {}, 38}, {"แตงกวา", 3, {}, 12}};
+    const QList<Buy> b{
+        {"นมสด", 2, {}, 45}, {"ไข่ไก่", 1, {}, 119}, {"น้ำปลา", 2, {}, 32}, {"ซีอิ๊วขาว", 1, {}, 38}, {"แตงกวา", 3, {}, 12}};
     CameraLook k;
     k.dpi = 180, k.rotationDeg = -1.0, k.perspective = 0.06, k.paper = QColor(236, 240, 244);
     k.lightFrom = 1.0, k.lightTo = 0.7, k.blurPx = 0.8, k.noise = 8, k.jpegQuality = 60, k.fontFile = regular;
     k.table = 0.04;
     add("seven_eleven",
-        {{"7-Eleven สาขา ลาดพร้าว 71", {}}, {"TAX#0107542000011 (VAT Included)", {}}, {"POS#12 RCPT 004512", {}},
-         {"20/01/2024 08:15", {}}, divider()},
+        {{"7-Eleven สาขา ลาดพร้าว 71", {}},
+         {"TAX#0107542000011 (VAT Included)", {}},
+         {"POS#12 RCPT 004512", {}},
+         {"20/01/2024 08:15", {}},
+         divider()},
         b, Style::QtyFirst, {divider(), {"Total", money(sum(b))}, {"Cash", "500.00"}, {"Change", money(500 - sum(b))}},
         k);
   }
   {
-    const QList<Buy> b{{"กะหล่ำปลี", 2, {}, 25}, {"มะเขือเทศ", 3, {}, 18}, {"แตงกวา", 4, {}, 10},
-                       {"ต้นหอม", 2, {}, 15},   {"มะนาว", 10, {}, 4},     {"ผักชี", 1, {}, 20},
-                       {"หอมแดง", 2, {}, 55}};
+    const QList<Buy> b{{"กะหล่ำปลี", 2, {}, 25}, {"มะเขือเทศ", 3, {}, 18}, {"แตงกวา", 4, {}, 10}, {"ต้นหอม", 2, {}, 15},
+                       {"มะนาว", 10, {}, 4},   {"ผักชี", 1, {}, 20},      {"หอมแดง", 2, {}, 55}};
     CameraLook k;
     k.dpi = 150, k.rotationDeg = 2.5, k.perspective = 0.03, k.paper = QColor(244, 232, 206);
     k.lightFrom = 0.65, k.lightTo = 1.0, k.blurPx = 1.0, k.noise = 6, k.jpegQuality = 70, k.fontFile = regular;
     add("veg_wholesale",
-        {{"สมใจ ผักส่ง", {}}, {"ใบส่งของ/ใบเสร็จรับเงิน", {}}, {"บิลเลขที่ 2567/0311", {}}, {"วันที่ 11/03/2567", {}}, divider()}, b,
-        Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
+        {{"สมใจ ผักส่ง", {}}, {"ใบส่งของ/ใบเสร็จรับเงิน", {}}, {"บิลเลขที่ 2567/0311", {}}, {"วันที่ 11/03/2567", {}}, divider()},
+        b, Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
   }
   {
-    const QList<Buy> b{{"Chicken Breast", 3, "kg", 85}, {"Fresh Milk", 4, {}, 52},   {"Butter", 2, {}, 95},
-                       {"Cheddar Cheese", 1, {}, 189},  {"Bacon", 2, {}, 145},       {"Tomato Sauce", 3, {}, 39}};
+    const QList<Buy> b{{"Chicken Breast", 3, "kg", 85}, {"Fresh Milk", 4, {}, 52}, {"Butter", 2, {}, 95},
+                       {"Cheddar Cheese", 1, {}, 189},  {"Bacon", 2, {}, 145},     {"Tomato Sauce", 3, {}, 39}};
     CameraLook k;
     k.dpi = 200, k.paperWidthMm = 120, k.rotationDeg = -1.5, k.perspective = 0.05, k.paper = QColor(248, 248, 242);
     k.lightFrom = 1.0, k.lightTo = 0.66, k.blurPx = 1.2, k.noise = 5, k.jpegQuality = 70, k.fontFile = regular;
     add("villa_invoice",
-        {{"Villa Market Sukhumvit 33", {}}, {"TAX INVOICE", {}}, {"Invoice No: VM-884512", {}}, {"Date 22/01/2024", {}},
-         divider(48), {"Description", "Amount", "Qty", "Price"}},
+        {{"Villa Market Sukhumvit 33", {}},
+         {"TAX INVOICE", {}},
+         {"Invoice No: VM-884512", {}},
+         {"Date 22/01/2024", {}},
+         divider(48),
+         {"Description", "Amount", "Qty", "Price"}},
         b, Style::Columns,
         {divider(48), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}, {"Thank you", {}}}, k);
   }
   {
-    const QList<Buy> b{{"น้ำมันพืช", 2, "ขวด", 57}, {"แป้งสาลี", 2, "kg", 38}, {"น้ำตาลทราย", 5, "kg", 24},
-                       {"นมข้นหวาน", 6, {}, 26},   {"เนยสด", 1, "kg", 320}};
+    const QList<Buy> b{{"น้ำมันพืช", 2, "ขวด", 57},
+                       {"แป้งสาลี", 2, "kg", 38},
+                       {"น้ำตาลทราย", 5, "kg", 24},
+                       {"นมข้นหวาน", 6, {}, 26},
+                       {"เนยสด", 1, "kg", 320}};
     CameraLook k;
     k.dpi = 160, k.rotationDeg = 1.8, k.perspective = 0.04, k.paper = QColor(242, 240, 232);
     k.lightFrom = 0.9, k.lightTo = 0.6, k.blurPx = 0.8, k.noise = 7, k.jpegQuality = 65, k.fontFile = regular;
-    add("bakery_supply",
-        {{"ร้านเบเกอรี่ซัพพลาย", {}}, {"ใบเสร็จรับเงิน", {}}, {"วันที่ 05/02/2567", {}}, divider()}, b,
+    add("bakery_supply", {{"ร้านเบเกอรี่ซัพพลาย", {}}, {"ใบเสร็จรับเงิน", {}}, {"วันที่ 05/02/2567", {}}, divider()}, b,
         Style::QtyUnitPrice, {divider(), {"ยอดรวมทั้งสิ้น", money(sum(b), true)}, {"ขอบคุณ", {}}}, k, true);
   }
   {
-    const QList<Buy> b{{"ข้าวหอมมะลิ", 2, "ถุง", 245}, {"เส้นจันทน์", 3, "kg", 65}, {"ใบกะเพรา", 1, "kg", 90},
-                       {"พริกขี้หนู", 2, "kg", 75},    {"กระเทียม", 3, "kg", 78}};
+    const QList<Buy> b{{"ข้าวหอมมะลิ", 2, "ถุง", 245},
+                       {"เส้นจันทน์", 3, "kg", 65},
+                       {"ใบกะเพรา", 1, "kg", 90},
+                       {"พริกขี้หนู", 2, "kg", 75},
+                       {"กระเทียม", 3, "kg", 78}};
     CameraLook k;
     k.dpi = 190, k.paperWidthMm = 110, k.rotationDeg = -0.6, k.perspective = 0.05, k.paper = QColor(238, 242, 236);
     k.lightFrom = 0.62, k.lightTo = 1.0, k.blurPx = 1.2, k.noise = 6, k.jpegQuality = 60, k.fontFile = semibold;
     add("lotus_wholesale",
-        {{"Lotus's สาขา รามอินทรา", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"เลขประจำตัวผู้เสียภาษี 0105536017715", {}},
-         {"22/02/2024 14:05", {}}, divider(44)},
+        {{"Lotus's สาขา รามอินทรา", {}},
+         {"ใบกำกับภาษีอย่างย่อ", {}},
+         {"เลขประจำตัวผู้เสียภาษี 0105536017715", {}},
+         {"22/02/2024 14:05", {}},
+         divider(44)},
         b, Style::Columns, {divider(44), {"ยอดสุทธิ", money(sum(b))}, {"บัตรเครดิต", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"ผักบุ้ง", 1, {}, 18}, {"มะเขือเทศ", 1, {}, 35}, {"ไข่ไก่", 1, {}, 112},
-                       {"นมสด", 1, {}, 89},    {"ผงโกโก้", 1, {}, 155}, {"ผงชาไทย", 1, {}, 139}};
+                       {"นมสด", 1, {}, 89}, {"ผงโกโก้", 1, {}, 155},  {"ผงชาไทย", 1, {}, 139}};
     CameraLook k;
     k.dpi = 170, k.rotationDeg = 1.0, k.perspective = 0.06, k.paper = QColor(250, 244, 230);
     k.lightFrom = 1.0, k.lightTo = 0.58, k.blurPx = 1.0, k.noise = 8, k.jpegQuality = 62, k.fontFile = regular;
     k.table = 0.03;
     add("tops_vat",
-        {{"Tops Supermarket สาขา สีลม", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"TAX ID 0105556088141", {}},
-         {"08/03/2024 19:40", {}}, divider()},
+        {{"Tops Supermarket สาขา สีลม", {}},
+         {"ใบกำกับภาษีอย่างย่อ", {}},
+         {"TAX ID 0105556088141", {}},
+         {"08/03/2024 19:40", {}},
+         divider()},
         b, Style::NameTotalVat,
         {divider(), {"TOTAL", money(sum(b))}, {"พร้อมเพย์", money(sum(b))}, {"สมาชิก The1 คะแนน 5", {}}}, k);
   }
   {
-    const QList<Buy> b{{"วิปปิ้งครีม", 2, "ขวด", 165}, {"นมสด", 6, "ขวด", 48}, {"เนยสด", 2, "kg", 310},
+    const QList<Buy> b{{"วิปปิ้งครีม", 2, "ขวด", 165}, {"นมสด", 6, "ขวด", 48},  {"เนยสด", 2, "kg", 310},
                        {"แป้งสาลี", 3, "kg", 36},    {"ไข่ไก่", 3, "แผง", 108}, {"น้ำตาลทราย", 2, "kg", 23}};
     CameraLook k;
     k.dpi = 150, k.rotationDeg = -2.2, k.perspective = 0.04, k.paper = QColor(245, 235, 220);
     k.lightFrom = 0.95, k.lightTo = 0.6, k.blurPx = 0.8, k.noise = 7, k.jpegQuality = 60, k.fontFile = kanit;
     add("bigc_kanit",
-        {{"Big C สาขา รัชดาภิเษก", {}}, {"ใบกำกับภาษีอย่างย่อ/ใบเสร็จรับเงิน", {}}, {"วันที่ 12/04/2567 11:02", {}},
-         divider()},
-        b, Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b))}, {"เงินสด", "2,000.00"}}, k);
+        {{"Big C สาขา รัชดาภิเษก", {}}, {"ใบกำกับภาษีอย่างย่อ/ใบเสร็จรับเงิน", {}}, {"วันที่ 12/04/2567 11:02", {}}, divider()}, b,
+        Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b))}, {"เงินสด", "2,000.00"}}, k);
   }
   {
-    const QList<Buy> b{{"หมูสับ", 3, "kg", 118},     {"อกไก่", 4, "kg", 92},  {"เนื้อปูก้อน", 1, "kg", 650},
-                       {"กุ้งสด", 2, "kg", 255},      {"ปลาหมึก", 2, "kg", 210}, {"ไข่ไก่", 5, "แผง", 105},
-                       {"มะนาว", 2, "kg", 80},        {"ต้นหอม", 1, "kg", 70}};
+    const QList<Buy> b{{"หมูสับ", 3, "kg", 118}, {"อกไก่", 4, "kg", 92},    {"เนื้อปูก้อน", 1, "kg", 650},
+                       {"กุ้งสด", 2, "kg", 255}, {"ปลาหมึก", 2, "kg", 210}, {"ไข่ไก่", 5, "แผง", 105},
+                       {"มะนาว", 2, "kg", 80}, {"ต้นหอม", 1, "kg", 70}};
     CameraLook k;
     k.dpi = 175, k.paperWidthMm = 130, k.rotationDeg = 1.4, k.perspective = 0.05, k.paper = QColor(244, 244, 236);
     k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 1.2, k.noise = 7, k.jpegQuality = 58, k.fontFile = medium;
     add("makro_invoice",
-        {{"สยามแม็คโคร สาขา ลาดพร้าว", {}}, {"ใบกำกับภาษี", {}}, {"Tax Inv: LP-0098812", {}},
-         {"วันที่ 02/05/2567", {}}, divider(52), {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
+        {{"สยามแม็คโคร สาขา ลาดพร้าว", {}},
+         {"ใบกำกับภาษี", {}},
+         {"Tax Inv: LP-0098812", {}},
+         {"วันที่ 02/05/2567", {}},
+         divider(52),
+         {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
         b, Style::Columns,
-        {divider(52), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}, {"โอนเงิน", money(sum(b))}},
-        k);
+        {divider(52), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}, {"โอนเงิน", money(sum(b))}}, k);
   }
   return set;
 }
@@ -443,11 +471,11 @@ inline QList<PhotographedReceipt> photographedReceipts(const QString& fontDir) {
 // follows its name). The recogniser, the parser and the matcher were not
 // tuned on it; it tells how well they read receipts they have not seen.
 inline QStringList heldOutReceiptIngredients() {
-  return {"ตะไคร้",    "ข่า",       "ใบมะกรูด",   "กะทิ",       "ถั่วฝักยาว", "คะน้า",     "ผักกาดขาว", "เห็ดฟาง",
-          "ข้าวโพด",   "ฟักทอง",    "แครอท",     "มันฝรั่ง",    "หัวหอมใหญ่", "ซอสหอยนางรม", "น้ำส้มสายชู", "เกลือป่น",
-          "พริกไทยดำ", "ปีกไก่",     "สันในหมู",   "ปลากะพง",    "หอยแมลงภู่", "เต้าหู้ไข่",  "วุ้นเส้น",   "ขนมปังปอนด์",
-          "ผงกะหรี่",   "น้ำมันหอย", "ไข่เป็ด",    "ถั่วงอก",    "Mozzarella", "Olive Oil", "Heavy Cream", "Lemon",
-          "Potato",    "Onion"};
+  return {"ตะไคร้",      "ข่า",        "ใบมะกรูด",     "กะทิ",    "ถั่วฝักยาว", "คะน้า",     "ผักกาดขาว",
+          "เห็ดฟาง",     "ข้าวโพด",    "ฟักทอง",       "แครอท",  "มันฝรั่ง",   "หัวหอมใหญ่", "ซอสหอยนางรม",
+          "น้ำส้มสายชู",   "เกลือป่น",    "พริกไทยดำ",    "ปีกไก่",   "สันในหมู",  "ปลากะพง",  "หอยแมลงภู่",
+          "เต้าหู้ไข่",     "วุ้นเส้น",     "ขนมปังปอนด์",   "ผงกะหรี่", "น้ำมันหอย", "ไข่เป็ด",    "ถั่วงอก",
+          "Mozzarella", "Olive Oil", "Heavy Cream", "Lemon",  "Potato",  "Onion"};
 }
 
 inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fontDir) {
@@ -471,46 +499,52 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
     CameraLook k;
     k.dpi = 155, k.rotationDeg = -1.6, k.perspective = 0.05, k.paper = QColor(244, 236, 218);
     k.lightFrom = 0.68, k.lightTo = 1.0, k.blurPx = 0.9, k.noise = 7, k.jpegQuality = 66, k.fontFile = regular;
-    add("herb_stall",
-        {{"ร้านสมุนไพรแม่ศรี", {}}, {"ตลาดไท แผง 112", {}}, {"วันที่ 07/06/2567", {}}, divider()}, b,
+    add("herb_stall", {{"ร้านสมุนไพรแม่ศรี", {}}, {"ตลาดไท แผง 112", {}}, {"วันที่ 07/06/2567", {}}, divider()}, b,
         Style::QtyUnitPrice, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "500.00"}}, k);
   }
   {
-    const QList<Buy> b{{"คะน้า", 1, {}, 30},  {"ผักกาดขาว", 1, {}, 28}, {"ถั่วฝักยาว", 1, {}, 24},
-                       {"เห็ดฟาง", 1, {}, 65}, {"ถั่วงอก", 1, {}, 15},   {"ข้าวโพด", 1, {}, 20}, {"ฟักทอง", 1, {}, 45}};
+    const QList<Buy> b{{"คะน้า", 1, {}, 30},  {"ผักกาดขาว", 1, {}, 28}, {"ถั่วฝักยาว", 1, {}, 24}, {"เห็ดฟาง", 1, {}, 65},
+                       {"ถั่วงอก", 1, {}, 15}, {"ข้าวโพด", 1, {}, 20},   {"ฟักทอง", 1, {}, 45}};
     CameraLook k;
     k.dpi = 165, k.rotationDeg = 1.4, k.perspective = 0.04, k.paper = QColor(238, 238, 228);
     k.lightFrom = 1.0, k.lightTo = 0.64, k.blurPx = 0.9, k.noise = 6, k.jpegQuality = 68, k.fontFile = medium;
-    add("greens_cart",
-        {{"ผักสดลุงชม", {}}, {"ตลาดยิ่งเจริญ", {}}, {"08/06/2567 06:20", {}}, divider()}, b, Style::NameTotal,
+    add("greens_cart", {{"ผักสดลุงชม", {}}, {"ตลาดยิ่งเจริญ", {}}, {"08/06/2567 06:20", {}}, divider()}, b, Style::NameTotal,
         {divider(), {"ยอดรวม", money(sum(b))}, {"ขอบคุณครับ", {}}}, k);
   }
   {
-    const QList<Buy> b{{"ปีกไก่", 3, {}, 89}, {"สันในหมู", 1.5, {}, 160}, {"ปลากะพง", 1.8, {}, 220},
-                       {"หอยแมลงภู่", 2, {}, 70}, {"เต้าหู้ไข่", 5, {}, 10}};
+    const QList<Buy> b{{"ปีกไก่", 3, {}, 89},
+                       {"สันในหมู", 1.5, {}, 160},
+                       {"ปลากะพง", 1.8, {}, 220},
+                       {"หอยแมลงภู่", 2, {}, 70},
+                       {"เต้าหู้ไข่", 5, {}, 10}};
     CameraLook k;
     k.dpi = 180, k.rotationDeg = 0.5, k.perspective = 0.06, k.paper = QColor(248, 244, 232);
     k.lightFrom = 0.6, k.lightTo = 0.96, k.blurPx = 1.1, k.noise = 6, k.jpegQuality = 62, k.fontFile = kanit;
     k.table = 0.03;
-    add("fresh_market_scale",
-        {{"ตลาดสดบางกะปิ ร้านเฮียต๋อง", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ BK-0456", {}}, divider()}, b,
+    add("fresh_market_scale", {{"ตลาดสดบางกะปิ ร้านเฮียต๋อง", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ BK-0456", {}}, divider()}, b,
         Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินโอน", money(sum(b))}}, k);
   }
   {
-    const QList<Buy> b{{"แครอท", 2, {}, 25}, {"มันฝรั่ง", 3, {}, 30}, {"หัวหอมใหญ่", 2, {}, 28},
-                       {"ไข่เป็ด", 1, {}, 65}, {"วุ้นเส้น", 4, {}, 18}};
+    const QList<Buy> b{{"แครอท", 2, {}, 25},
+                       {"มันฝรั่ง", 3, {}, 30},
+                       {"หัวหอมใหญ่", 2, {}, 28},
+                       {"ไข่เป็ด", 1, {}, 65},
+                       {"วุ้นเส้น", 4, {}, 18}};
     CameraLook k;
     k.dpi = 170, k.rotationDeg = -2.4, k.perspective = 0.03, k.paper = QColor(234, 238, 242);
     k.lightFrom = 1.0, k.lightTo = 0.68, k.blurPx = 0.8, k.noise = 8, k.jpegQuality = 60, k.fontFile = regular;
     add("mini_mart",
-        {{"CJ Express สาขา พระราม 9", {}}, {"TAX#0105559012345 (VAT Included)", {}}, {"POS#03 RCPT 118820", {}},
-         {"09/06/2024 12:44", {}}, divider()},
+        {{"CJ Express สาขา พระราม 9", {}},
+         {"TAX#0105559012345 (VAT Included)", {}},
+         {"POS#03 RCPT 118820", {}},
+         {"09/06/2024 12:44", {}},
+         divider()},
         b, Style::QtyFirst, {divider(), {"Total", money(sum(b))}, {"Cash", "500.00"}, {"Change", money(500 - sum(b))}},
         k);
   }
   {
     const QList<Buy> b{{"ซอสหอยนางรม", 2, {}, 42}, {"น้ำส้มสายชู", 3, {}, 19}, {"น้ำมันหอย", 1, {}, 55},
-                       {"ผงกะหรี่", 2, {}, 38},    {"น้ำปลา", 6, {}, 30},       {"เกลือป่น", 5, {}, 11}};
+                       {"ผงกะหรี่", 2, {}, 38},      {"น้ำปลา", 6, {}, 30},    {"เกลือป่น", 5, {}, 11}};
     CameraLook k;
     k.dpi = 150, k.rotationDeg = 2.0, k.perspective = 0.05, k.paper = QColor(246, 234, 212);
     k.lightFrom = 0.95, k.lightTo = 0.6, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 64, k.fontFile = regular;
@@ -525,14 +559,21 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
     k.dpi = 195, k.paperWidthMm = 125, k.rotationDeg = 1.1, k.perspective = 0.04, k.paper = QColor(246, 246, 240);
     k.lightFrom = 0.7, k.lightTo = 1.0, k.blurPx = 1.2, k.noise = 6, k.jpegQuality = 66, k.fontFile = medium;
     add("gourmet_invoice",
-        {{"Gourmet Market Emporium", {}}, {"TAX INVOICE / RECEIPT", {}}, {"Invoice No: GM-220913", {}},
-         {"Date 11/06/2024", {}}, divider(50), {"Item", "Amount", "Qty", "Unit Price"}},
+        {{"Gourmet Market Emporium", {}},
+         {"TAX INVOICE / RECEIPT", {}},
+         {"Invoice No: GM-220913", {}},
+         {"Date 11/06/2024", {}},
+         divider(50),
+         {"Item", "Amount", "Qty", "Unit Price"}},
         b, Style::Columns,
         {divider(50), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}, {"Thank you", {}}}, k);
   }
   {
-    const QList<Buy> b{{"ขนมปังปอนด์", 3, "แพ็ค", 42}, {"ไข่เป็ด", 2, "แผง", 130}, {"กะทิ", 6, "ขวด", 33},
-                       {"ปีกไก่", 2, "kg", 95},      {"แครอท", 1, "kg", 35}};
+    const QList<Buy> b{{"ขนมปังปอนด์", 3, "แพ็ค", 42},
+                       {"ไข่เป็ด", 2, "แผง", 130},
+                       {"กะทิ", 6, "ขวด", 33},
+                       {"ปีกไก่", 2, "kg", 95},
+                       {"แครอท", 1, "kg", 35}};
     CameraLook k;
     k.dpi = 160, k.rotationDeg = -0.9, k.perspective = 0.05, k.paper = QColor(242, 236, 226);
     k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 0.9, k.noise = 7, k.jpegQuality = 62, k.fontFile = kanitMedium;
@@ -541,38 +582,46 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
         Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b), true)}, {"เงินสด", "1,000,00"}}, k, true);
   }
   {
-    const QList<Buy> b{{"ถั่วงอก", 1, {}, 12}, {"คะน้า", 1, {}, 32}, {"เต้าหู้ไข่", 1, {}, 15},
-                       {"ตะไคร้", 1, {}, 20},  {"มันฝรั่ง", 1, {}, 49}};
+    const QList<Buy> b{
+        {"ถั่วงอก", 1, {}, 12}, {"คะน้า", 1, {}, 32}, {"เต้าหู้ไข่", 1, {}, 15}, {"ตะไคร้", 1, {}, 20}, {"มันฝรั่ง", 1, {}, 49}};
     CameraLook k;
     k.dpi = 175, k.rotationDeg = -1.3, k.perspective = 0.06, k.paper = QColor(250, 246, 234);
     k.lightFrom = 0.62, k.lightTo = 1.0, k.blurPx = 1.0, k.noise = 8, k.jpegQuality = 60, k.fontFile = regular;
     k.table = 0.04;
     add("foodland_vat",
-        {{"Foodland สาขา ลาดพร้าว", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"TAX ID 0105520011223", {}},
-         {"13/06/2024 21:05", {}}, divider()},
+        {{"Foodland สาขา ลาดพร้าว", {}},
+         {"ใบกำกับภาษีอย่างย่อ", {}},
+         {"TAX ID 0105520011223", {}},
+         {"13/06/2024 21:05", {}},
+         divider()},
         b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"บัตรเดบิต", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"สันในหมู", 4, "kg", 165}, {"ปลากะพง", 3, "kg", 230}, {"หอยแมลงภู่", 5, "kg", 68},
-                       {"ปีกไก่", 6, "kg", 88},     {"ข่า", 2, "kg", 55},      {"ใบมะกรูด", 1, "kg", 120}};
+                       {"ปีกไก่", 6, "kg", 88},    {"ข่า", 2, "kg", 55},       {"ใบมะกรูด", 1, "kg", 120}};
     CameraLook k;
     k.dpi = 185, k.paperWidthMm = 120, k.rotationDeg = 0.7, k.perspective = 0.05, k.paper = QColor(240, 242, 236);
     k.lightFrom = 1.0, k.lightTo = 0.62, k.blurPx = 1.2, k.noise = 6, k.jpegQuality = 60, k.fontFile = bold;
     add("seafood_invoice",
-        {{"บจก. ทะเลสดมหาชัย", {}}, {"ใบกำกับภาษี/ใบส่งของ", {}}, {"Tax Inv: MC-67-0771", {}}, {"วันที่ 14/06/2567", {}},
-         divider(50), {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
-        b, Style::Columns,
-        {divider(50), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}}, k);
+        {{"บจก. ทะเลสดมหาชัย", {}},
+         {"ใบกำกับภาษี/ใบส่งของ", {}},
+         {"Tax Inv: MC-67-0771", {}},
+         {"วันที่ 14/06/2567", {}},
+         divider(50),
+         {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
+        b, Style::Columns, {divider(50), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}}, k);
   }
   {
-    const QList<Buy> b{{"หัวหอมใหญ่", 2.4, {}, 35}, {"ฟักทอง", 3.2, {}, 25}, {"ข้าวโพด", 1.5, {}, 40},
-                       {"เห็ดฟาง", 0.8, {}, 120},   {"ถั่วฝักยาว", 1.25, {}, 48}};
+    const QList<Buy> b{{"หัวหอมใหญ่", 2.4, {}, 35},
+                       {"ฟักทอง", 3.2, {}, 25},
+                       {"ข้าวโพด", 1.5, {}, 40},
+                       {"เห็ดฟาง", 0.8, {}, 120},
+                       {"ถั่วฝักยาว", 1.25, {}, 48}};
     CameraLook k;
     k.dpi = 160, k.rotationDeg = 2.8, k.perspective = 0.03, k.paper = QColor(244, 240, 224);
     k.lightFrom = 0.9, k.lightTo = 0.62, k.blurPx = 0.9, k.noise = 6, k.jpegQuality = 68, k.fontFile = medium;
-    add("veg_by_weight",
-        {{"สหกรณ์ผักปลอดสาร", {}}, {"ใบเสร็จรับเงิน", {}}, {"15/06/2567", {}}, divider()}, b, Style::Weighed,
-        {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "500.00"}}, k);
+    add("veg_by_weight", {{"สหกรณ์ผักปลอดสาร", {}}, {"ใบเสร็จรับเงิน", {}}, {"15/06/2567", {}}, divider()}, b,
+        Style::Weighed, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "500.00"}}, k);
   }
   return set;
 }
@@ -583,10 +632,10 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
 // it is read only to see how the recogniser does on receipts it has never
 // met.
 inline QStringList freshReceiptIngredients() {
-  return {"เนื้อวัว",    "สะโพกไก่",  "ปลาแซลมอน",  "กุ้งแห้ง",   "หน่อไม้",    "มะละกอ",     "ถั่วลิสง",   "งาขาว",
-          "น้ำผึ้ง",     "ซอสพริก",  "มะพร้าวขูด", "ใบโหระพา",  "พริกหยวก",  "บรอกโคลี",   "ผักกาดหอม", "ขิง",
-          "กระชาย",     "เส้นหมี่",   "ลูกชิ้นปลา", "ไส้กรอก",    "โยเกิร์ต",   "ผงฟู",       "น้ำตาลปี๊บ",  "กะปิ",
-          "สับปะรด",    "มะม่วง",    "ส้มโอ",      "เส้นใหญ่",   "Salmon Fillet", "Parmesan", "Spaghetti", "Basil",
+  return {"เนื้อวัว",        "สะโพกไก่", "ปลาแซลมอน",  "กุ้งแห้ง",    "หน่อไม้",         "มะละกอ",   "ถั่วลิสง",     "งาขาว",
+          "น้ำผึ้ง",         "ซอสพริก",  "มะพร้าวขูด",   "ใบโหระพา", "พริกหยวก",       "บรอกโคลี",  "ผักกาดหอม",  "ขิง",
+          "กระชาย",       "เส้นหมี่",   "ลูกชิ้นปลา",    "ไส้กรอก",   "โยเกิร์ต",        "ผงฟู",      "น้ำตาลปี๊บ",   "กะปิ",
+          "สับปะรด",       "มะม่วง",   "ส้มโอ",       "เส้นใหญ่",   "Salmon Fillet", "Parmesan", "Spaghetti", "Basil",
           "Cream Cheese", "Avocado", "Beef Mince", "Yogurt"};
 }
 
@@ -608,25 +657,30 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
   };
 
   {
-    const QList<Buy> b{{"เนื้อวัว", 1.25, "kg", 320}, {"สะโพกไก่", 2.35, "kg", 89}, {"ไส้กรอก", 2, "แพ็ค", 65},
-                       {"ลูกชิ้นปลา", 1.5, "kg", 140}, {"กุ้งแห้ง", 0.45, "kg", 600}};
+    const QList<Buy> b{{"เนื้อวัว", 1.25, "kg", 320},
+                       {"สะโพกไก่", 2.35, "kg", 89},
+                       {"ไส้กรอก", 2, "แพ็ค", 65},
+                       {"ลูกชิ้นปลา", 1.5, "kg", 140},
+                       {"กุ้งแห้ง", 0.45, "kg", 600}};
     CameraLook k;
     k.dpi = 165, k.rotationDeg = 1.7, k.perspective = 0.05, k.paper = QColor(245, 239, 222);
     k.lightFrom = 1.0, k.lightTo = 0.63, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 64, k.fontFile = kanitMedium;
     add("meat_depot",
-        {{"ร้านเฮียเส็ง เนื้อสัตว์ส่ง", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ HS-67-0932", {}}, {"วันที่ 19/07/2567", {}},
-         divider()},
+        {{"ร้านเฮียเส็ง เนื้อสัตว์ส่ง", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ HS-67-0932", {}}, {"วันที่ 19/07/2567", {}}, divider()},
         b, Style::QtyUnitPrice, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "2,000.00"}}, k);
   }
   {
-    const QList<Buy> b{{"มะละกอ", 1.85, {}, 25}, {"สับปะรด", 2.4, {}, 30}, {"มะม่วง", 1.15, {}, 60},
-                       {"ส้มโอ", 2.05, {}, 45},  {"หน่อไม้", 0.65, {}, 50}};
+    const QList<Buy> b{{"มะละกอ", 1.85, {}, 25},
+                       {"สับปะรด", 2.4, {}, 30},
+                       {"มะม่วง", 1.15, {}, 60},
+                       {"ส้มโอ", 2.05, {}, 45},
+                       {"หน่อไม้", 0.65, {}, 50}};
     CameraLook k;
     k.dpi = 155, k.rotationDeg = -2.1, k.perspective = 0.04, k.paper = QColor(242, 236, 214);
     k.lightFrom = 0.66, k.lightTo = 1.0, k.blurPx = 0.9, k.noise = 7, k.jpegQuality = 66, k.fontFile = sarabunSemi;
-    add("fruit_scale",
-        {{"แผงผลไม้ป้านวล", {}}, {"ตลาดบางลำภู", {}}, {"20/07/2567 07:45", {}}, divider()}, b, Style::Weighed,
-        {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินสด", "500.00"}, {"เงินทอน", money(500 - sum(b))}}, k);
+    add("fruit_scale", {{"แผงผลไม้ป้านวล", {}}, {"ตลาดบางลำภู", {}}, {"20/07/2567 07:45", {}}, divider()}, b,
+        Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินสด", "500.00"}, {"เงินทอน", money(500 - sum(b))}},
+        k);
   }
   {
     const QList<Buy> b{{"ใบโหระพา", 1, {}, 15}, {"พริกหยวก", 1, {}, 35}, {"บรอกโคลี", 1, {}, 79},
@@ -636,59 +690,80 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
     k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 1.1, k.noise = 6, k.jpegQuality = 60, k.fontFile = kanit;
     k.table = 0.03;
     add("organic_vat",
-        {{"Gourmet Organic สาขา ทองหล่อ", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"TAX ID 0105561007788", {}},
-         {"21/07/2024 16:30", {}}, divider()},
+        {{"Gourmet Organic สาขา ทองหล่อ", {}},
+         {"ใบกำกับภาษีอย่างย่อ", {}},
+         {"TAX ID 0105561007788", {}},
+         {"21/07/2024 16:30", {}},
+         divider()},
         b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"บัตรเครดิต", money(sum(b))}}, k);
   }
   {
-    const QList<Buy> b{{"ถั่วลิสง", 2, {}, 38}, {"งาขาว", 3, {}, 25}, {"น้ำผึ้ง", 1, {}, 159},
-                       {"ซอสพริก", 4, {}, 27}, {"กะปิ", 2, {}, 45},  {"น้ำตาลปี๊บ", 3, {}, 42}};
+    const QList<Buy> b{{"ถั่วลิสง", 2, {}, 38},  {"งาขาว", 3, {}, 25}, {"น้ำผึ้ง", 1, {}, 159},
+                       {"ซอสพริก", 4, {}, 27}, {"กะปิ", 2, {}, 45},   {"น้ำตาลปี๊บ", 3, {}, 42}};
     CameraLook k;
     k.dpi = 160, k.rotationDeg = 2.3, k.perspective = 0.04, k.paper = QColor(247, 237, 216);
     k.lightFrom = 0.92, k.lightTo = 0.6, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 62, k.fontFile = sarabunBold;
     add("dry_goods_numbered",
-        {{"ร้านตั้งฮั่วเส็ง ของแห้ง", {}}, {"บิลเงินสด", {}}, {"บิลเลขที่ 67/2291", {}}, {"วันที่ 22/07/2567", {}}, divider()},
-        b, Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
+        {{"ร้านตั้งฮั่วเส็ง ของแห้ง", {}}, {"บิลเงินสด", {}}, {"บิลเลขที่ 67/2291", {}}, {"วันที่ 22/07/2567", {}}, divider()}, b,
+        Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
   }
   {
-    const QList<Buy> b{{"Salmon Fillet", 1.35, "kg", 890}, {"Parmesan", 2, {}, 275}, {"Spaghetti", 4, {}, 69},
-                       {"Basil", 3, {}, 35},              {"Cream Cheese", 2, {}, 149}, {"Avocado", 6, {}, 45}};
+    const QList<Buy> b{{"Salmon Fillet", 1.35, "kg", 890}, {"Parmesan", 2, {}, 275},
+                       {"Spaghetti", 4, {}, 69},           {"Basil", 3, {}, 35},
+                       {"Cream Cheese", 2, {}, 149},       {"Avocado", 6, {}, 45}};
     CameraLook k;
     k.dpi = 200, k.paperWidthMm = 125, k.rotationDeg = -1.2, k.perspective = 0.05, k.paper = QColor(247, 247, 241);
     k.lightFrom = 1.0, k.lightTo = 0.64, k.blurPx = 1.2, k.noise = 6, k.jpegQuality = 64, k.fontFile = sarabunSemi;
     add("deli_invoice",
-        {{"Rimping Supermarket Nimman", {}}, {"TAX INVOICE", {}}, {"Invoice No: RP-447120", {}}, {"Date 23/07/2024", {}},
-         divider(50), {"Item", "Amount", "Qty", "Price"}},
+        {{"Rimping Supermarket Nimman", {}},
+         {"TAX INVOICE", {}},
+         {"Invoice No: RP-447120", {}},
+         {"Date 23/07/2024", {}},
+         divider(50),
+         {"Item", "Amount", "Qty", "Price"}},
         b, Style::Columns,
         {divider(50), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}, {"Thank you", {}}}, k);
   }
   {
-    const QList<Buy> b{{"โยเกิร์ต", 6, {}, 18}, {"ผงฟู", 2, {}, 32},   {"เส้นหมี่", 3, {}, 22},
-                       {"เส้นใหญ่", 2, {}, 25}, {"มะพร้าวขูด", 1, {}, 40}};
+    const QList<Buy> b{{"โยเกิร์ต", 6, {}, 18},
+                       {"ผงฟู", 2, {}, 32},
+                       {"เส้นหมี่", 3, {}, 22},
+                       {"เส้นใหญ่", 2, {}, 25},
+                       {"มะพร้าวขูด", 1, {}, 40}};
     CameraLook k;
     k.dpi = 185, k.rotationDeg = -0.7, k.perspective = 0.05, k.paper = QColor(234, 236, 240);
     k.lightFrom = 1.0, k.lightTo = 0.7, k.blurPx = 0.9, k.noise = 8, k.jpegQuality = 60, k.fontFile = kanitSemi;
     add("corner_mart",
-        {{"Family Mart สาขา อ่อนนุช", {}}, {"TAX#0105548123456 (VAT Included)", {}}, {"POS#07 RCPT 220418", {}},
-         {"24/07/2024 09:12", {}}, divider()},
-        b, Style::QtyFirst, {divider(), {"Total", money(sum(b))}, {"Cash", "1,000.00"}, {"Change", money(1000 - sum(b))}},
-        k);
+        {{"Family Mart สาขา อ่อนนุช", {}},
+         {"TAX#0105548123456 (VAT Included)", {}},
+         {"POS#07 RCPT 220418", {}},
+         {"24/07/2024 09:12", {}},
+         divider()},
+        b, Style::QtyFirst,
+        {divider(), {"Total", money(sum(b))}, {"Cash", "1,000.00"}, {"Change", money(1000 - sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"เนื้อวัว", 2.25, "kg", 310}, {"ปลาแซลมอน", 1.15, "kg", 780}, {"สะโพกไก่", 3, "kg", 85},
-                       {"กุ้งแห้ง", 0.5, "kg", 620},  {"ลูกชิ้นปลา", 2.75, "kg", 135}, {"ไส้กรอก", 4, "แพ็ค", 59}};
+                       {"กุ้งแห้ง", 0.5, "kg", 620},  {"ลูกชิ้นปลา", 2.75, "kg", 135},   {"ไส้กรอก", 4, "แพ็ค", 59}};
     CameraLook k;
     k.dpi = 180, k.paperWidthMm = 125, k.rotationDeg = 1.3, k.perspective = 0.04, k.paper = QColor(243, 243, 235);
     k.lightFrom = 0.64, k.lightTo = 1.0, k.blurPx = 1.2, k.noise = 7, k.jpegQuality = 58, k.fontFile = kanitMedium;
     add("frozen_invoice",
-        {{"บจก. ห้องเย็นศรีราชา", {}}, {"ใบกำกับภาษี/ใบส่งของ", {}}, {"Tax Inv: SR-67-1180", {}}, {"วันที่ 25/07/2567", {}},
-         divider(52), {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
+        {{"บจก. ห้องเย็นศรีราชา", {}},
+         {"ใบกำกับภาษี/ใบส่งของ", {}},
+         {"Tax Inv: SR-67-1180", {}},
+         {"วันที่ 25/07/2567", {}},
+         divider(52),
+         {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
         b, Style::Columns,
         {divider(52), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}, {"โอนเงิน", money(sum(b))}}, k);
   }
   {
-    const QList<Buy> b{{"งาขาว", 1.5, "kg", 120}, {"ถั่วลิสง", 2.25, "kg", 90}, {"น้ำผึ้ง", 3, "ขวด", 155},
-                       {"น้ำตาลปี๊บ", 2, "kg", 48}, {"ซอสพริก", 6, "ขวด", 26}};
+    const QList<Buy> b{{"งาขาว", 1.5, "kg", 120},
+                       {"ถั่วลิสง", 2.25, "kg", 90},
+                       {"น้ำผึ้ง", 3, "ขวด", 155},
+                       {"น้ำตาลปี๊บ", 2, "kg", 48},
+                       {"ซอสพริก", 6, "ขวด", 26}};
     CameraLook k;
     k.dpi = 170, k.rotationDeg = -1.9, k.perspective = 0.03, k.paper = QColor(244, 238, 226);
     k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 0.9, k.noise = 7, k.jpegQuality = 62, k.fontFile = sarabun;
@@ -697,34 +772,38 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
         Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b), true)}, {"บัตรเดบิต", money(sum(b), true)}}, k, true);
   }
   {
-    const QList<Buy> b{{"บรอกโคลี", 1, {}, 65}, {"ขิง", 1, {}, 25},     {"Beef Mince", 1, {}, 189},
-                       {"Yogurt", 1, {}, 42},   {"พริกหยวก", 1, {}, 30}, {"ใบโหระพา", 1, {}, 12}};
+    const QList<Buy> b{{"บรอกโคลี", 1, {}, 65}, {"ขิง", 1, {}, 25},      {"Beef Mince", 1, {}, 189},
+                       {"Yogurt", 1, {}, 42},  {"พริกหยวก", 1, {}, 30}, {"ใบโหระพา", 1, {}, 12}};
     CameraLook k;
     k.dpi = 150, k.rotationDeg = 1.1, k.perspective = 0.05, k.paper = QColor(248, 242, 228);
     k.lightFrom = 0.9, k.lightTo = 0.58, k.blurPx = 0.8, k.noise = 6, k.jpegQuality = 66, k.fontFile = kanitBold;
-    add("night_market",
-        {{"ร้านผักพี่ต้อม", {}}, {"ตลาดนัดรถไฟ", {}}, {"วันที่ 27/07/2567", {}}, divider()}, b, Style::NameTotal,
+    add("night_market", {{"ร้านผักพี่ต้อม", {}}, {"ตลาดนัดรถไฟ", {}}, {"วันที่ 27/07/2567", {}}, divider()}, b, Style::NameTotal,
         {divider(), {"ยอดรวม", money(sum(b))}, {"ขอบคุณครับ", {}}}, k);
   }
   {
-    const QList<Buy> b{{"ปลาแซลมอน", 0.85, {}, 790}, {"สะโพกไก่", 1.65, {}, 92}, {"เนื้อวัว", 0.95, {}, 330},
-                       {"หน่อไม้", 1.35, {}, 48},     {"มะละกอ", 2.15, {}, 28}};
+    const QList<Buy> b{{"ปลาแซลมอน", 0.85, {}, 790},
+                       {"สะโพกไก่", 1.65, {}, 92},
+                       {"เนื้อวัว", 0.95, {}, 330},
+                       {"หน่อไม้", 1.35, {}, 48},
+                       {"มะละกอ", 2.15, {}, 28}};
     CameraLook k;
     k.dpi = 190, k.rotationDeg = 0.6, k.perspective = 0.06, k.paper = QColor(250, 245, 233);
     k.lightFrom = 0.62, k.lightTo = 0.98, k.blurPx = 1.1, k.noise = 6, k.jpegQuality = 62, k.fontFile = kanit;
     k.table = 0.03;
-    add("market_weighed",
-        {{"ตลาดสดเทพารักษ์ ร้านเจ๊อ้อย", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ TP-1187", {}}, divider()}, b,
+    add("market_weighed", {{"ตลาดสดเทพารักษ์ ร้านเจ๊อ้อย", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ TP-1187", {}}, divider()}, b,
         Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"พร้อมเพย์", money(sum(b))}}, k);
   }
   {
-    const QList<Buy> b{{"โยเกิร์ต", 12, "ถุง", 17}, {"ผงฟู", 3, "ถุง", 30},  {"เส้นหมี่", 5, "kg", 44},
+    const QList<Buy> b{{"โยเกิร์ต", 12, "ถุง", 17},    {"ผงฟู", 3, "ถุง", 30},    {"เส้นหมี่", 5, "kg", 44},
                        {"มะพร้าวขูด", 2.5, "kg", 70}, {"เส้นใหญ่", 4, "kg", 38}, {"กระชาย", 1.2, "kg", 85}};
     CameraLook k;
     k.dpi = 160, k.rotationDeg = -2.6, k.perspective = 0.04, k.paper = QColor(240, 234, 220);
     k.lightFrom = 1.0, k.lightTo = 0.62, k.blurPx = 1.0, k.noise = 8, k.jpegQuality = 60, k.fontFile = kanitSemi;
     add("noodle_supply",
-        {{"ห้างหุ้นส่วน เส้นทองโภชนา", {}}, {"ใบส่งของ/ใบเสร็จรับเงิน", {}}, {"เลขที่ NT-0771", {}}, {"28/07/2567 10:05", {}},
+        {{"ห้างหุ้นส่วน เส้นทองโภชนา", {}},
+         {"ใบส่งของ/ใบเสร็จรับเงิน", {}},
+         {"เลขที่ NT-0771", {}},
+         {"28/07/2567 10:05", {}},
          divider()},
         b, Style::QtyUnitPrice, {divider(), {"ยอดรวมทั้งสิ้น", money(sum(b))}, {"เงินโอน", money(sum(b))}}, k);
   }

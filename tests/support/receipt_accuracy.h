@@ -19,7 +19,8 @@ inline int itemLinesRight(const QList<TrueItem>& truth, const QList<qv::ingredie
   for (const TrueItem& t : truth)
     for (qsizetype i = 0; i < rows.size(); ++i) {
       const auto& row = rows.at(i);
-      if (used.at(i) || !row.ingredient || row.ingredient->value(QStringLiteral("name")).toString() != t.ingredient) continue;
+      if (used.at(i) || !row.ingredient || row.ingredient->value(QStringLiteral("name")).toString() != t.ingredient)
+        continue;
       if (std::fabs(row.quantity - t.quantity) > 1e-6 || std::fabs(row.lineTotal - t.lineTotal) > 0.005) continue;
       used[i] = true;
       ++right;
@@ -31,8 +32,8 @@ inline int itemLinesRight(const QList<TrueItem>& truth, const QList<qv::ingredie
 // A shop that stocks every ingredient of the set and the demo store's others.
 inline QList<QVariantMap> photographedReceiptShop() {
   QStringList names = photographedReceiptIngredients();
-  names << QStringList{"เมล็ดกาแฟคั่วเข้ม", "ผงมัทฉะ", "ไซรัปคาราเมล", "ไซรัปพีช", "แก้วพลาสติก 16 oz", "ฝาแก้วโดม",
-                       "หลอดดูด", "กล่องอาหารกระดาษ"};
+  names << QStringList{"เมล็ดกาแฟคั่วเข้ม",   "ผงมัทฉะ",   "ไซรัปคาราเมล", "ไซรัปพีช",
+                       "แก้วพลาสติก 16 oz", "ฝาแก้วโดม", "หลอดดูด",      "กล่องอาหารกระดาษ"};
   QList<QVariantMap> out;
   for (qsizetype i = 0; i < names.size(); ++i)
     out << QVariantMap{{QStringLiteral("id"), QString::number(i + 1)},

@@ -22,7 +22,8 @@ struct ReceiptLine {
 inline QImage drawReceipt(const QList<ReceiptLine>& lines, int width, const QString& fontFile) {
   static int fontId = -2;
   if (fontId == -2) fontId = QFontDatabase::addApplicationFont(fontFile);
-  const QString family = fontId >= 0 ? QFontDatabase::applicationFontFamilies(fontId).value(0) : QStringLiteral("Sarabun");
+  const QString family =
+      fontId >= 0 ? QFontDatabase::applicationFontFamilies(fontId).value(0) : QStringLiteral("Sarabun");
   const int lineHeight = width / 22;
   const int margin = width / 16;
   QImage img(width, margin * 2 + lineHeight * int(lines.size()), QImage::Format_RGB32);

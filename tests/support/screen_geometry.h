@@ -27,7 +27,8 @@ namespace qvtest {
 inline QString describe(const QWidget* w) {
   QString path;
   for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget()) {
-    const QString name = p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName();
+    const QString name =
+        p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName();
     path = path.isEmpty() ? name : name + QLatin1Char('/') + path;
     if (path.size() > 160) break;
   }
@@ -99,8 +100,11 @@ inline QStringList squeezedChips(const QWidget* window) {
       if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) break;  // a page that scrolls down
       const int top = w->mapTo(p, QPoint(0, 0)).y();
       if (top < -1 || top + w->height() > p->height() + 1)
-        out << QStringLiteral("%1 \"%2\" cut by its strip: %3 high at %4 in %5").arg(describe(w), text)
-                   .arg(w->height()).arg(top).arg(p->height());
+        out << QStringLiteral("%1 \"%2\" cut by its strip: %3 high at %4 in %5")
+                   .arg(describe(w), text)
+                   .arg(w->height())
+                   .arg(top)
+                   .arg(p->height());
       break;
     }
   }
@@ -137,8 +141,8 @@ inline QStringList cutTitles(const QWidget* window) {
     if (!header->isVisibleTo(window)) continue;
     // ElidedLabel has no meta-object of its own: every child is looked at.
     for (const QWidget* w : header->findChildren<QWidget*>())
-      if (const auto* l = dynamic_cast<const qv::ui::ElidedLabel*>(w); l && l->isVisibleTo(window) &&
-          l->text() == header->title() &&
+      if (const auto* l = dynamic_cast<const qv::ui::ElidedLabel*>(w);
+          l && l->isVisibleTo(window) && l->text() == header->title() &&
           l->width() < QFontMetrics(l->font()).horizontalAdvance(l->text()))
         out << QStringLiteral("\"%1\" in %2").arg(l->text()).arg(l->width());
   }

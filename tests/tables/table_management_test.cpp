@@ -39,9 +39,9 @@
 #include "ui/reorder_ui_widgets.h"
 #include "ui/responsive_modal.h"
 
-using qvtest::LocalServer;
 using qv::tables::TableFormState;
 using qv::tables::TableManagementScreen;
+using qvtest::LocalServer;
 using State = qv::tables::TableManagementScreenState;
 
 namespace {
@@ -131,11 +131,14 @@ TEST(TableManagementRules, ZoneOrderAndQrMode) {
       {"upper case is no mode", {{"brand", QJsonObject{{"table_qr_mode", "STATIC"}}}}, std::nullopt, std::nullopt},
       {"nothing anywhere", {{"brand", QJsonObject{}}}, std::nullopt, QString("static")},
       {"nothing, a cached mode", {{"brand", QJsonObject{}}}, QString("rotating"), QString("rotating")},
-      {"config qr_mode", {{"brand", QJsonObject{{"config", QJsonObject{{"qr_mode", "rotating"}}}}}}, std::nullopt,
+      {"config qr_mode",
+       {{"brand", QJsonObject{{"config", QJsonObject{{"qr_mode", "rotating"}}}}}},
+       std::nullopt,
        QString("rotating")},
       {"brand before config",
        {{"brand", QJsonObject{{"table_qr_mode", "static"}, {"config", QJsonObject{{"table_qr_mode", "rotating"}}}}}},
-       std::nullopt, QString("static")},
+       std::nullopt,
+       QString("static")},
       {"the body without brand", {{"table_qr_mode", "rotating"}}, std::nullopt, QString("rotating")},
   };
   for (const auto& c : cases) EXPECT_EQ(State::qrModeFromSettings(c.body, c.cached), c.mode) << c.what;
@@ -245,10 +248,8 @@ TEST(TableManagementRules, BatchLabelsCountsAndRecords) {
     QString shown;
     std::optional<qint64> sent;
   } edits[] = {
-      {"its place, kept", 2, "", "2", std::nullopt},
-      {"its place, kept with blanks", 2, " 2 ", "2", std::nullopt},
-      {"its place, changed", 2, "1", "2", 1},
-      {"no place, kept", std::nullopt, "", "3", std::nullopt},
+      {"its place, kept", 2, "", "2", std::nullopt},    {"its place, kept with blanks", 2, " 2 ", "2", std::nullopt},
+      {"its place, changed", 2, "1", "2", 1},           {"no place, kept", std::nullopt, "", "3", std::nullopt},
       {"no place, changed", std::nullopt, "5", "3", 5},
   };
   for (const auto& c : edits) {
@@ -285,11 +286,38 @@ TEST(TableManagementRules, TheFormsDirtyCases) {
       {"one table, only the zone", [](TableFormState& f) { f.zoneText = "VIP"; }, false},
       {"one table, a label", [](TableFormState& f) { f.labelText = "x"; }, true},
       {"one table, a position", [](TableFormState& f) { f.sortOrderText = "2"; }, true},
-      {"batch, the zone", [](TableFormState& f) { f.isBatch = true; f.zoneText = "VIP"; }, true},
-      {"batch, the count only", [](TableFormState& f) { f.isBatch = true; f.batchCount = 9; }, false},
-      {"batch, prefix with blanks only", [](TableFormState& f) { f.isBatch = true; f.prefixText = "โต๊ะ"; }, false},
-      {"typed list empty", [](TableFormState& f) { f.isBatch = true; f.isAutoNumbering = false; f.zoneText = "x"; }, false},
-      {"typed list", [](TableFormState& f) { f.isBatch = true; f.isAutoNumbering = false; f.tableListText = "A"; }, true},
+      {"batch, the zone",
+       [](TableFormState& f) {
+         f.isBatch = true;
+         f.zoneText = "VIP";
+       },
+       true},
+      {"batch, the count only",
+       [](TableFormState& f) {
+         f.isBatch = true;
+         f.batchCount = 9;
+       },
+       false},
+      {"batch, prefix with blanks only",
+       [](TableFormState& f) {
+         f.isBatch = true;
+         f.prefixText = "โต๊ะ";
+       },
+       false},
+      {"typed list empty",
+       [](TableFormState& f) {
+         f.isBatch = true;
+         f.isAutoNumbering = false;
+         f.zoneText = "x";
+       },
+       false},
+      {"typed list",
+       [](TableFormState& f) {
+         f.isBatch = true;
+         f.isAutoNumbering = false;
+         f.tableListText = "A";
+       },
+       true},
   };
   for (const auto& c : fresh) {
     TableFormState f(o);
@@ -315,7 +343,10 @@ TEST(TableManagementRules, ListedZonesAndTheGrid) {
     QStringList order, listed;
   } cases[] = {
       {"nothing", {}, {}, Z{"ทั่วไป"}},
-      {"saved order first", {table("1", "a", "ชั้น 2"), table("2", "b", "VIP")}, {"VIP", "ทั่วไป"}, Z{"VIP", "ทั่วไป", "ชั้น 2"}},
+      {"saved order first",
+       {table("1", "a", "ชั้น 2"), table("2", "b", "VIP")},
+       {"VIP", "ทั่วไป"},
+       Z{"VIP", "ทั่วไป", "ชั้น 2"}},
       {"the all filter is no zone", {}, {"ทั้งหมด", " ระเบียง "}, Z{"ระเบียง", "ทั่วไป"}},
       {"blank zones are general", {table("1", "a", " "), table("2", "b")}, {}, Z{"ทั่วไป"}},
   };
@@ -343,12 +374,19 @@ TEST(TableManagementRules, NfcPayload) {
     QVariantMap t;
     QString screenBrand, payload;
   } cases[] = {
-      {"web form, token glued to the id", {{"id", "t1"}, {"access_token", "AB12"}, {"brand_id", "b9"}}, "", web + "/shop/b9/table/t1AB12"},
+      {"web form, token glued to the id",
+       {{"id", "t1"}, {"access_token", "AB12"}, {"brand_id", "b9"}},
+       "",
+       web + "/shop/b9/table/t1AB12"},
       {"screen's store", {{"id", "t1"}, {"access_token", "AB12"}}, "b1", web + "/shop/b1/table/t1AB12"},
-      {"nested store", {{"id", "t1"}, {"access_token", "AB12"}, {"brand", QVariantMap{{"id", "b7"}}}}, "b1",
+      {"nested store",
+       {{"id", "t1"}, {"access_token", "AB12"}, {"brand", QVariantMap{{"id", "b7"}}}},
+       "b1",
        web + "/shop/b7/table/t1AB12"},
       {"no token, a blank in the label", {{"id", "t1"}, {"label", "A 2"}}, "b1", "quorvane://table/t1?label=A+2"},
-      {"a Thai label", {{"id", "t1"}, {"label", "โต๊ะ"}}, "b1",
+      {"a Thai label",
+       {{"id", "t1"}, {"label", "โต๊ะ"}},
+       "b1",
        "quorvane://table/t1?label=%E0%B9%82%E0%B8%95%E0%B9%8A%E0%B8%B0"},
       {"nothing but the id", {{"id", "t1"}}, "b1", "quorvane://table/t1?"},
       {"no id", {{"access_token", "AB12"}, {"label", "A&B"}}, "b1", "quorvane://table?token=AB12&label=A%26B"},
@@ -405,7 +443,8 @@ class TableScreenOnServer : public qvtest::OwnerOnServerTest {
   }
   QStringList serverOrder() {
     QStringList out;
-    for (const QVariantMap& r : server->rows("SELECT label FROM tables WHERE brand_id = ? ORDER BY sort_order, label", {brand()}))
+    for (const QVariantMap& r :
+         server->rows("SELECT label FROM tables WHERE brand_id = ? ORDER BY sort_order, label", {brand()}))
       out << r.value("label").toString();
     return out;
   }
@@ -417,7 +456,10 @@ class TableScreenOnServer : public qvtest::OwnerOnServerTest {
     return qvtest::await(database->query(sql, binds));
   }
   QString localZone(const QString& label) {
-    return local("SELECT zone FROM tables WHERE brand_id = ? AND label = ?", {brand(), label}).value(0).value("zone").toString();
+    return local("SELECT zone FROM tables WHERE brand_id = ? AND label = ?", {brand(), label})
+        .value(0)
+        .value("zone")
+        .toString();
   }
   QString zoneOnScreen(const QString& label) {
     for (const QVariantMap& t : state().tables)
@@ -461,7 +503,8 @@ TEST_F(TableScreenOnServer, ABatchOfFiveAppearsInThePosPickerAndAFallbackCountsW
   ASSERT_EQ(state().tables.size(), 15);
   // The POS picker reads /pos/init: the five stand after the ten, in the
   // general zone.
-  const auto init = server->get("/api/pos/init", server->login(server->ownerEmail(), server->passwords().owner), brand());
+  const auto init =
+      server->get("/api/pos/init", server->login(server->ownerEmail(), server->passwords().owner), brand());
   QList<QVariantMap> served;
   for (const QJsonValue& v : init.json.value("tables").toArray()) served << v.toObject().toVariantMap();
   qv::tables::TableSelectorGridContentState picker;
@@ -471,12 +514,14 @@ TEST_F(TableScreenOnServer, ABatchOfFiveAppearsInThePosPickerAndAFallbackCountsW
   // Sent again with the same key (an answer lost): no twins.
   run(state().saveBatchTables(batch, "batch-1"));
   EXPECT_EQ(toastText(), State::kBatchSavedPrefix + "5 โต๊ะ");
-  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM tables WHERE brand_id = ? AND label LIKE 'T-%'", {brand()}).toInt(), 5);
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM tables WHERE brand_id = ? AND label LIKE 'T-%'", {brand()}).toInt(),
+            5);
   // The key with other passcodes is refused, and the tables are not sent
   // one by one in its place.
   run(state().saveBatchTables(form.batchEntries([&] { return state().generatePasscode(); }), "batch-1"));
   EXPECT_EQ(toastText(), State::kSaveFailed);
-  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM tables WHERE brand_id = ? AND label LIKE 'T-%'", {brand()}).toInt(), 5);
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM tables WHERE brand_id = ? AND label LIKE 'T-%'", {brand()}).toInt(),
+            5);
 
   // The batch path refused with 404: one by one, two of five refused.
   ASSERT_TRUE(server->setFault("POST", "/api/tables", 404, 1));
@@ -490,8 +535,11 @@ TEST_F(TableScreenOnServer, ABatchOfFiveAppearsInThePosPickerAndAFallbackCountsW
 
 TEST_F(TableScreenOnServer, ASaveAtAPositionAndARefusedSaveOrDelete) {
   open();
-  QVariantMap record{{"label", "P1"}, {"access_token", state().generatePasscode()}, {"zone", "ในร้าน"},
-                     {"display_order", 2}, {"sort_order", 1}};
+  QVariantMap record{{"label", "P1"},
+                     {"access_token", state().generatePasscode()},
+                     {"zone", "ในร้าน"},
+                     {"display_order", 2},
+                     {"sort_order", 1}};
   run(state().saveTableData(record, "one"));
   EXPECT_EQ(serverOrder().mid(0, 3), (QStringList{"A1", "P1", "A2"}));
   EXPECT_EQ(labels(state().sortedAllTables()).mid(0, 3), (QStringList{"A1", "P1", "A2"}));
@@ -500,9 +548,11 @@ TEST_F(TableScreenOnServer, ASaveAtAPositionAndARefusedSaveOrDelete) {
   run(state().saveTableData(QVariantMap{{"label", "P2"}, {"access_token", "QQQQ"}, {"zone", "x"}}));
   EXPECT_EQ(toastText(), State::kSaveFailed);
   // A table with an unpaid bill stays, and the screen says so.
-  const auto order = server->customerOrder(server->tableAccessToken(brand(), "A1"),
-                                           QJsonArray{QJsonObject{{"product_id", server->scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {brand()}).toString()},
-                                                                  {"quantity", 1}}});
+  const auto order = server->customerOrder(
+      server->tableAccessToken(brand(), "A1"),
+      QJsonArray{QJsonObject{
+          {"product_id", server->scalar("SELECT id FROM products WHERE brand_id = ? LIMIT 1", {brand()}).toString()},
+          {"quantity", 1}}});
   ASSERT_EQ(order.status / 100, 2);
   run(state().deleteTable(serverId("A1")));
   EXPECT_EQ(toastText(), State::kDeleteHasBill);
@@ -527,7 +577,8 @@ TEST_F(TableScreenOnServer, ARenameAfterADeleteKeepsTheTablesPlace) {
   ASSERT_TRUE(serverId("A2").isEmpty());
   ASSERT_EQ(serverOrder().mid(0, 3), (QStringList{"A1", "A3", "A4"}));
   const auto serverSortOrder = [&](const QString& label) {
-    return server->scalar("SELECT sort_order FROM tables WHERE brand_id = ? AND label = ?", {brand(), label}).toLongLong();
+    return server->scalar("SELECT sort_order FROM tables WHERE brand_id = ? AND label = ?", {brand(), label})
+        .toLongLong();
   };
   const qint64 a4Before = serverSortOrder("A4");
   const auto edit = [&](const QString& label, const QString& newLabel, const QString& position, const QString& shown) {
@@ -601,8 +652,7 @@ TEST_F(TableScreenOnServer, AnEditOpensTheTablesQrDialogOverTheBlurredPage) {
   EXPECT_EQ(in.qrMode, "static");
   EXPECT_EQ(in.tokens, QStringList{server->tableAccessToken(brand(), "A1")});
   EXPECT_FALSE(in.bearerToken.isEmpty());
-  EXPECT_EQ(in.shopName,
-            server->scalar("SELECT name FROM brands WHERE id = ?", {brand()}).toString());
+  EXPECT_EQ(in.shopName, server->scalar("SELECT name FROM brands WHERE id = ?", {brand()}).toString());
   EXPECT_TRUE(qr->state().orderUrl().endsWith("/shop/" + brand() + "/table/" + serverId("A1")))
       << qr->state().orderUrl().toStdString();
 

@@ -155,7 +155,7 @@ TEST_F(PickerGrid, ACardOutOfViewTakesItsNewPlaceAtOnceWhileASeenOneSlides) {
   clock.advance(1000);
   // Every table from t2 to t100 moves back one cell.
   emit grid->tableDrag()->hovered("t1", "t100");
-  TableCard* seen = grid->cardFor("t7");   // first in the second row, now last in the first
+  TableCard* seen = grid->cardFor("t7");    // first in the second row, now last in the first
   TableCard* below = grid->cardFor("t90");  // far below the view
   EXPECT_EQ(seen->parentWidget()->pos(), grid->cellRect(6).toRect().topLeft());
   EXPECT_EQ(below->parentWidget()->pos(), grid->cellRect(88).toRect().topLeft());

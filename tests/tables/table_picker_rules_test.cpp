@@ -186,7 +186,7 @@ TEST_F(PickerDrag, ASnapshotDuringADragKeepsTheMovesAndTheNextOneReplacesThem) {
                           {"สวน", "ใน"}};
   s.applySnapshot(fresh);
   EXPECT_EQ(ids(s.orderedTables), moved);
-  EXPECT_TRUE(s.hasOrder(tableRow("b", "2")));  // the orders are the new ones
+  EXPECT_TRUE(s.hasOrder(tableRow("b", "2")));                // the orders are the new ones
   EXPECT_EQ(s.currentZoneOrder, (QStringList{"สวน", "ใน"}));  // no zone drag runs
   ASSERT_TRUE(s.finalizeTableReorder());
   s.applySnapshot(fresh);
@@ -300,7 +300,8 @@ TEST(TableQrTokens, GenerateAnswersAddNewTokensOrSayWhy) {
       {"success without tokens", 200, body({{"success", true}, {"tokens", QJsonArray{}}}), "No tokens returned", {"A"}},
       {"success with tokens missing", 200, body({{"success", true}}), "No tokens returned", {"A"}},
       {"an error text", 400, body({{"success", false}, {"error", "Exception: bad"}}), "Exception: bad", {"A"}},
-      {"the local server's error", 404,
+      {"the local server's error",
+       404,
        body({{"success", false}, {"error", QJsonObject{{"code", "table_not_found"}, {"message", "Unknown table"}}}}),
        "Unknown table",
        {"A"}},

@@ -67,10 +67,13 @@ class PickerOnServer : public TablesOnServer {
     for (TableCard* c : grid()->shownCards()) out << c->labelText();
     return out;
   }
-  QPoint centreOf(TableCard* c) const { return c->mapTo(grid()->findChild<QWidget*>("table_selector_canvas"), c->rect().center()); }
+  QPoint centreOf(TableCard* c) const {
+    return c->mapTo(grid()->findChild<QWidget*>("table_selector_canvas"), c->rect().center());
+  }
   QWidget* canvas() const { return grid()->findChild<QWidget*>("table_selector_canvas"); }
   QStringList servedLabels() {
-    const auto r = server->get("/api/pos/init", server->login(LocalServer::ownerEmail(), server->passwords().owner), brand);
+    const auto r =
+        server->get("/api/pos/init", server->login(LocalServer::ownerEmail(), server->passwords().owner), brand);
     QStringList out;
     for (const QJsonValue& v : r.json.value("tables").toArray()) out << v.toObject().value("label").toString();
     return out;
@@ -166,11 +169,13 @@ TEST_F(PickerOnServer, ADraggedOrderSurvivesASnapshotAndIsWhatThePosStartServesN
   QTest::mouseRelease(canvas(), Qt::LeftButton, {}, centreOf(card("A1")) + QPoint(2, 0));
   // The screen's own list has the order at once; the server a moment later.
   QStringList local;
-  for (const QVariantMap& t : NaturalSortHelper::sortTables(state->tables.tableList)) local << t.value("label").toString();
+  for (const QVariantMap& t : NaturalSortHelper::sortTables(state->tables.tableList))
+    local << t.value("label").toString();
   EXPECT_EQ(local, moved);
   ASSERT_TRUE(advanceUntil([&] { return servedLabels() == moved; })) << servedLabels().join(",").toStdString();
-  EXPECT_EQ(localRows("SELECT label FROM tables WHERE brand_id = ? ORDER BY sort_order", {brand}).value(0).value("label"),
-            "G1");
+  EXPECT_EQ(
+      localRows("SELECT label FROM tables WHERE brand_id = ? ORDER BY sort_order", {brand}).value(0).value("label"),
+      "G1");
   refresh();
   EXPECT_EQ(shownLabels(), moved);
   click("table_selector_close");
@@ -279,7 +284,8 @@ TEST_F(QrOnServer, RotatingTicketsArePrintedAndEachSlipOrdersOnItsTable) {
   qvtest::grab(f->screen->window(), "table_qr_multi_view");
   const int before = printer.jobCount();
   QTest::mouseClick(all, Qt::LeftButton);
-  ASSERT_TRUE(advanceUntil([&] { return printer.jobCount() >= before + 4; }, 120'000)) << printer.output().toStdString();
+  ASSERT_TRUE(advanceUntil([&] { return printer.jobCount() >= before + 4; }, 120'000))
+      << printer.output().toStdString();
   // The slips are 250 ms apart, and so is the print's end after the last:
   // the print line is free again for the next case.
   advance(2000);
@@ -290,9 +296,9 @@ TEST_F(QrOnServer, RotatingTicketsArePrintedAndEachSlipOrdersOnItsTable) {
     SCOPED_TRACE(i);
     EXPECT_EQ(links[i], qr()->state().orderUrl(tokens[i]));
     EXPECT_TRUE(links[i].contains("/table/" + a5)) << links[i].toStdString();
-    const auto r = server->post("/customer/orders",
-                                QJsonObject{{"link", links[i]},
-                                            {"items", QJsonArray{QJsonObject{{"product_id", pid(0)}, {"quantity", 1}}}}});
+    const auto r = server->post(
+        "/customer/orders",
+        QJsonObject{{"link", links[i]}, {"items", QJsonArray{QJsonObject{{"product_id", pid(0)}, {"quantity", 1}}}}});
     ASSERT_EQ(r.status, 201) << r.body.toStdString();
     EXPECT_EQ(r.json.value("order").toObject().value("table_id").toString(), a5);
   }
@@ -322,9 +328,9 @@ TEST_F(QrOnServer, TheStaticModePrintsTheFixedLinkOfTheTable) {
   click("table_qr_print");
   ASSERT_TRUE(advanceUntil([&] { return printer.jobCount() >= before + 1; }, 120'000));
   EXPECT_EQ(printedLinks(before, 1), QStringList{fixed});
-  const auto r = server->post("/customer/orders",
-                              QJsonObject{{"link", fixed},
-                                          {"items", QJsonArray{QJsonObject{{"product_id", pid(0)}, {"quantity", 1}}}}});
+  const auto r = server->post(
+      "/customer/orders",
+      QJsonObject{{"link", fixed}, {"items", QJsonArray{QJsonObject{{"product_id", pid(0)}, {"quantity", 1}}}}});
   EXPECT_EQ(r.status, 201) << r.body.toStdString();
   click("table_qr_close");
 }

@@ -160,15 +160,16 @@ TEST(FormKit, FieldIconIsAKeptPicture) {
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->text(), QStringLiteral("🔍"));
   EXPECT_GT(icon->sizeHint().width(), 0);
-  const QPixmap kept = emojiPixmap(icon->text(), icon->font(), icon->palette().color(icon->foregroundRole()),
-                                   icon->devicePixelRatioF());
+  const QPixmap kept =
+      emojiPixmap(icon->text(), icon->font(), icon->palette().color(icon->foregroundRole()), icon->devicePixelRatioF());
   EXPECT_EQ(kept.cacheKey(), emojiPixmap(icon->text(), icon->font(), icon->palette().color(icon->foregroundRole()),
                                          icon->devicePixelRatioF())
                                  .cacheKey());
   const QImage drawn = icon->grab().toImage();
   bool inked = false;
   for (int y = 0; y < drawn.height() && !inked; ++y)
-    for (int x = 0; x < drawn.width() && !inked; ++x) inked = qAlpha(drawn.pixel(x, y)) > 0 && drawn.pixel(x, y) != drawn.pixel(0, 0);
+    for (int x = 0; x < drawn.width() && !inked; ++x)
+      inked = qAlpha(drawn.pixel(x, y)) > 0 && drawn.pixel(x, y) != drawn.pixel(0, 0);
   EXPECT_TRUE(inked);
 }
 
@@ -188,8 +189,8 @@ TEST(FormKit, TextPiecesCarryTheirLookInFontAndPalette) {
     int px, weight;
     QRgb ink, ground;
   };
-  auto* ground = form::pill(QStringLiteral("ขายดี"), colors::kBrandGreenDark, colors::kBrandGreenPale, &card,
-                            {12, QFont::Bold});
+  auto* ground =
+      form::pill(QStringLiteral("ขายดี"), colors::kBrandGreenDark, colors::kBrandGreenPale, &card, {12, QFont::Bold});
   auto* tile = form::emojiTile(QStringLiteral("🧾"), colors::kInfo, 36, &card, 10);
   const Row rows[] = {
       {"natural", form::label(text, {13, 800, scale::kSlate700}, &card), 13, 800, scale::kSlate700, 0},

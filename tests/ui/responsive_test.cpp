@@ -244,7 +244,8 @@ TEST(ResponsiveModalWidget, FollowsTheWindowAcrossTheBreakpointAndScrollsTallCon
   window.show();
   qvtest::processEvents();
   QPushButton* ok = nullptr;
-  auto task = showResponsiveModal(&window, [&] { return makeForm(1200, &ok); }, 460);
+  auto task = showResponsiveModal(
+      &window, [&] { return makeForm(1200, &ok); }, 460);
   qvtest::processEvents();
   auto* modal = window.findChild<ResponsiveModal*>();
   ASSERT_NE(modal, nullptr);
@@ -495,7 +496,8 @@ TEST(ResponsiveModalWidget, KeptModalOpensAgainWithItsContent) {
   EXPECT_EQ(kept->content(), form);
   EXPECT_TRUE(kept->frame()->isAncestorOf(form));
 
-  auto other = showResponsiveModal(&window, [] { return makeForm(200, nullptr); }, 460);
+  auto other = showResponsiveModal(
+      &window, [] { return makeForm(200, nullptr); }, 460);
   qvtest::processEvents();
   auto second = kept->open();
   qvtest::processEvents();
@@ -653,7 +655,8 @@ TEST(ResponsiveModalWidget, ABlurredBackdropSoftensThePageBeneath) {
     o.barrierColor = veil;
     o.backdropFromWindow = radius == 0;  // the sharp copy, for comparison
     o.backdropBlurRadius = radius;
-    auto task = showResponsiveModal(&window, [] { return makeForm(200, nullptr); }, 300, o);
+    auto task = showResponsiveModal(
+        &window, [] { return makeForm(200, nullptr); }, 300, o);
     qvtest::processEvents();
     auto* modal = window.findChild<ResponsiveModal*>();
     ASSERT_NE(modal, nullptr);

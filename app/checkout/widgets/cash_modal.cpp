@@ -46,8 +46,8 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
   auto* summary = new QWidget(this);
   summary->setObjectName(QStringLiteral("cash-summary"));
   summary->setAttribute(Qt::WA_StyledBackground);
-  summary->setStyleSheet(QStringLiteral("#cash-summary { background: %1; border-radius: 14px; }")
-                             .arg(ui::css(ui::scale::kSlate50)));
+  summary->setStyleSheet(
+      QStringLiteral("#cash-summary { background: %1; border-radius: 14px; }").arg(ui::css(ui::scale::kSlate50)));
   auto* grid = new QGridLayout(summary);
   grid->setContentsMargins(16, 12, 16, 12);
   int row = 0;

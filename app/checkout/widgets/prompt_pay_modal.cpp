@@ -31,10 +31,10 @@ QPushButton* outlined(const QString& label, ui::Glyph glyph, QWidget* parent) {
   auto* b = new QPushButton(ui::glyphIcon(glyph, QColor::fromRgba(ui::colors::kSlate800)), label, parent);
   b->setMinimumHeight(44);
   b->setFont(ui::appFont(14, QFont::DemiBold, QStringLiteral("Kanit")));
-  b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
-                                  "border-radius: 12px; } QPushButton:disabled { color: %3; }")
-                       .arg(ui::css(ui::colors::kSlate800), ui::css(ui::scale::kSlate300),
-                            ui::css(ui::scale::kSlate400)));
+  b->setStyleSheet(
+      QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
+                     "border-radius: 12px; } QPushButton:disabled { color: %3; }")
+          .arg(ui::css(ui::colors::kSlate800), ui::css(ui::scale::kSlate300), ui::css(ui::scale::kSlate400)));
   return b;
 }
 

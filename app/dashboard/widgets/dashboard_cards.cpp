@@ -104,9 +104,7 @@ double MetricStrip::controllerPosition() const {
   return width() > 0 && pageWidth() > 0 ? offsetAt(position_) / pageWidth() : double(page_);
 }
 
-double MetricStrip::scaleOf(int i) const {
-  return static_cast<PageEffect*>(pages_.at(i)->graphicsEffect())->scale();
-}
+double MetricStrip::scaleOf(int i) const { return static_cast<PageEffect*>(pages_.at(i)->graphicsEffect())->scale(); }
 
 double MetricStrip::opacityOf(int i) const {
   return static_cast<PageEffect*>(pages_.at(i)->graphicsEffect())->opacity();
@@ -189,13 +187,13 @@ QWidget* twoCells(QWidget* a, QWidget* b, int stretchA = 1, int stretchB = 1) {
 }
 
 // A small tinted tile of a card: a caption, an amount and a line under it.
-QWidget* figureTile(const QString& icon, const QString& caption, const QString& amount, const QString& note,
-                    QRgb ink, QRgb ground, const QString& name = {}) {
+QWidget* figureTile(const QString& icon, const QString& caption, const QString& amount, const QString& note, QRgb ink,
+                    QRgb ground, const QString& name = {}) {
   auto* tile = new QWidget;
   tile->setObjectName(name.isEmpty() ? QStringLiteral("figure-tile") : name);
   tile->setAttribute(Qt::WA_StyledBackground);
-  tile->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }")
-                          .arg(tile->objectName(), ui::css(ground)));
+  tile->setStyleSheet(
+      QStringLiteral("#%1 { background: %2; border-radius: 12px; }").arg(tile->objectName(), ui::css(ground)));
   auto* col = new QVBoxLayout(tile);
   col->setContentsMargins(10, 8, 10, 8);
   col->setSpacing(2);
@@ -285,8 +283,8 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
   controls->setSpacing(4);
   controls->addStretch(1);
   const auto chevron = [&](ui::Glyph g, bool active, int target, const char* name) {
-    auto* b = new QPushButton(
-        ui::glyphIcon(g, QColor::fromRgba(active ? ui::scale::kSlate700 : ui::scale::kSlate300)), QString(), block);
+    auto* b = new QPushButton(ui::glyphIcon(g, QColor::fromRgba(active ? ui::scale::kSlate700 : ui::scale::kSlate300)),
+                              QString(), block);
     b->setObjectName(QLatin1String(name));
     b->setFlat(true);
     b->setIconSize(QSize(22, 22));
@@ -368,8 +366,9 @@ QWidget* DashboardScreen::buildSwipeableMetricCards(const SummaryFigures& f, int
       const double from = p == marked ? 1 : 0, to = p == page ? 1 : 0, k = from + (to - from) * e;
       dotButtons[p]->setFixedSize(int(std::round(8 + 20 * k)), 8);
       const QColor a = QColor::fromRgba(ui::scale::kSlate200), b = QColor::fromRgba(ui::scale::kSlate700);
-      const QColor c = QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * k, a.greenF() + (b.greenF() - a.greenF()) * k,
-                                        a.blueF() + (b.blueF() - a.blueF()) * k);
+      const QColor c =
+          QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * k, a.greenF() + (b.greenF() - a.greenF()) * k,
+                           a.blueF() + (b.blueF() - a.blueF()) * k);
       dotButtons[p]->setStyleSheet(
           QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; }").arg(c.name()));
     }
@@ -447,7 +446,8 @@ QWidget* DashboardScreen::buildRevenueChartCard(QMargins margin, const SummaryFi
   auto* total = ui::form::label(money(f.totalSales), {24, 800, ui::colors::kSlate900}, body);
   total->setObjectName(QStringLiteral("revenue-total"));
   head->addWidget(total);
-  head->addWidget(ui::form::pill(formatNumber(f.bills) + QStringLiteral(" บิล"), pal::kEmerald700, pal::kEmerald50, body));
+  head->addWidget(
+      ui::form::pill(formatNumber(f.bills) + QStringLiteral(" บิล"), pal::kEmerald700, pal::kEmerald50, body));
   head->addStretch(1);
   col->addLayout(head);
   QString line = QStringLiteral("เฉลี่ย ") + money(f.averagePerBill) + QStringLiteral(" / บิล");
@@ -455,8 +455,8 @@ QWidget* DashboardScreen::buildRevenueChartCard(QMargins margin, const SummaryFi
   auto* sub = ui::form::label(line, {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide);
   sub->setObjectName(QStringLiteral("revenue-line"));
   col->addWidget(sub);
-  col->addWidget(new RevenueTrendChart(state_->chartData, QColor::fromRgba(pal::kEmerald500),
-                                       [](double v) { return money(v); }, body),
+  col->addWidget(new RevenueTrendChart(
+                     state_->chartData, QColor::fromRgba(pal::kEmerald500), [](double v) { return money(v); }, body),
                  1);
   return buildCardShell(QStringLiteral("รายได้"), body, QStringLiteral("📈"), pal::kEmerald500, margin,
                         QStringLiteral("ยอดขายรวม (") + state_->formatDateShort() + QStringLiteral(")"));
@@ -473,29 +473,35 @@ QWidget* DashboardScreen::buildAovCard(QMargins margin, const SummaryFigures& f,
   head->addStretch(1);
   col->addLayout(head);
   col->addWidget(ui::form::label(QStringLiteral("คำนวณจากยอดรวม ") + money(f.totalSales) + QStringLiteral(" ทั้งหมด ") +
-                                  formatNumber(f.bills) + QStringLiteral(" บิล"), {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
-  const QString perBill = f.bills >= 1 ? QString::number(double(items) / double(f.bills), 'f', 1) : QStringLiteral("0.0");
+                                     formatNumber(f.bills) + QStringLiteral(" บิล"),
+                                 {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
+  const QString perBill =
+      f.bills >= 1 ? QString::number(double(items) / double(f.bills), 'f', 1) : QStringLiteral("0.0");
   auto* strip = new QWidget(body);
   strip->setObjectName(QStringLiteral("aov-strip"));
   strip->setAttribute(Qt::WA_StyledBackground);
-  strip->setStyleSheet(QStringLiteral("#aov-strip { background: %1; border-radius: 12px; }").arg(ui::css(ui::scale::kSlate50)));
+  strip->setStyleSheet(
+      QStringLiteral("#aov-strip { background: %1; border-radius: 12px; }").arg(ui::css(ui::scale::kSlate50)));
   auto* cells = new QHBoxLayout(strip);
   const auto cell = [&](const QString& caption, const QString& value, QRgb ink) {
     auto* c = new QWidget(strip);
     auto* cc = new QVBoxLayout(c);
     cc->setContentsMargins(4, 6, 4, 6);
-    cc->addWidget(ui::form::label(caption, {11, 500, ink == ui::scale::kAmber700 ? ink : ui::scale::kSlate600}, c, ui::form::Fit::Elide));
+    cc->addWidget(ui::form::label(caption, {11, 500, ink == ui::scale::kAmber700 ? ink : ui::scale::kSlate600}, c,
+                                  ui::form::Fit::Elide));
     cc->addWidget(ui::form::label(value, {14, 800, ink}, c, ui::form::Fit::Elide));
     return c;
   };
   cells->addWidget(cell(QStringLiteral("🧾 จำนวนบิล"), formatNumber(f.bills) + QStringLiteral(" บิล"),
-                        ui::colors::kSlate900), 1);
-  cells->addWidget(cell(QStringLiteral("🍲 รวมอาหาร"), formatNumber(items) + QStringLiteral(" จาน"),
-                        ui::colors::kSlate900), 1);
+                        ui::colors::kSlate900),
+                   1);
+  cells->addWidget(
+      cell(QStringLiteral("🍲 รวมอาหาร"), formatNumber(items) + QStringLiteral(" จาน"), ui::colors::kSlate900), 1);
   cells->addWidget(cell(QStringLiteral("📦 จานต่อบิล"), perBill + QStringLiteral(" จาน"), ui::scale::kAmber700), 1);
   col->addWidget(strip);
   auto* amber = ui::form::label(QStringLiteral("📊 เฉลี่ยราคาต่อจาน: ") +
-                                 money(items >= 1 ? f.totalSales / double(items) : 0.0) + QStringLiteral(" / จาน"), {12, 700, ui::scale::kAmber700}, body, ui::form::Fit::Elide);
+                                    money(items >= 1 ? f.totalSales / double(items) : 0.0) + QStringLiteral(" / จาน"),
+                                {12, 700, ui::scale::kAmber700}, body, ui::form::Fit::Elide);
   col->addWidget(amber);
   col->addStretch(1);
   col->addWidget(tipLine(QStringLiteral("💡 ลูกค้ามียอดใช้จ่ายเฉลี่ย ") + money(f.averagePerBill) +
@@ -512,8 +518,12 @@ QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySpli
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
   auto* top = new QHBoxLayout;
-  CircularRatioPainter ring{s.firstShare, s.secondShare, QColor::fromRgba(ui::scale::kBlue500),
-                            QColor::fromRgba(pal::kViolet500), QColor::fromRgba(ui::colors::kSlate100), 9};
+  CircularRatioPainter ring{s.firstShare,
+                            s.secondShare,
+                            QColor::fromRgba(ui::scale::kBlue500),
+                            QColor::fromRgba(pal::kViolet500),
+                            QColor::fromRgba(ui::colors::kSlate100),
+                            9};
   auto* r = new RatioRing(ring, (walkInLeads ? walkPct : dinePct) + QStringLiteral("%"),
                           walkInLeads ? QStringLiteral("หน้าร้าน") : QStringLiteral("นั่งโต๊ะ"), body);
   r->setObjectName(QStringLiteral("dining-ring"));
@@ -521,22 +531,23 @@ QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySpli
   auto* legend = new QVBoxLayout;
   legend->addWidget(legendRow(ui::scale::kBlue500, QStringLiteral("หน้าร้าน (Walk-in)"), walkPct + QStringLiteral("%")));
   legend->addWidget(legendRow(pal::kViolet500, QStringLiteral("เปิดโต๊ะ (Dine-in)"), dinePct + QStringLiteral("%")));
-  legend->addWidget(ui::form::label(QStringLiteral("รวมเปิดบิล ") + formatNumber(s.firstBills + s.secondBills) +
-                                     QStringLiteral(" บิล"), {11, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
+  legend->addWidget(
+      ui::form::label(QStringLiteral("รวมเปิดบิล ") + formatNumber(s.firstBills + s.secondBills) + QStringLiteral(" บิล"),
+                      {11, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
   top->addLayout(legend, 1);
   col->addLayout(top);
-  col->addWidget(twoCells(
-      figureTile(QStringLiteral("🏪"), QStringLiteral("หน้าร้าน"), money(s.firstSales),
-                 QString::number(s.firstBills) + QStringLiteral(" บิล (") + walkPct + QStringLiteral("%)"),
-                 ui::scale::kBlue700, ui::scale::kBlue50, QStringLiteral("walkin-tile")),
-      figureTile(QStringLiteral("🪑"), QStringLiteral("โต๊ะอาหาร"), money(s.secondSales),
-                 QString::number(s.secondBills) + QStringLiteral(" บิล (") + dinePct + QStringLiteral("%)"),
-                 pal::kViolet500, pal::kViolet50, QStringLiteral("dinein-tile"))));
+  col->addWidget(
+      twoCells(figureTile(QStringLiteral("🏪"), QStringLiteral("หน้าร้าน"), money(s.firstSales),
+                          QString::number(s.firstBills) + QStringLiteral(" บิล (") + walkPct + QStringLiteral("%)"),
+                          ui::scale::kBlue700, ui::scale::kBlue50, QStringLiteral("walkin-tile")),
+               figureTile(QStringLiteral("🪑"), QStringLiteral("โต๊ะอาหาร"), money(s.secondSales),
+                          QString::number(s.secondBills) + QStringLiteral(" บิล (") + dinePct + QStringLiteral("%)"),
+                          pal::kViolet500, pal::kViolet50, QStringLiteral("dinein-tile"))));
   col->addStretch(1);
-  col->addWidget(tipLine(walkInLeads ? QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากหน้าร้าน คิดเป็น ") + walkPct +
-                                           QStringLiteral("% ของยอดรวม")
-                                     : QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากการนั่งทานที่โต๊ะ คิดเป็น ") + dinePct +
-                                           QStringLiteral("% ของยอดรวม")));
+  col->addWidget(tipLine(
+      walkInLeads
+          ? QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากหน้าร้าน คิดเป็น ") + walkPct + QStringLiteral("% ของยอดรวม")
+          : QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากการนั่งทานที่โต๊ะ คิดเป็น ") + dinePct + QStringLiteral("% ของยอดรวม")));
   return buildCardShell(QStringLiteral("หน้าร้าน vs โต๊ะ"), body, QStringLiteral("🏪"), ui::scale::kBlue500, margin,
                         QStringLiteral("สัดส่วนยอดขาย หน้าร้าน vs โต๊ะ"));
 }
@@ -549,8 +560,12 @@ QWidget* DashboardScreen::buildPaymentRatioCard(QMargins margin, const TwoWaySpl
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
   auto* top = new QHBoxLayout;
-  CircularRatioPainter ring{s.firstShare, s.secondShare, QColor::fromRgba(pal::kEmerald500),
-                            QColor::fromRgba(pal::kSky500), QColor::fromRgba(ui::colors::kSlate100), 9};
+  CircularRatioPainter ring{s.firstShare,
+                            s.secondShare,
+                            QColor::fromRgba(pal::kEmerald500),
+                            QColor::fromRgba(pal::kSky500),
+                            QColor::fromRgba(ui::colors::kSlate100),
+                            9};
   auto* r = new RatioRing(ring, (cashLeads ? cashPct : transferPct) + QStringLiteral("%"),
                           cashLeads ? QStringLiteral("เงินสด") : QStringLiteral("พร้อมเพย์"), body);
   r->setObjectName(QStringLiteral("payment-ring"));
@@ -558,7 +573,8 @@ QWidget* DashboardScreen::buildPaymentRatioCard(QMargins margin, const TwoWaySpl
   auto* legend = new QVBoxLayout;
   legend->addWidget(legendRow(pal::kEmerald500, QStringLiteral("เงินสด (Cash)"), cashPct + QStringLiteral("%")));
   legend->addWidget(legendRow(pal::kSky500, QStringLiteral("สแกน/พร้อมเพย์"), transferPct + QStringLiteral("%")));
-  auto* paid = ui::form::label(QStringLiteral("รวมชำระเงิน ") + money(s.firstSales + s.secondSales), {11, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide);
+  auto* paid = ui::form::label(QStringLiteral("รวมชำระเงิน ") + money(s.firstSales + s.secondSales),
+                               {11, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide);
   paid->setObjectName(QStringLiteral("payment-total"));
   legend->addWidget(paid);
   top->addLayout(legend, 1);
@@ -567,14 +583,13 @@ QWidget* DashboardScreen::buildPaymentRatioCard(QMargins margin, const TwoWaySpl
                                      QString::number(s.firstBills) + QStringLiteral(" บิล"), pal::kEmerald600,
                                      pal::kEmerald50, QStringLiteral("cash-tile")),
                           figureTile(QStringLiteral("📱"), QStringLiteral("สแกนจ่าย"), money(s.secondSales),
-                                     QString::number(s.secondBills) + QStringLiteral(" บิล"), pal::kSky500,
-                                     pal::kSky50, QStringLiteral("transfer-tile"))));
+                                     QString::number(s.secondBills) + QStringLiteral(" บิล"), pal::kSky500, pal::kSky50,
+                                     QStringLiteral("transfer-tile"))));
   col->addStretch(1);
-  col->addWidget(tipLine(s.firstSales >= s.secondSales
-                             ? QStringLiteral("💡 ลูกค้าชำระด้วยเงินสดเป็นหลัก คิดเป็น ") + cashPct +
-                                   QStringLiteral("% ของยอดขาย")
-                             : QStringLiteral("💡 ลูกค้าชำระด้วยการสแกนจ่ายเป็นหลัก คิดเป็น ") + transferPct +
-                                   QStringLiteral("% ของยอดขาย")));
+  col->addWidget(tipLine(
+      s.firstSales >= s.secondSales
+          ? QStringLiteral("💡 ลูกค้าชำระด้วยเงินสดเป็นหลัก คิดเป็น ") + cashPct + QStringLiteral("% ของยอดขาย")
+          : QStringLiteral("💡 ลูกค้าชำระด้วยการสแกนจ่ายเป็นหลัก คิดเป็น ") + transferPct + QStringLiteral("% ของยอดขาย")));
   return buildCardShell(QStringLiteral("เงินสด vs พร้อมเพย์"), body, QStringLiteral("📊"), pal::kViolet500, margin,
                         QStringLiteral("สัดส่วนช่องทางชำระเงิน"));
 }
@@ -588,32 +603,35 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
   col->setSpacing(6);
   auto* head = new QHBoxLayout;
   head->addWidget(ui::form::label(money(f.totalSales), {24, 800, ui::colors::kBrandGreenDark}, body));
-  head->addWidget(ui::form::pill(QStringLiteral("รวมสุทธิ"), ui::colors::kBrandGreenDark, ui::colors::kBrandGreenPale, body));
+  head->addWidget(
+      ui::form::pill(QStringLiteral("รวมสุทธิ"), ui::colors::kBrandGreenDark, ui::colors::kBrandGreenPale, body));
   head->addStretch(1);
   col->addLayout(head);
   const QString bills = formatNumber(f.bills);
-  col->addWidget(ui::form::label(split    ? QStringLiteral("คิด VAT ") + money(v.vatBearing) + QStringLiteral(" • ไม่คิด VAT ") + money(v.nonVat)
+  col->addWidget(ui::form::label(
+      split ? QStringLiteral("คิด VAT ") + money(v.vatBearing) + QStringLiteral(" • ไม่คิด VAT ") + money(v.nonVat)
       : allVat ? QStringLiteral("ทุกบิลคิดภาษี 7% รวมใน (") + bills + QStringLiteral(" บิล)")
-               : QStringLiteral("บิลบันทึกแบบไม่คิดภาษี (") + bills + QStringLiteral(" บิล)"), {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
+               : QStringLiteral("บิลบันทึกแบบไม่คิดภาษี (") + bills + QStringLiteral(" บิล)"),
+      {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
   QWidget* left = split ? figureTile(QStringLiteral("✅"), QStringLiteral("บิลคิด VAT (7%)"), money(v.vatBearing),
                                      QStringLiteral("ภาษี VAT ") + money(f.vat) + QStringLiteral(" (") +
                                          oneDecimal(v.vatBearingShare) + QStringLiteral("%)"),
                                      ui::scale::kAmber700, ui::scale::kAmber50, QStringLiteral("vat-left"))
                   : allVat ? figureTile(QStringLiteral("📦"), QStringLiteral("ก่อนภาษี (ฐานภาษี)"), money(f.preVat),
-                                        oneDecimal(v.preVatShare) + QStringLiteral("% ของยอดรวมสุทธิ"), ui::scale::kSlate600,
-                                        ui::scale::kSlate50, QStringLiteral("vat-left"))
+                                        oneDecimal(v.preVatShare) + QStringLiteral("% ของยอดรวมสุทธิ"),
+                                        ui::scale::kSlate600, ui::scale::kSlate50, QStringLiteral("vat-left"))
                            : figureTile(QStringLiteral("📦"), QStringLiteral("ยอดขายไม่คิดภาษี"), money(f.totalSales),
-                                        QStringLiteral("100.0% ของยอดขายรวม"), ui::scale::kSlate600, ui::scale::kSlate50,
-                                        QStringLiteral("vat-left"));
+                                        QStringLiteral("100.0% ของยอดขายรวม"), ui::scale::kSlate600,
+                                        ui::scale::kSlate50, QStringLiteral("vat-left"));
   QWidget* right = split ? figureTile(QStringLiteral("➖"), QStringLiteral("บิลไม่คิด VAT"), money(v.nonVat),
                                       QStringLiteral("ภาษี ฿0.00 (") + oneDecimal(v.nonVatShare) + QStringLiteral("%)"),
                                       pal::kEmerald600, pal::kEmerald50, QStringLiteral("vat-right"))
                    : allVat ? figureTile(QStringLiteral("%"), QStringLiteral("ภาษี VAT สะสม"), money(f.vat),
-                                         QStringLiteral("7% ของก่อนภาษี (6.5% ยอดรวม)"), ui::scale::kAmber700, ui::scale::kAmber50,
-                                         QStringLiteral("vat-right"))
+                                         QStringLiteral("7% ของก่อนภาษี (6.5% ยอดรวม)"), ui::scale::kAmber700,
+                                         ui::scale::kAmber50, QStringLiteral("vat-right"))
                             : figureTile(QStringLiteral("ℹ️"), QStringLiteral("ภาษี (VAT 0%)"), money(f.vat),
-                                         QStringLiteral("ไม่มีการเรียกเก็บภาษี"), ui::scale::kSlate600, ui::colors::kSlate100,
-                                         QStringLiteral("vat-right"));
+                                         QStringLiteral("ไม่มีการเรียกเก็บภาษี"), ui::scale::kSlate600,
+                                         ui::colors::kSlate100, QStringLiteral("vat-right"));
   col->addWidget(twoCells(left, right));
   QList<std::pair<int, QRgb>> parts;
   if (split) {
@@ -625,25 +643,31 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
   col->addWidget(ui::form::splitBar(parts, 7, body));
   col->addWidget(endsApart(
       ui::form::label(split ? QStringLiteral("• บิลคิด VAT: ") + oneDecimal(v.vatBearingShare) + QStringLiteral("%")
-                      : QStringLiteral("• ยอดขายก่อนภาษี: ") + oneDecimal(v.preVatShare) + QStringLiteral("%"), {11, 600, ui::scale::kBlue700}),
-      split    ? ui::form::label(QStringLiteral("• ไม่คิด VAT: ") + oneDecimal(v.nonVatShare) + QStringLiteral("%"), {11, 600, pal::kEmerald600})
-      : allVat ? ui::form::label(QStringLiteral("• ภาษีจริงในบิล: ") + oneDecimal(v.vatShare) + QStringLiteral("%"), {11, 600, ui::scale::kAmber700})
+                            : QStringLiteral("• ยอดขายก่อนภาษี: ") + oneDecimal(v.preVatShare) + QStringLiteral("%"),
+                      {11, 600, ui::scale::kBlue700}),
+      split ? ui::form::label(QStringLiteral("• ไม่คิด VAT: ") + oneDecimal(v.nonVatShare) + QStringLiteral("%"),
+                              {11, 600, pal::kEmerald600})
+      : allVat ? ui::form::label(QStringLiteral("• ภาษีจริงในบิล: ") + oneDecimal(v.vatShare) + QStringLiteral("%"),
+                                 {11, 600, ui::scale::kAmber700})
                : ui::form::label(QStringLiteral("• ไม่คิดภาษี: 0.0%"), {11, 600, ui::scale::kSlate400})));
   col->addStretch(1);
-  const QString linkText =
-      split    ? QStringLiteral("💡 กดดูแจกแจง 2 ข้าง: คิด VAT ") + money(v.vatBearing) + QStringLiteral(" + ไม่คิด VAT ") +
-                     money(v.nonVat)
-      : allVat ? QStringLiteral("💡 ดึงยอดจริง: ฐานภาษี ") + money(f.preVat) + QStringLiteral(" + VAT ") + money(f.vat) +
-                     QStringLiteral(" = ") + money(f.totalSales)
-               : QStringLiteral("ℹ️ ดึงยอดจริง: บิลทั้งหมดบันทึกแบบไม่คิดภาษี (VAT 0%) ตามการตั้งค่าร้าน");
+  const QString linkText = split ? QStringLiteral("💡 กดดูแจกแจง 2 ข้าง: คิด VAT ") + money(v.vatBearing) +
+                                       QStringLiteral(" + ไม่คิด VAT ") + money(v.nonVat)
+                           : allVat
+                               ? QStringLiteral("💡 ดึงยอดจริง: ฐานภาษี ") + money(f.preVat) + QStringLiteral(" + VAT ") +
+                                     money(f.vat) + QStringLiteral(" = ") + money(f.totalSales)
+                               : QStringLiteral(
+                                     "ℹ️ ดึงยอดจริง: บิลทั้งหมดบันทึกแบบไม่คิดภาษี (VAT 0%) "
+                                     "ตามการตั้งค่าร้าน");
   const qint64 billCount = f.bills;
   const double total = f.totalSales, vat = f.vat;
   const auto openDialog = [this, billCount, total, vat] { showVatExplanationDialog(billCount, total, vat); };
   auto* link = ui::form::tappable(tipLine(linkText + QStringLiteral("  ℹ️")), openDialog, body);
   link->setObjectName(QStringLiteral("vat-link"));
   col->addWidget(link);
-  return buildCardShell(split ? QStringLiteral("แยก 2 ยอด") : allVat ? QStringLiteral("VAT 7% รวมใน")
-                                                                      : QStringLiteral("ยังไม่เปิด VAT"),
+  return buildCardShell(split    ? QStringLiteral("แยก 2 ยอด")
+                        : allVat ? QStringLiteral("VAT 7% รวมใน")
+                                 : QStringLiteral("ยังไม่เปิด VAT"),
                         body, QStringLiteral("🧾"), pal::kSky500, margin,
                         QStringLiteral("ภาษีและยอดสุทธิ (VAT Breakdown)"), openDialog);
 }
@@ -659,21 +683,25 @@ QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const Cancellat
   auto* total = ui::form::label(money(c.total), {24, 800, c.any ? pal::kRose500 : ui::colors::kBrandGreen}, body);
   total->setObjectName(QStringLiteral("cancel-total"));
   head->addWidget(total);
-  head->addWidget(c.any ? ui::form::pill(QStringLiteral("ยอดสูญเสียรวม"), pal::kRose500, pal::kRose50, body)
-                        : ui::form::pill(QStringLiteral("สมบูรณ์ 100%"), ui::colors::kBrandGreen, ui::colors::kBrandGreenPale, body));
+  head->addWidget(
+      c.any ? ui::form::pill(QStringLiteral("ยอดสูญเสียรวม"), pal::kRose500, pal::kRose50, body)
+            : ui::form::pill(QStringLiteral("สมบูรณ์ 100%"), ui::colors::kBrandGreen, ui::colors::kBrandGreenPale, body));
   head->addStretch(1);
   col->addLayout(head);
-  col->addWidget(ui::form::label(c.any ? QStringLiteral("ยกเลิกทั้งบิล %1 บิล • บางรายการ %2 จาน (").arg(c.bills).arg(c.items) +
-                                          oneDecimal(c.lossPercent) + QStringLiteral("% ของยอดรวม)")
-                                    : QStringLiteral("ยอดขายสำเร็จทุกบิล ไม่พบรายการหรือบิลที่ถูกยกเลิกในช่วงเวลานี้"), {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
-  QWidget* billsTile = figureTile(QStringLiteral("🧾"), QStringLiteral("ยกเลิกทั้งบิล"), money(c.billsAmount),
-                                  QString::number(c.bills) + QStringLiteral(" บิล"),
-                                  c.any && c.bills >= 1 ? pal::kRose500 : ui::scale::kSlate600,
-                                  c.any && c.bills >= 1 ? pal::kRose50 : ui::scale::kSlate50, QStringLiteral("cancel-bills"));
-  QWidget* itemsTile = figureTile(QStringLiteral("➖"), QStringLiteral("ยกเลิกบางรายการ"), money(c.itemsAmount),
-                                  QString::number(c.items) + QStringLiteral(" จาน/ชิ้น"),
-                                  c.any && c.items >= 1 ? ui::scale::kAmber700 : ui::scale::kSlate600,
-                                  c.any && c.items >= 1 ? ui::scale::kAmber50 : ui::scale::kSlate50, QStringLiteral("cancel-items"));
+  col->addWidget(
+      ui::form::label(c.any ? QStringLiteral("ยกเลิกทั้งบิล %1 บิล • บางรายการ %2 จาน (").arg(c.bills).arg(c.items) +
+                                  oneDecimal(c.lossPercent) + QStringLiteral("% ของยอดรวม)")
+                            : QStringLiteral("ยอดขายสำเร็จทุกบิล ไม่พบรายการหรือบิลที่ถูกยกเลิกในช่วงเวลานี้"),
+                      {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
+  QWidget* billsTile = figureTile(
+      QStringLiteral("🧾"), QStringLiteral("ยกเลิกทั้งบิล"), money(c.billsAmount),
+      QString::number(c.bills) + QStringLiteral(" บิล"), c.any && c.bills >= 1 ? pal::kRose500 : ui::scale::kSlate600,
+      c.any && c.bills >= 1 ? pal::kRose50 : ui::scale::kSlate50, QStringLiteral("cancel-bills"));
+  QWidget* itemsTile =
+      figureTile(QStringLiteral("➖"), QStringLiteral("ยกเลิกบางรายการ"), money(c.itemsAmount),
+                 QString::number(c.items) + QStringLiteral(" จาน/ชิ้น"),
+                 c.any && c.items >= 1 ? ui::scale::kAmber700 : ui::scale::kSlate600,
+                 c.any && c.items >= 1 ? ui::scale::kAmber50 : ui::scale::kSlate50, QStringLiteral("cancel-items"));
   if (history) {
     billsTile = ui::form::tappable(billsTile, [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); });
     itemsTile = ui::form::tappable(itemsTile, [this] { navigateToReceiptHistory(QStringLiteral("all")); });
@@ -683,20 +711,24 @@ QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const Cancellat
   if (c.showLossPart) parts.append({barWeight(c.lossPercent), pal::kRose500});
   col->addWidget(ui::form::splitBar(parts, 7, body));
   col->addWidget(endsApart(
-      ui::form::label(QStringLiteral("• ปิดการขายสำเร็จ: ") + oneDecimal(c.keptPercent) + QStringLiteral("%"), {11, 600, ui::colors::kBrandGreen}),
-      c.any ? ui::form::label(QStringLiteral("• ยอดสูญเสีย: ") + oneDecimal(c.lossPercent) + QStringLiteral("%"), {11, 600, pal::kRose500})
+      ui::form::label(QStringLiteral("• ปิดการขายสำเร็จ: ") + oneDecimal(c.keptPercent) + QStringLiteral("%"),
+                      {11, 600, ui::colors::kBrandGreen}),
+      c.any ? ui::form::label(QStringLiteral("• ยอดสูญเสีย: ") + oneDecimal(c.lossPercent) + QStringLiteral("%"),
+                              {11, 600, pal::kRose500})
             : ui::form::label(QStringLiteral("• ไม่มียกเลิก: 0.0%"), {11, 600, ui::scale::kSlate400})));
   col->addStretch(1);
   if (history) {
-    auto* link = ui::form::tappable(tipLine(c.any ? QStringLiteral("🔍 กดเพื่อตรวจสอบรายการบิลที่ถูกยกเลิกทั้งหมดในประวัติบิล  ›")
-                      : QStringLiteral("✅ ยอดขายเสถียร 100% — ทุกบิลปิดการขายและพิมพ์ใบเสร็จสมบูรณ์  ›")), [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); }, body);
+    auto* link = ui::form::tappable(
+        tipLine(c.any ? QStringLiteral("🔍 กดเพื่อตรวจสอบรายการบิลที่ถูกยกเลิกทั้งหมดในประวัติบิล  ›")
+                      : QStringLiteral("✅ ยอดขายเสถียร 100% — ทุกบิลปิดการขายและพิมพ์ใบเสร็จสมบูรณ์  ›")),
+        [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); }, body);
     link->setObjectName(QStringLiteral("cancel-history-link"));
     col->addWidget(link);
   }
   std::function<void()> badgeTap;
   if (history) badgeTap = [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); };
-  return buildCardShell(c.any ? QStringLiteral("%1 รายการ").arg(c.bills + c.items) : QStringLiteral("ไม่มีบิลยกเลิก"),
-                        body, c.any ? QStringLiteral("🛒") : QStringLiteral("✅"),
+  return buildCardShell(c.any ? QStringLiteral("%1 รายการ").arg(c.bills + c.items) : QStringLiteral("ไม่มีบิลยกเลิก"), body,
+                        c.any ? QStringLiteral("🛒") : QStringLiteral("✅"),
                         c.any ? pal::kRose500 : ui::colors::kBrandGreen, margin,
                         QStringLiteral("สรุปการยกเลิก (Void & Cancellations)"), badgeTap);
 }
@@ -717,21 +749,25 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
     auto* head = new QHBoxLayout;
     head->addWidget(ui::form::emojiTile(QStringLiteral("🧾"), pal::kSky500, 36, inner, 8));
     auto* titles = new QVBoxLayout;
-    titles->addWidget(ui::form::label(QStringLiteral("รายละเอียดภาษีและยอดขาย"), {16, 800, ui::colors::kSlate900}, inner));
-    titles->addWidget(ui::form::label(QStringLiteral("แจกแจงตามประวัติใบเสร็จจริง (") + billText + QStringLiteral(" บิล)"), {12, 400, ui::colors::kSlate500}, inner));
+    titles->addWidget(
+        ui::form::label(QStringLiteral("รายละเอียดภาษีและยอดขาย"), {16, 800, ui::colors::kSlate900}, inner));
+    titles->addWidget(ui::form::label(QStringLiteral("แจกแจงตามประวัติใบเสร็จจริง (") + billText + QStringLiteral(" บิล)"),
+                                      {12, 400, ui::colors::kSlate500}, inner));
     head->addLayout(titles, 1);
-    auto* close = new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::scale::kSlate600)), QString(), inner);
+    auto* close =
+        new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::scale::kSlate600)), QString(), inner);
     close->setObjectName(QStringLiteral("vat-dialog-close"));
     close->setFlat(true);
     QObject::connect(close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
     head->addWidget(close);
     col->addLayout(head);
-    col->addWidget(endsApart(ui::form::label(QStringLiteral("ยอดขายรวมสุทธิทั้งหมด\nรวมจากทุกบิลที่ชำระ (") + billText +
-                                           QStringLiteral(" บิล)"), {12, 600, ui::colors::kSlate800}),
-                             ui::form::label(money(totalSales), {18, 800, ui::colors::kSlate900})));
-    const auto sideBox = [&](const QString& icon, const QString& heading, const QString& caption,
-                             const QString& amount, const QString& share, const QString& row1, const QString& val1,
-                             const QString& row2, const QString& val2, QRgb ink, QRgb ground) {
+    col->addWidget(endsApart(
+        ui::form::label(QStringLiteral("ยอดขายรวมสุทธิทั้งหมด\nรวมจากทุกบิลที่ชำระ (") + billText + QStringLiteral(" บิล)"),
+                        {12, 600, ui::colors::kSlate800}),
+        ui::form::label(money(totalSales), {18, 800, ui::colors::kSlate900})));
+    const auto sideBox = [&](const QString& icon, const QString& heading, const QString& caption, const QString& amount,
+                             const QString& share, const QString& row1, const QString& val1, const QString& row2,
+                             const QString& val2, QRgb ink, QRgb ground) {
       auto* w = new QWidget;
       w->setObjectName(QStringLiteral("vat-side"));
       w->setAttribute(Qt::WA_StyledBackground);
@@ -746,28 +782,34 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
       c->addWidget(endsApart(ui::form::label(row2, {11, 700, ink}), ui::form::label(val2, {11, 700, ink})));
       return w;
     };
-    col->addWidget(twoCells(
-        sideBox(v.vatOn ? QStringLiteral("✅") : QStringLiteral("ℹ️"), QStringLiteral("บิลคิด VAT (7%)"),
-                QStringLiteral("ยอดขายที่คิด VAT"), money(v.vatBearing), oneDecimal(v.vatBearingShare),
-                QStringLiteral("ก่อนภาษี:"), money(v.preVatOfVatBearing), QStringLiteral("ภาษี VAT 7%:"), money(vat),
-                v.vatOn ? ui::scale::kAmber700 : ui::scale::kSlate600, v.vatOn ? ui::scale::kAmber50 : ui::scale::kSlate50),
-        sideBox(v.nonVat > 0 ? QStringLiteral("➖") : QStringLiteral("⚪"), QStringLiteral("บิลไม่คิด VAT"),
-                QStringLiteral("ยอดขายไม่คิด VAT"), money(v.nonVat), oneDecimal(v.nonVatShare),
-                QStringLiteral("มูลค่าสินค้า:"), money(v.nonVat), QStringLiteral("ภาษี VAT:"), QStringLiteral("฿0.00"),
-                v.nonVat > 0 ? pal::kEmerald600 : ui::scale::kSlate600, v.nonVat > 0 ? pal::kEmerald50 : ui::scale::kSlate50)));
+    col->addWidget(
+        twoCells(sideBox(v.vatOn ? QStringLiteral("✅") : QStringLiteral("ℹ️"), QStringLiteral("บิลคิด VAT (7%)"),
+                         QStringLiteral("ยอดขายที่คิด VAT"), money(v.vatBearing), oneDecimal(v.vatBearingShare),
+                         QStringLiteral("ก่อนภาษี:"), money(v.preVatOfVatBearing), QStringLiteral("ภาษี VAT 7%:"),
+                         money(vat), v.vatOn ? ui::scale::kAmber700 : ui::scale::kSlate600,
+                         v.vatOn ? ui::scale::kAmber50 : ui::scale::kSlate50),
+                 sideBox(v.nonVat > 0 ? QStringLiteral("➖") : QStringLiteral("⚪"), QStringLiteral("บิลไม่คิด VAT"),
+                         QStringLiteral("ยอดขายไม่คิด VAT"), money(v.nonVat), oneDecimal(v.nonVatShare),
+                         QStringLiteral("มูลค่าสินค้า:"), money(v.nonVat), QStringLiteral("ภาษี VAT:"),
+                         QStringLiteral("฿0.00"), v.nonVat > 0 ? pal::kEmerald600 : ui::scale::kSlate600,
+                         v.nonVat > 0 ? pal::kEmerald50 : ui::scale::kSlate50)));
     auto* sum = ui::form::label(QStringLiteral("✔ ยอดคิด VAT ") + money(v.vatBearing) + QStringLiteral(" + ไม่คิด VAT ") +
-                              money(v.nonVat) + QStringLiteral(" = รวม ") + money(totalSales) +
-                              QStringLiteral("\nรวมภาษี VAT ที่ต้องนำส่งสรรพากร = ") + money(vat), {12, 600, ui::colors::kBrandGreenDark});
+                                    money(v.nonVat) + QStringLiteral(" = รวม ") + money(totalSales) +
+                                    QStringLiteral("\nรวมภาษี VAT ที่ต้องนำส่งสรรพากร = ") + money(vat),
+                                {12, 600, ui::colors::kBrandGreenDark});
     sum->setWordWrap(true);
-    sum->setStyleSheet(sum->styleSheet() + QStringLiteral("background: %1; border-radius: 10px; padding: 8px;")
-                                               .arg(ui::css(ui::colors::kBrandGreenPale)));
+    sum->setStyleSheet(
+        sum->styleSheet() +
+        QStringLiteral("background: %1; border-radius: 10px; padding: 8px;").arg(ui::css(ui::colors::kBrandGreenPale)));
     col->addWidget(sum);
-    auto* info = ui::form::label(QStringLiteral("ℹ️ 3 รูปแบบภาษีที่ระบบ ZarvoPOS รองรับ\n"
+    auto* info = ui::form::label(
+        QStringLiteral("ℹ️ 3 รูปแบบภาษีที่ระบบ ZarvoPOS รองรับ\n"
                        "1. ราคารวม VAT (Included): ราคาเมนูรวมภาษีในตัวแล้ว (เช่น 100 บาท = ฐานสินค้า 93.46 + VAT 6.54)\n"
                        "2. ราคาแวตแยกสินค้า (Excluded): ราคาเมนูยังไม่รวมภาษี ระบบบวก VAT เพิ่มตอนคิดเงิน (เช่น 100 + "
                        "VAT 7% = 107 บาท)\n"
                        "3. ไม่คิด VAT (Non-VAT): สำหรับร้านหรือบิลที่ยังไม่เปิดภาษี บันทึกภาษีเป็น 0 บาท\n\n"
-                       "💡 ระบบจะบันทึกสถานะตามจริงแยกรายใบเสร็จ ณ เวลาที่ขาย ทำให้ประวัติบิลในอดีตไม่ถูกคำนวณภาษีย้อนหลัง"), {11, 400, ui::scale::kSlate600});
+                       "💡 ระบบจะบันทึกสถานะตามจริงแยกรายใบเสร็จ ณ เวลาที่ขาย ทำให้ประวัติบิลในอดีตไม่ถูกคำนวณภาษีย้อนหลัง"),
+        {11, 400, ui::scale::kSlate600});
     info->setWordWrap(true);
     col->addWidget(info);
     auto* ok = new QPushButton(QStringLiteral("เข้าใจแล้ว"), inner);

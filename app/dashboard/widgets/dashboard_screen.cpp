@@ -35,16 +35,18 @@ struct Pill {
   const char* key;
   const char* label;
 };
-constexpr Pill kPills[] = {{"today", "วันนี้"},      {"last7days", "7 วัน"},     {"last30days", "30 วัน"},
-                           {"last60days", "60 วัน"},  {"last90days", "90 วัน"},   {"last120days", "120 วัน"},
+constexpr Pill kPills[] = {{"today", "วันนี้"},          {"last7days", "7 วัน"},   {"last30days", "30 วัน"},
+                           {"last60days", "60 วัน"},   {"last90days", "90 วัน"}, {"last120days", "120 วัน"},
                            {"last180days", "180 วัน"}, {"thisMonth", "เดือนนี้"}};
 
 QString pillStyle(bool selected) {
-  return selected ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px; "
-                                   "padding: 6px 14px; font-weight: 700; }")
+  return selected ? QStringLiteral(
+                        "QPushButton { background: %1; color: white; border: none; border-radius: 16px; "
+                        "padding: 6px 14px; font-weight: 700; }")
                         .arg(ui::css(ui::colors::kSlate900))
-                  : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
-                                   "border-radius: 16px; padding: 6px 14px; }")
+                  : QStringLiteral(
+                        "QPushButton { background: white; color: %1; border: 1px solid %2; "
+                        "border-radius: 16px; padding: 6px 14px; }")
                         .arg(ui::css(ui::colors::kSlate500), ui::css(ui::scale::kSlate200));
 }
 
@@ -57,8 +59,8 @@ DashboardScreen::MetricLayout DashboardScreen::metricLayoutFor(int width) {
 }
 
 QString DashboardScreen::metricPageLabel(int page) {
-  static const QStringList kLabels{"1/6 • กราฟยอดขายรวม",     "2/6 • ยอดขายเฉลี่ยต่อบิล", "3/6 • หน้าร้าน vs นั่งโต๊ะ",
-                                   "4/6 • เงินสด vs สแกนจ่าย", "5/6 • ภาษีและ VAT สุทธิ",   "6/6 • สรุปยอดบิลยกเลิก"};
+  static const QStringList kLabels{"1/6 • กราฟยอดขายรวม",    "2/6 • ยอดขายเฉลี่ยต่อบิล", "3/6 • หน้าร้าน vs นั่งโต๊ะ",
+                                   "4/6 • เงินสด vs สแกนจ่าย", "5/6 • ภาษีและ VAT สุทธิ", "6/6 • สรุปยอดบิลยกเลิก"};
   return kLabels.value(std::clamp(page, 0, 5));
 }
 
@@ -90,14 +92,14 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent), state_(new 
   auto* trailing = new QWidget(this);
   auto* trow = new QHBoxLayout(trailing);
   trow->setContentsMargins(0, 0, 0, 0);
-  auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)),
-                                  QString(), trailing);
+  auto* refresh =
+      new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)), QString(), trailing);
   refresh->setObjectName(QStringLiteral("dashboard-refresh"));
   refresh->setToolTip(QStringLiteral("รีเฟรช"));
   refresh->setFixedSize(38, 38);
   connect(refresh, &QPushButton::clicked, this, [this] { startDetached(state_->fetchDashboardData()); });
-  auto* calendar = new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(ui::scale::kSlate700)),
-                                   QString(), trailing);
+  auto* calendar =
+      new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(ui::scale::kSlate700)), QString(), trailing);
   calendar->setObjectName(QStringLiteral("dashboard-calendar"));
   calendar->setToolTip(QStringLiteral("เลือกช่วงเวลา"));
   calendar->setFixedSize(38, 38);
@@ -123,12 +125,12 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent), state_(new 
   root->setContentsMargins(0, 0, 0, 0);
   root->addWidget(shell_);
 
-  state_->setSyncDialogOpener([self = QPointer<DashboardScreen>(this)](std::function<void()> onSuccess)
-                                  -> QCoro::Task<> {
-    if (!self) co_return;
-    auto showing = SyncStatusModal::show(self, std::move(onSuccess));
-    co_await std::move(showing);
-  });
+  state_->setSyncDialogOpener(
+      [self = QPointer<DashboardScreen>(this)](std::function<void()> onSuccess) -> QCoro::Task<> {
+        if (!self) co_return;
+        auto showing = SyncStatusModal::show(self, std::move(onSuccess));
+        co_await std::move(showing);
+      });
   connect(state_, &DashboardScreenState::changed, this, &DashboardScreen::scheduleRebuild);
   connect(&SyncManager::pendingCountNotifier(), &SyncNotifier::changed, this, [this](int) { refreshHeader(); });
   connect(&SyncManager::isSyncingNotifier(), &SyncNotifier::changed, this, [this](int) { refreshHeader(); });
@@ -211,7 +213,11 @@ void DashboardScreen::rebuild() {
   if (scroll_) {
     QPointer<QScrollArea> s = scroll_;
     QMetaObject::invokeMethod(
-        this, [s, scrollY] { if (s) s->verticalScrollBar()->setValue(scrollY); }, Qt::QueuedConnection);
+        this,
+        [s, scrollY] {
+          if (s) s->verticalScrollBar()->setValue(scrollY);
+        },
+        Qt::QueuedConnection);
   }
 }
 
@@ -268,7 +274,11 @@ void DashboardScreen::updateContent(int width) {
   placeStockSections(width);
   QPointer<QScrollArea> s = scroll_;
   QMetaObject::invokeMethod(
-      this, [s, scrollY] { if (s) s->verticalScrollBar()->setValue(scrollY); }, Qt::QueuedConnection);
+      this,
+      [s, scrollY] {
+        if (s) s->verticalScrollBar()->setValue(scrollY);
+      },
+      Qt::QueuedConnection);
 }
 
 void DashboardScreen::placeStockSections(int width) {
@@ -388,8 +398,9 @@ QWidget* DashboardScreen::buildContent(int width) {
   reloadNotice_->setObjectName(QStringLiteral("dashboard-reload-failed"));
   reloadNotice_->setWordWrap(true);
   reloadNotice_->setContentsMargins(12, 8, 12, 8);
-  reloadNotice_->setStyleSheet(reloadNotice_->styleSheet() +
-                               QStringLiteral("background: %1; border-radius: 10px;").arg(ui::css(dashboard_palette::kRose50)));
+  reloadNotice_->setStyleSheet(
+      reloadNotice_->styleSheet() +
+      QStringLiteral("background: %1; border-radius: 10px;").arg(ui::css(dashboard_palette::kRose50)));
   col->addWidget(reloadNotice_);
   refreshReloadNotice();
   replaceBlock(metrics_, buildSwipeableMetricCards(state_->figures(), width));
@@ -397,16 +408,15 @@ QWidget* DashboardScreen::buildContent(int width) {
   replaceBlock(details_, buildDashboardDetailSections(width >= kWideContentFrom));
   salesShown_ = salesInputs(width);
   col->addSpacing(16);
-  productsBlock_ = new DashboardProductsSection(state_->productInventory, width >= kWideContentFrom,
-                                                state_->isLoading, state_->formatDateShort(), width,
-                                                &productsSection_, content);
-  productsShown_ = {state_->productInventory, width >= kWideContentFrom, state_->isLoading,
-                    state_->formatDateShort(), width};
+  productsBlock_ = new DashboardProductsSection(state_->productInventory, width >= kWideContentFrom, state_->isLoading,
+                                                state_->formatDateShort(), width, &productsSection_, content);
+  productsShown_ = {state_->productInventory, width >= kWideContentFrom, state_->isLoading, state_->formatDateShort(),
+                    width};
   col->addWidget(productsBlock_);
   col->addSpacing(28);
-  ingredientsBlock_ = new DashboardIngredientsSection(state_->ingredientInventory, width >= kWideContentFrom,
-                                                      state_->isLoading, state_->formatDateShort(), width,
-                                                      &ingredientsSection_, content);
+  ingredientsBlock_ =
+      new DashboardIngredientsSection(state_->ingredientInventory, width >= kWideContentFrom, state_->isLoading,
+                                      state_->formatDateShort(), width, &ingredientsSection_, content);
   ingredientsShown_ = {state_->ingredientInventory, width >= kWideContentFrom, state_->isLoading,
                        state_->formatDateShort(), width};
   col->addWidget(ingredientsBlock_);
@@ -459,7 +469,8 @@ void DashboardScreen::refreshPills() {
   pillsShownFor_ = shownFor;
   for (int i = 0; i < int(std::size(kPills)); ++i) {
     const QString key = QString::fromLatin1(kPills[i].key);
-    if (first || key == before || key == state_->dateMode) pillButtons_[i]->setStyleSheet(pillStyle(state_->dateMode == key));
+    if (first || key == before || key == state_->dateMode)
+      pillButtons_[i]->setStyleSheet(pillStyle(state_->dateMode == key));
   }
   const bool custom = state_->dateMode == QLatin1String("custom");
   QPushButton* c = pillButtons_.last();

@@ -27,7 +27,7 @@ class QVBoxLayout;
 namespace qv::ui {
 class ResponsivePageShell;
 class Tween;
-}
+}  // namespace qv::ui
 
 namespace qv::dashboard {
 

@@ -58,8 +58,7 @@ class HourStripDrag : public QObject {
         dragging_ = false;
         area_->viewport()->setCursor(Qt::OpenHandCursor);
         return true;
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -96,7 +95,9 @@ class HourBar : public QWidget {
       p.setBrush(QColor::fromRgba(ui::scale::kAmber50));
       p.drawRoundedRect(amountBox.adjusted(2, 0, -2, 0), 6, 6);
     }
-    p.setPen(QColor::fromRgba(peak_ ? ui::scale::kAmber700 : revenue_ > 0 ? ui::scale::kSlate600 : ui::scale::kSlate300));
+    p.setPen(QColor::fromRgba(peak_          ? ui::scale::kAmber700
+                              : revenue_ > 0 ? ui::scale::kSlate600
+                                             : ui::scale::kSlate300));
     p.drawText(amountBox, Qt::AlignCenter, amount);
     const double top = 22, bottom = height() - 6 - 14 - 2 - 12 - 1.5;
     const double area = bottom - top;
@@ -274,13 +275,19 @@ QWidget* DashboardScreen::buildTopProductsSection() {
       nameRow->addWidget(ui::form::label(name, {13, 700, ui::colors::kSlate900}, middle, ui::form::Fit::Elide), 1);
       const int pct = productSharePercent(revenue, sum);
       if (pct > 0) {
-        auto* chip = i == 0 ? ui::form::pill(QStringLiteral("🔥 %1%").arg(pct), ui::scale::kAmber700, ui::scale::kAmber50, middle)
-                            : ui::form::pill(QStringLiteral("%1%").arg(pct), ui::scale::kSlate600, ui::colors::kSlate100, middle);
+        auto* chip =
+            i == 0
+                ? ui::form::pill(QStringLiteral("🔥 %1%").arg(pct), ui::scale::kAmber700, ui::scale::kAmber50, middle)
+                : ui::form::pill(QStringLiteral("%1%").arg(pct), ui::scale::kSlate600, ui::colors::kSlate100, middle);
         chip->setObjectName(QStringLiteral("share-chip"));
         nameRow->addWidget(chip);
       }
       mc->addLayout(nameRow);
-      mc->addWidget(ui::form::progressBar(std::clamp(revenue / top, 0.04, 1.0), i == 0 ? ui::scale::kAmber500 : i == 1 ? ui::scale::kBlue500 : ui::scale::kSlate400, ui::colors::kSlate100, 4.5, middle));
+      mc->addWidget(ui::form::progressBar(std::clamp(revenue / top, 0.04, 1.0),
+                                          i == 0   ? ui::scale::kAmber500
+                                          : i == 1 ? ui::scale::kBlue500
+                                                   : ui::scale::kSlate400,
+                                          ui::colors::kSlate100, 4.5, middle));
       QWidget* row = rankRow(buildProductThumbnail(resolveImageUrl(pictureOf(r))), middle, cash(revenue),
                              QString::number(countOf(r.value("qty"))) + QStringLiteral(" จาน"));
       row->setObjectName(QStringLiteral("product-row"));
@@ -288,9 +295,9 @@ QWidget* DashboardScreen::buildTopProductsSection() {
       col->addWidget(ui::form::tappable(row, [this] { navigateToAllProducts(); }));
     }
   }
-  QWidget* link = buildViewAllLink(
-      int(soldItemCount(state_->summary, "productCount", "product_count", state_->allProducts.size())),
-      ui::scale::kAmber500, [this] { navigateToAllProducts(); });
+  QWidget* link =
+      buildViewAllLink(int(soldItemCount(state_->summary, "productCount", "product_count", state_->allProducts.size())),
+                       ui::scale::kAmber500, [this] { navigateToAllProducts(); });
   link->setObjectName(QStringLiteral("products-view-all"));
   return buildSectionCard(QStringLiteral("⭐"), ui::scale::kAmber500, QStringLiteral("เมนูขายดีอันดับต้นๆ"),
                           QStringLiteral("5 อันดับแรก (เรียงตามยอดขายสูงสุด)"), link, content);
@@ -300,8 +307,8 @@ QWidget* DashboardScreen::buildHourlySalesSection(bool isWide) {
   auto* chips = new QWidget;
   chips->setObjectName(QStringLiteral("hourly-chips"));
   chips->setAttribute(Qt::WA_StyledBackground);
-  chips->setStyleSheet(QStringLiteral("#hourly-chips { background: %1; border-radius: 10px; }")
-                           .arg(ui::css(ui::colors::kSlate100)));
+  chips->setStyleSheet(
+      QStringLiteral("#hourly-chips { background: %1; border-radius: 10px; }").arg(ui::css(ui::colors::kSlate100)));
   auto* cr = new QHBoxLayout(chips);
   cr->setContentsMargins(3, 3, 3, 3);
   for (const auto& [label, value] : {std::pair{"🔥 ยอดขายสูงสุด", "peak"}, std::pair{"⏰ ตามเวลา", "time"}}) {
@@ -341,12 +348,14 @@ QWidget* DashboardScreen::buildHourlySalesSection(bool isWide) {
     auto* sr = new QHBoxLayout(strip);
     sr->setContentsMargins(0, 0, 0, 0);
     sr->setSpacing(8);
-    for (const QVariantMap& r : sortedHours(rows, state_->hourlySortMode)) sr->addWidget(new HourBar(r, scale, h, strip));
+    for (const QVariantMap& r : sortedHours(rows, state_->hourlySortMode))
+      sr->addWidget(new HourBar(r, scale, h, strip));
     sr->addStretch(1);
     scroll->setWidget(strip);
     new HourStripDrag(scroll);
     col->addWidget(scroll);
-    auto* insight = ui::form::label(QStringLiteral("📈 ") + hourlyInsight(rows), {12, 600, ui::scale::kSlate700}, content, ui::form::Fit::Elide);
+    auto* insight = ui::form::label(QStringLiteral("📈 ") + hourlyInsight(rows), {12, 600, ui::scale::kSlate700},
+                                    content, ui::form::Fit::Elide);
     insight->setObjectName(QStringLiteral("hourly-insight"));
     col->addWidget(insight);
   }
@@ -380,25 +389,30 @@ QWidget* DashboardScreen::buildTableStatsSection() {
       const QString name = read::absent(r.value("table")) ? QStringLiteral("Walk-in") : read::text(r.value("table"));
       mc->addWidget(ui::form::label(name, {13, 700, ui::colors::kSlate900}, middle, ui::form::Fit::Elide));
       auto* kind = ui::form::label(channel == SalesChannel::Takeaway ? QStringLiteral("สั่งกลับบ้าน (Takeaway)")
-                                : channel == SalesChannel::WalkIn ? QStringLiteral("หน้าร้าน (Walk-in)")
-                                                                  : QStringLiteral("ทานที่ร้าน (Dine-in)"), {11, 400, ui::colors::kSlate500}, middle, ui::form::Fit::Elide);
+                                   : channel == SalesChannel::WalkIn ? QStringLiteral("หน้าร้าน (Walk-in)")
+                                                                     : QStringLiteral("ทานที่ร้าน (Dine-in)"),
+                                   {11, 400, ui::colors::kSlate500}, middle, ui::form::Fit::Elide);
       kind->setObjectName(QStringLiteral("table-row-kind"));
       mc->addWidget(kind);
-      QWidget* row = rankRow(ui::form::emojiTile(takeaway ? QStringLiteral("🛍") : QStringLiteral("🪑"), takeaway ? ui::scale::kAmber500 : ui::scale::kBlue500, 38, nullptr, 10),
-                             middle, cash(amountOf(r.value("revenue"))),
-                             QString::number(countOf(r.value("orders"))) + QStringLiteral(" บิล"));
+      QWidget* row =
+          rankRow(ui::form::emojiTile(takeaway ? QStringLiteral("🛍") : QStringLiteral("🪑"),
+                                      takeaway ? ui::scale::kAmber500 : ui::scale::kBlue500, 38, nullptr, 10),
+                  middle, cash(amountOf(r.value("revenue"))),
+                  QString::number(countOf(r.value("orders"))) + QStringLiteral(" บิล"));
       row->setObjectName(QStringLiteral("table-row"));
       if (i > 0) col->addWidget(ui::form::divider(ui::colors::kSlate100));
       col->addWidget(ui::form::tappable(row, [this] { navigateToAllTables(); }));
     }
     col->addSpacing(14);
     auto* strip = ui::form::label(QStringLiteral("สถิติ %1 ช่องทาง | ยอดเฉลี่ย ฿%2 / บิล")
-                                   .arg(rows.size())
-                                   .arg(averagePerBillWhole(state_->tableStats)), {11, 600, ui::scale::kBlue700}, content, ui::form::Fit::Elide);
+                                      .arg(rows.size())
+                                      .arg(averagePerBillWhole(state_->tableStats)),
+                                  {11, 600, ui::scale::kBlue700}, content, ui::form::Fit::Elide);
     strip->setObjectName(QStringLiteral("table-summary"));
     col->addWidget(strip);
   }
-  QWidget* link = buildViewAllLink(int(state_->tableStats.size()), ui::scale::kBlue500, [this] { navigateToAllTables(); });
+  QWidget* link =
+      buildViewAllLink(int(state_->tableStats.size()), ui::scale::kBlue500, [this] { navigateToAllTables(); });
   link->setObjectName(QStringLiteral("tables-view-all"));
   return buildSectionCard(QStringLiteral("🪑"), ui::scale::kBlue500, QStringLiteral("สถิติแยกตามโต๊ะและประเภท"),
                           QStringLiteral("5 อันดับแรก (เรียงตามยอดขายสูงสุด)"), link, content);
@@ -426,15 +440,16 @@ QWidget* DashboardScreen::buildCashierStatsSection() {
       mc->setContentsMargins(0, 0, 0, 0);
       mc->setSpacing(0);
       mc->addWidget(ui::form::label(name, {13, 700, ui::colors::kSlate900}, middle, ui::form::Fit::Elide));
-      mc->addWidget(ui::form::label(QStringLiteral("ผู้รับออเดอร์ / แคชเชียร์"), {11, 400, ui::colors::kSlate500}, middle, ui::form::Fit::Elide));
+      mc->addWidget(ui::form::label(QStringLiteral("ผู้รับออเดอร์ / แคชเชียร์"), {11, 400, ui::colors::kSlate500}, middle,
+                                    ui::form::Fit::Elide));
       if (i > 0) col->addWidget(ui::form::divider(ui::colors::kSlate100));
       col->addWidget(rankRow(avatar, middle, cash(amountOf(r.value("revenue"))),
                              QString::number(countOf(r.value("orders"))) + QStringLiteral(" บิล")));
     }
     col->addSpacing(14);
-    col->addWidget(ui::form::label(QStringLiteral("✔ พนักงานประจำกะ %1 คน | ยอดเฉลี่ย ฿%2 / บิล")
-                                    .arg(rows.size())
-                                    .arg(averagePerBillWhole(rows)), {11, 600, pal::kEmerald600}, content, ui::form::Fit::Elide));
+    col->addWidget(ui::form::label(
+        QStringLiteral("✔ พนักงานประจำกะ %1 คน | ยอดเฉลี่ย ฿%2 / บิล").arg(rows.size()).arg(averagePerBillWhole(rows)),
+        {11, 600, pal::kEmerald600}, content, ui::form::Fit::Elide));
   }
   return buildSectionCard(QStringLiteral("👥"), pal::kEmerald500, QStringLiteral("สถิติยอดขายตามพนักงานแคชเชียร์"),
                           QStringLiteral("ยอดรวมและจำนวนบิลที่พนักงานแต่ละคนบันทึก"), nullptr, content);
@@ -451,15 +466,15 @@ QWidget* DashboardScreen::buildTopToppingsSection() {
     const QString name = read::absent(r.value("name")) ? QStringLiteral("-") : read::text(r.value("name"));
     auto* middle = ui::form::label(name, {13, 700, ui::colors::kSlate900}, nullptr, ui::form::Fit::Elide);
     if (i > 0) col->addWidget(ui::form::divider(ui::colors::kSlate100));
-    QWidget* row = rankRow(buildProductThumbnail(resolveImageUrl(pictureOf(r))), middle,
-                           cash(amountOf(r.value("revenue"))),
-                           QString::number(countOf(r.value("qty"))) + QStringLiteral(" รายการ"));
+    QWidget* row =
+        rankRow(buildProductThumbnail(resolveImageUrl(pictureOf(r))), middle, cash(amountOf(r.value("revenue"))),
+                QString::number(countOf(r.value("qty"))) + QStringLiteral(" รายการ"));
     row->setObjectName(QStringLiteral("topping-row"));
     col->addWidget(ui::form::tappable(row, [this] { navigateToAllToppings(); }));
   }
-  QWidget* link = buildViewAllLink(
-      int(soldItemCount(state_->summary, "toppingCount", "topping_count", state_->allToppings.size())),
-      pal::kPink500, [this] { navigateToAllToppings(); });
+  QWidget* link =
+      buildViewAllLink(int(soldItemCount(state_->summary, "toppingCount", "topping_count", state_->allToppings.size())),
+                       pal::kPink500, [this] { navigateToAllToppings(); });
   link->setObjectName(QStringLiteral("toppings-view-all"));
   return buildSectionCard(QStringLiteral("🧁"), pal::kPink500, QStringLiteral("ท็อปปิ้ง / ตัวเลือกขายดี"),
                           QStringLiteral("3 อันดับแรก (เรียงตามจำนวนที่สั่ง)"), link, content);

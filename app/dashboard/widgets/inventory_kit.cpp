@@ -232,8 +232,9 @@ AdaptiveKpiSection::AdaptiveKpiSection(QList<KpiCardData> cards, bool wide, int 
   next_->setObjectName(QStringLiteral("kpi-next"));
   pill_ = ui::form::label({}, {11, 700, ui::scale::kSlate700}, this);
   pill_->setObjectName(QStringLiteral("kpi-pill"));
-  pill_->setStyleSheet(pill_->styleSheet() +
-                       QStringLiteral("background: %1; border-radius: 10px; padding: 3px 10px;").arg(ui::css(kInvSlate100)));
+  pill_->setStyleSheet(
+      pill_->styleSheet() +
+      QStringLiteral("background: %1; border-radius: 10px; padding: 3px 10px;").arg(ui::css(kInvSlate100)));
   controls->addWidget(previous_);
   controls->addWidget(pill_);
   controls->addWidget(next_);
@@ -311,7 +312,10 @@ void AdaptiveKpiSection::refreshControls() {
 }
 
 KpiCarouselStrip::KpiCarouselStrip(QList<KpiCardData> cards, int start, QWidget* parent)
-    : QWidget(parent), cards_(std::move(cards)), position_(start), lastNearest_(start),
+    : QWidget(parent),
+      cards_(std::move(cards)),
+      position_(start),
+      lastNearest_(start),
       animation_(new QVariantAnimation(this)) {
   setObjectName(QStringLiteral("kpi-carousel"));
   setFixedHeight(AdaptiveKpiSection::kCarouselHeight);
@@ -475,7 +479,8 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
 }
 
 void DashboardSectionBanner::setTexts(const QString& subtitle, const QString& badge) {
-  if (auto* s = dynamic_cast<ElidedText*>(findChild<QLabel*>(QStringLiteral("banner-subtitle")))) s->setFullText(subtitle);
+  if (auto* s = dynamic_cast<ElidedText*>(findChild<QLabel*>(QStringLiteral("banner-subtitle"))))
+    s->setFullText(subtitle);
   if (auto* b = findChild<QLabel*>(QStringLiteral("banner-badge")); b && b->text() != badge) b->setText(badge);
 }
 
@@ -504,7 +509,8 @@ QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPa
     return bar;
   }
   bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setStyleSheet(QStringLiteral("#pager { background: %1; border-radius: 12px; }").arg(ui::css(ui::scale::kSlate50)));
+  bar->setStyleSheet(
+      QStringLiteral("#pager { background: %1; border-radius: 12px; }").arg(ui::css(ui::scale::kSlate50)));
   bar->setProperty("page", page);
   bar->setProperty("total", total);
   auto* row = new QHBoxLayout(bar);
@@ -556,7 +562,9 @@ void setPaginationBarTotal(QWidget* bar, int page, int total) {
 }
 
 namespace {
-QString viewAllText(int count) { return inventory_texts::kViewAllPrefix + QString::number(count) + QStringLiteral(")  ›"); }
+QString viewAllText(int count) {
+  return inventory_texts::kViewAllPrefix + QString::number(count) + QStringLiteral(")  ›");
+}
 }  // namespace
 
 void setHeaderViewAllCount(QWidget* link, int count) {
@@ -572,7 +580,9 @@ QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int 
                                   "font-weight: 700; padding: 4px 6px; border-radius: 8px; } "
                                   "QPushButton:hover { background: %2; }")
                        .arg(ui::css(colour), ui::withAlpha(colour, 0.08).name(QColor::HexArgb)));
-  QObject::connect(b, &QPushButton::clicked, b, [onTap] { if (onTap) onTap(); });
+  QObject::connect(b, &QPushButton::clicked, b, [onTap] {
+    if (onTap) onTap();
+  });
   return b;
 }
 
@@ -601,8 +611,9 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
     : QWidget(parent), p_(std::move(params)), moreTimer_(new Timer(this)) {
   setObjectName(QStringLiteral("searchable-list"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#searchable-list { background: white; border-top-left-radius: 24px; "
-                               "border-top-right-radius: 24px; }"));
+  setStyleSheet(
+      QStringLiteral("#searchable-list { background: white; border-top-left-radius: 24px; "
+                     "border-top-right-radius: 24px; }"));
   texts_.reserve(p_.items.size());
   for (const QVariantMap& item : p_.items)
     texts_.append(p_.searchText ? inventory::searchKey(p_.searchText(item)) : QString());
@@ -705,7 +716,9 @@ void SearchableListModal::setQuery(const QString& q) {
   rebuildList();
 }
 
-QString SearchableListModal::countLine() const { return inventory::listCountLine(p_.subtitle, shownCount(), matchCount()); }
+QString SearchableListModal::countLine() const {
+  return inventory::listCountLine(p_.subtitle, shownCount(), matchCount());
+}
 
 void SearchableListModal::onScroll() {
   QScrollBar* bar = scroll_->verticalScrollBar();
@@ -796,8 +809,9 @@ void showSearchableModal(QWidget* context, const QString& icon, QRgb iconTile, Q
                          SearchableListModal::SearchText searchText, const QString& subtitle, const QString& title,
                          SearchableListModal::RowRefill refill) {
   if (!context) return;
-  SearchableListModal::Params params{icon,     iconTile, accent, std::move(rowBuilder), std::move(items),
-                                     std::move(searchText), subtitle, title, std::move(refill)};
+  SearchableListModal::Params params{
+      icon,     iconTile, accent,           std::move(rowBuilder), std::move(items), std::move(searchText),
+      subtitle, title,    std::move(refill)};
   QWidget* window = context->window();
   const int height = int(std::round((window ? window->height() : 800) * 0.85));
   auto builder = [params = std::move(params), height]() mutable -> QWidget* {

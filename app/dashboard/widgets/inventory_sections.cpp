@@ -83,7 +83,9 @@ void styleRankBadge(QLabel* b, int rank) {
   struct Tone {
     QRgb ink, fill;
   };
-  static const Tone kTones[] = {{ui::scale::kAmber700, ui::scale::kAmber100}, {ui::scale::kSlate600, ui::colors::kSlate100}, {dashboard_palette::kOrange700, dashboard_palette::kOrange100}};
+  static const Tone kTones[] = {{ui::scale::kAmber700, ui::scale::kAmber100},
+                                {ui::scale::kSlate600, ui::colors::kSlate100},
+                                {dashboard_palette::kOrange700, dashboard_palette::kOrange100}};
   const int tone = std::clamp(rank, 0, 3);
   const Tone t = tone < 3 ? kTones[tone] : Tone{ui::colors::kSlate500, ui::scale::kSlate50};
   b->setText(QString::number(rank + 1));
@@ -433,7 +435,8 @@ QWidget* dayStrip(const QList<QVariantMap>& days, const char* key, double full, 
   scroll->setWidgetResizable(true);
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   scroll->viewport()->setAutoFillBackground(false);
-  auto* strip = new DayColumns(dayColumnsOf(days, key, full, valueText, underText), wide ? 36 : 28, height, top, bottom);
+  auto* strip =
+      new DayColumns(dayColumnsOf(days, key, full, valueText, underText), wide ? 36 : 28, height, top, bottom);
   scroll->setWidget(strip);
   strip->setAutoFillBackground(false);  // the scroll area turns it on: the card shows through
   return scroll;
@@ -493,17 +496,18 @@ void addPagedList(QVBoxLayout* col, QWidget* section, State* state, int State::*
   if (gap > 0) col->addSpacing(gap);
   const QPointer<QWidget> guard(section);
   const std::weak_ptr<StockPagedList> weak = l;
-  l->bar = buildPaginationBar(accent, shownPage(state->*page, count),
-                              [guard, weak, state, page](int picked) {
-                                const ListRef list = weak.lock();
-                                if (!guard || !list || !list->box) return;
-                                state->*page = picked;
-                                list->box->setUpdatesEnabled(false);
-                                fillPage(*list, picked);
-                                list->box->setUpdatesEnabled(true);
-                                setPaginationBarPage(list->bar, shownPage(picked, int(list->rows.size())));
-                              },
-                              count);
+  l->bar = buildPaginationBar(
+      accent, shownPage(state->*page, count),
+      [guard, weak, state, page](int picked) {
+        const ListRef list = weak.lock();
+        if (!guard || !list || !list->box) return;
+        state->*page = picked;
+        list->box->setUpdatesEnabled(false);
+        fillPage(*list, picked);
+        list->box->setUpdatesEnabled(true);
+        setPaginationBarPage(list->bar, shownPage(picked, int(list->rows.size())));
+      },
+      count);
   col->addWidget(l->bar);
 }
 
@@ -534,8 +538,9 @@ DashboardProductsSection::DashboardProductsSection(QVariantMap report, bool wide
 namespace {
 
 QString productsSubtitle(const QString& label) {
-  return label.isEmpty() ? QStringLiteral("ความเคลื่อนไหวสินค้าสำเร็จรูปและยอดคงเหลือในคลัง")
-                         : QStringLiteral("ช่วงเวลา: ") + label + QStringLiteral(" • ความเคลื่อนไหวสินค้าสำเร็จรูปและยอดคงเหลือ");
+  return label.isEmpty()
+             ? QStringLiteral("ความเคลื่อนไหวสินค้าสำเร็จรูปและยอดคงเหลือในคลัง")
+             : QStringLiteral("ช่วงเวลา: ") + label + QStringLiteral(" • ความเคลื่อนไหวสินค้าสำเร็จรูปและยอดคงเหลือ");
 }
 
 QString productsBadge(const QString& label) {
@@ -553,11 +558,14 @@ QList<KpiCardData> productKpis(const QVariantMap& report) {
       {QStringLiteral("ยอดสต็อกพร้อมขาย"), count("total_inventory_items", QStringLiteral(" ชิ้น")),
        QStringLiteral("รวมสินค้าทั้งหมดในคลัง"), QStringLiteral("📦"), ui::colors::kInfo, ui::scale::kBlue50},
       {QStringLiteral("มูลค่าสต็อกคงเหลือ"), secMoney(numberOf(s.value("total_inventory_value"))),
-       QStringLiteral("คำนวณจากต้นทุน/ราคาขาย"), QStringLiteral("👛"), dashboard_palette::kEmerald600, dashboard_palette::kEmerald50},
+       QStringLiteral("คำนวณจากต้นทุน/ราคาขาย"), QStringLiteral("👛"), dashboard_palette::kEmerald600,
+       dashboard_palette::kEmerald50},
       {QStringLiteral("รายได้จากการขายรวม"), secMoney(numberOf(s.value("total_sold_revenue"))),
-       QStringLiteral("ยอดขายสุทธิในงวด"), QStringLiteral("🪙"), dashboard_palette::kViolet600, dashboard_palette::kViolet50},
+       QStringLiteral("ยอดขายสุทธิในงวด"), QStringLiteral("🪙"), dashboard_palette::kViolet600,
+       dashboard_palette::kViolet50},
       {QStringLiteral("สินค้าใกล้หมด (สต็อกต่ำ)"), count("low_stock_count", QStringLiteral(" รายการ")),
-       QStringLiteral("คงเหลือน้อยกว่าเกณฑ์เตือน"), QStringLiteral("⚠️"), dashboard_palette::kOrange600, dashboard_palette::kOrange50},
+       QStringLiteral("คงเหลือน้อยกว่าเกณฑ์เตือน"), QStringLiteral("⚠️"), dashboard_palette::kOrange600,
+       dashboard_palette::kOrange50},
       {QStringLiteral("สินค้าหมดสต็อก (Out)"), count("out_of_stock_count", QStringLiteral(" รายการ")),
        QStringLiteral("ยอดคงเหลือ 0 ชิ้น"), QStringLiteral("⛔"), ui::colors::kError, ui::scale::kRed50}};
   return cards;
@@ -576,7 +584,11 @@ void refillKpis(SectionParts& parts, const QList<KpiCardData>& cards, bool wide,
 
 StockReportSection::StockReportSection(QVariantMap report, bool wide, bool loading, QString periodLabel, int width,
                                        QWidget* parent)
-    : QWidget(parent), report_(std::move(report)), wide_(wide), loading_(loading), label_(std::move(periodLabel)),
+    : QWidget(parent),
+      report_(std::move(report)),
+      wide_(wide),
+      loading_(loading),
+      label_(std::move(periodLabel)),
       width_(width) {
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
@@ -622,8 +634,8 @@ QList<KpiCardData> DashboardProductsSection::kpis() const { return productKpis(r
 int* DashboardProductsSection::kpiIndex() { return &state_->kpiIndex; }
 
 DashboardSectionBanner* DashboardProductsSection::makeBanner(QWidget* parent) const {
-  return new DashboardSectionBanner(QStringLiteral("📦"), kSecBlue, ui::scale::kBlue50, kTitle, subtitle(), badge(), ui::scale::kBlue100,
-                                    ui::scale::kBlue900, parent);
+  return new DashboardSectionBanner(QStringLiteral("📦"), kSecBlue, ui::scale::kBlue50, kTitle, subtitle(), badge(),
+                                    ui::scale::kBlue100, ui::scale::kBlue900, parent);
 }
 
 QString DashboardProductsSection::shape() const {
@@ -662,35 +674,40 @@ RowBuild productLowBuilder() {
   return [](const QVariantMap& r, int) { return DashboardProductsSection::buildProductLowStockRow(r); };
 }
 RowRefill productLowRefill() {
-  return [](QWidget* row, const QVariantMap& r, int) { return DashboardProductsSection::refillProductLowStockRow(row, r); };
+  return [](QWidget* row, const QVariantMap& r, int) {
+    return DashboardProductsSection::refillProductLowStockRow(row, r);
+  };
 }
 
 }  // namespace
 
 void DashboardProductsSection::refillCards(SectionParts& parts) {
   const QList<QVariantMap> days = listOf(report_, "daily_sales_trend");
-  updateCard(parts, QStringLiteral("daily"), days.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"),
-             [this] { return buildDailyTrendCard(); },
-             [&](StockCardPart& p) {
-               if (!p.days) return false;
-               refillDayStrip(p.days, days, "sold_qty", kBarFull, soldText, revenueText);
-               return true;
-             });
+  updateCard(
+      parts, QStringLiteral("daily"), days.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"),
+      [this] { return buildDailyTrendCard(); },
+      [&](StockCardPart& p) {
+        if (!p.days) return false;
+        refillDayStrip(p.days, days, "sold_qty", kBarFull, soldText, revenueText);
+        return true;
+      });
   const QList<QVariantMap> top = listOf(report_, "top_selling_products");
-  updateCard(parts, QStringLiteral("top"), listShape(top), [this] { return buildTopSellingProductsCard(); },
-             [&](StockCardPart& p) {
-               if (!p.list) return false;
-               const double q = scaleMax(top, "quantity");
-               refillList(p.list, top, state_->topPage, topProductBuilder(q), topProductRefill(q));
-               return true;
-             });
+  updateCard(
+      parts, QStringLiteral("top"), listShape(top), [this] { return buildTopSellingProductsCard(); },
+      [&](StockCardPart& p) {
+        if (!p.list) return false;
+        const double q = scaleMax(top, "quantity");
+        refillList(p.list, top, state_->topPage, topProductBuilder(q), topProductRefill(q));
+        return true;
+      });
   const QList<QVariantMap> low = listOf(report_, "low_stock_alerts");
-  updateCard(parts, QStringLiteral("low"), listShape(low), [this] { return buildProductLowStockTable(); },
-             [&](StockCardPart& p) {
-               if (!p.list) return false;
-               refillList(p.list, low, state_->lowStockPage, productLowBuilder(), productLowRefill());
-               return true;
-             });
+  updateCard(
+      parts, QStringLiteral("low"), listShape(low), [this] { return buildProductLowStockTable(); },
+      [&](StockCardPart& p) {
+        if (!p.list) return false;
+        refillList(p.list, low, state_->lowStockPage, productLowBuilder(), productLowRefill());
+        return true;
+      });
 }
 
 QWidget* DashboardProductsSection::buildDailyTrendCard() {
@@ -707,7 +724,8 @@ QWidget* DashboardProductsSection::buildDailyTrendCard() {
   col->setContentsMargins(14, 12, 14, 12);
   col->addLayout(cardHeading(card, QStringLiteral("📈"), kSecBlue, ui::scale::kBlue50, kDailyTitle, kSecInk,
                              QStringLiteral("สถิติจำนวนชิ้นที่ขายออกและรายได้ในแต่ละวัน"), nullptr));
-  QWidget* strip = dayStrip(days, "sold_qty", kBarFull, 140, wide_, ui::scale::kBlue500, ui::scale::kBlue700, soldText, revenueText);
+  QWidget* strip =
+      dayStrip(days, "sold_qty", kBarFull, 140, wide_, ui::scale::kBlue500, ui::scale::kBlue700, soldText, revenueText);
   col->addWidget(strip);
   parts_->cards[QStringLiteral("daily")] = {card, QStringLiteral("1"), nullptr,
                                             strip->findChild<QWidget*>(QStringLiteral("day-columns"))};
@@ -795,19 +813,23 @@ QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
   col->setSpacing(0);
   QPointer<DashboardProductsSection> self(this);
   const std::weak_ptr<StockPagedList> weak = list;
-  list->link = buildHeaderViewAllButton(kSecAmber, [self, weak] {
-    const ListRef l = weak.lock();
-    if (!self || !l) return;
-    const QList<QVariantMap> rows = l->rows;
-    const double q = scaleMax(rows, "quantity");
-    showSearchableModal(self, QStringLiteral("🏆"), ui::scale::kAmber100, kSecAmber,
-                        [q](const QVariantMap& item, int position) { return buildTopProductRow(position, item, q); },
-                        rows, [](const QVariantMap& item) { return textOr(item, "name", QString()); },
-                        QStringLiteral("เรียงตามยอดขายและการตัดสต็อก"), kTopListTitle,
-                        [q](QWidget* row, const QVariantMap& item, int position) {
-                          return refillTopProductRow(row, position, item, q);
-                        });
-  }, int(rows.size()));
+  list->link = buildHeaderViewAllButton(
+      kSecAmber,
+      [self, weak] {
+        const ListRef l = weak.lock();
+        if (!self || !l) return;
+        const QList<QVariantMap> rows = l->rows;
+        const double q = scaleMax(rows, "quantity");
+        showSearchableModal(
+            self, QStringLiteral("🏆"), ui::scale::kAmber100, kSecAmber,
+            [q](const QVariantMap& item, int position) { return buildTopProductRow(position, item, q); }, rows,
+            [](const QVariantMap& item) { return textOr(item, "name", QString()); },
+            QStringLiteral("เรียงตามยอดขายและการตัดสต็อก"), kTopListTitle,
+            [q](QWidget* row, const QVariantMap& item, int position) {
+              return refillTopProductRow(row, position, item, q);
+            });
+      },
+      int(rows.size()));
   col->addLayout(cardHeading(card, QStringLiteral("🏆"), kSecAmber, ui::scale::kAmber100, kTopTitle, kSecInk,
                              QStringLiteral("แสดง 5 อันดับแรกต่อหน้า (เรียงตามยอดตัดสต็อก)"), list->link));
   col->addSpacing(6);
@@ -869,17 +891,21 @@ QWidget* DashboardProductsSection::buildProductLowStockTable() {
   col->setSpacing(0);
   QPointer<DashboardProductsSection> self(this);
   const std::weak_ptr<StockPagedList> weak = list;
-  list->link = buildHeaderViewAllButton(kSecOrangeDark, [self, weak] {
-    const ListRef l = weak.lock();
-    if (!self || !l) return;
-    const QList<QVariantMap> rows = l->rows;
-    showSearchableModal(self, QStringLiteral("🔔"), dashboard_palette::kOrange50, kSecOrange,
-                        [](const QVariantMap& item, int) { return buildProductLowStockRow(item); }, rows,
-                        [](const QVariantMap& item) { return textOr(item, "name", QString()); },
-                        QStringLiteral("จุดสั่งซื้อและสินค้าที่ต้องเติม"), kLowListTitle);
-  }, int(rows.size()));
-  col->addLayout(cardHeading(card, QStringLiteral("🔔"), kSecOrange, dashboard_palette::kOrange50, kLowTitle, kSecOrangeDark,
-                             QStringLiteral("แสดง 5 รายการต่อหน้า (จุดสั่งซื้อ / ขาดสต็อก)"), list->link));
+  list->link = buildHeaderViewAllButton(
+      kSecOrangeDark,
+      [self, weak] {
+        const ListRef l = weak.lock();
+        if (!self || !l) return;
+        const QList<QVariantMap> rows = l->rows;
+        showSearchableModal(
+            self, QStringLiteral("🔔"), dashboard_palette::kOrange50, kSecOrange,
+            [](const QVariantMap& item, int) { return buildProductLowStockRow(item); }, rows,
+            [](const QVariantMap& item) { return textOr(item, "name", QString()); },
+            QStringLiteral("จุดสั่งซื้อและสินค้าที่ต้องเติม"), kLowListTitle);
+      },
+      int(rows.size()));
+  col->addLayout(cardHeading(card, QStringLiteral("🔔"), kSecOrange, dashboard_palette::kOrange50, kLowTitle,
+                             kSecOrangeDark, QStringLiteral("แสดง 5 รายการต่อหน้า (จุดสั่งซื้อ / ขาดสต็อก)"), list->link));
   col->addSpacing(6);
   addPagedList(col, this, state_, &ProductsSectionState::lowStockPage, list, kSecOrange, 8, true);
   parts_->cards[QStringLiteral("low")] = {card, listShape(rows), list, nullptr};
@@ -889,8 +915,8 @@ QWidget* DashboardProductsSection::buildProductLowStockTable() {
 // ====================================================================== ingredients
 
 DashboardIngredientsSection::DashboardIngredientsSection(QVariantMap report, bool wide, bool loading,
-                                                         QString periodLabel, int width,
-                                                         IngredientsSectionState* state, QWidget* parent)
+                                                         QString periodLabel, int width, IngredientsSectionState* state,
+                                                         QWidget* parent)
     : StockReportSection(std::move(report), wide, loading, std::move(periodLabel), width, parent), state_(state) {
   setObjectName(QStringLiteral("ingredients-section"));
   build();
@@ -901,9 +927,9 @@ QString DashboardIngredientsSection::formatNumber(double v) { return formatQuant
 namespace {
 
 QString ingredientsSubtitle(const QString& label) {
-  return label.isEmpty() ? QStringLiteral("การใช้วัตถุดิบจริงตามสูตรอาหาร ของเสีย และสต็อกขั้นต่ำ")
-                         : QStringLiteral("ช่วงเวลา: ") + label +
-                               QStringLiteral(" • การใช้วัตถุดิบจริงตามสูตรอาหาร ของเสีย และสต็อกขั้นต่ำ");
+  return label.isEmpty()
+             ? QStringLiteral("การใช้วัตถุดิบจริงตามสูตรอาหาร ของเสีย และสต็อกขั้นต่ำ")
+             : QStringLiteral("ช่วงเวลา: ") + label + QStringLiteral(" • การใช้วัตถุดิบจริงตามสูตรอาหาร ของเสีย และสต็อกขั้นต่ำ");
 }
 
 QString ingredientsBadge(const QString& label) {
@@ -939,20 +965,22 @@ QList<KpiCardData> ingredientKpis(const QVariantMap& report) {
   };
   const QList<KpiCardData> cards{
       {QStringLiteral("มูลค่าวัตถุดิบในคลัง"), secMoney(numberOf(s.value("total_ingredient_value"))),
-       QStringLiteral("คำนวณจากราคาเฉลี่ยต่อหน่วย"), QStringLiteral("👛"), dashboard_palette::kEmerald600, dashboard_palette::kEmerald50},
+       QStringLiteral("คำนวณจากราคาเฉลี่ยต่อหน่วย"), QStringLiteral("👛"), dashboard_palette::kEmerald600,
+       dashboard_palette::kEmerald50},
       {QStringLiteral("รายการวัตถุดิบทั้งหมด"),
        QString::number(wholeOf(first("total_ingredients_count", "total_ingredients"))) + QStringLiteral(" รายการ"),
        QStringLiteral("ที่มีอยู่ในระบบจัดการ"), QStringLiteral("📦"), ui::colors::kInfo, ui::scale::kBlue50},
       {QStringLiteral("การใช้วัตถุดิบรวม"), perUnit("consumed_by_unit", "total_consumed_qty"),
        QStringLiteral("ปริมาณที่ถูกตัดใช้ตามยอดขาย"), QStringLiteral("📈"), ui::colors::kWarning, ui::scale::kAmber50},
-      {QStringLiteral("ของเสีย/ชำรุด (Waste)"),
-       wasteFigure(),
-       QStringLiteral("มูลค่าความเสียหายในงวด"), QStringLiteral("➖"), ui::colors::kError, ui::scale::kRed50},
+      {QStringLiteral("ของเสีย/ชำรุด (Waste)"), wasteFigure(), QStringLiteral("มูลค่าความเสียหายในงวด"), QStringLiteral("➖"),
+       ui::colors::kError, ui::scale::kRed50},
       {QStringLiteral("วัตถุดิบใกล้หมดสต็อก"),
        QString::number(wholeOf(first("low_stock_ingredients_count", "low_stock_count"))) + QStringLiteral(" รายการ"),
-       QStringLiteral("ต่ำกว่าจุดแจ้งเตือน"), QStringLiteral("⚠️"), dashboard_palette::kOrange600, dashboard_palette::kOrange50},
+       QStringLiteral("ต่ำกว่าจุดแจ้งเตือน"), QStringLiteral("⚠️"), dashboard_palette::kOrange600,
+       dashboard_palette::kOrange50},
       {QStringLiteral("ยอดรับเข้าสต็อกรวม"), perUnit("received_by_unit", "total_received_qty"),
-       QStringLiteral("รับเข้าจากใบสั่งซื้อในงวด"), QStringLiteral("📥"), dashboard_palette::kViolet600, dashboard_palette::kViolet50}};
+       QStringLiteral("รับเข้าจากใบสั่งซื้อในงวด"), QStringLiteral("📥"), dashboard_palette::kViolet600,
+       dashboard_palette::kViolet50}};
   return cards;
 }
 
@@ -964,7 +992,9 @@ RowBuild lowBuilder() {
   return [](const QVariantMap& r, int) { return DashboardIngredientsSection::buildIngredientLowStockItem(r); };
 }
 RowRefill lowRefill() {
-  return [](QWidget* w, const QVariantMap& r, int) { return DashboardIngredientsSection::refillIngredientLowStockItem(w, r); };
+  return [](QWidget* w, const QVariantMap& r, int) {
+    return DashboardIngredientsSection::refillIngredientLowStockItem(w, r);
+  };
 }
 RowBuild wasteBuilder() {
   return [](const QVariantMap& r, int) { return DashboardIngredientsSection::buildWasteItem(r); };
@@ -989,8 +1019,7 @@ RowBuild usageBuilder(bool productView) {
 RowRefill usageRefill(bool productView) {
   // An ingredient's card stays while it shows the same entry.
   return [productView](QWidget* w, const QVariantMap& r, int) {
-    return productView ? DashboardIngredientsSection::refillRecipeProductCard(w, r)
-                       : w->property("entry").toMap() == r;
+    return productView ? DashboardIngredientsSection::refillRecipeProductCard(w, r) : w->property("entry").toMap() == r;
   };
 }
 
@@ -1024,55 +1053,59 @@ DashboardSectionBanner* DashboardIngredientsSection::makeBanner(QWidget* parent)
 
 void DashboardIngredientsSection::refillCards(SectionParts& parts) {
   const QVariantMap usage = objectOf(report_.value("product_ingredient_usage"));
-  updateCard(parts, QStringLiteral("usage"), usageShape(usage, state_->usageView),
-             [&] { return buildProductIngredientUsageSection(usage); },
-             [&](StockCardPart& p) {
-               if (!p.list) return false;
-               const bool productView = state_->usageView != QLatin1String("by_ingredient");
-               const QList<QVariantMap> byProduct = rowsOf(usage.value("by_product"));
-               const QList<QVariantMap> byIngredient = rowsOf(usage.value("by_ingredient"));
-               if (auto* b = named<QPushButton>(p.card, "usage-by_product"))
-                 b->setText(QStringLiteral("ดูตามเมนูสินค้า (%1)").arg(byProduct.size()));
-               if (auto* b = named<QPushButton>(p.card, "usage-by_ingredient"))
-                 b->setText(QStringLiteral("ดูตามวัตถุดิบ (%1)").arg(byIngredient.size()));
-               refillList(p.list, productView ? byProduct : byIngredient,
-                          productView ? state_->byProductPage : state_->byIngredientPage, usageBuilder(productView),
-                          usageRefill(productView));
-               return true;
-             });
+  updateCard(
+      parts, QStringLiteral("usage"), usageShape(usage, state_->usageView),
+      [&] { return buildProductIngredientUsageSection(usage); },
+      [&](StockCardPart& p) {
+        if (!p.list) return false;
+        const bool productView = state_->usageView != QLatin1String("by_ingredient");
+        const QList<QVariantMap> byProduct = rowsOf(usage.value("by_product"));
+        const QList<QVariantMap> byIngredient = rowsOf(usage.value("by_ingredient"));
+        if (auto* b = named<QPushButton>(p.card, "usage-by_product"))
+          b->setText(QStringLiteral("ดูตามเมนูสินค้า (%1)").arg(byProduct.size()));
+        if (auto* b = named<QPushButton>(p.card, "usage-by_ingredient"))
+          b->setText(QStringLiteral("ดูตามวัตถุดิบ (%1)").arg(byIngredient.size()));
+        refillList(p.list, productView ? byProduct : byIngredient,
+                   productView ? state_->byProductPage : state_->byIngredientPage, usageBuilder(productView),
+                   usageRefill(productView));
+        return true;
+      });
   const QList<QVariantMap> consumed = listOf(report_, "top_consumed_ingredients");
-  updateCard(parts, QStringLiteral("consumed"), listShape(consumed),
-             [&] { return buildTopConsumedIngredientsCard(consumed); },
-             [&](StockCardPart& p) {
-               if (!p.list) return false;
-               const double scale = scaleMax(consumed, "quantity");
-               refillList(p.list, consumed, state_->topConsumedPage, consumedBuilder(scale), consumedRefill(scale));
-               return true;
-             });
+  updateCard(
+      parts, QStringLiteral("consumed"), listShape(consumed), [&] { return buildTopConsumedIngredientsCard(consumed); },
+      [&](StockCardPart& p) {
+        if (!p.list) return false;
+        const double scale = scaleMax(consumed, "quantity");
+        refillList(p.list, consumed, state_->topConsumedPage, consumedBuilder(scale), consumedRefill(scale));
+        return true;
+      });
   const QList<QVariantMap> waste = listOf(report_, "waste_breakdown");
   if (!waste.isEmpty() || wide_)
-    updateCard(parts, QStringLiteral("waste"), listShape(waste), [&] { return buildWasteBreakdownCard(waste); },
-               [&](StockCardPart& p) {
-                 if (!p.list) return false;
-                 refillList(p.list, waste, state_->wastePage, wasteBuilder(), wasteRefill());
-                 return true;
-               });
+    updateCard(
+        parts, QStringLiteral("waste"), listShape(waste), [&] { return buildWasteBreakdownCard(waste); },
+        [&](StockCardPart& p) {
+          if (!p.list) return false;
+          refillList(p.list, waste, state_->wastePage, wasteBuilder(), wasteRefill());
+          return true;
+        });
   const QList<QVariantMap> days = listOf(report_, "daily_consumption_trend");
-  updateCard(parts, QStringLiteral("daily"), days.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"),
-             [&] { return buildIngredientDailyTrendCard(days); },
-             [&](StockCardPart& p) {
-               if (!p.days) return false;
-               refillDayStrip(p.days, days, "consumed_qty", kBarFull, consumedText, {});
-               return true;
-             });
+  updateCard(
+      parts, QStringLiteral("daily"), days.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"),
+      [&] { return buildIngredientDailyTrendCard(days); },
+      [&](StockCardPart& p) {
+        if (!p.days) return false;
+        refillDayStrip(p.days, days, "consumed_qty", kBarFull, consumedText, {});
+        return true;
+      });
   const QList<QVariantMap> low = listOf(report_, "low_stock_alerts");
   if (!low.isEmpty())
-    updateCard(parts, QStringLiteral("low"), listShape(low), [&] { return buildIngredientLowStockTable(low); },
-               [&](StockCardPart& p) {
-                 if (!p.list) return false;
-                 refillList(p.list, low, state_->lowStockPage, lowBuilder(), lowRefill());
-                 return true;
-               });
+    updateCard(
+        parts, QStringLiteral("low"), listShape(low), [&] { return buildIngredientLowStockTable(low); },
+        [&](StockCardPart& p) {
+          if (!p.list) return false;
+          refillList(p.list, low, state_->lowStockPage, lowBuilder(), lowRefill());
+          return true;
+        });
 }
 
 void DashboardIngredientsSection::buildCards(QVBoxLayout* col) {
@@ -1157,17 +1190,21 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockTable(const QList<Q
   col->setSpacing(0);
   QPointer<DashboardIngredientsSection> self(this);
   const std::weak_ptr<StockPagedList> weak = list;
-  list->link = buildHeaderViewAllButton(kSecOrangeDark, [self, weak] {
-    const ListRef l = weak.lock();
-    if (!self || !l) return;
-    const QList<QVariantMap> entries = l->rows;
-    showSearchableModal(self, QStringLiteral("⚠️"), dashboard_palette::kOrange50, kSecOrange,
-                        [](const QVariantMap& item, int) { return buildIngredientLowStockItem(item); }, entries,
-                        [](const QVariantMap& item) { return textOr(item, "name", QString()); },
-                        QStringLiteral("ทั้งหมด %1 รายการ").arg(entries.size()), QStringLiteral("วัตถุดิบใกล้หมดสต็อก"));
-  }, int(entries.size()));
-  col->addLayout(cardHeading(card, QStringLiteral("⚠️"), kSecOrange, dashboard_palette::kOrange50, kLowTitle, kSecOrangeDark,
-                             QStringLiteral("แสดง 5 รายการต่อหน้า"), list->link));
+  list->link = buildHeaderViewAllButton(
+      kSecOrangeDark,
+      [self, weak] {
+        const ListRef l = weak.lock();
+        if (!self || !l) return;
+        const QList<QVariantMap> entries = l->rows;
+        showSearchableModal(
+            self, QStringLiteral("⚠️"), dashboard_palette::kOrange50, kSecOrange,
+            [](const QVariantMap& item, int) { return buildIngredientLowStockItem(item); }, entries,
+            [](const QVariantMap& item) { return textOr(item, "name", QString()); },
+            QStringLiteral("ทั้งหมด %1 รายการ").arg(entries.size()), QStringLiteral("วัตถุดิบใกล้หมดสต็อก"));
+      },
+      int(entries.size()));
+  col->addLayout(cardHeading(card, QStringLiteral("⚠️"), kSecOrange, dashboard_palette::kOrange50, kLowTitle,
+                             kSecOrangeDark, QStringLiteral("แสดง 5 รายการต่อหน้า"), list->link));
   col->addSpacing(6);
   addPagedList(col, this, state_, &IngredientsSectionState::lowStockPage, list, kSecOrangeDark, 12, false);
   parts_->cards[QStringLiteral("low")] = {card, listShape(entries), list, nullptr};
@@ -1176,8 +1213,8 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockTable(const QList<Q
 
 QWidget* DashboardIngredientsSection::buildIngredientDailyTrendCard(const QList<QVariantMap>& points) {
   if (points.isEmpty()) {
-    QWidget* empty = buildEmptySectionCard(
-        QStringLiteral("🕒"), QStringLiteral("ยังไม่มีสถิติการใช้วัตถุดิบรายวันในช่วงเวลานี้"), kDailyTitle);
+    QWidget* empty =
+        buildEmptySectionCard(QStringLiteral("🕒"), QStringLiteral("ยังไม่มีสถิติการใช้วัตถุดิบรายวันในช่วงเวลานี้"), kDailyTitle);
     parts_->cards[QStringLiteral("daily")] = {empty, QStringLiteral("0"), nullptr, nullptr};
     return empty;
   }
@@ -1244,8 +1281,8 @@ bool DashboardIngredientsSection::refillWasteItem(QWidget* row, const QVariantMa
   if (!name || !qty) return false;
   name->setFullText(textOr(entry, "name", QStringLiteral("วัตถุดิบ")));
   if (auto* l = named<ElidedText>(row, "waste-reasons")) l->setFullText(reasons.join(QStringLiteral(", ")));
-  setTextIfChanged(qty, QStringLiteral("-") + formatNumber(numberOf(entry.value("quantity"))) + QLatin1Char(' ') +
-                            unitOf(entry));
+  setTextIfChanged(
+      qty, QStringLiteral("-") + formatNumber(numberOf(entry.value("quantity"))) + QLatin1Char(' ') + unitOf(entry));
   if (auto* c = named(row, "waste-cost")) setTextIfChanged(c, secMoney(cost));
   return true;
 }
@@ -1265,20 +1302,23 @@ QWidget* DashboardIngredientsSection::buildWasteBreakdownCard(const QList<QVaria
   col->setSpacing(0);
   QPointer<DashboardIngredientsSection> self(this);
   const std::weak_ptr<StockPagedList> weak = list;
-  list->link = buildHeaderViewAllButton(kSecRed, [self, weak] {
-    const ListRef l = weak.lock();
-    if (!self || !l) return;
-    const QList<QVariantMap> entries = l->rows;
-    showSearchableModal(
-        self, QStringLiteral("🧹"), ui::scale::kRed50, kSecRed, [](const QVariantMap& item, int) { return buildWasteItem(item); },
-        entries,
-        [](const QVariantMap& item) {
-          QStringList reasons;
-          for (const QVariant& r : read::list(item.value("reasons"))) reasons << read::text(r);
-          return textOr(item, "name", QString()) + QLatin1Char(' ') + reasons.join(QLatin1Char(' '));
-        },
-        QStringLiteral("ทั้งหมด %1 รายการ").arg(entries.size()), kWasteTitle);
-  }, int(entries.size()));
+  list->link = buildHeaderViewAllButton(
+      kSecRed,
+      [self, weak] {
+        const ListRef l = weak.lock();
+        if (!self || !l) return;
+        const QList<QVariantMap> entries = l->rows;
+        showSearchableModal(
+            self, QStringLiteral("🧹"), ui::scale::kRed50, kSecRed,
+            [](const QVariantMap& item, int) { return buildWasteItem(item); }, entries,
+            [](const QVariantMap& item) {
+              QStringList reasons;
+              for (const QVariant& r : read::list(item.value("reasons"))) reasons << read::text(r);
+              return textOr(item, "name", QString()) + QLatin1Char(' ') + reasons.join(QLatin1Char(' '));
+            },
+            QStringLiteral("ทั้งหมด %1 รายการ").arg(entries.size()), kWasteTitle);
+      },
+      int(entries.size()));
   col->addLayout(cardHeading(card, QStringLiteral("🧹"), kSecRed, ui::scale::kRed50, kWasteTitle, ui::scale::kRed800,
                              QStringLiteral("วัตถุดิบที่ตัดยอดเสียหายและทิ้งในงวด"), list->link));
   col->addSpacing(6);
@@ -1353,16 +1393,20 @@ QWidget* DashboardIngredientsSection::buildTopConsumedIngredientsCard(const QLis
   col->setSpacing(0);
   QPointer<DashboardIngredientsSection> self(this);
   const std::weak_ptr<StockPagedList> weak = list;
-  list->link = buildHeaderViewAllButton(kSecGreen, [self, weak] {
-    const ListRef l = weak.lock();
-    if (!self || !l) return;
-    const QList<QVariantMap> entries = l->rows;
-    const double scale = scaleMax(entries, "quantity");
-    showSearchableModal(self, QStringLiteral("📈"), kSecGreenTile, ui::colors::kBrandGreen,
-                        [scale](const QVariantMap& item, int) { return buildTopConsumedItem(item, scale); }, entries,
-                        [](const QVariantMap& item) { return textOr(item, "name", QString()); },
-                        QStringLiteral("ทั้งหมด %1 รายการ").arg(entries.size()), kTopTitle);
-  }, int(entries.size()));
+  list->link = buildHeaderViewAllButton(
+      kSecGreen,
+      [self, weak] {
+        const ListRef l = weak.lock();
+        if (!self || !l) return;
+        const QList<QVariantMap> entries = l->rows;
+        const double scale = scaleMax(entries, "quantity");
+        showSearchableModal(
+            self, QStringLiteral("📈"), kSecGreenTile, ui::colors::kBrandGreen,
+            [scale](const QVariantMap& item, int) { return buildTopConsumedItem(item, scale); }, entries,
+            [](const QVariantMap& item) { return textOr(item, "name", QString()); },
+            QStringLiteral("ทั้งหมด %1 รายการ").arg(entries.size()), kTopTitle);
+      },
+      int(entries.size()));
   col->addLayout(cardHeading(card, QStringLiteral("📈"), ui::colors::kBrandGreen, kSecGreenTile, kTopTitle, kSecInk,
                              QStringLiteral("ยอดการใช้วัตถุดิบสะสมในครัวตามหน่วยฐาน"), list->link));
   col->addSpacing(6);
@@ -1375,8 +1419,9 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   auto* card = new QWidget;
   card->setObjectName(QStringLiteral("recipe-product-card"));
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#recipe-product-card { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
+  card->setStyleSheet(
+      QStringLiteral("#recipe-product-card { background: %1; border: 1px solid %2; border-radius: 14px; }")
+          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(12, 10, 12, 10);
   col->setSpacing(8);
@@ -1389,8 +1434,9 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   top->addWidget(name, 1);
   auto* sold = ui::form::label({}, {11, 700, kSecGreenDark}, card);
   sold->setObjectName(QStringLiteral("recipe-sold"));
-  sold->setStyleSheet(sold->styleSheet() +
-                      QStringLiteral("background: %1; border-radius: 9px; padding: 2px 8px;").arg(ui::css(kSecGreenTile)));
+  sold->setStyleSheet(
+      sold->styleSheet() +
+      QStringLiteral("background: %1; border-radius: 9px; padding: 2px 8px;").arg(ui::css(kSecGreenTile)));
   top->addWidget(sold);
   col->addLayout(top);
   col->addWidget(ui::form::divider(ui::colors::kSlate100, card));
@@ -1472,13 +1518,16 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
   top->setSpacing(10);
   QVariantMap avatar = usage;
   if (read::absent(avatar.value("name"))) avatar.insert("name", usage.value("ingredient_name"));
-  top->addWidget(new ingredients::IngredientAvatar(avatar, 38, false, ingredients::IngredientAvatar::Badge::None, card));
+  top->addWidget(
+      new ingredients::IngredientAvatar(avatar, 38, false, ingredients::IngredientAvatar::Badge::None, card));
   top->addWidget(plainLine(textOr(usage, "ingredient_name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, card), 1);
   const QString unit = unitOf(usage);
-  auto* used = ui::form::label(QStringLiteral("ใช้ไปรวม ") + formatNumber(numberOf(usage.value("total_used"))) +
-                             QLatin1Char(' ') + unit, {11, 700, kSecGreenDark}, card);
-  used->setStyleSheet(used->styleSheet() +
-                      QStringLiteral("background: %1; border-radius: 9px; padding: 2px 8px;").arg(ui::css(kSecGreenTile)));
+  auto* used = ui::form::label(
+      QStringLiteral("ใช้ไปรวม ") + formatNumber(numberOf(usage.value("total_used"))) + QLatin1Char(' ') + unit,
+      {11, 700, kSecGreenDark}, card);
+  used->setStyleSheet(
+      used->styleSheet() +
+      QStringLiteral("background: %1; border-radius: 9px; padding: 2px 8px;").arg(ui::css(kSecGreenTile)));
   top->addWidget(used);
   col->addLayout(top);
   const QList<QVariantMap> products = rowsOf(usage.value("top_products"));
@@ -1498,7 +1547,8 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
         grid->addLayout(line);
       }
       const QVariantMap& p = products.at(i);
-      const QVariant amount = !read::absent(p.value("consumed_amount")) ? p.value("consumed_amount") : p.value("quantity");
+      const QVariant amount =
+          !read::absent(p.value("consumed_amount")) ? p.value("consumed_amount") : p.value("quantity");
       auto* chip = new QWidget(chips);
       chip->setObjectName(QStringLiteral("usage-chip"));
       chip->setAttribute(Qt::WA_StyledBackground);
@@ -1509,7 +1559,8 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
       cl->setSpacing(5);
       cl->addWidget(buildProductThumbnail(p.value("image_url"), 22));
       cl->addWidget(ui::form::label(textOr(p, "product_name", QStringLiteral("เมนู")) + QStringLiteral(" (") +
-                                  formatNumber(numberOf(amount)) + QLatin1Char(' ') + unit + QLatin1Char(')'), {11, 500, kSecInk}, chip));
+                                        formatNumber(numberOf(amount)) + QLatin1Char(' ') + unit + QLatin1Char(')'),
+                                    {11, 500, kSecInk}, chip));
       line->addWidget(chip);
       if (i % 3 == 2 || i == products.size() - 1) line->addStretch(1);
     }
@@ -1522,9 +1573,9 @@ QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const Q
   const QList<QVariantMap> byProduct = rowsOf(usage.value("by_product"));
   const QList<QVariantMap> byIngredient = rowsOf(usage.value("by_ingredient"));
   if (byProduct.isEmpty() && byIngredient.isEmpty()) {
-    QWidget* empty = buildEmptySectionCard(
-        QStringLiteral("🍲"), QStringLiteral("ยังไม่พบการตัดสต็อกวัตถุดิบตามสูตร หรือยังไม่ได้ผูกสูตรอาหารกับสินค้า"),
-        QStringLiteral("การใช้วัตถุดิบตามสูตรอาหาร (Recipe Usage)"));
+    QWidget* empty = buildEmptySectionCard(QStringLiteral("🍲"),
+                                           QStringLiteral("ยังไม่พบการตัดสต็อกวัตถุดิบตามสูตร หรือยังไม่ได้ผูกสูตรอาหารกับสินค้า"),
+                                           QStringLiteral("การใช้วัตถุดิบตามสูตรอาหาร (Recipe Usage)"));
     parts_->cards[QStringLiteral("usage")] = {empty, QStringLiteral("empty"), nullptr, nullptr};
     return empty;
   }
@@ -1537,28 +1588,34 @@ QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const Q
   col->setSpacing(10);
   QPointer<DashboardIngredientsSection> self(this);
   const std::weak_ptr<StockPagedList> weak = list;
-  list->link = buildHeaderViewAllButton(kSecGreen, [self, productView, weak] {
-    const ListRef l = weak.lock();
-    if (!self || !l) return;
-    const QList<QVariantMap> current = l->rows;
-    if (productView)
-      showSearchableModal(self, QStringLiteral("🍲"), ui::scale::kGreen50, kSecGreen,
-                          [](const QVariantMap& item, int) { return buildRecipeProductCard(item); }, current,
-                          [](const QVariantMap& item) { return textOr(item, "product_name", QString()); },
-                          QStringLiteral("ทุกเมนูอาหารที่มีการตัดสต็อก"), QStringLiteral("สูตรและการใช้วัตถุดิบแยกตามเมนู"));
-    else
-      showSearchableModal(self, QStringLiteral("🍲"), ui::scale::kGreen50, kSecGreen,
-                          [](const QVariantMap& item, int) { return buildRecipeIngredientCard(item); }, current,
-                          [](const QVariantMap& item) { return textOr(item, "ingredient_name", QString()); },
-                          QStringLiteral("วิเคราะห์การตัดใช้วัตถุดิบจริง"), QStringLiteral("สถิติการใช้วัตถุดิบในเมนูต่างๆ"));
-  }, int(current.size()));
+  list->link = buildHeaderViewAllButton(
+      kSecGreen,
+      [self, productView, weak] {
+        const ListRef l = weak.lock();
+        if (!self || !l) return;
+        const QList<QVariantMap> current = l->rows;
+        if (productView)
+          showSearchableModal(
+              self, QStringLiteral("🍲"), ui::scale::kGreen50, kSecGreen,
+              [](const QVariantMap& item, int) { return buildRecipeProductCard(item); }, current,
+              [](const QVariantMap& item) { return textOr(item, "product_name", QString()); },
+              QStringLiteral("ทุกเมนูอาหารที่มีการตัดสต็อก"), QStringLiteral("สูตรและการใช้วัตถุดิบแยกตามเมนู"));
+        else
+          showSearchableModal(
+              self, QStringLiteral("🍲"), ui::scale::kGreen50, kSecGreen,
+              [](const QVariantMap& item, int) { return buildRecipeIngredientCard(item); }, current,
+              [](const QVariantMap& item) { return textOr(item, "ingredient_name", QString()); },
+              QStringLiteral("วิเคราะห์การตัดใช้วัตถุดิบจริง"), QStringLiteral("สถิติการใช้วัตถุดิบในเมนูต่างๆ"));
+      },
+      int(current.size()));
   col->addLayout(cardHeading(card, QStringLiteral("🍲"), kSecGreen, ui::scale::kGreen50, kUsageTitle, kSecInk,
                              QStringLiteral("แสดง 5 รายการต่อหน้า วิเคราะห์การใช้วัตถุดิบจริง"), list->link));
   auto* switcher = new QWidget(card);
   switcher->setObjectName(QStringLiteral("usage-switch"));
   switcher->setFixedHeight(36);
   switcher->setAttribute(Qt::WA_StyledBackground);
-  switcher->setStyleSheet(QStringLiteral("#usage-switch { background: %1; border-radius: 10px; }").arg(ui::css(ui::colors::kSlate100)));
+  switcher->setStyleSheet(
+      QStringLiteral("#usage-switch { background: %1; border-radius: 10px; }").arg(ui::css(ui::colors::kSlate100)));
   auto* sl = new QHBoxLayout(switcher);
   sl->setContentsMargins(3, 3, 3, 3);
   sl->setSpacing(3);
@@ -1566,12 +1623,13 @@ QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const Q
     auto* b = new QPushButton(text, switcher);
     b->setObjectName(QStringLiteral("usage-") + key);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; border: none; border-radius: 8px; color: %1; "
-                                         "font-weight: 700; font-size: 12px; }")
-                              .arg(ui::css(kSecInk))
-                        : QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
-                                         "font-size: 12px; }")
-                              .arg(ui::css(kSecGrey)));
+    b->setStyleSheet(
+        on ? QStringLiteral("QPushButton { background: white; border: none; border-radius: 8px; color: %1; "
+                            "font-weight: 700; font-size: 12px; }")
+                 .arg(ui::css(kSecInk))
+           : QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
+                            "font-size: 12px; }")
+                 .arg(ui::css(kSecGrey)));
     QObject::connect(b, &QPushButton::clicked, this, [self, key] {
       if (!self) return;
       self->state_->usageView = key;
@@ -1583,8 +1641,8 @@ QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const Q
   segment(QStringLiteral("by_ingredient"), QStringLiteral("ดูตามวัตถุดิบ (%1)").arg(byIngredient.size()), !productView);
   col->addWidget(switcher);
   addPagedList(col, this, state_,
-               productView ? &IngredientsSectionState::byProductPage : &IngredientsSectionState::byIngredientPage,
-               list, kSecGreen, 0, true, 10);
+               productView ? &IngredientsSectionState::byProductPage : &IngredientsSectionState::byIngredientPage, list,
+               kSecGreen, 0, true, 10);
   parts_->cards[QStringLiteral("usage")] = {card, usageShape(usage, state_->usageView), list, nullptr};
   return card;
 }

@@ -74,8 +74,7 @@ void RevenueTrendLinePainter::paint(QPainter& p, const QSizeF& size) const {
   for (double y : {kPlotTop, kPlotTop + band / 2, kPlotTop + band}) p.drawLine(QPointF(0, y), QPointF(w, y));
 
   QList<QPointF> at;
-  for (int i = 0; i < points.size(); ++i)
-    at << chartPoint(i, int(points.size()), points[i].revenue, scaleMax, w, h);
+  for (int i = 0; i < points.size(); ++i) at << chartPoint(i, int(points.size()), points[i].revenue, scaleMax, w, h);
   QPainterPath line(at.first());
   if (at.size() == 1) {
     // One day: its level across the chart, its point in the middle (not a
@@ -170,8 +169,8 @@ RevenueTrendChart::RevenueTrendChart(QList<QVariantMap> chartData, QColor lineCo
   auto* tip = new QWidget(this);
   tip->setObjectName(QStringLiteral("chart-tip"));
   tip->setAttribute(Qt::WA_StyledBackground);
-  tip->setStyleSheet(QStringLiteral("#chart-tip { background: %1; border-radius: 10px; }")
-                         .arg(ui::css(ui::scale::kSlate50)));
+  tip->setStyleSheet(
+      QStringLiteral("#chart-tip { background: %1; border-radius: 10px; }").arg(ui::css(ui::scale::kSlate50)));
   auto* tipRow = new QHBoxLayout(tip);
   tipRow->setContentsMargins(10, 4, 10, 4);
   tipRow->setSpacing(6);

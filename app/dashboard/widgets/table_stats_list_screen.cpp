@@ -31,15 +31,17 @@ struct SheetPreset {
   const char* label;
 };
 constexpr SheetPreset kSheetPresets[] = {{"today", "วันนี้"},          {"yesterday", "เมื่อวาน"},
-                                         {"last7days", "7 วันล่าสุด"},   {"last30days", "30 วันล่าสุด"},
-                                         {"thisMonth", "เดือนนี้"},      {"lastMonth", "เดือนที่แล้ว"}};
+                                         {"last7days", "7 วันล่าสุด"}, {"last30days", "30 วันล่าสุด"},
+                                         {"thisMonth", "เดือนนี้"},    {"lastMonth", "เดือนที่แล้ว"}};
 
 QString chipStyle(bool on) {
-  return on ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; "
-                             "padding: 5px 12px; font-weight: 700; }")
+  return on ? QStringLiteral(
+                  "QPushButton { background: %1; color: white; border: none; border-radius: 14px; "
+                  "padding: 5px 12px; font-weight: 700; }")
                   .arg(ui::css(ui::colors::kSlate900))
-            : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 14px; "
-                             "padding: 5px 12px; }")
+            : QStringLiteral(
+                  "QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 14px; "
+                  "padding: 5px 12px; }")
                   .arg(ui::css(ui::colors::kSlate500), ui::css(ui::scale::kSlate200));
 }
 
@@ -76,7 +78,8 @@ TableStatsListScreen::TableStatsListScreen(TableStatsListScreenState::Params par
   });
   brow->addWidget(back);
   brow->addWidget(ui::form::label(kTitle, {16, 800, ui::colors::kSlate900}, bar, ui::form::Fit::Elide), 1);
-  periodPill_ = new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(ui::scale::kSlate700)), QString(), bar);
+  periodPill_ =
+      new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(ui::scale::kSlate700)), QString(), bar);
   periodPill_->setObjectName(QStringLiteral("table-list-period"));
   periodPill_->setCursor(Qt::PointingHandCursor);
   periodPill_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
@@ -84,7 +87,8 @@ TableStatsListScreen::TableStatsListScreen(TableStatsListScreenState::Params par
                                  .arg(ui::css(ui::colors::kSlate100), ui::css(ui::scale::kSlate700)));
   connect(periodPill_, &QPushButton::clicked, this, [this] { startDetached(showDateSelectionSheet()); });
   brow->addWidget(periodPill_);
-  auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)), QString(), bar);
+  auto* refresh =
+      new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)), QString(), bar);
   refresh->setObjectName(QStringLiteral("table-list-refresh"));
   refresh->setFlat(true);
   connect(refresh, &QPushButton::clicked, this,
@@ -95,8 +99,9 @@ TableStatsListScreen::TableStatsListScreen(TableStatsListScreenState::Params par
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } "
-                                       "QScrollArea > QWidget > QWidget { background: transparent; }"));
+  scroll->setStyleSheet(
+      QStringLiteral("QScrollArea { background: transparent; } "
+                     "QScrollArea > QWidget > QWidget { background: transparent; }"));
   auto* holder = new QWidget;
   auto* hrow = new QHBoxLayout(holder);
   hrow->setContentsMargins(12, 12, 12, 12);
@@ -185,7 +190,8 @@ void TableStatsListScreen::rebuild() {
     c->addWidget(v);
     strip->addWidget(w, 1);
   };
-  figure(QStringLiteral("🪑 ยอดขายโต๊ะรวม"), CurrencyHelper::format(QVariant(t)), "table-list-total");
+  figure(QStringLiteral("🪑 ยอดขายโต๊ะรวม"), CurrencyHelper::format(QVariant(t)),
+         "table-list-total");
   figure(QStringLiteral("บิลทั้งหมด"), QString::number(b) + QStringLiteral(" บิล"), "table-list-bills");
   figure(QStringLiteral("เฉลี่ย / บิล"), CurrencyHelper::format(QVariant(b >= 1 ? t / double(b) : 0.0)),
          "table-list-average");
@@ -197,8 +203,8 @@ void TableStatsListScreen::rebuild() {
   }
   chipRow->setContentsMargins(0, 0, 0, 0);
   chipRow->setSpacing(6);
-  for (const auto& [label, key] : {std::pair{"ทั้งหมด", "all"}, std::pair{"ทานที่ร้าน", "dine_in"},
-                                   std::pair{"ซื้อกลับบ้าน", "takeaway"}}) {
+  for (const auto& [label, key] :
+       {std::pair{"ทั้งหมด", "all"}, std::pair{"ทานที่ร้าน", "dine_in"}, std::pair{"ซื้อกลับบ้าน", "takeaway"}}) {
     const QString k = QString::fromLatin1(key);
     auto* c = new QPushButton(QString::fromUtf8(label), chips_);
     c->setObjectName(QStringLiteral("table-filter-") + k);
@@ -211,7 +217,8 @@ void TableStatsListScreen::rebuild() {
   sep->setAttribute(Qt::WA_StyledBackground);
   sep->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(ui::scale::kSlate300)));
   chipRow->addWidget(sep);
-  for (const auto& [label, key] : {std::pair{"💰 ยอดขายสูงสุด", "revenue"}, std::pair{"🧾 จำนวนบิลสูงสุด", "orders"}}) {
+  for (const auto& [label, key] :
+       {std::pair{"💰 ยอดขายสูงสุด", "revenue"}, std::pair{"🧾 จำนวนบิลสูงสุด", "orders"}}) {
     const QString k = QString::fromLatin1(key);
     auto* c = new QPushButton(QString::fromUtf8(label), chips_);
     c->setObjectName(QStringLiteral("table-sort-") + k);
@@ -228,7 +235,8 @@ void TableStatsListScreen::rebuild() {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
   if (state_->isLoading) {
-    col->addWidget(ui::form::label(QStringLiteral("กำลังโหลด..."), {13, 500, ui::colors::kSlate500}, list_), 0, Qt::AlignCenter);
+    col->addWidget(ui::form::label(QStringLiteral("กำลังโหลด..."), {13, 500, ui::colors::kSlate500}, list_), 0,
+                   Qt::AlignCenter);
   } else {
     const QList<QVariantMap> rows = state_->getFilteredAndSortedTables();
     const double base = tableShareBase(state_->tables, state_->totalRevenue);
@@ -257,19 +265,22 @@ QWidget* TableStatsListScreen::buildRowCard(const QVariantMap& row, int index, d
   auto* card = new QWidget;
   card->setObjectName(QStringLiteral("table-row-card"));
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#table-row-card { background: white; border: 1px solid %1; border-radius: 16px; }")
-                          .arg(ui::css(ui::scale::kSlate200)));
+  card->setStyleSheet(
+      QStringLiteral("#table-row-card { background: white; border: 1px solid %1; border-radius: 16px; }")
+          .arg(ui::css(ui::scale::kSlate200)));
   auto* r = new QHBoxLayout(card);
   r->setContentsMargins(12, 10, 12, 10);
   r->setSpacing(10);
   const int rank = index + 1;
-  auto* badge = ui::form::label(QString::number(rank), {12, 800, rank <= 3 ? ui::scale::kWhite : ui::scale::kSlate600}, card);
+  auto* badge =
+      ui::form::label(QString::number(rank), {12, 800, rank <= 3 ? ui::scale::kWhite : ui::scale::kSlate600}, card);
   badge->setFixedSize(26, 26);
   badge->setAlignment(Qt::AlignCenter);
   badge->setStyleSheet(badge->styleSheet() +
                        QStringLiteral("background: %1; border-radius: 8px;").arg(ui::css(rankColour(rank))));
   r->addWidget(badge);
-  r->addWidget(ui::form::emojiTile(takeaway ? QStringLiteral("🛍") : QStringLiteral("🪑"), takeaway ? ui::scale::kAmber500 : ui::scale::kBlue500, 36, card, 10));
+  r->addWidget(ui::form::emojiTile(takeaway ? QStringLiteral("🛍") : QStringLiteral("🪑"),
+                                   takeaway ? ui::scale::kAmber500 : ui::scale::kBlue500, 36, card, 10));
   auto* mid = new QVBoxLayout;
   auto* titleRow = new QHBoxLayout;
   const QString table = read::absent(row.value("table")) ? QStringLiteral("Walk-in") : read::text(row.value("table"));
@@ -279,16 +290,21 @@ QWidget* TableStatsListScreen::buildRowCard(const QVariantMap& row, int index, d
   auto* title = ui::form::label(titleText, {13, 700, ui::colors::kSlate900}, card, ui::form::Fit::Elide);
   title->setObjectName(QStringLiteral("table-row-title"));
   titleRow->addWidget(title, 1);
-  QLabel* tag = channel == SalesChannel::Takeaway ? ui::form::pill(QStringLiteral("Takeaway"), ui::scale::kAmber700, ui::scale::kAmber50, card)
-                : channel == SalesChannel::WalkIn ? ui::form::pill(QStringLiteral("Walk-in"), ui::scale::kAmber700, ui::scale::kAmber50, card)
-                                                  : ui::form::pill(QStringLiteral("ทานที่ร้าน"), ui::scale::kBlue700, ui::scale::kBlue50, card);
+  QLabel* tag = channel == SalesChannel::Takeaway
+                    ? ui::form::pill(QStringLiteral("Takeaway"), ui::scale::kAmber700, ui::scale::kAmber50, card)
+                : channel == SalesChannel::WalkIn
+                    ? ui::form::pill(QStringLiteral("Walk-in"), ui::scale::kAmber700, ui::scale::kAmber50, card)
+                    : ui::form::pill(QStringLiteral("ทานที่ร้าน"), ui::scale::kBlue700, ui::scale::kBlue50, card);
   tag->setObjectName(QStringLiteral("table-row-tag"));
   titleRow->addWidget(tag);
   mid->addLayout(titleRow);
-  mid->addWidget(ui::form::progressBar(std::clamp(share, 0.02, 1.0), takeaway ? ui::scale::kAmber500 : ui::scale::kBlue500, ui::colors::kSlate100, 5, card));
+  mid->addWidget(ui::form::progressBar(std::clamp(share, 0.02, 1.0),
+                                       takeaway ? ui::scale::kAmber500 : ui::scale::kBlue500, ui::colors::kSlate100, 5,
+                                       card));
   auto* note = ui::form::label(QString::number(share * 100.0, 'f', 1) + QStringLiteral("% ของยอดขายโต๊ะรวม • เฉลี่ย ") +
-                                CurrencyHelper::format(QVariant(orders >= 1 ? revenue / double(orders) : 0.0)) +
-                                QStringLiteral("/บิล"), {11, 500, ui::colors::kSlate500}, card, ui::form::Fit::Elide);
+                                   CurrencyHelper::format(QVariant(orders >= 1 ? revenue / double(orders) : 0.0)) +
+                                   QStringLiteral("/บิล"),
+                               {11, 500, ui::colors::kSlate500}, card, ui::form::Fit::Elide);
   note->setObjectName(QStringLiteral("table-row-share"));
   mid->addWidget(note);
   r->addLayout(mid, 1);
@@ -296,7 +312,8 @@ QWidget* TableStatsListScreen::buildRowCard(const QVariantMap& row, int index, d
   auto* amount = ui::form::label(CurrencyHelper::format(QVariant(revenue)), {14, 800, ui::colors::kSlate900}, card);
   amount->setAlignment(Qt::AlignRight);
   right->addWidget(amount);
-  right->addWidget(ui::form::pill(QString::number(orders) + QStringLiteral(" บิล"), ui::scale::kSlate600, ui::colors::kSlate100, card),
+  right->addWidget(ui::form::pill(QString::number(orders) + QStringLiteral(" บิล"), ui::scale::kSlate600,
+                                  ui::colors::kSlate100, card),
                    0, Qt::AlignRight);
   r->addLayout(right);
   return card;

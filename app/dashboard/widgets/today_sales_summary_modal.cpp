@@ -38,8 +38,8 @@ QWidget* infoRow(const QString& symbol, const QString& label, const QString& val
   auto* box = new QWidget;
   box->setObjectName(name.isEmpty() ? QStringLiteral("info-row") : name);
   box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }")
-                         .arg(box->objectName(), ui::css(kTodayLight)));
+  box->setStyleSheet(
+      QStringLiteral("#%1 { background: %2; border-radius: 12px; }").arg(box->objectName(), ui::css(kTodayLight)));
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 9, 12, 9);
   row->setSpacing(8);
@@ -137,13 +137,15 @@ TodaySalesSummaryModal::TodaySalesSummaryModal(MoneyText formatCurrency, QWidget
   auto* tile = ui::form::label(QStringLiteral("👛"), {18, 400, ui::scale::kWhite}, this);
   tile->setFixedSize(40, 40);
   tile->setAlignment(Qt::AlignCenter);
-  tile->setStyleSheet(tile->styleSheet() + QStringLiteral("background: %1; border-radius: 12px;").arg(ui::css(kTodayDark)));
+  tile->setStyleSheet(tile->styleSheet() +
+                      QStringLiteral("background: %1; border-radius: 12px;").arg(ui::css(kTodayDark)));
   header->addWidget(tile);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
   texts->addWidget(ui::form::label(kTitle, {16, 800, kTodayInk}, this));
   auto* date = ui::form::label(QStringLiteral("ประจำวันที่ ") + formatTodayThai(storeToday(CurrentAccess::brandId())) +
-                                QStringLiteral(" • อ้างอิงยอดแดชบอร์ด"), {11, 400, kTodayGrey}, this, ui::form::Fit::Elide);
+                                   QStringLiteral(" • อ้างอิงยอดแดชบอร์ด"),
+                               {11, 400, kTodayGrey}, this, ui::form::Fit::Elide);
   date->setObjectName(QStringLiteral("today-date"));
   texts->addWidget(date);
   header->addLayout(texts, 1);
@@ -177,9 +179,8 @@ TodaySalesSummaryModal::TodaySalesSummaryModal(MoneyText formatCurrency, QWidget
   // open their first screen again.
   if (CurrentAccess::rule().hasPermission(QStringLiteral("dashboard"))) {
     auto* open = footerButton(QStringLiteral("📊  ") + kOpenDashboard, false, QStringLiteral("today-open-dashboard"));
-    connect(open, &QPushButton::clicked, this, [this] {
-      ui::ResponsiveModal::finish(this, QStringLiteral("dashboard"));
-    });
+    connect(open, &QPushButton::clicked, this,
+            [this] { ui::ResponsiveModal::finish(this, QStringLiteral("dashboard")); });
     footer->addWidget(open, 1);
   }
   connect(done, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
@@ -251,12 +252,14 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   col->setSpacing(0);
   const int pending = SyncManager::pendingCountNotifier().value();
   if (pending >= 1) {
-    auto* note = ui::form::label(QStringLiteral("⬆  ") + pendingNote(pending), {12, 600, ui::scale::kAmber700}, content);
+    auto* note =
+        ui::form::label(QStringLiteral("⬆  ") + pendingNote(pending), {12, 600, ui::scale::kAmber700}, content);
     note->setObjectName(QStringLiteral("today-pending"));
     note->setWordWrap(true);
-    note->setStyleSheet(note->styleSheet() + QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px; "
-                                                            "padding: 8px 10px;")
-                                                 .arg(ui::css(ui::scale::kAmber50), ui::css(ui::scale::kAmber200)));
+    note->setStyleSheet(note->styleSheet() +
+                        QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px; "
+                                       "padding: 8px 10px;")
+                            .arg(ui::css(ui::scale::kAmber50), ui::css(ui::scale::kAmber200)));
     col->addWidget(note);
     col->addSpacing(10);
   }
@@ -272,8 +275,9 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   auto* top = new QHBoxLayout;
   top->addWidget(ui::form::label(QStringLiteral("ยอดขายรวมวันนี้"), {12, 500, ui::scale::kSlate300}, hero), 1);
   if (state_->lastUpdated) {
-    auto* at = ui::form::label(QStringLiteral("อัปเดต ") + state_->lastUpdated->toString(QStringLiteral("HH:mm")) +
-                             QStringLiteral(" น."), {11, 500, ui::scale::kSlate400}, hero);
+    auto* at = ui::form::label(
+        QStringLiteral("อัปเดต ") + state_->lastUpdated->toString(QStringLiteral("HH:mm")) + QStringLiteral(" น."),
+        {11, 500, ui::scale::kSlate400}, hero);
     at->setObjectName(QStringLiteral("today-updated"));
     top->addWidget(at);
   }
@@ -294,17 +298,19 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   col->addSpacing(12);
   auto* channels = new QHBoxLayout;
   channels->setSpacing(10);
-  channels->addWidget(channelCard(ui::colors::kBrandGreenDark, money_(d.totalCash), ui::scale::kGreen50, ui::scale::kGreen200, QStringLiteral("💵"),
-                                  QStringLiteral("เงินสด"), QStringLiteral("today-cash")),
-                      1);
-  channels->addWidget(channelCard(ui::scale::kBlue800, money_(d.totalTransfer), ui::scale::kBlue50, ui::scale::kBlue200, QStringLiteral("📲"),
-                                  QStringLiteral("เงินโอน / QR"), QStringLiteral("today-transfer")),
+  channels->addWidget(
+      channelCard(ui::colors::kBrandGreenDark, money_(d.totalCash), ui::scale::kGreen50, ui::scale::kGreen200,
+                  QStringLiteral("💵"), QStringLiteral("เงินสด"), QStringLiteral("today-cash")),
+      1);
+  channels->addWidget(channelCard(ui::scale::kBlue800, money_(d.totalTransfer), ui::scale::kBlue50, ui::scale::kBlue200,
+                                  QStringLiteral("📲"), QStringLiteral("เงินโอน / QR"), QStringLiteral("today-transfer")),
                       1);
   col->addLayout(channels);
   const double other = otherChannelsRevenue(d.paymentStats);
   if (other > 0) {
     col->addSpacing(8);
-    col->addWidget(infoRow(QStringLiteral("💳"), kOtherChannels, money_(other), kTodayInk, QStringLiteral("today-other")));
+    col->addWidget(
+        infoRow(QStringLiteral("💳"), kOtherChannels, money_(other), kTodayInk, QStringLiteral("today-other")));
   }
   if (d.vatAmount > 0) {
     col->addSpacing(10);
@@ -314,7 +320,8 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
     vat->setStyleSheet(QStringLiteral("#today-vat { background: %1; border-radius: 12px; }").arg(ui::css(kTodayLight)));
     auto* vl = new QHBoxLayout(vat);
     vl->setContentsMargins(12, 8, 12, 8);
-    vl->addWidget(ui::form::label(QStringLiteral("ก่อน VAT ") + money_(d.subtotalBeforeVat), {12, 500, kTodayGrey}, vat), 1);
+    vl->addWidget(ui::form::label(QStringLiteral("ก่อน VAT ") + money_(d.subtotalBeforeVat), {12, 500, kTodayGrey}, vat),
+                  1);
     vl->addWidget(ui::form::label(QStringLiteral("VAT ") + money_(d.vatAmount), {12, 800, kTodayInk}, vat));
     col->addWidget(vat);
   }
@@ -344,15 +351,19 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
       auto* rl = new QHBoxLayout(row);
       rl->setContentsMargins(0, 6, 0, 6);
       rl->setSpacing(8);
-      auto* rank = ui::form::label(QString::number(i + 1), {11, 800, i == 0 ? ui::scale::kAmber700 : dashboard_palette::kStone700}, row);
+      auto* rank = ui::form::label(QString::number(i + 1),
+                                   {11, 800, i == 0 ? ui::scale::kAmber700 : dashboard_palette::kStone700}, row);
       rank->setFixedSize(22, 22);
       rank->setAlignment(Qt::AlignCenter);
       rank->setStyleSheet(rank->styleSheet() + QStringLiteral("background: %1; border-radius: 11px;")
                                                    .arg(ui::css(i == 0 ? ui::scale::kAmber50 : kTodayLight)));
       rl->addWidget(rank);
       const QVariant name = p.value("name");
-      rl->addWidget(ui::form::label(read::absent(name) ? QStringLiteral("-") : read::text(name), {12, 500, kTodayInk}, row, ui::form::Fit::Elide), 1);
-      auto* qty = ui::form::label(QStringLiteral("x") + QString::number(countOf(p.value("qty"))), {12, 600, kTodayGrey}, row);
+      rl->addWidget(ui::form::label(read::absent(name) ? QStringLiteral("-") : read::text(name), {12, 500, kTodayInk},
+                                    row, ui::form::Fit::Elide),
+                    1);
+      auto* qty =
+          ui::form::label(QStringLiteral("x") + QString::number(countOf(p.value("qty"))), {12, 600, kTodayGrey}, row);
       qty->setObjectName(QStringLiteral("today-top-qty"));
       rl->addWidget(qty);
       rl->addWidget(ui::form::label(money_(amountOf(p.value("revenue"))), {12, 700, kTodayInk}, row));
@@ -364,8 +375,9 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
     auto* none = ui::form::label(kNoSales, {12, 500, kTodayGrey}, content);
     none->setObjectName(QStringLiteral("today-no-sales"));
     none->setAlignment(Qt::AlignCenter);
-    none->setStyleSheet(none->styleSheet() +
-                        QStringLiteral("background: %1; border-radius: 12px; padding: 14px;").arg(ui::css(kTodayLight)));
+    none->setStyleSheet(
+        none->styleSheet() +
+        QStringLiteral("background: %1; border-radius: 12px; padding: 14px;").arg(ui::css(kTodayLight)));
     col->addWidget(none);
   }
   col->addStretch(1);

@@ -48,9 +48,12 @@ struct RankTone {
 };
 RankTone rankTone(int position, bool toppings) {
   static const RankTone kPodium[] = {
-      {ui::scale::kAmber700, ui::scale::kAmber200, ui::scale::kAmber100}, {ui::scale::kSlate600, ui::scale::kSlate300, ui::colors::kSlate100}, {dashboard_palette::kOrange700, dashboard_palette::kOrange200, dashboard_palette::kOrange100}};
+      {ui::scale::kAmber700, ui::scale::kAmber200, ui::scale::kAmber100},
+      {ui::scale::kSlate600, ui::scale::kSlate300, ui::colors::kSlate100},
+      {dashboard_palette::kOrange700, dashboard_palette::kOrange200, dashboard_palette::kOrange100}};
   if (position >= 1 && position <= 3) return kPodium[position - 1];
-  return toppings ? RankTone{kTopPinkDark, dashboard_palette::kPink100, dashboard_palette::kPink50} : RankTone{ui::colors::kSlate500, ui::scale::kSlate200, ui::scale::kSlate50};
+  return toppings ? RankTone{kTopPinkDark, dashboard_palette::kPink100, dashboard_palette::kPink50}
+                  : RankTone{ui::colors::kSlate500, ui::scale::kSlate200, ui::scale::kSlate50};
 }
 
 constexpr int kRowGap = 8;
@@ -121,7 +124,9 @@ namespace {
 class TopItemDelegate : public QStyledItemDelegate {
  public:
   TopItemDelegate(TopItemsModel* model, QListView* view) : QStyledItemDelegate(view), model_(model), view_(view) {}
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {400, kCardHeight + kRowGap}; }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {400, kCardHeight + kRowGap};
+  }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const bool toppings = model_->toppings();
@@ -139,7 +144,8 @@ class TopItemDelegate : public QStyledItemDelegate {
     const QRectF track = drawn.track.translated(card.topLeft());
     p->setPen(Qt::NoPen);
     p->setBrush(QColor::fromRgba(toppings ? kTopPink : kTopBlue));
-    p->drawRoundedRect(QRectF(track.left(), track.top(), track.width() * model_->barFill(place), track.height()), 2.5, 2.5);
+    p->drawRoundedRect(QRectF(track.left(), track.top(), track.width() * model_->barFill(place), track.height()), 2.5,
+                       2.5);
     p->restore();
   }
 
@@ -157,11 +163,12 @@ class TopItemDelegate : public QStyledItemDelegate {
     if (!requested_.contains(url)) {
       requested_.insert(url);
       QPointer<QListView> view = view_;
-      ui::ImageLoader::fetch(url, side * 2, ui::ImageLoader::kDefaultTimeoutMs, view_, [this, view, url](const QImage& img) {
-        if (!view) return;
-        if (img.isNull()) failed_.insert(url);
-        view->viewport()->update();
-      });
+      ui::ImageLoader::fetch(url, side * 2, ui::ImageLoader::kDefaultTimeoutMs, view_,
+                             [this, view, url](const QImage& img) {
+                               if (!view) return;
+                               if (img.isNull()) failed_.insert(url);
+                               view->viewport()->update();
+                             });
     }
     return 1;
   }
@@ -181,7 +188,8 @@ class TopItemDelegate : public QStyledItemDelegate {
     const QString url = wrapWebCorsProxy(resolveImageUrl(pictureOf(row)));
     QImage picture;
     const int pictureNow = pictureState(url, &picture, side);
-    const quint64 key = (quint64(model_->rowIndex(place)) << 24) | (quint64(size.width() & 0x3fffff) << 2) | quint64(pictureNow);
+    const quint64 key =
+        (quint64(model_->rowIndex(place)) << 24) | (quint64(size.width() & 0x3fffff) << 2) | quint64(pictureNow);
     auto it = drawn_.constFind(key);
     if (it != drawn_.constEnd()) return *it;
     if (drawn_.size() > 600) drawn_.clear();
@@ -217,8 +225,9 @@ class TopItemDelegate : public QStyledItemDelegate {
       QSizeF s = picture.deviceIndependentSize();
       s.scale(inner.size(), Qt::KeepAspectRatioByExpanding);
       p.setRenderHint(QPainter::SmoothPixmapTransform);
-      p.drawImage(QRectF(inner.center().x() - s.width() / 2, inner.center().y() - s.height() / 2, s.width(), s.height()),
-                  picture);
+      p.drawImage(
+          QRectF(inner.center().x() - s.width() / 2, inner.center().y() - s.height() / 2, s.width(), s.height()),
+          picture);
       p.restore();
     } else if (pictureNow == 0) {
       const QPixmap& symbol = this->symbol(toppings ? QStringLiteral("🍕") : QStringLiteral("🍽"), side / 2 - 2);
@@ -254,7 +263,8 @@ class TopItemDelegate : public QStyledItemDelegate {
     const QFontMetricsF nm(nameFont), sm(shareFont);
     const double midH = nm.height() + 4 + 5 + 4 + sm.height();
     double y = card.center().y() - midH / 2;
-    const QString group = toppings && !read::absent(row.value("groupName")) ? read::text(row.value("groupName")) : QString();
+    const QString group =
+        toppings && !read::absent(row.value("groupName")) ? read::text(row.value("groupName")) : QString();
     double groupW = 0;
     if (!group.isEmpty()) groupW = std::min(midW / 2, tm.horizontalAdvance(group) + 14);
     const QString name = nm.elidedText(t[1], Qt::ElideRight, midW - (groupW > 0 ? groupW + 6 : 0));
@@ -352,7 +362,8 @@ QWidget* summaryFigure(const QString& label, const QString& value, QRgb ink, con
 }  // namespace
 
 TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsListState::Params params, QWidget* parent)
-    : QWidget(parent), state_(new TopItemsListState(kind, std::move(params), this)),
+    : QWidget(parent),
+      state_(new TopItemsListState(kind, std::move(params), this)),
       toppings_(kind == TopItemsListState::Kind::Toppings) {
   setObjectName(toppings_ ? QStringLiteral("TopToppingsListScreen") : QStringLiteral("TopProductsListScreen"));
   setFocusPolicy(Qt::StrongFocus);
@@ -381,7 +392,8 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   brow->addWidget(back);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
-  titles->addWidget(ui::form::label(toppings_ ? TopToppingsListScreen::kTitle : TopProductsListScreen::kTitle, {16, 800, kTopInk}, bar, ui::form::Fit::Elide));
+  titles->addWidget(ui::form::label(toppings_ ? TopToppingsListScreen::kTitle : TopProductsListScreen::kTitle,
+                                    {16, 800, kTopInk}, bar, ui::form::Fit::Elide));
   if (!toppings_) {
     periodLine_ = new QPushButton(bar);
     periodLine_->setObjectName(QStringLiteral("top-list-period-line"));
@@ -403,7 +415,8 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   connect(periodChip_, &QPushButton::clicked, this, [this] { startDetached(showDateSelectionSheet()); });
   brow->addWidget(periodChip_);
   if (toppings_) {
-    auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)), QString(), bar);
+    auto* refresh =
+        new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)), QString(), bar);
     refresh->setObjectName(QStringLiteral("top-list-refresh"));
     refresh->setFlat(true);
     connect(refresh, &QPushButton::clicked, this,
@@ -431,8 +444,7 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   col->addWidget(summary_);
   search_ = new QLineEdit(page);
   search_->setObjectName(QStringLiteral("top-list-search"));
-  search_->setPlaceholderText(toppings_ ? QStringLiteral("ค้นหาท็อปปิ้ง หรือกลุ่มท็อปปิ้ง...")
-                                        : QStringLiteral("ค้นหาชื่อสินค้า..."));
+  search_->setPlaceholderText(toppings_ ? QStringLiteral("ค้นหาท็อปปิ้ง หรือกลุ่มท็อปปิ้ง...") : QStringLiteral("ค้นหาชื่อสินค้า..."));
   search_->setClearButtonEnabled(true);
   search_->setFixedHeight(38);
   search_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 12px; "
@@ -453,13 +465,15 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   heading_->setObjectName(QStringLiteral("top-list-heading"));
   heading_->setVisible(false);
   col->addWidget(heading_);
-  loading_ = ui::form::label(toppings_ ? QStringLiteral("⏳") : QStringLiteral("⏳\nกำลังโหลดข้อมูลสินค้า..."), {14, 500, toppings_ ? kTopPink : kTopGrey}, page);
+  loading_ = ui::form::label(toppings_ ? QStringLiteral("⏳") : QStringLiteral("⏳\nกำลังโหลดข้อมูลสินค้า..."),
+                             {14, 500, toppings_ ? kTopPink : kTopGrey}, page);
   loading_->setObjectName(QStringLiteral("top-list-loading"));
   loading_->setAlignment(Qt::AlignCenter);
   loading_->setContentsMargins(0, 40, 0, 40);
   col->addWidget(loading_);
   empty_ = ui::form::label(toppings_ ? QStringLiteral("🍕\nไม่พบข้อมูลท็อปปิ้ง")
-                               : QStringLiteral("🔍\nไม่พบรายการสินค้า\nลองค้นหาด้วยคำอื่น หรือเลือกช่วงเวลาใหม่"), {13, 500, kTopGrey}, page);
+                                     : QStringLiteral("🔍\nไม่พบรายการสินค้า\nลองค้นหาด้วยคำอื่น หรือเลือกช่วงเวลาใหม่"),
+                           {13, 500, kTopGrey}, page);
   empty_->setObjectName(QStringLiteral("top-list-empty"));
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setContentsMargins(0, 30, 0, 30);
@@ -491,9 +505,7 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
         },
         Qt::QueuedConnection);
   });
-  connect(state_, &TopItemsListState::loadFailed, this, [this](const QString& m) {
-    AppToast::error(this, m);
-  });
+  connect(state_, &TopItemsListState::loadFailed, this, [this](const QString& m) { AppToast::error(this, m); });
   rebuild();
   startDetached(state_->enrichProductImages());
 }
@@ -568,21 +580,26 @@ void TopItemsListScreen::rebuildSummary() {
     return line;
   };
   if (toppings_) {
-    row->addWidget(summaryFigure(QStringLiteral("ยอดรวมท็อปปิ้งทั้งหมด"), money, kTopPinkDark, QStringLiteral("sum-revenue")));
+    row->addWidget(
+        summaryFigure(QStringLiteral("ยอดรวมท็อปปิ้งทั้งหมด"), money, kTopPinkDark, QStringLiteral("sum-revenue")));
     row->addWidget(summaryFigure(QStringLiteral("จำนวนที่สั่งทั้งหมด"), qty, kTopInk, QStringLiteral("sum-qty")));
   } else if (!narrow) {
     row->addWidget(summaryFigure(QStringLiteral("ยอดขายสินค้ารวม"), money, kTopInk, QStringLiteral("sum-revenue")), 1);
     row->addWidget(thinLine());
     row->addWidget(summaryFigure(QStringLiteral("จำนวนที่ขายได้รวม"), qty, kTopBlue, QStringLiteral("sum-qty")), 1);
     row->addWidget(thinLine());
-    row->addWidget(summaryFigure(QStringLiteral("จำนวนรายการ"), count, dashboard_palette::kEmerald600, QStringLiteral("sum-rows")), 1);
+    row->addWidget(
+        summaryFigure(QStringLiteral("จำนวนรายการ"), count, dashboard_palette::kEmerald600, QStringLiteral("sum-rows")),
+        1);
   } else {
     row->addWidget(summaryFigure(QStringLiteral("ยอดขายสินค้ารวม"), money, kTopInk, QStringLiteral("sum-revenue")), 1);
     row->addWidget(summaryFigure(QStringLiteral("ขายได้รวม"), qty, kTopBlue, QStringLiteral("sum-qty")), 1);
     sl->addWidget(ui::form::divider(ui::colors::kSlate100, summary_));
     auto* line = new QHBoxLayout;
     line->setContentsMargins(8, 2, 8, 2);
-    line->addWidget(ui::form::label(QStringLiteral("จำนวนรายการสินค้าทั้งหมด"), {12, 500, kTopGrey}, summary_, ui::form::Fit::Elide), 1);
+    line->addWidget(
+        ui::form::label(QStringLiteral("จำนวนรายการสินค้าทั้งหมด"), {12, 500, kTopGrey}, summary_, ui::form::Fit::Elide),
+        1);
     auto* rows = ui::form::label(count, {13, 800, dashboard_palette::kEmerald600}, summary_);
     rows->setObjectName(QStringLiteral("sum-rows"));
     line->addWidget(rows);
@@ -657,7 +674,8 @@ QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
       // The toppings' sheet: its title beside a × that only closes it.
       auto* head = new QHBoxLayout;
       head->addWidget(ui::form::label(QStringLiteral("เลือกช่วงเวลาข้อมูล"), {15, 800, ui::colors::kSlate900}, box), 1);
-      auto* close = new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::colors::kSlate500)), QString(), box);
+      auto* close =
+          new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::colors::kSlate500)), QString(), box);
       close->setObjectName(QStringLiteral("top-list-sheet-close"));
       close->setFlat(true);
       close->setCursor(Qt::PointingHandCursor);
@@ -718,8 +736,9 @@ QCoro::Task<> TopItemsListScreen::pickCustomRange() {
     initial.start = QDateTime(now.date().addDays(-6), QTime(0, 0));
     initial.end = now;
   }
-  auto picking = ui::showThaiDateRangePicker(this, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), initial, now, {},
-                                             toppings_ ? std::optional<QString>() : std::optional<QString>(QStringLiteral("เลือกช่วงเวลารายงาน")));
+  auto picking = ui::showThaiDateRangePicker(
+      this, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), initial, now, {},
+      toppings_ ? std::optional<QString>() : std::optional<QString>(QStringLiteral("เลือกช่วงเวลารายงาน")));
   const std::optional<DateRange> result = co_await std::move(picking);
   if (!self || !result) co_return;
   DateRange range = *result;

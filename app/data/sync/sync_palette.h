@@ -5,7 +5,4 @@
 
 #include "ui/colour_scale.h"
 
-namespace qv::sync_palette {
-
-
-}  // namespace qv::sync_palette
+namespace qv::sync_palette {}  // namespace qv::sync_palette

@@ -328,11 +328,10 @@ void SyncStatusModal::rebuild() {
       noteRow->addWidget(
           new GlyphTile(ui::Glyph::Info, 18, QColor::fromRgba(ui::colors::kWarning), Qt::transparent, 0, 18, note), 0,
           Qt::AlignTop);
-      noteRow->addWidget(
-          label(QStringLiteral("ออเดอร์เหล่านี้ถูกบันทึกในเครื่องปลอดภัยแล้ว แต่ยังไม่ได้ส่งขึ้น Cloud "
-                               "เมื่อกดซิงค์ ยอดขายในประวัติและแดชบอร์ดจะอัปเดตตรงกันทันที"),
-                QStringLiteral("color: %1; font-size: 12px;").arg(ui::css(ui::scale::kAmber800)), note),
-          1);
+      noteRow->addWidget(label(QStringLiteral("ออเดอร์เหล่านี้ถูกบันทึกในเครื่องปลอดภัยแล้ว แต่ยังไม่ได้ส่งขึ้น Cloud "
+                                              "เมื่อกดซิงค์ ยอดขายในประวัติและแดชบอร์ดจะอัปเดตตรงกันทันที"),
+                               QStringLiteral("color: %1; font-size: 12px;").arg(ui::css(ui::scale::kAmber800)), note),
+                         1);
       body->addWidget(note);
       auto* summary = new QHBoxLayout;
       auto* count = label(s.summaryCountText(),

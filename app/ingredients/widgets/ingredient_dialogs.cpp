@@ -52,7 +52,8 @@ QPushButton* link(const QString& text, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
   b->setFlat(true);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;font-weight:bold;}").arg(ui::css(ui::colors::kSuccess)));
+  b->setStyleSheet(
+      QStringLiteral("QPushButton{color:%1;border:none;font-weight:bold;}").arg(ui::css(ui::colors::kSuccess)));
   return b;
 }
 
@@ -60,11 +61,12 @@ QPushButton* chip(const QString& text, bool selected, QWidget* parent) {
   auto* b = new QPushButton(ui::buttonText(selected ? QStringLiteral("✓ ") + text : text), parent);
   b->setCursor(Qt::PointingHandCursor);
   b->setMinimumHeight(32);
-  b->setStyleSheet(selected ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;padding:0 12px;}")
-                                  .arg(ui::css(pal::kStone800))
-                            : QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;border-radius:16px;"
-                                             "padding:0 12px;}")
-                                  .arg(ui::css(pal::kStone800), ui::css(ui::scale::kSlate200)));
+  b->setStyleSheet(
+      selected ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;padding:0 12px;}")
+                     .arg(ui::css(pal::kStone800))
+               : QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;border-radius:16px;"
+                                "padding:0 12px;}")
+                     .arg(ui::css(pal::kStone800), ui::css(ui::scale::kSlate200)));
   return b;
 }
 
@@ -128,26 +130,29 @@ class EditorBodyScroll : public QScrollArea {
 
 IngredientEditorDialog::IngredientEditorDialog(EditorHooks hooks, std::optional<QVariantMap> ingredient,
                                                QVariantMap baseUnit, QWidget* parent)
-    : QWidget(parent), hooks_(std::move(hooks)), ingredient_(std::move(ingredient)), editing_(ingredient_.has_value()),
+    : QWidget(parent),
+      hooks_(std::move(hooks)),
+      ingredient_(std::move(ingredient)),
+      editing_(ingredient_.has_value()),
       base_(std::move(baseUnit)) {
   setObjectName(editing_ ? "ingredient_edit_dialog" : "ingredient_add_dialog");
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#%1{background:white;}").arg(objectName()));
-  const ui::form::Header head = ui::form::header(
-      this, ui::form::emojiMark(QStringLiteral("🥬"), pal::kEmerald50), editing_ ? kEditTitle : kAddTitle,
-      editing_ ? QStringLiteral("แก้ไขชื่อ หมวดหมู่ รูปภาพ หรือเกณฑ์แจ้งเตือน")
-               : QStringLiteral("กรอกข้อมูลและเลือกหน่วยนับเพื่อเริ่มตัดสต็อก"),
-      {}, QStringLiteral("dialog_close"));
+  const ui::form::Header head = ui::form::header(this, ui::form::emojiMark(QStringLiteral("🥬"), pal::kEmerald50),
+                                                 editing_ ? kEditTitle : kAddTitle,
+                                                 editing_ ? QStringLiteral("แก้ไขชื่อ หมวดหมู่ รูปภาพ หรือเกณฑ์แจ้งเตือน")
+                                                          : QStringLiteral("กรอกข้อมูลและเลือกหน่วยนับเพื่อเริ่มตัดสต็อก"),
+                                                 {}, QStringLiteral("dialog_close"));
   connect(head.close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(20, 18, 20, 18);
   lay->setSpacing(10);
   lay->addLayout(head.layout);
   if (editing_) {
-    auto* balance = ui::form::label(
-        QStringLiteral("คงเหลือปัจจุบัน: ") + formatStockDecimal(balanceQuantity(*ingredient_)) + QLatin1Char(' ') +
-            read::text(ingredient_->value("base_unit")),
-        {12, QFont::Bold, ui::colors::kSuccess}, this);
+    auto* balance =
+        ui::form::label(QStringLiteral("คงเหลือปัจจุบัน: ") + formatStockDecimal(balanceQuantity(*ingredient_)) +
+                            QLatin1Char(' ') + read::text(ingredient_->value("base_unit")),
+                        {12, QFont::Bold, ui::colors::kSuccess}, this);
     balance->setObjectName("edit_balance");
     lay->addWidget(balance);
     category_ = editCategory(*ingredient_, categories());
@@ -186,8 +191,8 @@ IngredientEditorDialog::IngredientEditorDialog(EditorHooks hooks, std::optional<
   auto* bodyLay = new QVBoxLayout(body);
   bodyLay->setContentsMargins(0, 0, 4, 0);
   bodyLay->setSpacing(10);
-  bodyLay->addLayout(
-      ui::row({picture_, ui::space(12), ui::item(ui::column({caption(QStringLiteral("ชื่อวัตถุดิบ *"), body), name_}, 4), 1)}));
+  bodyLay->addLayout(ui::row(
+      {picture_, ui::space(12), ui::item(ui::column({caption(QStringLiteral("ชื่อวัตถุดิบ *"), body), name_}, 4), 1)}));
   dynamic_ = new QWidget(body);
   dynamicLay_ = new QVBoxLayout(dynamic_);
   dynamicLay_->setContentsMargins(0, 0, 0, 0);
@@ -218,7 +223,9 @@ IngredientEditorDialog::IngredientEditorDialog(EditorHooks hooks, std::optional<
   rebuild();
 }
 
-QList<QVariantMap> IngredientEditorDialog::units() const { return hooks_.state ? hooks_.state->units : QList<QVariantMap>(); }
+QList<QVariantMap> IngredientEditorDialog::units() const {
+  return hooks_.state ? hooks_.state->units : QList<QVariantMap>();
+}
 QList<QVariantMap> IngredientEditorDialog::categories() const {
   return hooks_.state ? hooks_.state->categories : QList<QVariantMap>();
 }
@@ -260,7 +267,9 @@ void IngredientEditorDialog::rebuild() {
     picture_->setText({});
   } else {
     picture_->setIcon({});
-    picture_->setText(uploading_ ? QStringLiteral("…") : imageUrl_ ? QStringLiteral("🖼") : QStringLiteral("📷\nใส่รูป"));
+    picture_->setText(uploading_  ? QStringLiteral("…")
+                      : imageUrl_ ? QStringLiteral("🖼")
+                                  : QStringLiteral("📷\nใส่รูป"));
   }
   picture_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px dashed %2;border-radius:16px;}")
                               .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate400)));
@@ -290,20 +299,21 @@ void IngredientEditorDialog::rebuild() {
   dynamicLay_->addWidget(cats);
   dynamicLay_->addWidget(buildUnitSection());
   // The low-stock box.
-  dynamicLay_->addWidget(caption(editing_ ? QStringLiteral("แจ้งเตือนสต็อกใกล้หมด") : QStringLiteral("แจ้งเตือนเมื่อสต็อกต่ำกว่า"),
-                                 dynamic_));
-  dynamicLay_->addWidget(ui::form::label(editing_ ? QStringLiteral("เมื่อต่ำกว่าจำนวนนี้")
-                                                  : QStringLiteral("เตือนสีแดงในหน้ารายการเมื่อของใกล้หมด"),
-                                         {11, QFont::Normal, ui::colors::kSlate500}, dynamic_));
-  dynamicLay_->addLayout(ui::row({ui::item(minimum_, 1),
-                                  ui::form::label(read::text(base_.value("symbol")), {13, QFont::Bold, pal::kStone800}, dynamic_)},
+  dynamicLay_->addWidget(
+      caption(editing_ ? QStringLiteral("แจ้งเตือนสต็อกใกล้หมด") : QStringLiteral("แจ้งเตือนเมื่อสต็อกต่ำกว่า"), dynamic_));
+  dynamicLay_->addWidget(
+      ui::form::label(editing_ ? QStringLiteral("เมื่อต่ำกว่าจำนวนนี้") : QStringLiteral("เตือนสีแดงในหน้ารายการเมื่อของใกล้หมด"),
+                      {11, QFont::Normal, ui::colors::kSlate500}, dynamic_));
+  dynamicLay_->addLayout(ui::row({ui::item(minimum_, 1), ui::form::label(read::text(base_.value("symbol")),
+                                                                         {13, QFont::Bold, pal::kStone800}, dynamic_)},
                                  8));
   if (editing_) {
     dynamicLay_->addWidget(caption(QStringLiteral("รหัสสินค้า / SKU (ไม่บังคับ)"), dynamic_));
     dynamicLay_->addWidget(sku_);
   } else {
-    auto* toggle = link(QStringLiteral("ตั้งค่าเพิ่มเติม (หน่วยสั่งซื้อ, รหัส SKU) ") + (moreOpen_ ? QStringLiteral("▲") : QStringLiteral("▼")),
-                        dynamic_);
+    auto* toggle = link(
+        QStringLiteral("ตั้งค่าเพิ่มเติม (หน่วยสั่งซื้อ, รหัส SKU) ") + (moreOpen_ ? QStringLiteral("▲") : QStringLiteral("▼")),
+        dynamic_);
     toggle->setObjectName("more_settings");
     connect(toggle, &QPushButton::clicked, this, [this] {
       moreOpen_ = !moreOpen_;
@@ -347,7 +357,7 @@ void IngredientEditorDialog::rebuild() {
     }
   }
   save_->setEnabled(!saving_ && !uploading_ && !deleting_);
-  save_->setText(saving_ ? QStringLiteral("กำลังบันทึก...")
+  save_->setText(saving_      ? QStringLiteral("กำลังบันทึก...")
                  : uploading_ ? QStringLiteral("กำลังอัปโหลดรูป...")
                  : editing_   ? QStringLiteral("บันทึกการแก้ไข")
                               : QStringLiteral("บันทึกวัตถุดิบ"));
@@ -412,7 +422,8 @@ QWidget* IngredientEditorDialog::buildUnitSection() {
   grid->addWidget(other);
   lay->addWidget(chips);
   if (allUnitsOpen_ || !quick) {
-    lay->addWidget(ui::form::label(QStringLiteral("เลือกจากหน่วยทั้งหมดในระบบ"), {11, QFont::Normal, ui::colors::kSlate500}, box));
+    lay->addWidget(
+        ui::form::label(QStringLiteral("เลือกจากหน่วยทั้งหมดในระบบ"), {11, QFont::Normal, ui::colors::kSlate500}, box));
     lay->addWidget(combo);
   } else {
     combo->hide();
@@ -452,9 +463,9 @@ IngredientBody IngredientEditorDialog::updateBody() const {
           {"category_id", category_ ? QJsonValue::fromVariant(category_->value("id")) : QJsonValue()},
           {"category", category_ ? QJsonValue::fromVariant(category_->value("name")) : QJsonValue()},
           {"base_unit_id", base_.contains("id") ? QJsonValue::fromVariant(base_.value("id")) : QJsonValue()},
-          {"base_unit", !symbol.isEmpty()           ? QJsonValue(symbol)
-                        : base_.contains("name")   ? QJsonValue::fromVariant(base_.value("name"))
-                                                   : QJsonValue()},
+          {"base_unit", !symbol.isEmpty()        ? QJsonValue(symbol)
+                        : base_.contains("name") ? QJsonValue::fromVariant(base_.value("name"))
+                                                 : QJsonValue()},
           {"minimum_stock", stockNumber(minimum_->text())},
           {"image_url", imageUrl_ ? QJsonValue(*imageUrl_) : QJsonValue()}};
 }
@@ -600,7 +611,8 @@ QWidget* namesDialog(const QString& emoji, const QString& title, const QList<QPa
     ui::ResponsiveModal::finish(w, texts);
   });
   if (withCancel) {
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kSlate600, ui::scale::kSlate200), w);
+    auto* cancel =
+        ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kSlate600, ui::scale::kSlate200), w);
     cancel->setObjectName("names_cancel");
     QObject::connect(cancel, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
     lay->addLayout(ui::row({ui::item(cancel, 1), ui::item(create, 1)}, 10));

@@ -91,7 +91,8 @@ void IngredientAvatar::paintEvent(QPaintEvent*) {
       QPainterPath clip;
       clip.addRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), r - 1.5, r - 1.5);
       p.setClipPath(clip);
-      const QImage scaled = picture_.scaled(box.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+      const QImage scaled =
+          picture_.scaled(box.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
       p.drawImage(QPointF(box.center().x() - scaled.width() / 2.0, box.center().y() - scaled.height() / 2.0), scaled);
       p.setClipping(false);
     } else {
@@ -188,7 +189,8 @@ IngredientPageShell::IngredientPageShell(const QString& title, const QString& su
   back->setFixedSize(40, 40);
   back->setIcon(ui::glyphIcon(ui::Glyph::Back, Qt::white));
   back->setCursor(Qt::PointingHandCursor);
-  back->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:13px;}").arg(ui::css(pal::kStone800)));
+  back->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:13px;}").arg(ui::css(pal::kStone800)));
   QObject::connect(back, &QPushButton::clicked, this, [onBack] {
     if (onBack) {
       onBack();
@@ -197,11 +199,12 @@ IngredientPageShell::IngredientPageShell(const QString& title, const QString& su
     Navigator* nav = Navigator::global();
     if (nav && nav->depth() > 1) nav->pop();
   });
-  auto* titleLabel = ui::form::label(title, {17, 800, pal::kStone800, QStringLiteral("Kanit")}, header, ui::form::Fit::OneLine);
+  auto* titleLabel =
+      ui::form::label(title, {17, 800, pal::kStone800, QStringLiteral("Kanit")}, header, ui::form::Fit::OneLine);
   titleLabel->setObjectName("page_title");
   auto* sub = ui::form::label(subtitle, {11, QFont::Normal, ui::colors::kSlate500}, header, ui::form::Fit::OneLine);
-  QHBoxLayout* row = ui::row({back, ui::space(12), ui::item(ui::column({titleLabel, sub}, 1), 1)}, 0,
-                             QMargins(14, 12, 14, 12));
+  QHBoxLayout* row =
+      ui::row({back, ui::space(12), ui::item(ui::column({titleLabel, sub}, 1), 1)}, 0, QMargins(14, 12, 14, 12));
   if (actions) {
     row->addSpacing(8);
     row->addWidget(actions);

@@ -226,7 +226,8 @@ void IngredientHistoryList::paintEvent(QPaintEvent* e) {
   painted_ = int(shown.size());
 }
 
-int IngredientHistoryList::paintPill(QPainter& p, int x, int cy, const QString& text, QRgb ink, QRgb ground, bool right) {
+int IngredientHistoryList::paintPill(QPainter& p, int x, int cy, const QString& text, QRgb ink, QRgb ground,
+                                     bool right) {
   const QFont f = historyFont(font(), 11, QFont::Bold);
   const int w = advance(f, text) + 16;
   const int h = QFontMetrics(f).height() + 4;
@@ -314,7 +315,8 @@ void IngredientHistoryList::paintMovement(QPainter& p, const HistoryListRow& row
   int right = box.right() - amountW - 10;
   const int half = (box.height() - 2) / 2;
   const auto badge = IngredientHistoryScreenState::typeBadge(read::text(m.value("movement_type")));
-  if (!badge.text.isEmpty()) right -= paintPill(p, right, box.top() + half / 2, badge.text, badge.ink, badge.ground, true) + 6;
+  if (!badge.text.isEmpty())
+    right -= paintPill(p, right, box.top() + half / 2, badge.text, badge.ink, badge.ground, true) + 6;
   const QFont titleFont = historyFont(font(), 14, QFont::Bold);
   p.setPen(QColor::fromRgba(pal::kStone800));
   const QRect titleBox(left, box.top(), std::max(0, right - left), half);
@@ -338,7 +340,8 @@ void IngredientHistoryList::paintBill(QPainter& p, const HistoryListRow& row) {
   const int titleW = advance(titleFont, title);
   p.setPen(QColor::fromRgba(pal::kStone800));
   drawText(p, QRect(box.left(), box.top(), titleW + 2, head), Qt::AlignLeft | Qt::AlignVCenter, titleFont, title);
-  paintPill(p, box.left() + titleW + 2 + 8, box.top() + head / 2, QStringLiteral("ตัดจากการขาย"), ui::scale::kBlue700, ui::scale::kBlue50);
+  paintPill(p, box.left() + titleW + 2 + 8, box.top() + head / 2, QStringLiteral("ตัดจากการขาย"), ui::scale::kBlue700,
+            ui::scale::kBlue50);
   const QFont tailFont = historyFont(font(), 12, QFont::Normal);
   p.setPen(QColor::fromRgba(ui::colors::kSlate500));
   drawText(p, QRect(box.left(), box.top(), box.width(), head), Qt::AlignRight | Qt::AlignVCenter, tailFont,
@@ -391,11 +394,12 @@ QPixmap IngredientHistoryList::avatar(const QVariantMap& ingredient, int size, i
   avatars_.insert(key, face);
   if (!url.isEmpty() && !have && !failed && !fetching_.contains(fetchKey)) {
     fetching_.insert(fetchKey);
-    ui::ImageLoader::fetch(url, size * 2, ui::ImageLoader::kDefaultTimeoutMs, this, [this, fetchKey](const QImage& img) {
-      fetching_.remove(fetchKey);
-      if (img.isNull()) failed_.insert(fetchKey);
-      update();
-    });
+    ui::ImageLoader::fetch(url, size * 2, ui::ImageLoader::kDefaultTimeoutMs, this,
+                           [this, fetchKey](const QImage& img) {
+                             fetching_.remove(fetchKey);
+                             if (img.isNull()) failed_.insert(fetchKey);
+                             update();
+                           });
   }
   return face;
 }
@@ -515,7 +519,8 @@ void IngredientHistoryScreen::rebuild() {
     rows_->setRows({});
     const QString message = *state_->errorMessage;
     setNotice(QStringLiteral("error:") + message, [this, message] {
-      return new MessageCard(message, [this] { startDetached(state_->load()); }, list_);
+      return new MessageCard(
+          message, [this] { startDetached(state_->load()); }, list_);
     });
   } else {
     rows_->showRows(state_->filterKey, [this, now] { return state_->days(now); });

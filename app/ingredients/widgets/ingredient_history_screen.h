@@ -35,8 +35,8 @@ struct HistoryListRow {
   Kind kind = Kind::Movement;
   int top = 0;
   int height = 0;
-  QString dayName;  // Day
-  int dayCount = 0;  // Day
+  QString dayName;      // Day
+  int dayCount = 0;     // Day
   HistoryRowItem item;  // Movement (its one movement) and Bill
 };
 

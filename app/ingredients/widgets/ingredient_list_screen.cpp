@@ -44,7 +44,8 @@ IngredientListScreen::IngredientListScreen(QWidget* parent)
   add->setToolTip(QStringLiteral("เพิ่มวัตถุดิบใหม่"));
   add->setIcon(ui::glyphIcon(ui::Glyph::Plus, Qt::white));
   add->setCursor(Qt::PointingHandCursor);
-  add->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}").arg(ui::css(pal::kStone800)));
+  add->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}").arg(ui::css(pal::kStone800)));
   connect(add, &QPushButton::clicked, this, [this] { startDetached(addIngredient()); });
   auto* receive = new QPushButton(this);
   receive->setObjectName("receive_stock");
@@ -77,13 +78,15 @@ IngredientListScreen::IngredientListScreen(QWidget* parent)
   search_->setObjectName("ingredient_search");
   search_->setPlaceholderText(QStringLiteral("ค้นหาวัตถุดิบ..."));
   search_->setMinimumHeight(42);
-  search_->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:12px;padding:0 12px;background:white;}")
-                             .arg(ui::css(ui::scale::kSlate200)));
+  search_->setStyleSheet(
+      QStringLiteral("QLineEdit{border:1px solid %1;border-radius:12px;padding:0 12px;background:white;}")
+          .arg(ui::css(ui::scale::kSlate200)));
   auto* go = new QPushButton(body);
   go->setObjectName("search_go");
   go->setFixedSize(42, 42);
   go->setIcon(ui::glyphIcon(ui::Glyph::ArrowForward, Qt::white));
-  go->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}").arg(ui::css(ui::colors::kSuccess)));
+  go->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}").arg(ui::css(ui::colors::kSuccess)));
   const auto submit = [this] {
     state_->searchText = search_->text();
     startDetached(state_->load());
@@ -125,7 +128,8 @@ void IngredientListScreen::rebuild() {
     delete item;
   }
   if (state_->errorMessage) {
-    listLay_->addWidget(new MessageCard(*state_->errorMessage, [this] { startDetached(state_->load()); }, list_));
+    listLay_->addWidget(new MessageCard(
+        *state_->errorMessage, [this] { startDetached(state_->load()); }, list_));
   } else if (state_->ingredients.isEmpty()) {
     auto* card = new QWidget(list_);
     auto* empty = new EmptyCard(QStringLiteral("🍽"), IngredientListScreenState::kEmptyText, card);
@@ -147,18 +151,23 @@ QWidget* IngredientListScreen::buildRow(const QVariantMap& row) {
   auto* card = new TapCard([this, row] { startDetached(editIngredient(row)); }, list_);
   card->setObjectName("ingredient_row");
   const StockStatus status = stockStatus(row);
-  const QRgb border = status == StockStatus::None ? ui::scale::kSlate200 : status == StockStatus::Low ? pal::kOrange200 : ui::scale::kRed300;
-  card->setStyleSheet(QStringLiteral("#ingredient_row{background:white;border:1px solid %1;border-radius:16px;}").arg(ui::css(border)));
+  const QRgb border = status == StockStatus::None  ? ui::scale::kSlate200
+                      : status == StockStatus::Low ? pal::kOrange200
+                                                   : ui::scale::kRed300;
+  card->setStyleSheet(
+      QStringLiteral("#ingredient_row{background:white;border:1px solid %1;border-radius:16px;}").arg(ui::css(border)));
   card->setProperty("ingredient_id", read::text(row.value("id")));
   card->setProperty("status_text", statusText(status));
   const QRgb statusInk = status == StockStatus::None  ? ui::colors::kSlate500
                          : status == StockStatus::Low ? ui::scale::kAmber700
                                                       : ui::colors::kError;
-  const QRgb amountInk = status == StockStatus::Negative || status == StockStatus::Out ? ui::colors::kError : ui::colors::kSuccess;
+  const QRgb amountInk =
+      status == StockStatus::Negative || status == StockStatus::Out ? ui::colors::kError : ui::colors::kSuccess;
   const QString name = read::isEmpty(row.value("name")) ? QStringLiteral("-") : read::text(row.value("name"));
   auto* title = ui::form::label(name, {15, QFont::Bold, pal::kStone800}, card, ui::form::Fit::OneLine);
-  auto* sub = ui::form::label(rowSubtitle(row), {12, status == StockStatus::None ? QFont::Normal : QFont::Bold, statusInk}, card,
-                              ui::form::Fit::OneLine);
+  auto* sub =
+      ui::form::label(rowSubtitle(row), {12, status == StockStatus::None ? QFont::Normal : QFont::Bold, statusInk},
+                      card, ui::form::Fit::OneLine);
   sub->setObjectName("row_subtitle");
   const FormattedStock amount = formatSmartStock(balanceOf(row).value_or(QVariantMap()).value("quantity_on_hand"),
                                                  read::text(row.value("base_unit")));
@@ -170,7 +179,8 @@ QWidget* IngredientListScreen::buildRow(const QVariantMap& row) {
   const QString badge = statusBadge(status);
   if (!badge.isEmpty()) {
     const bool low = status == StockStatus::Low;
-    auto* pill = ui::form::pill(badge, low ? ui::scale::kAmber800 : ui::scale::kRed800, low ? ui::scale::kAmber100 : ui::scale::kRed100, card);
+    auto* pill = ui::form::pill(badge, low ? ui::scale::kAmber800 : ui::scale::kRed800,
+                                low ? ui::scale::kAmber100 : ui::scale::kRed100, card);
     pill->setObjectName("row_badge");
     trailing->addWidget(pill, 0, Qt::AlignRight);
   }

@@ -56,8 +56,9 @@ IngredientReceiveScreen::IngredientReceiveScreen(bool autoScan, QWidget* parent)
   add->setIcon(ui::glyphIcon(ui::Glyph::Plus, Qt::white));
   connect(add, &QPushButton::clicked, this, [this] { startDetached(showAddItemModal()); });
   actions->setLayout(ui::row({scan_, add}, 8));
-  shell_ = new IngredientPageShell(IngredientReceiveScreenState::kTitle, QStringLiteral("หนึ่งใบรับเพิ่มวัตถุดิบได้หลายรายการ"),
-                                   actions, [this] { close(); }, this);
+  shell_ = new IngredientPageShell(
+      IngredientReceiveScreenState::kTitle, QStringLiteral("หนึ่งใบรับเพิ่มวัตถุดิบได้หลายรายการ"), actions, [this] { close(); },
+      this);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->addWidget(shell_);
@@ -83,22 +84,23 @@ IngredientReceiveScreen::IngredientReceiveScreen(bool autoScan, QWidget* parent)
   waitingBox_ = new QWidget(body);
   waitingBox_->setObjectName("receive_waiting");
   waitingBox_->setAttribute(Qt::WA_StyledBackground);
-  waitingBox_->setStyleSheet(
-      QStringLiteral("#receive_waiting{background:%1;border:1px solid %2;border-radius:16px;}")
-          .arg(ui::css(ingredients_palette::kOrange100), ui::css(ui::scale::kAmber500)));
-  auto* waitingTitle = ui::form::label(IngredientReceiptOutbox::kWaitingTitle, {14, QFont::Bold, ingredients_palette::kOrange700}, waitingBox_);
+  waitingBox_->setStyleSheet(QStringLiteral("#receive_waiting{background:%1;border:1px solid %2;border-radius:16px;}")
+                                 .arg(ui::css(ingredients_palette::kOrange100), ui::css(ui::scale::kAmber500)));
+  auto* waitingTitle = ui::form::label(IngredientReceiptOutbox::kWaitingTitle,
+                                       {14, QFont::Bold, ingredients_palette::kOrange700}, waitingBox_);
   waitingLines_ = ui::form::label({}, {13, QFont::Normal, rpal::kStone800}, waitingBox_, ui::form::Fit::Wrap);
   waitingLines_->setObjectName("receive_waiting_lines");
   auto* waitingHint = ui::form::label(IngredientReceiptOutbox::kWaitingHint, {12, QFont::Normal, ui::colors::kSlate500},
                                       waitingBox_, ui::form::Fit::Wrap);
-  sendAgain_ = ui::form::button(QStringLiteral("ส่งอีกครั้ง"), ui::form::filled(ingredients_palette::kOrange600), waitingBox_);
+  sendAgain_ =
+      ui::form::button(QStringLiteral("ส่งอีกครั้ง"), ui::form::filled(ingredients_palette::kOrange600), waitingBox_);
   sendAgain_->setObjectName("receive_send_again");
   connect(sendAgain_, &QPushButton::clicked, this, [this] { startDetached(state_->submitBatch()); });
-  waitingBox_->setLayout(ui::column({ui::row({ui::item(waitingTitle, 1), sendAgain_}, 8), waitingLines_, waitingHint}, 6,
-                                    QMargins(14, 12, 14, 12)));
+  waitingBox_->setLayout(ui::column({ui::row({ui::item(waitingTitle, 1), sendAgain_}, 8), waitingLines_, waitingHint},
+                                    6, QMargins(14, 12, 14, 12)));
   waitingBox_->hide();
-  body->setLayout(ui::column({ui::row({heading, ui::stretch(), count_}, 8), waitingBox_, ui::item(scroll, 1), confirm_}, 10,
-                             QMargins(0, 6, 0, 8)));
+  body->setLayout(ui::column({ui::row({heading, ui::stretch(), count_}, 8), waitingBox_, ui::item(scroll, 1), confirm_},
+                             10, QMargins(0, 6, 0, 8)));
   shell_->setBody(body);
   connect(state_, &IngredientReceiveScreenState::changed, this, [this] { rebuild(); });
   rebuild();
@@ -138,7 +140,8 @@ void IngredientReceiveScreen::rebuild() {
     auto* scan = ui::form::button(QStringLiteral("ถ่ายหรือเลือกรูปใบเสร็จ"), ui::form::filled(ui::colors::kSuccess), card);
     scan->setObjectName("empty_scan");
     connect(scan, &QPushButton::clicked, this, [this] { startDetached(startScanReceipt()); });
-    auto* manual = ui::form::button(QStringLiteral("เพิ่มด้วยตนเอง"), ui::form::outlined(rpal::kStone800, ui::scale::kSlate200), card);
+    auto* manual = ui::form::button(QStringLiteral("เพิ่มด้วยตนเอง"),
+                                    ui::form::outlined(rpal::kStone800, ui::scale::kSlate200), card);
     manual->setObjectName("empty_manual");
     connect(manual, &QPushButton::clicked, this, [this] { startDetached(showAddItemModal()); });
     card->setLayout(ui::column({ui::item(icon, 0, Qt::AlignHCenter), ui::item(title, 0, Qt::AlignHCenter), text,
@@ -155,7 +158,8 @@ void IngredientReceiveScreen::rebuild() {
   if (w) waitingLines_->setText(QStringLiteral("• ") + w->shown.join(QStringLiteral("\n• ")));
   sendAgain_->setEnabled(!state_->isSubmitting);
   confirm_->setText(state_->isSubmitting ? QStringLiteral("กำลังบันทึก...")
-                    : w ? QStringLiteral("ส่งใบรับที่ค้างอีกครั้ง (") + QString::number(w->shown.size()) + QStringLiteral(" รายการ)")
+                    : w                  ? QStringLiteral("ส่งใบรับที่ค้างอีกครั้ง (") + QString::number(w->shown.size()) +
+                              QStringLiteral(" รายการ)")
                         : QStringLiteral("ยืนยันรับเข้า ") + QString::number(n) + QStringLiteral(" รายการ"));
   confirm_->setEnabled(!state_->isSubmitting && (n > 0 || w));
 }
@@ -174,7 +178,8 @@ QWidget* IngredientReceiveScreen::buildLine(qsizetype index, const QVariantMap& 
                                ui::form::Fit::OneLine);
   const QString amounts = receiveAmount(line.value("purchase_quantity")) + QLatin1Char(' ') +
                           read::text(line.value("unit_symbol")) + QStringLiteral("  •  เข้าสต็อก ") +
-                          receiveAmount(line.value("quantity_base")) + QLatin1Char(' ') + read::text(line.value("base_unit"));
+                          receiveAmount(line.value("quantity_base")) + QLatin1Char(' ') +
+                          read::text(line.value("base_unit"));
   auto* amount = ui::form::label(amounts, {12, QFont::Normal, ui::colors::kSlate500}, card);
   amount->setObjectName("line_amounts");
   QVBoxLayout* texts = ui::column({name, amount}, 2);
@@ -191,9 +196,9 @@ QWidget* IngredientReceiveScreen::buildLine(qsizetype index, const QVariantMap& 
   remove->setIcon(ui::glyphIcon(ui::Glyph::Delete, QColor::fromRgba(ui::colors::kError)));
   remove->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;}"));
   connect(remove, &QPushButton::clicked, this, [this, index] { state_->removeLine(index); });
-  card->setLayout(ui::row({new IngredientAvatar(avatar, 42, false, IngredientAvatar::Badge::None, card), ui::item(texts, 1),
-                           remove},
-                          12, QMargins(12, 10, 10, 10)));
+  card->setLayout(ui::row(
+      {new IngredientAvatar(avatar, 42, false, IngredientAvatar::Badge::None, card), ui::item(texts, 1), remove}, 12,
+      QMargins(12, 10, 10, 10)));
   return card;
 }
 
@@ -208,8 +213,7 @@ QCoro::Task<> IngredientReceiveScreen::startScanReceipt() {
   QPointer<IngredientReceiveScreen> self(this);
   try {
     auto sourceJob = ui::ImageCropperHelper::showSourcePicker(
-        this, QStringLiteral("สแกนใบเสร็จรับวัตถุดิบ (AI)"),
-        QStringLiteral("เลือกถ่ายภาพบิลด้วยกล้อง หรือเลือกภาพใบเสร็จจากเครื่อง"));
+        this, QStringLiteral("สแกนใบเสร็จรับวัตถุดิบ (AI)"), QStringLiteral("เลือกถ่ายภาพบิลด้วยกล้อง หรือเลือกภาพใบเสร็จจากเครื่อง"));
     const std::optional<ui::ImageSource> source = co_await std::move(sourceJob);
     if (!self || !source) co_return;
     auto pickJob = ui::ImageCropperHelper::pickImage(this, *source);
@@ -228,8 +232,8 @@ QCoro::Task<> IngredientReceiveScreen::startScanReceipt() {
       co_return;
     }
     const ReceiptInitialSnapshot snapshot = ReceiptInitialSnapshot::fromScan(parsed, rows);
-    auto review = ReceiptScanReviewModal::show(this, parsed.date, state_->ingredients, parsed.invoiceNumber, state_->units,
-                                               parsed.merchant, rows);
+    auto review = ReceiptScanReviewModal::show(this, parsed.date, state_->ingredients, parsed.invoiceNumber,
+                                               state_->units, parsed.merchant, rows);
     const std::optional<ReceiptImportResult> result = co_await std::move(review);
     if (!self || !result) co_return;
     recordReceiptScan(*path, *result, snapshot);
@@ -248,7 +252,8 @@ QCoro::Task<> IngredientReceiveScreen::startScanReceipt() {
     if (!self) co_return;
     state_->isLoading = false;
     emit state_->changed();
-    AppToast::error(this, QStringLiteral("เกิดข้อผิดพลาดในการสแกน: ") + failureText(e).remove(QStringLiteral("Exception: ")));
+    AppToast::error(this,
+                    QStringLiteral("เกิดข้อผิดพลาดในการสแกน: ") + failureText(e).remove(QStringLiteral("Exception: ")));
   }
 }
 

@@ -44,11 +44,12 @@ QLabel* sheetCaption(const QString& text, QWidget* parent) {
   return ui::form::label(text, {12, QFont::Bold, ui::scale::kSlate600}, parent);
 }
 void sheetSegment(QPushButton* b, bool active, QRgb accent) {
-  b->setStyleSheet(active ? QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %1;border-radius:10px;"
-                                           "font-weight:700;}")
-                                .arg(ui::css(accent))
-                          : QStringLiteral("QPushButton{background:transparent;color:%1;border:none;border-radius:10px;}")
-                                .arg(ui::css(ui::scale::kSlate400)));
+  b->setStyleSheet(active
+                       ? QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %1;border-radius:10px;"
+                                        "font-weight:700;}")
+                             .arg(ui::css(accent))
+                       : QStringLiteral("QPushButton{background:transparent;color:%1;border:none;border-radius:10px;}")
+                             .arg(ui::css(ui::scale::kSlate400)));
 }
 QString sheetText(const QVariant& v) { return read::text(v); }
 
@@ -103,7 +104,8 @@ void IngredientReceiveSheet::build() {
   connect(wasteSeg_, &QPushButton::clicked, this, [this] { setWasteMode(true); });
   auto* segments = new QWidget(this);
   segments->setObjectName("mode_switch");
-  segments->setStyleSheet(QStringLiteral("#mode_switch{background:%1;border-radius:12px;}").arg(ui::css(ui::scale::kSlate50)));
+  segments->setStyleSheet(
+      QStringLiteral("#mode_switch{background:%1;border-radius:12px;}").arg(ui::css(ui::scale::kSlate50)));
   segments->setLayout(ui::row({ui::item(receiveSeg_, 1), ui::item(wasteSeg_, 1)}, 4, QMargins(4, 4, 4, 4)));
 
   if (!entry) {
@@ -113,13 +115,14 @@ void IngredientReceiveSheet::build() {
     connect(scan_, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, false); });
   }
   loading_ = ui::form::label(QStringLiteral("กำลังโหลดวัตถุดิบ..."), {12, QFont::Normal, ui::scale::kSlate400}, this);
-  emptyNote_ = ui::form::label(
-      QStringLiteral("ยังไม่มีรายการวัตถุดิบในร้าน กดปุ่ม \"สแกนใบเสร็จรับวัตถุดิบ (AI)\" ด้านบนเพื่อสแกนบิลและสร้างวัตถุดิบ "
-                     "หรือกด \"+\" เพื่อเพิ่มวัตถุดิบก่อน"),
-      {12, QFont::Normal, ui::scale::kAmber800}, this, ui::form::Fit::Wrap);
+  emptyNote_ =
+      ui::form::label(QStringLiteral("ยังไม่มีรายการวัตถุดิบในร้าน กดปุ่ม \"สแกนใบเสร็จรับวัตถุดิบ (AI)\" ด้านบนเพื่อสแกนบิลและสร้างวัตถุดิบ "
+                                     "หรือกด \"+\" เพื่อเพิ่มวัตถุดิบก่อน"),
+                      {12, QFont::Normal, ui::scale::kAmber800}, this, ui::form::Fit::Wrap);
   emptyNote_->setObjectName("no_ingredients_note");
-  emptyNote_->setStyleSheet(emptyNote_->styleSheet() +
-                            QStringLiteral("QLabel{background:%1;border-radius:10px;padding:8px;}").arg(ui::css(ui::scale::kAmber50)));
+  emptyNote_->setStyleSheet(
+      emptyNote_->styleSheet() +
+      QStringLiteral("QLabel{background:%1;border-radius:10px;padding:8px;}").arg(ui::css(ui::scale::kAmber50)));
   ingredientBox_ = new ui::ChoicePicker(QStringLiteral("เลือกวัตถุดิบ"), this);
   ingredientBox_->setObjectName("ingredient_choice");
   ingredientBox_->setMinimumHeight(40);
@@ -128,7 +131,8 @@ void IngredientReceiveSheet::build() {
   chosenCard_ = new QWidget(this);
   chosenCard_->setObjectName("chosen_card");
   chosenCard_->setAttribute(Qt::WA_StyledBackground);
-  chosenCard_->setStyleSheet(QStringLiteral("#chosen_card{background:%1;border-radius:14px;}").arg(ui::css(ui::scale::kSlate50)));
+  chosenCard_->setStyleSheet(
+      QStringLiteral("#chosen_card{background:%1;border-radius:14px;}").arg(ui::css(ui::scale::kSlate50)));
   chosenAvatarHolder_ = new QWidget(chosenCard_);
   chosenAvatarHolder_->setFixedSize(44, 44);
   chosenAvatarHolder_->setLayout(new QHBoxLayout);
@@ -162,12 +166,14 @@ void IngredientReceiveSheet::build() {
 
   wasteBox_ = new QWidget(this);
   reason_ = sheetField(QStringLiteral("เช่น เน่าเสีย, ตกหล่น, หมดอายุ, บรรจุภัณฑ์ฉีกขาด"), "waste_reason", wasteBox_);
-  wasteBox_->setLayout(ui::column({sheetCaption(QStringLiteral("สาเหตุของเสีย / ชำรุด (ไม่บังคับ)"), wasteBox_), reason_}, 4));
+  wasteBox_->setLayout(
+      ui::column({sheetCaption(QStringLiteral("สาเหตุของเสีย / ชำรุด (ไม่บังคับ)"), wasteBox_), reason_}, 4));
 
   costBox_ = new QWidget(this);
   costBox_->setObjectName("cost_box");
   costBox_->setAttribute(Qt::WA_StyledBackground);
-  costBox_->setStyleSheet(QStringLiteral("#cost_box{background:%1;border-radius:14px;}").arg(ui::css(ui::scale::kSlate50)));
+  costBox_->setStyleSheet(
+      QStringLiteral("#cost_box{background:%1;border-radius:14px;}").arg(ui::css(ui::scale::kSlate50)));
   total_ = sheetField(QStringLiteral("เช่น 80"), "total_field", costBox_, QStringLiteral("฿"));
   total_->setText(cost_->total);
   unitCost_ = sheetField(QStringLiteral("เฉลี่ย/หน่วย"), "unit_cost_field", costBox_, QStringLiteral("฿"));
@@ -205,9 +211,10 @@ void IngredientReceiveSheet::build() {
   billRow_ = new QWidget(this);
   bill_ = sheetField(QStringLiteral("ไม่บังคับ"), "bill_field", billRow_);
   supplier_ = sheetField(QStringLiteral("ไม่บังคับ"), "supplier_field", billRow_);
-  billRow_->setLayout(ui::row({ui::item(ui::column({sheetCaption(QStringLiteral("เลขที่บิล / ใบเสร็จ"), billRow_), bill_}, 4), 1),
-                               ui::item(ui::column({sheetCaption(QStringLiteral("ร้านค้า / ผู้จำหน่าย"), billRow_), supplier_}, 4), 1)},
-                              10));
+  billRow_->setLayout(
+      ui::row({ui::item(ui::column({sheetCaption(QStringLiteral("เลขที่บิล / ใบเสร็จ"), billRow_), bill_}, 4), 1),
+               ui::item(ui::column({sheetCaption(QStringLiteral("ร้านค้า / ผู้จำหน่าย"), billRow_), supplier_}, 4), 1)},
+              10));
   billRow_->setVisible(!entry);
 
   main_ = new QPushButton(this);
@@ -216,7 +223,8 @@ void IngredientReceiveSheet::build() {
   connect(main_, &QPushButton::clicked, this, [this] { startDetached(submit()); });
   QPushButton* cancel = nullptr;
   if (!entry) {
-    cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kSlate600, ui::scale::kSlate200), this);
+    cancel =
+        ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kSlate600, ui::scale::kSlate200), this);
     cancel->setObjectName("sheet_cancel");
     connect(cancel, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   }
@@ -229,7 +237,8 @@ void IngredientReceiveSheet::build() {
   QList<ui::LayoutItem> items{head.layout, segments};
   if (scan_) items << scan_;
   items << loading_ << emptyNote_ << sheetCaption(QStringLiteral("เลือกวัตถุดิบ"), content) << ingredientBox_ << chosenCard_
-        << unitCaption_ << unitRow << quantityCaption_ << quantity_ << hint_ << conversionHint_ << wasteBox_ << costBox_ << billRow_;
+        << unitCaption_ << unitRow << quantityCaption_ << quantity_ << hint_ << conversionHint_ << wasteBox_ << costBox_
+        << billRow_;
   if (cancel)
     items << ui::row({ui::item(cancel, 1), ui::item(main_, 2)}, 10);
   else
@@ -301,7 +310,9 @@ QList<ReceiveUnitOption> IngredientReceiveSheet::options() const {
                               : IngredientReceiveModalState::receiveUnitOptions(*selected(), unitList());
 }
 
-std::optional<ReceiveUnitOption> IngredientReceiveSheet::chosenOption() const { return optionById(options(), selectedUnit()); }
+std::optional<ReceiveUnitOption> IngredientReceiveSheet::chosenOption() const {
+  return optionById(options(), selectedUnit());
+}
 
 double IngredientReceiveSheet::conversion() const {
   const auto o = chosenOption();
@@ -324,8 +335,9 @@ QString IngredientReceiveSheet::unitLabel() const {
 void IngredientReceiveSheet::refresh() {
   const bool entry = kind_ == Kind::Entry;
   const QRgb accent = waste_ ? ui::colors::kError : ui::colors::kSuccess;
-  title_->setText(waste_ ? QStringLiteral("บันทึกของเสีย / ชำรุด")
-                         : entry ? QStringLiteral("เพิ่มรายการวัตถุดิบ") : QStringLiteral("รับวัตถุดิบเข้าสต็อก"));
+  title_->setText(waste_  ? QStringLiteral("บันทึกของเสีย / ชำรุด")
+                  : entry ? QStringLiteral("เพิ่มรายการวัตถุดิบ")
+                          : QStringLiteral("รับวัตถุดิบเข้าสต็อก"));
   if (subtitle_)
     subtitle_->setText(entry ? (waste_ ? QStringLiteral("บันทึกตัดยอดวัตถุดิบชำรุดหรือเน่าเสียออกจากสต็อก")
                                        : QStringLiteral("เลือกวัตถุดิบที่ต้องการรับเข้าสู่คลัง"))
@@ -346,8 +358,8 @@ void IngredientReceiveSheet::refresh() {
   if (has) {
     const QVariantMap& ing = *selected();
     qDeleteAll(chosenAvatarHolder_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-    chosenAvatarHolder_->layout()->addWidget(new IngredientAvatar(ing, entry ? 44 : 40, false, IngredientAvatar::Badge::None,
-                                                                  chosenAvatarHolder_));
+    chosenAvatarHolder_->layout()->addWidget(
+        new IngredientAvatar(ing, entry ? 44 : 40, false, IngredientAvatar::Badge::None, chosenAvatarHolder_));
     chosenName_->setText(sheetText(ing.value("name")));
     const QVariant onHand = balanceOf(ing).value_or(QVariantMap()).value("quantity_on_hand");
     chosenBalance_->setText(QStringLiteral("คงเหลือปัจจุบัน: ") +
@@ -358,8 +370,9 @@ void IngredientReceiveSheet::refresh() {
   const QList<ReceiveUnitOption> opts = options();
   unitBox_->clear();
   for (const ReceiveUnitOption& o : opts)
-    unitBox_->addItem(sheetText(o.value("name")) + QStringLiteral(" (") + sheetText(o.value("symbol")) + QLatin1Char(')'),
-                      o.value("id").toString());
+    unitBox_->addItem(
+        sheetText(o.value("name")) + QStringLiteral(" (") + sheetText(o.value("symbol")) + QLatin1Char(')'),
+        o.value("id").toString());
   unitBox_->setCurrentIndex(selectedUnit() ? unitBox_->findData(*selectedUnit()) : -1);
   const bool showUnits = !opts.isEmpty() || !entry;
   unitBox_->setVisible(showUnits);
@@ -371,10 +384,10 @@ void IngredientReceiveSheet::refresh() {
   const QString unit = unitLabel();
   const double conv = conversion();
   if (entry) {
-    quantityCaption_->setText((waste_ ? QStringLiteral("จำนวนของเสีย / ชำรุด (") : QStringLiteral("จำนวนที่รับเข้า (")) + unit +
-                              QLatin1Char(')'));
+    quantityCaption_->setText((waste_ ? QStringLiteral("จำนวนของเสีย / ชำรุด (") : QStringLiteral("จำนวนที่รับเข้า (")) +
+                              unit + QLatin1Char(')'));
     const QString base = baseLabel();
-    hint_->setText(waste_       ? QStringLiteral("ระบบจะตัดยอด ") + base + QStringLiteral(" ออกจากสต็อกทันที")
+    hint_->setText(waste_      ? QStringLiteral("ระบบจะตัดยอด ") + base + QStringLiteral(" ออกจากสต็อกทันที")
                    : conv != 1 ? QStringLiteral("ระบบจะแปลงและบันทึกเป็น ") + base + QStringLiteral(" ให้อัตโนมัติ")
                                : QStringLiteral("เพิ่มยอดสต็อกเป็น ") + base + QStringLiteral(" ตามจำนวนที่กรอก"));
     conversionHint_->hide();
@@ -466,28 +479,29 @@ QCoro::Task<> IngredientReceiveSheet::submit() {
     // A receipt sent before without an answer goes first, unchanged.
     const QString shownLine = sheetText(selected()->value("name")) + QLatin1Char(' ') + formatStockDecimal(q) +
                               QLatin1Char(' ') + unitLabel();
-    const QByteArray body = bodyJson(IngredientApiService::receiveBatchBody(bill, items, note, supplier,
-                                                                            QDateTime::currentDateTimeUtc()));
+    const QByteArray body =
+        bodyJson(IngredientApiService::receiveBatchBody(bill, items, note, supplier, QDateTime::currentDateTimeUtc()));
     auto job = IngredientReceiptOutbox::submit(body, {shownLine});
     const IngredientReceiptOutbox::Outcome out = co_await std::move(job);
     if (!self) co_return;
     using Kind = IngredientReceiptOutbox::Outcome::Kind;
     // The earlier receipt booked: this sheet's line is done only when it held it.
-    const bool covered =
-        out.kind == Kind::EarlierBooked &&
-        IngredientReceiptOutbox::remainingAfter({QVariantMap{{"ingredient_id", selected()->value("id")},
-                                                             {"unit_id", chosenOption() ? chosenOption()->value("id") : QVariant()},
-                                                             {"purchase_quantity", q},
-                                                             {"conversion_to_base", conversion()}}},
-                                                out.sentBody)
-            .isEmpty();
+    const bool covered = out.kind == Kind::EarlierBooked &&
+                         IngredientReceiptOutbox::remainingAfter(
+                             {QVariantMap{{"ingredient_id", selected()->value("id")},
+                                          {"unit_id", chosenOption() ? chosenOption()->value("id") : QVariant()},
+                                          {"purchase_quantity", q},
+                                          {"conversion_to_base", conversion()}}},
+                             out.sentBody)
+                             .isEmpty();
     if (out.kind == Kind::Booked || covered) {
       AppToast::success(this, QStringLiteral("บันทึกรับเข้าสต็อกสำเร็จ!"));
       ui::ResponsiveModal::finish(this, true);
       co_return;
     }
     if (out.kind == Kind::EarlierBooked) {
-      AppToast::warning(this, IngredientReceiptOutbox::kEarlierBookedSheet.arg(out.sentShown.join(QStringLiteral(", "))));
+      AppToast::warning(this,
+                        IngredientReceiptOutbox::kEarlierBookedSheet.arg(out.sentShown.join(QStringLiteral(", "))));
     } else {
       AppToast::error(this, out.kind == Kind::NoAnswer ? IngredientReceiptOutbox::kNoAnswer
                                                        : QStringLiteral("เกิดข้อผิดพลาด: ") + out.message);
@@ -572,8 +586,8 @@ QCoro::Task<std::optional<ReceiveUnitChoice>> askReceiveUnit(QWidget* context, Q
   int first = 0;
   if (printedUnit)
     for (int i = 0; i < candidates.size(); ++i)
-      if (IngredientMatcher::namesUnit(sheetText(candidates.at(i).value("name")), sheetText(candidates.at(i).value("symbol")),
-                                       *printedUnit)) {
+      if (IngredientMatcher::namesUnit(sheetText(candidates.at(i).value("name")),
+                                       sheetText(candidates.at(i).value("symbol")), *printedUnit)) {
         first = i;
         break;
       }
@@ -582,8 +596,9 @@ QCoro::Task<std::optional<ReceiveUnitChoice>> askReceiveUnit(QWidget* context, Q
     w->setObjectName("add_unit_dialog");
     w->setAttribute(Qt::WA_StyledBackground);
     w->setStyleSheet(QStringLiteral("#add_unit_dialog{background:white;}"));
-    const ui::form::Header head = ui::form::header(w, ui::form::emojiMark(QStringLiteral("📏"), spal::kEmerald50),
-                                                   QStringLiteral("เพิ่มหน่วยรับเข้า"), {}, {}, QStringLiteral("dialog_close"));
+    const ui::form::Header head =
+        ui::form::header(w, ui::form::emojiMark(QStringLiteral("📏"), spal::kEmerald50), QStringLiteral("เพิ่มหน่วยรับเข้า"),
+                         {}, {}, QStringLiteral("dialog_close"));
     QObject::connect(head.close, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
     d->pick = new QComboBox(w);
     d->pick->setObjectName("unit_candidates");
@@ -596,12 +611,14 @@ QCoro::Task<std::optional<ReceiveUnitChoice>> askReceiveUnit(QWidget* context, Q
     d->caption = sheetCaption({}, w);
     d->ok = ui::form::button(QStringLiteral("เพิ่มหน่วย"), ui::form::filled(ui::colors::kSlate900), w);
     d->ok->setObjectName("add_unit_ok");
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kSlate600, ui::scale::kSlate200), w);
+    auto* cancel =
+        ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kSlate600, ui::scale::kSlate200), w);
     cancel->setObjectName("add_unit_cancel");
     const auto fill = [d] {
       d->pick->clear();
       for (const QVariantMap& c : d->candidates)
-        d->pick->addItem(sheetText(c.value("name")) + QStringLiteral(" (") + sheetText(c.value("symbol")) + QLatin1Char(')'));
+        d->pick->addItem(sheetText(c.value("name")) + QStringLiteral(" (") + sheetText(c.value("symbol")) +
+                         QLatin1Char(')'));
     };
     const auto update = [d] {
       const int i = d->pick->currentIndex();
@@ -676,8 +693,8 @@ QCoro::Task<> IngredientReceiveSheet::addReceiveUnit() {
   const std::optional<ReceiveUnitChoice> choice = co_await std::move(ask);
   if (!choice || !self || !screen) co_return;
   try {
-    co_await IngredientApiService::addIngredientUnit(sheetText(ingredient.value("id")), sheetText(choice->unit.value("id")),
-                                                     choice->conversion);
+    co_await IngredientApiService::addIngredientUnit(sheetText(ingredient.value("id")),
+                                                     sheetText(choice->unit.value("id")), choice->conversion);
   } catch (const std::exception& e) {
     if (self) AppToast::error(this, failureText(e).remove(QStringLiteral("Exception: ")));
     co_return;

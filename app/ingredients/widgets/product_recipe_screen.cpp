@@ -29,13 +29,13 @@ namespace pal = ingredients_palette;
 
 namespace {
 
-
 QLineEdit* numberField(const QString& name, QWidget* parent) {
   auto* f = new QLineEdit(parent);
   f->setObjectName(name);
   f->setPlaceholderText(QStringLiteral("0"));
   f->setMinimumHeight(40);
-  f->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:10px;padding:0 10px;}").arg(ui::css(ui::scale::kSlate200)));
+  f->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:10px;padding:0 10px;}")
+                       .arg(ui::css(ui::scale::kSlate200)));
   return f;
 }
 
@@ -88,8 +88,9 @@ class RecipeLineDialog : public QWidget {
                                 ui::form::filled(pal::kStone800), this);
     ok->setObjectName("recipe_confirm");
     connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
-    QPushButton* other = editing ? ui::form::button(QStringLiteral("ลบวัตถุดิบ"), ui::form::outlined(ui::colors::kError), this)
-                                 : ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(pal::kStone800), this);
+    QPushButton* other = editing
+                             ? ui::form::button(QStringLiteral("ลบวัตถุดิบ"), ui::form::outlined(ui::colors::kError), this)
+                             : ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(pal::kStone800), this);
     other->setObjectName(editing ? "recipe_delete" : "recipe_cancel");
     connect(other, &QPushButton::clicked, this, [this, editing] {
       ui::ResponsiveModal::finish(this, editing ? QVariant(QVariantMap{{"delete", true}}) : QVariant());
@@ -194,7 +195,8 @@ void ProductRecipeScreen::rebuild() {
     return;
   }
   if (state_->loadError) {
-    auto* text = ui::form::label(*state_->loadError, {14, QFont::Normal, ui::colors::kError}, body_, ui::form::Fit::Wrap);
+    auto* text =
+        ui::form::label(*state_->loadError, {14, QFont::Normal, ui::colors::kError}, body_, ui::form::Fit::Wrap);
     text->setObjectName("recipe_error");
     text->setAlignment(Qt::AlignCenter);
     auto* retry = ui::form::button(QStringLiteral("ลองใหม่"), ui::form::outlined(pal::kStone800), body_);
@@ -219,10 +221,11 @@ void ProductRecipeScreen::rebuild() {
       tab->setObjectName("variant_tab");
       tab->setProperty("variant", v);
       tab->setMinimumHeight(36);
-      tab->setStyleSheet(on ? QStringLiteral("QPushButton{background:%1;color:white;font-weight:bold;border:none;border-radius:12px;}")
-                                  .arg(ui::css(pal::kStone800))
-                            : QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;}")
-                                  .arg(ui::css(ui::colors::kSlate100), ui::css(pal::kStone800)));
+      tab->setStyleSheet(
+          on ? QStringLiteral("QPushButton{background:%1;color:white;font-weight:bold;border:none;border-radius:12px;}")
+                   .arg(ui::css(pal::kStone800))
+             : QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;}")
+                   .arg(ui::css(ui::colors::kSlate100), ui::css(pal::kStone800)));
       connect(tab, &QPushButton::clicked, this, [this, v] { startDetached(selectVariant(v)); });
       tabs->addWidget(tab, 1);
     }
@@ -232,14 +235,14 @@ void ProductRecipeScreen::rebuild() {
   auto* add = ui::form::button(QStringLiteral("เพิ่มวัตถุดิบ"), ui::form::filled(ui::colors::kSuccess), body_);
   add->setObjectName("recipe_add");
   connect(add, &QPushButton::clicked, this, [this] { startDetached(addItem()); });
-  bodyLay_->addLayout(ui::row({ui::form::label(QStringLiteral("วัตถุดิบที่ใช้"), {15, QFont::Bold, pal::kStone800}, body_),
-                               ui::form::pill(QString::number(lines.size()), pal::kStone800, ui::colors::kSlate100, body_),
-                               ui::stretch(), add},
-                              8));
+  bodyLay_->addLayout(ui::row(
+      {ui::form::label(QStringLiteral("วัตถุดิบที่ใช้"), {15, QFont::Bold, pal::kStone800}, body_),
+       ui::form::pill(QString::number(lines.size()), pal::kStone800, ui::colors::kSlate100, body_), ui::stretch(), add},
+      8));
   if (lines.isEmpty()) {
     auto* card = new QWidget(body_);
-    auto* empty = new EmptyCard(QStringLiteral("🌿"),
-                                QStringLiteral("ยังไม่มีวัตถุดิบในสูตรขนาด \"") + label + QLatin1Char('"'), card);
+    auto* empty =
+        new EmptyCard(QStringLiteral("🌿"), QStringLiteral("ยังไม่มีวัตถุดิบในสูตรขนาด \"") + label + QLatin1Char('"'), card);
     auto* here = ui::form::button(QStringLiteral("กดที่นี่เพื่อเพิ่มวัตถุดิบ"), ui::form::outlined(ui::colors::kSuccess), card);
     here->setObjectName("recipe_add_here");
     connect(here, &QPushButton::clicked, this, [this] { startDetached(addItem()); });
@@ -253,10 +256,12 @@ void ProductRecipeScreen::rebuild() {
 QWidget* ProductRecipeScreen::buildLineCard(const QVariantMap& line, int index) {
   auto* card = new TapCard([this, index] { startDetached(addItem(index)); }, body_);
   card->setObjectName("recipe_line");
-  card->setStyleSheet(QStringLiteral("#recipe_line{background:white;border:1px solid %1;border-radius:14px;}").arg(ui::css(ui::scale::kSlate200)));
+  card->setStyleSheet(QStringLiteral("#recipe_line{background:white;border:1px solid %1;border-radius:14px;}")
+                          .arg(ui::css(ui::scale::kSlate200)));
   QVariantMap pictureOf{{"name", line.value("ingredient_name")}};
   if (const auto ing = state_->loadedIngredient(read::text(line.value("ingredient_id")))) pictureOf = *ing;
-  auto* name = ui::form::label(read::text(line.value("ingredient_name")), {14, QFont::Bold, pal::kStone800}, card, ui::form::Fit::OneLine);
+  auto* name = ui::form::label(read::text(line.value("ingredient_name")), {14, QFont::Bold, pal::kStone800}, card,
+                               ui::form::Fit::OneLine);
   QVBoxLayout* texts = ui::column({name}, 2);
   if (line.contains("entered_quantity"))
     texts->addWidget(ui::form::label(
@@ -273,9 +278,10 @@ QWidget* ProductRecipeScreen::buildLineCard(const QVariantMap& line, int index) 
                                     QLatin1Char(' ') + read::text(line.value("base_unit")),
                                 ui::colors::kSuccess, ui::scale::kGreen50, card);
   amount->setObjectName("recipe_line_amount");
-  card->setLayout(ui::row({new IngredientAvatar(pictureOf, 40, false, IngredientAvatar::Badge::None, card), ui::item(texts, 1),
-                           amount, ui::form::label(QStringLiteral("›"), {18, QFont::Bold, ui::scale::kSlate400}, card)},
-                          10, QMargins(10, 8, 12, 8)));
+  card->setLayout(
+      ui::row({new IngredientAvatar(pictureOf, 40, false, IngredientAvatar::Badge::None, card), ui::item(texts, 1),
+               amount, ui::form::label(QStringLiteral("›"), {18, QFont::Bold, ui::scale::kSlate400}, card)},
+              10, QMargins(10, 8, 12, 8)));
   return card;
 }
 
@@ -289,7 +295,8 @@ QCoro::Task<> ProductRecipeScreen::addItem(std::optional<int> editIndex) {
   const bool editing = editIndex.has_value();
   ProductRecipeScreenState* state = state_;
   RecipeLineStart s = *start;
-  auto job = ui::showResponsiveModal(this, [state, s, editing] { return new RecipeLineDialog(state, s, editing); }, 460);
+  auto job = ui::showResponsiveModal(
+      this, [state, s, editing] { return new RecipeLineDialog(state, s, editing); }, 460);
   const QVariant answer = co_await std::move(job);
   if (!self) co_return;
   const QVariantMap m = answer.toMap();
@@ -322,7 +329,8 @@ QCoro::Task<std::optional<bool>> ProductRecipeScreen::showUnsavedDialog() {
         w->setAttribute(Qt::WA_StyledBackground);
         w->setStyleSheet(QStringLiteral("#recipe_unsaved_dialog{background:white;}"));
         auto* title = ui::form::label(kUnsavedTitle, {17, 800, pal::kStone800, QStringLiteral("Kanit")}, w);
-        auto* sub = ui::form::label(QStringLiteral("คุณมีการแก้ไขสูตรที่ยังไม่ได้บันทึก"), {13, QFont::Bold, ui::colors::kSlate500}, w);
+        auto* sub =
+            ui::form::label(QStringLiteral("คุณมีการแก้ไขสูตรที่ยังไม่ได้บันทึก"), {13, QFont::Bold, ui::colors::kSlate500}, w);
         auto* text = ui::form::label(QStringLiteral("ต้องการบันทึกการเปลี่ยนแปลงก่อนออกจากหน้านี้หรือไม่?"),
                                      {13, QFont::Normal, ui::colors::kSlate500}, w, ui::form::Fit::Wrap);
         auto* no = ui::form::button(QStringLiteral("ไม่บันทึก"), ui::form::outlined(pal::kStone800), w);
@@ -336,7 +344,8 @@ QCoro::Task<std::optional<bool>> ProductRecipeScreen::showUnsavedDialog() {
                                 10, QMargins(20, 18, 20, 18)));
         return w;
       },
-      360, [] {
+      360,
+      [] {
         ui::ResponsiveModalOptions o;
         o.barrierColor = QColor(0, 0, 0, 128);
         return o;

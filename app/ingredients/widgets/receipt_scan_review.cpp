@@ -68,32 +68,37 @@ ReceiptScanReviewView::ReceiptScanReviewView(std::optional<QString> merchant, st
                                              std::optional<QDate> date, QList<ScannedReceiptItem> rows,
                                              QList<QVariantMap> ingredients, QList<QVariantMap> givenUnits,
                                              QWidget* parent)
-    : QWidget(parent), items(std::move(rows)), existingIngredients(std::move(ingredients)), units(std::move(givenUnits)),
+    : QWidget(parent),
+      items(std::move(rows)),
+      existingIngredients(std::move(ingredients)),
+      units(std::move(givenUnits)),
       date_(date) {
   setObjectName("receipt_scan_review");
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#receipt_scan_review{background:%1;}").arg(ui::css(ui::scale::kSlate50)));
-  const ui::form::Header head = ui::form::header(this, ui::form::emojiMark(QStringLiteral("🧾"), ui::scale::kGreen50),
-                                                 QStringLiteral("ผลการสแกนใบเสร็จ (AI)"),
-                                                 QStringLiteral("ระบบจับคู่รายการวัตถุดิบและคำนวณราคาให้อัตโนมัติ"), {},
-                                                 QStringLiteral("dialog_close"));
+  const ui::form::Header head = ui::form::header(
+      this, ui::form::emojiMark(QStringLiteral("🧾"), ui::scale::kGreen50), QStringLiteral("ผลการสแกนใบเสร็จ (AI)"),
+      QStringLiteral("ระบบจับคู่รายการวัตถุดิบและคำนวณราคาให้อัตโนมัติ"), {}, QStringLiteral("dialog_close"));
   connect(head.close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   supplier_ = reviewField(QStringLiteral("เช่น Makro, โลตัส, ตลาดสด"), "review_supplier", this);
   invoice_ = reviewField(QStringLiteral("เช่น INV-100234"), "review_invoice", this);
   if (merchant && *merchant != ReceiptParseResult::kFallbackMerchant) supplier_->setText(*merchant);
   if (invoiceNumber) invoice_->setText(*invoiceNumber);
-  const auto caption = [this](const QString& t) { return ui::form::label(t, {12, QFont::Bold, ui::scale::kSlate600}, this); };
+  const auto caption = [this](const QString& t) {
+    return ui::form::label(t, {12, QFont::Bold, ui::scale::kSlate600}, this);
+  };
   auto* card = new QWidget;
   card->setObjectName("review_receipt_card");
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(QStringLiteral("#review_receipt_card{background:white;border-radius:14px;}"));
-  QVBoxLayout* cardLay = ui::column(
-      {ui::row({ui::item(ui::column({caption(QStringLiteral("ผู้จำหน่าย / ร้านค้า")), supplier_}, 4), 1),
-                ui::item(ui::column({caption(QStringLiteral("เลขที่ใบเสร็จ")), invoice_}, 4), 1)},
-               10)},
-      6, QMargins(12, 10, 12, 10));
+  QVBoxLayout* cardLay =
+      ui::column({ui::row({ui::item(ui::column({caption(QStringLiteral("ผู้จำหน่าย / ร้านค้า")), supplier_}, 4), 1),
+                           ui::item(ui::column({caption(QStringLiteral("เลขที่ใบเสร็จ")), invoice_}, 4), 1)},
+                          10)},
+                 6, QMargins(12, 10, 12, 10));
   if (date_) {
-    auto* d = ui::form::label(QStringLiteral("📅 วันที่ในใบเสร็จ: ") + reviewDate(*date_), {12, QFont::Normal, ui::scale::kSlate600}, card);
+    auto* d = ui::form::label(QStringLiteral("📅 วันที่ในใบเสร็จ: ") + reviewDate(*date_),
+                              {12, QFont::Normal, ui::scale::kSlate600}, card);
     d->setObjectName("review_date");
     cardLay->addWidget(d);
   }
@@ -107,7 +112,8 @@ ReceiptScanReviewView::ReceiptScanReviewView(std::optional<QString> merchant, st
   rowsLay_->setContentsMargins(0, 0, 0, 0);
   rowsLay_->setSpacing(8);
   auto* scrolled = new QWidget;
-  scrolled->setLayout(ui::column({card, ui::row({summary_, ui::stretch(), summaryTotal_}, 8), rows_, ui::stretch()}, 10));
+  scrolled->setLayout(
+      ui::column({card, ui::row({summary_, ui::stretch(), summaryTotal_}, 8), rows_, ui::stretch()}, 10));
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -116,10 +122,10 @@ ReceiptScanReviewView::ReceiptScanReviewView(std::optional<QString> merchant, st
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scroll->setWidget(scrolled);
-  auto* note = ui::form::label(
-      QStringLiteral("📶 ข้อมูลสแกนอาจถูกส่งผ่าน Wi-Fi เท่านั้นเพื่อปรับปรุงความแม่นยำ (ปิดได้ในตั้งค่าร้าน)"),
-      {11, QFont::Normal, ui::scale::kSlate400}, this, ui::form::Fit::Wrap);
-  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kSlate600, ui::scale::kSlate200), this);
+  auto* note = ui::form::label(QStringLiteral("📶 ข้อมูลสแกนอาจถูกส่งผ่าน Wi-Fi เท่านั้นเพื่อปรับปรุงความแม่นยำ (ปิดได้ในตั้งค่าร้าน)"),
+                               {11, QFont::Normal, ui::scale::kSlate400}, this, ui::form::Fit::Wrap);
+  auto* cancel =
+      ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kSlate600, ui::scale::kSlate200), this);
   cancel->setObjectName("review_cancel");
   connect(cancel, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   confirm_ = ui::form::button({}, ui::form::filled(ui::colors::kSuccess), this);
@@ -325,7 +331,8 @@ void ReceiptScanReviewView::rebuild() {
     delete item;
   }
   for (int i = 0; i < items.size(); ++i) rowsLay_->addWidget(buildRow(i));
-  summary_->setText(QStringLiteral("เลือก %1 / %2 รายการ (จับคู่สำเร็จ %3)").arg(selectedCount()).arg(items.size()).arg(matchedCount()));
+  summary_->setText(
+      QStringLiteral("เลือก %1 / %2 รายการ (จับคู่สำเร็จ %3)").arg(selectedCount()).arg(items.size()).arg(matchedCount()));
   summaryTotal_->setText(QStringLiteral("฿") + formatStockDecimal(selectedTotal()));
   confirm_->setText(QStringLiteral("✓ นำเข้าสู่ใบรับ (%1 รายการ)").arg(selectedCount()));
 }
@@ -347,16 +354,19 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
   check->setObjectName("review_select");
   check->setChecked(r.isSelected);
   connect(check, &QCheckBox::toggled, this, [this, index](bool on) { setSelected(index, on); });
-  auto* name = ui::form::label(r.receiptRawName, {14, QFont::Bold, r.isSelected ? vpal::kStone800 : ui::scale::kSlate400}, card,
-                               ui::form::Fit::OneLine);
-  auto* chip = new QPushButton(
-      matched ? ui::buttonText(QStringLiteral("✅ จับคู่: %1 (%2%) ▾").arg(reviewText(r.ingredient->value("name"))).arg(int(r.matchScore * 100)))
-              : QStringLiteral("❓ ยังไม่ได้จับคู่สต็อก (แตะเพื่อเลือก) ▾"),
-      card);
+  auto* name =
+      ui::form::label(r.receiptRawName, {14, QFont::Bold, r.isSelected ? vpal::kStone800 : ui::scale::kSlate400}, card,
+                      ui::form::Fit::OneLine);
+  auto* chip = new QPushButton(matched ? ui::buttonText(QStringLiteral("✅ จับคู่: %1 (%2%) ▾")
+                                                            .arg(reviewText(r.ingredient->value("name")))
+                                                            .arg(int(r.matchScore * 100)))
+                                       : QStringLiteral("❓ ยังไม่ได้จับคู่สต็อก (แตะเพื่อเลือก) ▾"),
+                               card);
   chip->setObjectName("review_match_chip");
   chip->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:4px 8px;"
                                      "text-align:left;}")
-                          .arg(ui::css(matched ? ui::scale::kGreen50 : ui::scale::kAmber50), ui::css(matched ? vpal::kEmerald700 : ui::scale::kAmber800)));
+                          .arg(ui::css(matched ? ui::scale::kGreen50 : ui::scale::kAmber50),
+                               ui::css(matched ? vpal::kEmerald700 : ui::scale::kAmber800)));
   connect(chip, &QPushButton::clicked, this, [this, index] { startDetached(showIngredientPicker(index)); });
   auto* remove = new QPushButton(QStringLiteral("🗑"), card);
   remove->setObjectName("review_remove");
@@ -375,14 +385,16 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
     unitBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     unitBox->setMinimumContentsLength(6);
     for (const ReceiveUnitOption& o : unitOptions(index))
-      unitBox->addItem(reviewText(o.value("name")) + QStringLiteral(" (") + reviewText(o.value("symbol")) + QLatin1Char(')'),
-                       o.value("id").toString());
+      unitBox->addItem(
+          reviewText(o.value("name")) + QStringLiteral(" (") + reviewText(o.value("symbol")) + QLatin1Char(')'),
+          o.value("id").toString());
     unitBox->addItem(kAddUnitEntry);
     unitBox->setPlaceholderText(QStringLiteral("เลือกหน่วย"));
     unitBox->setCurrentIndex(unitWaits || !r.unitId ? -1 : unitBox->findData(*r.unitId));
     if (unitWaits)
-      unitBox->setStyleSheet(QStringLiteral("QComboBox{border:1.5px solid %1;border-radius:8px;padding:0 8px;background:%2;}")
-                                 .arg(ui::css(vpal::kOrange200), ui::css(ui::scale::kAmber50)));
+      unitBox->setStyleSheet(
+          QStringLiteral("QComboBox{border:1.5px solid %1;border-radius:8px;padding:0 8px;background:%2;}")
+              .arg(ui::css(vpal::kOrange200), ui::css(ui::scale::kAmber50)));
     connect(unitBox, &QComboBox::activated, this, [this, index, unitBox](int i) {
       const QString id = unitBox->itemData(i).toString();
       if (id.isEmpty())
@@ -414,7 +426,9 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
     if (index < items.size()) items[index].unitCost = reviewNumber(t);
     updateTotal();
   });
-  const auto cap = [card](const QString& t) { return ui::form::label(t, {11, QFont::Normal, ui::scale::kSlate400}, card); };
+  const auto cap = [card](const QString& t) {
+    return ui::form::label(t, {11, QFont::Normal, ui::scale::kSlate400}, card);
+  };
   auto* figures = new QHBoxLayout;
   figures->setSpacing(10);
   ui::item(ui::column({cap(QStringLiteral("จำนวน")), qty}, 2), 1).addTo(figures);
@@ -426,7 +440,8 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
   parts->setContentsMargins(12, 10, 12, 10);
   parts->addLayout(ui::row({check, ui::item(ui::column({name, chip}, 4), 1), remove}, 8));
   if (unitWaits) {
-    auto* note = ui::form::label(QStringLiteral("⚠️ ใบเสร็จระบุหน่วย \"%1\" ซึ่งไม่ใช่หน่วยของวัตถุดิบนี้ กรุณาเลือกหน่วยที่รับเข้า")
+    auto* note = ui::form::label(QStringLiteral("⚠️ ใบเสร็จระบุหน่วย \"%1\" ซึ่งไม่ใช่หน่วยของวัตถุดิบนี้ "
+                                                "กรุณาเลือกหน่วยที่รับเข้า")
                                      .arg(*r.receiptUnit),
                                  {12, QFont::Bold, ui::scale::kAmber800}, card, ui::form::Fit::Wrap);
     note->setObjectName("review_unit_note");
@@ -441,7 +456,8 @@ QCoro::Task<> ReceiptScanReviewView::showIngredientPicker(int index) {
   if (index < 0 || index >= items.size()) co_return;
   QPointer<ReceiptScanReviewView> self(this);
   const QString raw = items.at(index).receiptRawName;
-  const QString currentId = items.at(index).ingredient ? reviewText(items.at(index).ingredient->value("id")) : QString();
+  const QString currentId =
+      items.at(index).ingredient ? reviewText(items.at(index).ingredient->value("id")) : QString();
   const auto builder = [self, raw, currentId]() -> QWidget* {
     auto* w = new QWidget;
     w->setObjectName("ingredient_picker");
@@ -479,10 +495,11 @@ QCoro::Task<> ReceiptScanReviewView::showIngredientPicker(int index) {
                                                     QStringLiteral("\nหน่วยนับ: ") + reviewText(ing.value("base_unit"))),
                                      list);
         tile->setObjectName("picker_tile");
-        tile->setStyleSheet(QStringLiteral("QPushButton{text-align:left;border:none;border-bottom:1px solid %1;padding:8px;"
-                                           "color:%2;font-weight:%3;background:white;}")
-                                .arg(ui::css(ui::scale::kSlate200), ui::css(current ? ui::colors::kSuccess : vpal::kStone800))
-                                .arg(current ? 700 : 400));
+        tile->setStyleSheet(
+            QStringLiteral("QPushButton{text-align:left;border:none;border-bottom:1px solid %1;padding:8px;"
+                           "color:%2;font-weight:%3;background:white;}")
+                .arg(ui::css(ui::scale::kSlate200), ui::css(current ? ui::colors::kSuccess : vpal::kStone800))
+                .arg(current ? 700 : 400));
         QObject::connect(tile, &QPushButton::clicked, w, [w, ing] { ui::ResponsiveModal::finish(w, ing); });
         listLay->addWidget(tile);
         ++shown;
@@ -543,7 +560,8 @@ QCoro::Task<std::optional<QVariantMap>> ReceiptScanReviewView::quickCreateIngred
   int preselect = 0;
   for (int i = 0; i < unitList.size(); ++i) {
     const QVariantMap& u = unitList.at(i);
-    if (reviewText(u.value("symbol")).toLower() == QStringLiteral("กก.") || reviewText(u.value("name")).contains(QStringLiteral("กิโล"))) {
+    if (reviewText(u.value("symbol")).toLower() == QStringLiteral("กก.") ||
+        reviewText(u.value("name")).contains(QStringLiteral("กิโล"))) {
       preselect = i;
       break;
     }
@@ -560,9 +578,11 @@ QCoro::Task<std::optional<QVariantMap>> ReceiptScanReviewView::quickCreateIngred
     unit->setObjectName("quick_unit");
     unit->setMinimumHeight(40);
     for (const QVariantMap& u : unitList)
-      unit->addItem(reviewText(u.value("name")) + QStringLiteral(" (") + reviewText(u.value("symbol")) + QLatin1Char(')'));
+      unit->addItem(reviewText(u.value("name")) + QStringLiteral(" (") + reviewText(u.value("symbol")) +
+                    QLatin1Char(')'));
     unit->setCurrentIndex(preselect);
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kSlate600, ui::scale::kSlate200), w);
+    auto* cancel =
+        ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kSlate600, ui::scale::kSlate200), w);
     auto* ok = ui::form::button(QStringLiteral("สร้างและจับคู่"), ui::form::filled(ui::colors::kSuccess), w);
     ok->setObjectName("quick_create");
     QObject::connect(cancel, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
@@ -589,7 +609,8 @@ QCoro::Task<std::optional<QVariantMap>> ReceiptScanReviewView::quickCreateIngred
         } catch (const std::exception& e) {
           busy(false);
           if (dialog)
-            AppToast::error(dialog, QStringLiteral("สร้างวัตถุดิบไม่สำเร็จ: ") + failureText(e).remove(QStringLiteral("Exception: ")));
+            AppToast::error(
+                dialog, QStringLiteral("สร้างวัตถุดิบไม่สำเร็จ: ") + failureText(e).remove(QStringLiteral("Exception: ")));
           co_return;
         }
         std::optional<QVariantMap> found;
@@ -644,8 +665,8 @@ QCoro::Task<std::optional<ReceiptImportResult>> ReceiptScanReviewModal::show(
   options.mobileBackgroundColor = QColor::fromRgba(ui::scale::kSlate50);
   auto job = ui::showResponsiveModal(
       context,
-      [=]() -> QWidget* { return new ReceiptScanReviewView(merchant, invoiceNumber, date, items, ingredients, units); }, 680,
-      options);
+      [=]() -> QWidget* { return new ReceiptScanReviewView(merchant, invoiceNumber, date, items, ingredients, units); },
+      680, options);
   const QVariant v = co_await std::move(job);
   if (!v.canConvert<ReceiptImportResult>() || v.typeId() != qMetaTypeId<ReceiptImportResult>()) co_return std::nullopt;
   co_return v.value<ReceiptImportResult>();

@@ -25,9 +25,9 @@ namespace qv::ingredients {
 class ReceiptScanReviewView : public QWidget {
   Q_OBJECT
  public:
-  ReceiptScanReviewView(std::optional<QString> merchant, std::optional<QString> invoiceNumber, std::optional<QDate> date,
-                        QList<ScannedReceiptItem> items, QList<QVariantMap> ingredients, QList<QVariantMap> units,
-                        QWidget* parent = nullptr);
+  ReceiptScanReviewView(std::optional<QString> merchant, std::optional<QString> invoiceNumber,
+                        std::optional<QDate> date, QList<ScannedReceiptItem> items, QList<QVariantMap> ingredients,
+                        QList<QVariantMap> units, QWidget* parent = nullptr);
 
   static inline const QString kNoneSelected = QStringLiteral("กรุณาเลือกวัตถุดิบอย่างน้อย 1 รายการ");
   static inline const QString kNoUnits = QStringLiteral("ไม่พบข้อมูลหน่วยนับในระบบ กรุณาลองใหม่อีกครั้ง");

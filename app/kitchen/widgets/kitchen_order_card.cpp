@@ -62,9 +62,7 @@ KitchenOrderCard::KitchenOrderCard(QVariantMap order, QWidget* parent)
 
 QString KitchenOrderCard::orderId() const { return read::text(order_.value(QStringLiteral("id"))); }
 
-bool KitchenOrderCard::isPending() const {
-  return read::text(order_.value(QStringLiteral("status"))) == kTabPending;
-}
+bool KitchenOrderCard::isPending() const { return read::text(order_.value(QStringLiteral("status"))) == kTabPending; }
 
 QString KitchenOrderCard::mainButtonText() const { return isPending() ? kAccept : kFinish; }
 

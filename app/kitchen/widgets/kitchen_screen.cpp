@@ -44,9 +44,7 @@ const char* const kTabProperty = "kitchen_tab_key";
 
 int KitchenGrid::columnsFor(int width) { return std::max(1, width / kColumnWidth); }
 
-double KitchenGrid::cardWidth(int width, int columns) {
-  return (width - (columns - 1) * double(kGap)) / columns;
-}
+double KitchenGrid::cardWidth(int width, int columns) { return (width - (columns - 1) * double(kGap)) / columns; }
 
 KitchenGrid::KitchenGrid(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("kitchen-grid")); }
 
@@ -148,9 +146,9 @@ KitchenScreen::KitchenScreen(QString brandId, QWidget* parent)
   inbox->setAlignment(Qt::AlignCenter);
   QLabel* none = form::label(kNoOrders, form::TextLook(16, QFont::Bold, ui::scale::kSlate400), empty_);
   none->setAlignment(Qt::AlignCenter);
-  empty_->setLayout(ui::column({ui::stretch(), ui::item(inbox, 0, Qt::AlignHCenter), ui::item(none, 0, Qt::AlignHCenter),
-                                ui::stretch()},
-                               8, QMargins(24, 48, 24, 48)));
+  empty_->setLayout(ui::column(
+      {ui::stretch(), ui::item(inbox, 0, Qt::AlignHCenter), ui::item(none, 0, Qt::AlignHCenter), ui::stretch()}, 8,
+      QMargins(24, 48, 24, 48)));
   auto* bodyLayout = new QVBoxLayout(body);
   bodyLayout->setContentsMargins(0, 0, 0, 0);
   bodyLayout->addWidget(loading_, 1, Qt::AlignCenter);
@@ -264,12 +262,10 @@ KitchenOrderCard* KitchenScreen::buildOrderCard(const QVariantMap& order) {
           [this](const QVariantMap& o) { startDetached(printKitchenOrder(o)); });
   connect(card, &KitchenOrderCard::cancelRequested, this,
           [this](const QString& id) { startDetached(cancelOrder(id)); });
-  connect(card, &KitchenOrderCard::itemToggled, this, [this](const QString& id, const QString& status) {
-    startDetached(state_->toggleItemStatus(id, status));
-  });
-  connect(card, &KitchenOrderCard::statusRequested, this, [this](const QString& id, const QString& status) {
-    startDetached(state_->updateOrderStatus(id, status));
-  });
+  connect(card, &KitchenOrderCard::itemToggled, this,
+          [this](const QString& id, const QString& status) { startDetached(state_->toggleItemStatus(id, status)); });
+  connect(card, &KitchenOrderCard::statusRequested, this,
+          [this](const QString& id, const QString& status) { startDetached(state_->updateOrderStatus(id, status)); });
   return card;
 }
 
@@ -318,13 +314,13 @@ QCoro::Task<> KitchenScreen::cancelOrder(QString orderId) {
         auto* card = new QWidget;
         card->setObjectName(QStringLiteral("kitchen-cancel-dialog"));
         card->setAttribute(Qt::WA_StyledBackground);
-        card->setStyleSheet(
-            QStringLiteral("#kitchen-cancel-dialog { background: %1; border-radius: 20px; }").arg(ui::css(ui::scale::kWhite)));
+        card->setStyleSheet(QStringLiteral("#kitchen-cancel-dialog { background: %1; border-radius: 20px; }")
+                                .arg(ui::css(ui::scale::kWhite)));
         QWidget* icon = form::mark(form::glyphMark(ui::Glyph::Close, kp::kRose600, kp::kRose50, 44, 12, 20), card);
         QLabel* title = form::label(kCancelTitle, form::TextLook(18, 800, ui::colors::kSlate900), card);
         QLabel* subtitle = form::label(kCancelSubtitle, form::TextLook(12, QFont::Normal, ui::colors::kSlate500), card);
-        QLabel* question =
-            form::label(kCancelQuestion, form::TextLook(15, QFont::Medium, ui::colors::kSlate800), card, form::Fit::Wrap);
+        QLabel* question = form::label(kCancelQuestion, form::TextLook(15, QFont::Medium, ui::colors::kSlate800), card,
+                                       form::Fit::Wrap);
         form::ButtonLook noLook = form::filled(ui::colors::kSlate100);
         noLook.ink = ui::scale::kSlate600;
         noLook.radius = 12;
@@ -336,10 +332,10 @@ QCoro::Task<> KitchenScreen::cancelOrder(QString orderId) {
         yes->setObjectName(QStringLiteral("kitchen-cancel-yes"));
         QObject::connect(no, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
         QObject::connect(yes, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
-        card->setLayout(ui::column({ui::item(ui::row({icon, ui::item(ui::column({title, subtitle}, 2), 1)}, 12), 0),
-                                    ui::space(8), question, ui::space(8),
-                                    ui::item(ui::row({ui::item(no, 1), ui::item(yes, 1)}, 10), 0)},
-                                   10, QMargins(22, 22, 22, 22)));
+        card->setLayout(
+            ui::column({ui::item(ui::row({icon, ui::item(ui::column({title, subtitle}, 2), 1)}, 12), 0), ui::space(8),
+                        question, ui::space(8), ui::item(ui::row({ui::item(no, 1), ui::item(yes, 1)}, 10), 0)},
+                       10, QMargins(22, 22, 22, 22)));
         return card;
       },
       380, options);
@@ -374,7 +370,8 @@ QCoro::Task<> KitchenScreenRoute::resolve() {
                                           QString::fromUtf8(e.what());
   }
   if (!guard) co_return;
-  QWidget* next = brand.isEmpty() ? buildLoginPage(QStringLiteral("login")) : static_cast<QWidget*>(new KitchenScreen(brand));
+  QWidget* next =
+      brand.isEmpty() ? buildLoginPage(QStringLiteral("login")) : static_cast<QWidget*>(new KitchenScreen(brand));
   if (content_) content_->deleteLater();
   layout()->addWidget(next);
   content_ = next;

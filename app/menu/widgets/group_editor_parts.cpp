@@ -36,7 +36,6 @@ namespace {
 
 using ui::form::TextLook;
 
-
 QWidget* placeholderSquare(int side, ui::Glyph glyph, QWidget* parent) {
   auto* tile = new ui::GlyphTile(glyph, side, QColor::fromRgba(menu_palette::kStone400),
                                  QColor::fromRgba(menu_palette::kStone100), side / 4.0, side / 2.0, parent);
@@ -84,8 +83,8 @@ class ConfirmCard : public QWidget {
     buttons->addStretch(1);
     auto* no = ui::form::button(t.cancel, ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300), this);
     no->setObjectName(QStringLiteral("confirm_no"));
-    auto* yes = ui::form::button(t.confirm, ui::form::filled(t.danger ? ui::colors::kError : menu_palette::kStone800),
-                                 this);
+    auto* yes =
+        ui::form::button(t.confirm, ui::form::filled(t.danger ? ui::colors::kError : menu_palette::kStone800), this);
     yes->setObjectName(QStringLiteral("confirm_yes"));
     connect(no, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, false); });
     connect(yes, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, true); });
@@ -101,14 +100,16 @@ class ConfirmCard : public QWidget {
 }  // namespace
 
 QCoro::Task<bool> askConfirm(QWidget* context, ConfirmText t) {
-  auto job = ui::showResponsiveModal(context, [t] { return new ConfirmCard(t); }, 400, [] {
-    ui::ResponsiveModalOptions o;
-    o.asDialog = true;
-    o.barrierColor = QColor(0, 0, 0, 128);
-    return o;
-  }());
+  auto job = ui::showResponsiveModal(
+      context, [t] { return new ConfirmCard(t); }, 400,
+      [] {
+        ui::ResponsiveModalOptions o;
+        o.asDialog = true;
+        o.barrierColor = QColor(0, 0, 0, 128);
+        return o;
+      }());
   const QVariant answer = co_await std::move(job);
-  co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+  co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
 }
 
 // ------------------------------------------------------------- picture box
@@ -122,8 +123,8 @@ ChoicePictureBox::ChoicePictureBox(int side, ui::Glyph failedGlyph, QWidget* par
   remove_->setObjectName(QStringLiteral("choice_picture_remove"));
   remove_->setIcon(ui::glyphIcon(ui::Glyph::Close, Qt::white));
   remove_->setFixedSize(22, 22);
-  remove_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:11px;}")
-                             .arg(ui::css(ui::colors::kError)));
+  remove_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:11px;}").arg(ui::css(ui::colors::kError)));
   remove_->move(side - 26, 4);
   connect(remove_, &QPushButton::clicked, this, [this] {
     setPicture({}, std::nullopt);
@@ -156,8 +157,8 @@ void ChoicePictureBox::rebuild() {
   if (uploading_) {
     lay->addWidget(new ui::ProgressRing(28, QColor::fromRgba(menu_palette::kStone800), body_), 0, Qt::AlignCenter);
   } else if (hasPicture) {
-    auto* picture = ui::corsSafeNetworkImage(placeholderSquare(side_ / 2, failedGlyph_, nullptr),
-                                             address_.value_or(value_), body_);
+    auto* picture =
+        ui::corsSafeNetworkImage(placeholderSquare(side_ / 2, failedGlyph_, nullptr), address_.value_or(value_), body_);
     picture->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
     picture->setCornerRadius(14);
     lay->addWidget(picture, 1);
@@ -216,7 +217,7 @@ QWidget* choiceRow(const QVariantMap& choice, int pictureSide, ui::Glyph placeho
     lay->addWidget(placeholderSquare(pictureSide, placeholder, row));
   }
   lay->addWidget(editorText(read::text(choice.value("name")), 14, QFont::Normal, menu_palette::kStone800, row,
-                      ui::form::Fit::OneLine),
+                            ui::form::Fit::OneLine),
                  1);
   if (trailing) {
     trailing->setParent(row);
@@ -282,10 +283,10 @@ QWidget* groupCard(const GroupCardText& t, std::function<void()> onToggle, std::
   nameRow->addWidget(editorText(t.name, 15, QFont::DemiBold, menu_palette::kStone800, title), 0);
   nameRow->addWidget(ui::form::pill(QStringLiteral("%1 รายการ").arg(t.choices.size()), menu_palette::kStone700,
                                     menu_palette::kStone100, title));
-  nameRow->addWidget(t.selected ? ui::form::pill(QStringLiteral("✓ เปิดใช้งาน"), menu_palette::kEmerald600,
-                                                 menu_palette::kEmerald50, title)
-                                : ui::form::pill(QStringLiteral("แตะเพื่อเลือก"), menu_palette::kStone500,
-                                                 menu_palette::kStone100, title));
+  nameRow->addWidget(
+      t.selected
+          ? ui::form::pill(QStringLiteral("✓ เปิดใช้งาน"), menu_palette::kEmerald600, menu_palette::kEmerald50, title)
+          : ui::form::pill(QStringLiteral("แตะเพื่อเลือก"), menu_palette::kStone500, menu_palette::kStone100, title));
   nameRow->addStretch(1);
   titleLay->addLayout(nameRow);
   auto* typeRow = new QHBoxLayout;
@@ -303,14 +304,14 @@ QWidget* groupCard(const GroupCardText& t, std::function<void()> onToggle, std::
   edit->setText(QStringLiteral("✎"));
   edit->setToolButtonStyle(Qt::ToolButtonTextOnly);
   edit->setCursor(Qt::PointingHandCursor);
-  edit->setStyleSheet(QStringLiteral("QToolButton{border:none;font-size:18px;color:%1;}")
-                          .arg(ui::css(menu_palette::kStone700)));
+  edit->setStyleSheet(
+      QStringLiteral("QToolButton{border:none;font-size:18px;color:%1;}").arg(ui::css(menu_palette::kStone700)));
   QObject::connect(edit, &QToolButton::clicked, card, [onEdit] { onEdit(); });
   head->addWidget(edit, 0, Qt::AlignTop);
   lay->addLayout(head);
   if (t.choices.isEmpty()) {
     lay->addWidget(editorText(QStringLiteral("ยังไม่มีตัวเลือกในกลุ่มนี้ แตะไอคอนดินสอเพื่อแก้ไข"), 12.5, QFont::Normal,
-                        menu_palette::kStone500, card, ui::form::Fit::Wrap));
+                              menu_palette::kStone500, card, ui::form::Fit::Wrap));
   } else {
     for (qsizetype i = 0; i < t.choices.size(); ++i) {
       if (i > 0) {
@@ -327,12 +328,9 @@ QWidget* groupCard(const GroupCardText& t, std::function<void()> onToggle, std::
 
 // ------------------------------------------------------------ choice dialog
 
-ChoiceDialog::ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, Picker picker,
-                           ConfirmDelete confirmDelete, QWidget* parent)
-    : QWidget(parent),
-      look_(std::move(look)),
-      picker_(std::move(picker)),
-      confirmDelete_(std::move(confirmDelete)) {
+ChoiceDialog::ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, Picker picker, ConfirmDelete confirmDelete,
+                           QWidget* parent)
+    : QWidget(parent), look_(std::move(look)), picker_(std::move(picker)), confirmDelete_(std::move(confirmDelete)) {
   setObjectName(QStringLiteral("choice_dialog"));
   setAttribute(Qt::WA_TranslucentBackground);
   auto* lay = new QVBoxLayout(this);
@@ -365,7 +363,8 @@ ChoiceDialog::ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, Pic
   name_->setText(read::text(choice.value("name")));
   fields->addWidget(name_);
   if (look_.withPrice) {
-    fields->addWidget(editorText(QStringLiteral("ราคาเพิ่มเติม (+฿)"), 13, QFont::DemiBold, menu_palette::kStone700, this));
+    fields->addWidget(
+        editorText(QStringLiteral("ราคาเพิ่มเติม (+฿)"), 13, QFont::DemiBold, menu_palette::kStone700, this));
     auto* priceRow = new QHBoxLayout;
     priceRow->addWidget(editorText(QStringLiteral("+฿ "), 14, QFont::DemiBold, menu_palette::kStone700, this));
     price_ = editorLineField(QStringLiteral("choice_price"), QStringLiteral("0"), this);
@@ -376,7 +375,8 @@ ChoiceDialog::ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, Pic
     fields->addLayout(priceRow);
   }
   if (!look_.note.isEmpty())
-    fields->addWidget(editorText(QStringLiteral("✓ ") + look_.note, 12.5, QFont::Normal, menu_palette::kEmerald600, this));
+    fields->addWidget(
+        editorText(QStringLiteral("✓ ") + look_.note, 12.5, QFont::Normal, menu_palette::kEmerald600, this));
   fields->addStretch(1);
   body->addLayout(fields, 1);
   lay->addLayout(body);
@@ -393,8 +393,8 @@ ChoiceDialog::ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, Pic
     buttons->addWidget(del);
   }
   buttons->addStretch(1);
-  auto* cancel =
-      ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300), this);
+  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"),
+                                  ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300), this);
   cancel->setObjectName(QStringLiteral("choice_cancel"));
   connect(cancel, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   buttons->addWidget(cancel);
@@ -412,8 +412,8 @@ void ChoiceDialog::save() {
     ::AppToast::warning(this, QStringLiteral("กรุณาระบุชื่อตัวเลือก"));
     return;
   }
-  result_ = ChoiceDialogResult{ChoiceDialogResult::Action::Save, name, price_ ? price_->text() : QString(),
-                               box_->value()};
+  result_ =
+      ChoiceDialogResult{ChoiceDialogResult::Action::Save, name, price_ ? price_->text() : QString(), box_->value()};
   ui::ResponsiveModal::finish(this, QVariantMap{{"action", QStringLiteral("save")},
                                                 {"name", name},
                                                 {"price", result_->priceText},
@@ -526,8 +526,7 @@ QCoro::Task<std::optional<QString>> pickAndUploadSquare(QPointer<QWidget> contex
   } catch (const std::exception& e) {
     failure = QString::fromStdString(e.what());
   }
-  if (context)
-    ::AppToast::error(context, look.withReason ? look.failure + withoutException(failure) : look.failure);
+  if (context) ::AppToast::error(context, look.withReason ? look.failure + withoutException(failure) : look.failure);
   co_return std::nullopt;
 }
 

@@ -34,7 +34,6 @@ namespace {
 
 using ui::form::TextLook;
 
-
 QString choicesJson(const QVariantList& choices) {
   return QString::fromUtf8(QJsonDocument::fromVariant(choices).toJson(QJsonDocument::Compact));
 }
@@ -68,15 +67,19 @@ GroupEditorBase::GroupEditorBase(QString brandId, std::optional<QVariantMap> ini
   if (initialGroup_ && initialGroup_->value("choices").typeId() == QMetaType::QVariantList)
     choices_ = initialGroup_->value("choices").toList();
   name_ = editorLineField(QStringLiteral("group_name"), QString(), this);
-  if (initialGroup_ && !read::absent(initialGroup_->value("name"))) name_->setText(read::text(initialGroup_->value("name")));
+  if (initialGroup_ && !read::absent(initialGroup_->value("name")))
+    name_->setText(read::text(initialGroup_->value("name")));
   count_ = ui::form::pill(QString(), menu_palette::kStone700, menu_palette::kStone100, this);
   count_->setObjectName(QStringLiteral("group_choice_count"));
-  addChoice_ = ui::form::button(QStringLiteral("เพิ่มตัวเลือก"), [] {
-    ui::form::ButtonLook look = ui::form::outlined(menu_palette::kStone800, menu_palette::kStone300);
-    look.height = 34;
-    look.icon = ui::Glyph::Plus;
-    return look;
-  }(), this);
+  addChoice_ = ui::form::button(
+      QStringLiteral("เพิ่มตัวเลือก"),
+      [] {
+        ui::form::ButtonLook look = ui::form::outlined(menu_palette::kStone800, menu_palette::kStone300);
+        look.height = 34;
+        look.icon = ui::Glyph::Plus;
+        return look;
+      }(),
+      this);
   addChoice_->setObjectName(QStringLiteral("group_add_choice"));
   connect(addChoice_, &QPushButton::clicked, this, [this] { startDetached(openChoiceDialog()); });
 }
@@ -184,8 +187,8 @@ QCoro::Task<> GroupEditorBase::openChoiceDialog(std::optional<qsizetype> editInd
   std::optional<QVariantMap> edited;
   if (editIndex && *editIndex >= 0 && *editIndex < choices_.size()) edited = read::map(choices_[*editIndex]);
   const bool editing = edited.has_value();
-  auto job = runChoiceDialog(this, choiceLook(editing), edited.value_or(QVariantMap()), picker(),
-                             choiceDeleteQuestion());
+  auto job =
+      runChoiceDialog(this, choiceLook(editing), edited.value_or(QVariantMap()), picker(), choiceDeleteQuestion());
   const std::optional<ChoiceDialogResult> r = co_await std::move(job);
   if (!self || !r) co_return;
   if (r->action == ChoiceDialogResult::Action::Delete) {
@@ -229,9 +232,9 @@ AddOptionGroupModal::AddOptionGroupModal(QString brandId, std::optional<QVariant
   required_ = initialGroup_ && initialGroup_->value("required").typeId() == QMetaType::Bool &&
               initialGroup_->value("required").toBool();
   QToolButton* close = nullptr;
-  QWidget* title = titleRow(ui::Glyph::Tune,
-                            isEditMode() ? QStringLiteral("แก้ไขกลุ่มตัวเลือกเสริม") : QStringLiteral("เพิ่มกลุ่มตัวเลือกเสริม"),
-                            &close, this);
+  QWidget* title =
+      titleRow(ui::Glyph::Tune, isEditMode() ? QStringLiteral("แก้ไขกลุ่มตัวเลือกเสริม") : QStringLiteral("เพิ่มกลุ่มตัวเลือกเสริม"),
+               &close, this);
   connect(close, &QToolButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
 
   auto* nameBlock = new QWidget(this);
@@ -394,9 +397,8 @@ AddToppingGroupModal::AddToppingGroupModal(QString brandId, std::optional<QVaria
   setObjectName(QStringLiteral("add_topping_group_modal"));
   initialGroupName_ = name_->text();
   initialChoicesJson_ = choicesJson(choices_);
-  QWidget* title = titleRow(ui::Glyph::Grid,
-                            isEditMode() ? QStringLiteral("แก้ไขท็อปปิ้งกลาง") : QStringLiteral("เพิ่มท็อปปิ้งกลาง"),
-                            nullptr, this);
+  QWidget* title = titleRow(
+      ui::Glyph::Grid, isEditMode() ? QStringLiteral("แก้ไขท็อปปิ้งกลาง") : QStringLiteral("เพิ่มท็อปปิ้งกลาง"), nullptr, this);
   auto* nameBlock = new QWidget(this);
   auto* nb = new QVBoxLayout(nameBlock);
   nb->setContentsMargins(0, 0, 0, 0);
@@ -600,12 +602,12 @@ ChoiceDialog::Picker AddToppingGroupModal::picker() {
 ChoiceDialog::ConfirmDelete AddToppingGroupModal::choiceDeleteQuestion() const {
   return [](QPointer<QWidget> context, QString name) -> QCoro::Task<bool> {
     if (!context) co_return false;
-    auto ask = askConfirm(context, {QStringLiteral("ลบตัวเลือก?"),
-                                    QStringLiteral("ต้องการลบตัวเลือก \"%1\" หรือไม่?")
-                                        .arg(name.isEmpty() ? QStringLiteral("นี้") : name),
-                                    {},
-                                    QStringLiteral("ยกเลิก"),
-                                    QStringLiteral("ลบตัวเลือก")});
+    auto ask = askConfirm(
+        context, {QStringLiteral("ลบตัวเลือก?"),
+                  QStringLiteral("ต้องการลบตัวเลือก \"%1\" หรือไม่?").arg(name.isEmpty() ? QStringLiteral("นี้") : name),
+                  {},
+                  QStringLiteral("ยกเลิก"),
+                  QStringLiteral("ลบตัวเลือก")});
     co_return co_await std::move(ask);
   };
 }

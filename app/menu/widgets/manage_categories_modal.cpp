@@ -98,9 +98,8 @@ QCoro::Task<std::optional<QString>> askCategoryName(QPointer<QWidget> context, Q
     QObject::connect(save, &QPushButton::clicked, card, finishWithName);
     QObject::connect(field, &QLineEdit::returnPressed, card, finishWithName);
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, QVariant()); });
-    ui::hold(card, ui::column({form::label(title, {18, 800}), field,
-                               ui::row({ui::stretch(), cancel, save}, 8)},
-                              14, {22, 20, 22, 20}));
+    ui::hold(card, ui::column({form::label(title, {18, 800}), field, ui::row({ui::stretch(), cancel, save}, 8)}, 14,
+                              {22, 20, 22, 20}));
     field->setFocus();
     return card;
   };
@@ -128,12 +127,11 @@ QCoro::Task<bool> confirmCategoryDelete(QPointer<QWidget> context, QString name)
     remove->setObjectName(QStringLiteral("category_delete_confirm"));
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
     QObject::connect(remove, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
-    ui::hold(card,
-             ui::column({form::label(QStringLiteral("ยืนยันการลบหมวดหมู่"), {18, 800}), question,
-                         form::label(QStringLiteral("สินค้าในหมวดหมู่นี้จะไม่ถูกลบ แต่จะกลายเป็นไม่มีหมวดหมู่"),
-                                              {12, QFont::Normal, col::kSlate500}, nullptr, form::Fit::Wrap),
-                         ui::row({ui::stretch(), cancel, remove}, 8)},
-                        12, {22, 20, 22, 20}));
+    ui::hold(card, ui::column({form::label(QStringLiteral("ยืนยันการลบหมวดหมู่"), {18, 800}), question,
+                               form::label(QStringLiteral("สินค้าในหมวดหมู่นี้จะไม่ถูกลบ แต่จะกลายเป็นไม่มีหมวดหมู่"),
+                                           {12, QFont::Normal, col::kSlate500}, nullptr, form::Fit::Wrap),
+                               ui::row({ui::stretch(), cancel, remove}, 8)},
+                              12, {22, 20, 22, 20}));
     return card;
   };
   ui::ResponsiveModalOptions o;
@@ -230,9 +228,7 @@ ManageCategoriesModal::ManageCategoriesModal(std::shared_ptr<ManageCategoriesMod
       startDetached(state_->promptAddCategory());
   });
 
-  ui::hold(this, ui::column({ui::row({mark, ui::item(ui::column({title, subtitle}, 2), 1),
-                                               reorderSwitch_},
-                                              12),
+  ui::hold(this, ui::column({ui::row({mark, ui::item(ui::column({title, subtitle}, 2), 1), reorderSwitch_}, 12),
                              search_, note_, ui::item(scroll_, 1), bottom_},
                             12, {20, 20, 20, 20}));
   rebuild();
@@ -264,8 +260,8 @@ QWidget* ManageCategoriesModal::normalRow(const QVariantMap& category) {
   auto* icon = form::mark(form::glyphMark(ui::Glyph::Grid, col::kSlate500, col::kSlate100, 32, 9, 16));
   auto* label = form::label(name, {14, QFont::DemiBold}, nullptr, form::Fit::OneLine);
   label->setObjectName(QStringLiteral("category_name"));
-  auto* edit = iconButton(ui::Glyph::EditCalendar, col::kSlate500, QStringLiteral("category_edit"),
-                          QStringLiteral("แก้ไขชื่อ"));
+  auto* edit =
+      iconButton(ui::Glyph::EditCalendar, col::kSlate500, QStringLiteral("category_edit"), QStringLiteral("แก้ไขชื่อ"));
   auto* remove = iconButton(ui::Glyph::Delete, col::kError, QStringLiteral("category_delete"), QStringLiteral("ลบ"));
   connect(edit, &QToolButton::clicked, this, [self, category] {
     if (self) startDetached(self->state_->promptEditCategory(category));
@@ -309,9 +305,9 @@ void ManageCategoriesModal::rebuild() {
   reorderSwitch_->setIcon(ui::glyphIcon(reorder ? ui::Glyph::Check : ui::Glyph::Swap,
                                         QColor::fromRgba(reorder ? ui::scale::kWhite : col::kSlate900)));
   reorderSwitch_->setToolTip(reorder ? QStringLiteral("เสร็จสิ้น") : QStringLiteral("จัดเรียงหมวดหมู่"));
-  reorderSwitch_->setStyleSheet(reorder ? QStringLiteral("QToolButton{background:%1;border-radius:17px;}")
-                                              .arg(ui::css(col::kSlate900))
-                                        : QString());
+  reorderSwitch_->setStyleSheet(
+      reorder ? QStringLiteral("QToolButton{background:%1;border-radius:17px;}").arg(ui::css(col::kSlate900))
+              : QString());
   search_->setVisible(state_->showsSearch());
   note_->setVisible(reorder);
   bottom_->setText(reorder ? QStringLiteral("เสร็จสิ้นการจัดเรียง") : QStringLiteral("เพิ่มหมวดหมู่ใหม่"));

@@ -83,8 +83,8 @@ class ProductTileView : public cat::TileView {
   void paintTile(QPainter& p) override {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const bool recommended = read::isTrue(row().value("is_recommended")) ||
-                             read::integerOr(row().value("is_recommended"), 0) == 1;
+    const bool recommended =
+        read::isTrue(row().value("is_recommended")) || read::integerOr(row().value("is_recommended"), 0) == 1;
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath card;
     card.addRoundedRect(box, 14, 14);
@@ -112,15 +112,17 @@ class ProductTileView : public cat::TileView {
     p.setFont(f);
     p.setPen(QColor::fromRgba(tok::kSlate900));
     const QRectF nameBox(box.left() + 8, box.bottom() - textH - 2, box.width() - 16, 20);
-    p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(f).elidedText(name, Qt::ElideRight, int(nameBox.width())));
+    p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(f).elidedText(name, Qt::ElideRight, int(nameBox.width())));
     f.setPixelSize(13);
     p.setFont(f);
     const QVariant price = row().value("price");
-    const QString shown = read::absent(price)      ? QStringLiteral("0")
-                          : read::number(price)    ? CurrencyHelper::format(price)
-                                                   : read::text(price);
+    const QString shown = read::absent(price)   ? QStringLiteral("0")
+                          : read::number(price) ? CurrencyHelper::format(price)
+                                                : read::text(price);
     p.setPen(QColor::fromRgba(recommended ? kRose : tok::kBrandGreenDark));
-    p.drawText(QRectF(box.left() + 8, box.bottom() - 24, box.width() - 16, 20), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    p.drawText(QRectF(box.left() + 8, box.bottom() - 24, box.width() - 16, 20), Qt::AlignLeft | Qt::AlignVCenter,
+               shown);
     QPainterPath card;
     card.addRoundedRect(box, 14, 14);
     p.setPen(QPen(QColor::fromRgba(recommended ? kOrange : ui::scale::kSlate200), recommended ? 2 : 1));
@@ -154,9 +156,8 @@ class ProductTileView : public cat::TileView {
     p.setFont(f);
     p.setPen(QColor::fromRgba(tok::kSlate500));
     p.drawText(QRectF(left, box.top() + 40, textW, 20), Qt::AlignLeft | Qt::AlignVCenter, category_);
-    QStringList lines{QStringLiteral("ปกติ ฿") + (read::absent(row().value("price"))
-                                                      ? QStringLiteral("0")
-                                                      : read::text(row().value("price")))};
+    QStringList lines{QStringLiteral("ปกติ ฿") +
+                      (read::absent(row().value("price")) ? QStringLiteral("0") : read::text(row().value("price")))};
     const auto extra = [&](const char* key, const QString& label) {
       const QString t = read::text(row().value(key));
       if (!read::absent(row().value(key)) && !t.isEmpty() && t != QLatin1String("null")) lines << label + t;
@@ -177,7 +178,6 @@ class ProductTileView : public cat::TileView {
     p.drawPath(card);
   }
 
-
   QString category_;
 };
 
@@ -189,9 +189,9 @@ QCoro::Task<bool> confirmOne(QPointer<QWidget> context, QString name) {
   if (!context) co_return false;
   auto builder = [name]() -> QWidget* {
     QWidget* card = ui::catalogue::dialogCard(QStringLiteral("menu_delete_one"), 20, 360);
-    const auto [cancel, yes] = ui::catalogue::answerButtons(card, QStringLiteral("menu_delete_cancel"),
-                                                            QStringLiteral("menu_delete_confirm"), QStringLiteral("ลบเมนู"),
-                                                            tok::kSlate500, ui::scale::kSlate200);
+    const auto [cancel, yes] =
+        ui::catalogue::answerButtons(card, QStringLiteral("menu_delete_cancel"), QStringLiteral("menu_delete_confirm"),
+                                     QStringLiteral("ลบเมนู"), tok::kSlate500, ui::scale::kSlate200);
     ui::hold(card, ui::column({ui::form::label(QStringLiteral("ลบเมนูอาหาร?"), {18, 800}),
                                ui::form::label(QStringLiteral("คุณต้องการลบ \"%1\" ออกจากร้านใช่หรือไม่?").arg(name),
                                                {14, QFont::Normal, tok::kSlate500}, nullptr, ui::form::Fit::Wrap),
@@ -210,21 +210,21 @@ QCoro::Task<std::optional<bool>> confirmMany(QPointer<QWidget> context, int coun
   if (!context) co_return std::nullopt;
   auto builder = [count]() -> QWidget* {
     QWidget* card = ui::catalogue::dialogCard(QStringLiteral("menu_delete_many"), 20, 360);
-    const auto [cancel, yes] = ui::catalogue::answerButtons(card, QStringLiteral("menu_delete_many_cancel"),
-                                                            QStringLiteral("menu_delete_many_confirm"),
-                                                            QStringLiteral("ลบรายการ"), tok::kSlate500, ui::scale::kSlate200);
+    const auto [cancel, yes] = ui::catalogue::answerButtons(
+        card, QStringLiteral("menu_delete_many_cancel"), QStringLiteral("menu_delete_many_confirm"),
+        QStringLiteral("ลบรายการ"), tok::kSlate500, ui::scale::kSlate200);
     auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kSlate50, 48, 24, 24));
-    ui::hold(card,
-             ui::column({ui::item(icon, 0, Qt::AlignHCenter),
-                         ui::item(ui::form::label(QStringLiteral("ยืนยันการลบเมนู"), {18, 800}), 0, Qt::AlignHCenter),
-                         ui::item(ui::form::label(QStringLiteral("ข้อมูลที่ลบจะไม่สามารถกู้คืนได้"),
-                                                  {12, QFont::Normal, tok::kSlate500}),
-                                  0, Qt::AlignHCenter),
-                         ui::form::label(
-                             QStringLiteral("คุณต้องการลบรายการอาหารที่เลือกจำนวน %1 รายการใช่หรือไม่?").arg(count),
+    ui::hold(
+        card,
+        ui::column(
+            {ui::item(icon, 0, Qt::AlignHCenter),
+             ui::item(ui::form::label(QStringLiteral("ยืนยันการลบเมนู"), {18, 800}), 0, Qt::AlignHCenter),
+             ui::item(ui::form::label(QStringLiteral("ข้อมูลที่ลบจะไม่สามารถกู้คืนได้"), {12, QFont::Normal, tok::kSlate500}), 0,
+                      Qt::AlignHCenter),
+             ui::form::label(QStringLiteral("คุณต้องการลบรายการอาหารที่เลือกจำนวน %1 รายการใช่หรือไม่?").arg(count),
                              {14, QFont::Normal, tok::kSlate900}, nullptr, ui::form::Fit::Wrap),
-                         ui::row({ui::item(cancel, 1), ui::item(yes, 1)}, 8)},
-                        12, {22, 20, 22, 20}));
+             ui::row({ui::item(cancel, 1), ui::item(yes, 1)}, 8)},
+            12, {22, 20, 22, 20}));
     return card;
   };
   ui::ResponsiveModalOptions o;
@@ -238,10 +238,10 @@ QCoro::Task<std::optional<bool>> confirmMany(QPointer<QWidget> context, int coun
 
 QCoro::Task<> showEditor(QPointer<QWidget> context, AddProductModal::Params p, ui::ResponsiveModalOptions o) {
   if (!context) co_return;
-  auto shown = ui::showResponsiveModal(context, [p] { return new AddProductModal(p); }, AddProductModal::kMaxWidth, o);
+  auto shown = ui::showResponsiveModal(
+      context, [p] { return new AddProductModal(p); }, AddProductModal::kMaxWidth, o);
   co_await std::move(shown);
 }
-
 
 }  // namespace
 
@@ -475,8 +475,7 @@ void MenuManagementScreen::rebuildBody(const QList<QVariantMap>& visible, const 
     next = cat::loadingView(Screen::kPreparing, QStringLiteral("menu_loading_view"));
   else if (body == Screen::Body::Empty)
     next = cat::emptyView(QStringLiteral("menu_empty_view"), ui::Glyph::Restaurant, Screen::kEmpty);
-  else if (state_->isReorderMode && qobject_cast<QScrollArea*>(body_->current()) &&
-           body_->current() != scroll_) {
+  else if (state_->isReorderMode && qobject_cast<QScrollArea*>(body_->current()) && body_->current() != scroll_) {
     // The arranged rows changed: the list again.
     rebuildReorderList();
     static_cast<QScrollArea*>(body_->current())->setWidget(reorderList_);
@@ -513,9 +512,10 @@ void MenuManagementScreen::rebuild() {
   if (!filterStyled_ || *filterStyled_ != filtered) {
     filterStyled_ = filtered;
     filter_->setIcon(ui::glyphIcon(ui::Glyph::Tune, QColor::fromRgba(filtered ? ui::scale::kWhite : tok::kSlate900)));
-    filter_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:10px;}"
-                                          "QToolButton::menu-indicator{image:none;}")
-                               .arg(filtered ? ui::css(tok::kSlate900) : ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200)));
+    filter_->setStyleSheet(
+        QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:10px;}"
+                       "QToolButton::menu-indicator{image:none;}")
+            .arg(filtered ? ui::css(tok::kSlate900) : ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200)));
   }
   chips_.show(shown, s.categoryFilterId, this, [this](const QString& id) { state_->chooseCategoryChip(id); });
   banner_->setVisible(s.isReorderMode);

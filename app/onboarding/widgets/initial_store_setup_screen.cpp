@@ -148,8 +148,8 @@ InitialStoreSetupScreen::InitialStoreSetupScreen(SetupInputs inputs, QWidget* pa
   state_->openPos = [](QString brand) { openStorePos(brand); };
 
   // App bar: back, title over the step line, skip.
-  auto* back = setupIconButton(QStringLiteral("setup_back"), ui::Glyph::Back, ui::colors::kSlate900,
-                               QStringLiteral("ย้อนกลับ"));
+  auto* back =
+      setupIconButton(QStringLiteral("setup_back"), ui::Glyph::Back, ui::colors::kSlate900, QStringLiteral("ย้อนกลับ"));
   connect(back, &QPushButton::clicked, this, [this] { goBack(); });
   auto* title = form::label(kTitle, {17, QFont::Bold, ui::colors::kSlate900});
   auto* step = form::label(stepLine(), {12.5, QFont::Medium, kBrandGreen}, nullptr, form::Fit::OneLine);
@@ -166,8 +166,8 @@ InitialStoreSetupScreen::InitialStoreSetupScreen(SetupInputs inputs, QWidget* pa
   connect(skip_, &QToolButton::clicked, this, [self = QPointer<InitialStoreSetupScreen>(this)] {
     if (self) startDetached(self->state_->skipToPos());
   });
-  auto* bar = ui::hold(new QWidget, ui::row({back, ui::item(ui::column({title, step}, 1), 1), skip_}, 12,
-                                            QMargins(12, 10, 12, 10)));
+  auto* bar = ui::hold(new QWidget,
+                       ui::row({back, ui::item(ui::column({title, step}, 1), 1), skip_}, 12, QMargins(12, 10, 12, 10)));
   bar->setObjectName(QStringLiteral("setup_app_bar"));
   bar->setAutoFillBackground(true);
   QPalette barPal = bar->palette();
@@ -255,10 +255,10 @@ void InitialStoreSetupScreen::rebuild() {
 QWidget* InitialStoreSetupScreen::buildStepBanner() {
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("setup_step_banner"));
-  card->setStyleSheet(QStringLiteral("QFrame#setup_step_banner { background: %1; border: 1px solid %2; "
-                                     "border-radius: 16px; }")
-                          .arg(QColor::fromRgba(ui::scale::kGreen50).name(),
-                               QColor::fromRgba(ui::scale::kGreen200).name()));
+  card->setStyleSheet(
+      QStringLiteral("QFrame#setup_step_banner { background: %1; border: 1px solid %2; "
+                     "border-radius: 16px; }")
+          .arg(QColor::fromRgba(ui::scale::kGreen50).name(), QColor::fromRgba(ui::scale::kGreen200).name()));
   auto* icon = new ui::GlyphTile(ui::Glyph::Menu, 40, Qt::white, QColor::fromRgba(kBrandGreen), 12, 20);
   auto* title = form::label(QStringLiteral("ตั้งค่าเมนูอาหารและโต๊ะเริ่มต้น"), {15, QFont::Bold, ui::scale::kGreen900});
   auto* text = form::label(QStringLiteral("เพิ่มรายการอาหารอย่างน้อย 1 รายการ และกำหนดจำนวนโต๊ะ เพื่อพร้อมขายบน POS ทันที"),
@@ -275,8 +275,8 @@ QWidget* InitialStoreSetupScreen::buildProductsSection() {
                                  QColor::fromRgba(ui::scale::kAmber100), 10, 18);
   auto* title = form::label(QStringLiteral("เมนูอาหารในร้าน *"), {15, QFont::Bold, ui::colors::kSlate900});
   // Wraps beside the button on a narrow window rather than widening the page.
-  auto* hint = form::label(QStringLiteral("อย่างน้อย 1 รายการเพื่อเปิดใช้งานระบบ"), {12, QFont::Normal, ui::colors::kSlate500},
-                           nullptr, form::Fit::Wrap);
+  auto* hint = form::label(QStringLiteral("อย่างน้อย 1 รายการเพื่อเปิดใช้งานระบบ"),
+                           {12, QFont::Normal, ui::colors::kSlate500}, nullptr, form::Fit::Wrap);
   form::ButtonLook addLook = form::filled(kBrandGreen);
   addLook.icon = ui::Glyph::Plus;
   addLook.height = 38;
@@ -290,10 +290,10 @@ QWidget* InitialStoreSetupScreen::buildProductsSection() {
   if (items.isEmpty()) {
     auto* empty = new QFrame;
     empty->setObjectName(QStringLiteral("setup_empty_menu"));
-    empty->setStyleSheet(QStringLiteral("QFrame#setup_empty_menu { background: %1; border: 1px dashed %2; "
-                                        "border-radius: 14px; }")
-                             .arg(QColor::fromRgba(ui::scale::kAmber50).name(),
-                                  QColor::fromRgba(ui::scale::kAmber200).name()));
+    empty->setStyleSheet(
+        QStringLiteral("QFrame#setup_empty_menu { background: %1; border: 1px dashed %2; "
+                       "border-radius: 14px; }")
+            .arg(QColor::fromRgba(ui::scale::kAmber50).name(), QColor::fromRgba(ui::scale::kAmber200).name()));
     auto* meal = new ui::GlyphTile(ui::Glyph::Restaurant, 44, QColor::fromRgba(ui::scale::kAmber500),
                                    QColor::fromRgba(ui::scale::kAmber100), -1, 22);
     auto* head = form::label(kEmptyMenu, {14, QFont::Bold, ui::scale::kAmber800});
@@ -330,9 +330,9 @@ QWidget* InitialStoreSetupScreen::buildProductsSection() {
 QWidget* InitialStoreSetupScreen::buildMenuRow(qsizetype index, const QVariantMap& item) {
   auto* row = new QFrame;
   row->setObjectName(QStringLiteral("setup_item_row"));
-  row->setStyleSheet(QStringLiteral("QFrame#setup_item_row { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                         .arg(QColor::fromRgba(ui::scale::kSlate50).name(),
-                              QColor::fromRgba(ui::scale::kSlate200).name()));
+  row->setStyleSheet(
+      QStringLiteral("QFrame#setup_item_row { background: %1; border: 1px solid %2; border-radius: 12px; }")
+          .arg(QColor::fromRgba(ui::scale::kSlate50).name(), QColor::fromRgba(ui::scale::kSlate200).name()));
   auto* food = new ui::GlyphTile(ui::Glyph::Restaurant, 40, QColor::fromRgba(ui::scale::kSlate400),
                                  QColor::fromRgba(ui::colors::kSlate100), 10, 20);
   QWidget* picture = food;
@@ -345,7 +345,8 @@ QWidget* InitialStoreSetupScreen::buildMenuRow(qsizetype index, const QVariantMa
     image->setObjectName(QStringLiteral("setup_item_picture"));
     picture = image;
   }
-  const QString name = read::text(item.value("name")).isEmpty() ? QStringLiteral("ไม่มีชื่อ") : read::text(item.value("name"));
+  const QString name =
+      read::text(item.value("name")).isEmpty() ? QStringLiteral("ไม่มีชื่อ") : read::text(item.value("name"));
   auto* title = form::label(name, {14, QFont::DemiBold, ui::colors::kSlate900}, nullptr, form::Fit::OneLine);
   title->setObjectName(QStringLiteral("setup_item_name"));
   QString category = read::trimmed(item.value("category_name"));
@@ -395,7 +396,8 @@ QWidget* InitialStoreSetupScreen::buildTableSection() {
   auto* chips = new ChipFlow(8);
   for (int preset : kPresets) {
     const bool selected = preset == count;
-    form::ButtonLook look = selected ? form::outlined(kBrandGreen, kBrandGreen) : form::outlined(ui::scale::kSlate700, ui::scale::kSlate200);
+    form::ButtonLook look = selected ? form::outlined(kBrandGreen, kBrandGreen)
+                                     : form::outlined(ui::scale::kSlate700, ui::scale::kSlate200);
     if (selected) look.ground = ui::scale::kGreen50;
     look.height = 34;
     look.radius = 17;
@@ -421,8 +423,8 @@ QWidget* InitialStoreSetupScreen::buildBottomBar() {
   auto* summary = form::label(QStringLiteral("เมนู %1 รายการ • โต๊ะ %2 โต๊ะ").arg(items).arg(state_->tableCount),
                               {14, QFont::Bold, ui::colors::kSlate900}, nullptr, form::Fit::OneLine);
   summary->setObjectName(QStringLiteral("setup_summary"));
-  auto* status = form::label(items > 0 ? kReady : kNeedMenu,
-                             {12, QFont::Medium, items > 0 ? kBrandGreen : ui::colors::kWarning});
+  auto* status =
+      form::label(items > 0 ? kReady : kNeedMenu, {12, QFont::Medium, items > 0 ? kBrandGreen : ui::colors::kWarning});
   status->setObjectName(QStringLiteral("setup_status"));
   form::ButtonLook look = items > 0 ? form::filled(kBrandGreen) : form::filled(ui::scale::kSlate400);
   look.icon = ui::Glyph::CheckCircle;
@@ -447,7 +449,8 @@ QCoro::Task<> InitialStoreSetupScreen::openAddProductModal() {
   p.onSave = [state](QVariantMap product) -> QCoro::Task<bool> {
     if (!state) co_return false;
     state->addMenuItem(product);
-    AppToast::success(state->context, QStringLiteral("เพิ่มเมนู \"%1\" เรียบร้อยแล้ว").arg(read::text(product.value("name"))));
+    AppToast::success(state->context,
+                      QStringLiteral("เพิ่มเมนู \"%1\" เรียบร้อยแล้ว").arg(read::text(product.value("name"))));
     co_return true;
   };
   p.onCategoryAdded = [state](QVariantMap category) {
@@ -468,8 +471,8 @@ QCoro::Task<std::optional<bool>> InitialStoreSetupScreen::askSkip() {
         box->setStyleSheet(QStringLiteral("QFrame#setup_skip_dialog { background: white; border-radius: 24px; "
                                           "border: 1px solid %1; }")
                                .arg(QColor::fromRgba(ui::scale::kSlate200).name()));
-        auto* badge = new ui::GlyphTile(ui::Glyph::ArrowForward, 48, Qt::white, QColor::fromRgba(palette::kEmerald600),
-                                        14, 24);
+        auto* badge =
+            new ui::GlyphTile(ui::Glyph::ArrowForward, 48, Qt::white, QColor::fromRgba(palette::kEmerald600), 14, 24);
         auto* title = form::label(kSkipTitle, {17, QFont::Bold, ui::colors::kSlate900}, nullptr, form::Fit::Wrap);
         auto* line = form::label(QStringLiteral("เข้าสู่หน้าขาย (POS) ทันทีโดยไม่ต้องเพิ่มอาหารตอนนี้"),
                                  {12.5, QFont::Normal, ui::colors::kSlate500}, nullptr, form::Fit::Wrap);
@@ -488,12 +491,14 @@ QCoro::Task<std::optional<bool>> InitialStoreSetupScreen::askSkip() {
                      {buildSkipFeatureRow(ui::Glyph::Table, ui::scale::kBlue100, ui::scale::kBlue600,
                                           QStringLiteral("ระบบจะสร้างโต๊ะ T-01 ถึง T-10 เพื่อให้พร้อมเปิดโต๊ะและรับออเดอร์ได้ทันที"),
                                           QStringLiteral("สร้างโต๊ะเริ่มต้น 10 โต๊ะให้อัตโนมัติ")),
-                      buildSkipFeatureRow(ui::Glyph::Restaurant, ui::scale::kAmber100, ui::scale::kAmber500,
-                                          QStringLiteral("คุณสามารถเข้าไปสร้างหมวดหมู่และเพิ่มเมนูอาหารในแถบ \"จัดการอาหาร\" ได้ในภายหลัง"),
-                                          QStringLiteral("เพิ่มเมนูอาหารภายหลังได้ตลอดเวลา")),
-                      buildSkipFeatureRow(ui::Glyph::CheckCircle, ui::colors::kBrandGreenPale, kBrandGreen,
-                                          QStringLiteral("ระบบจะบันทึกสถานะลงฐานข้อมูล เปิดแอปครั้งถัดไปจะเข้าสู่หน้า POS โดยตรง ไม่ต้องผ่านหน้านี้อีก"),
-                                          QStringLiteral("บันทึกสถานะเสร็จสิ้นถาวร"))},
+                      buildSkipFeatureRow(
+                          ui::Glyph::Restaurant, ui::scale::kAmber100, ui::scale::kAmber500,
+                          QStringLiteral("คุณสามารถเข้าไปสร้างหมวดหมู่และเพิ่มเมนูอาหารในแถบ \"จัดการอาหาร\" ได้ในภายหลัง"),
+                          QStringLiteral("เพิ่มเมนูอาหารภายหลังได้ตลอดเวลา")),
+                      buildSkipFeatureRow(
+                          ui::Glyph::CheckCircle, ui::colors::kBrandGreenPale, kBrandGreen,
+                          QStringLiteral("ระบบจะบันทึกสถานะลงฐานข้อมูล เปิดแอปครั้งถัดไปจะเข้าสู่หน้า POS โดยตรง ไม่ต้องผ่านหน้านี้อีก"),
+                          QStringLiteral("บันทึกสถานะเสร็จสิ้นถาวร"))},
                      0));
         auto* stay = form::button(kSkipBack, form::outlined(ui::scale::kSlate700, ui::scale::kSlate300));
         stay->setObjectName(QStringLiteral("skip_stay"));
@@ -519,7 +524,8 @@ QCoro::Task<std::optional<bool>> InitialStoreSetupScreen::askSkip() {
 void InitialStoreSetupScreen::goBack() {
   Navigator* nav = Navigator::global();
   if (!nav) return;
-  if (nav->depth() > 1 && nav->currentScreen() && (nav->currentScreen() == this || nav->currentScreen()->isAncestorOf(this))) {
+  if (nav->depth() > 1 && nav->currentScreen() &&
+      (nav->currentScreen() == this || nav->currentScreen()->isAncestorOf(this))) {
     nav->pop();
     return;
   }

@@ -28,7 +28,8 @@ class InitialStoreSetupScreen : public QWidget {
   static inline const QString kSaveText = QStringLiteral("บันทึกและเริ่มขาย ➔");
   static inline const QString kSkipText = QStringLiteral("ข้ามไปหน้า POS");
   static inline const QString kReady = QStringLiteral("ข้อมูลครบถ้วน พร้อมเริ่มใช้งาน");
-  static inline const QString kNeedMenu = QStringLiteral("⚠️ ต้องการอย่างน้อย 1 เมนู");
+  static inline const QString kNeedMenu =
+      QStringLiteral("⚠️ ต้องการอย่างน้อย 1 เมนู");
   static inline const QString kEmptyMenu = QStringLiteral("ยังไม่มีรายการอาหาร");
   static inline const QString kSkipTitle = QStringLiteral("ข้ามขั้นตอนการตั้งค่าเริ่มต้น?");
   static inline const QString kSkipConfirm = QStringLiteral("ยืนยันข้ามไป POS");

@@ -64,7 +64,8 @@ class WizardTile : public QFrame {
 };
 
 QWidget* selectionCircle(bool selected, int size) {
-  if (selected) return new ui::GlyphTile(ui::Glyph::Check, size, Qt::white, QColor::fromRgba(palette::kEmerald600), -1, size * 0.6);
+  if (selected)
+    return new ui::GlyphTile(ui::Glyph::Check, size, Qt::white, QColor::fromRgba(palette::kEmerald600), -1, size * 0.6);
   auto* ring = new QFrame;
   ring->setFixedSize(size, size);
   ring->setStyleSheet(QStringLiteral("border: 2px solid %1; border-radius: %2px; background: white;")
@@ -76,8 +77,8 @@ QWidget* selectionCircle(bool selected, int size) {
 constexpr int kTablePresets[] = {4, 6, 8, 10, 15, 20, 50, 100};
 
 ui::form::ButtonLook tableChipLook(bool on) {
-  ui::form::ButtonLook look = on ? ui::form::filled(palette::kEmerald600)
-                                 : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200);
+  ui::form::ButtonLook look =
+      on ? ui::form::filled(palette::kEmerald600) : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200);
   look.height = 32;
   look.radius = 16;
   return look;
@@ -348,8 +349,8 @@ void OnboardingProductCard::setPicture() {
   delete picture_;
   picture_ = nullptr;
   if (link_.isEmpty()) return;
-  auto* fallback = new ui::GlyphTile(ui::Glyph::BrokenImage, 28, QColor::fromRgba(ui::scale::kSlate400),
-                                     Qt::transparent, 0, 26);
+  auto* fallback =
+      new ui::GlyphTile(ui::Glyph::BrokenImage, 28, QColor::fromRgba(ui::scale::kSlate400), Qt::transparent, 0, 26);
   auto* image = ui::corsSafeNetworkImage(fallback, link_, this);
   image->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
   picture_ = image;
@@ -791,11 +792,11 @@ QWidget* OnboardingWizardScreen::buildSegmentedProgressBar() {
     seg->setObjectName(QStringLiteral("wizard_segment_%1").arg(i));
     seg->setFixedHeight(4);
     seg->setProperty("filled", i <= state_->step);
-    seg->setStyleSheet(i <= state_->step
-                           ? QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); "
-                                            "border-radius: 2px;")
-                                 .arg(hex(palette::kEmerald600), hex(palette::kEmerald500))
-                           : QStringLiteral("background: %1; border-radius: 2px;").arg(hex(ui::scale::kSlate200)));
+    seg->setStyleSheet(
+        i <= state_->step ? QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); "
+                                           "border-radius: 2px;")
+                                .arg(hex(palette::kEmerald600), hex(palette::kEmerald500))
+                          : QStringLiteral("background: %1; border-radius: 2px;").arg(hex(ui::scale::kSlate200)));
     lay->addWidget(seg, 1);
   }
   return bar;
@@ -885,8 +886,9 @@ QWidget* OnboardingWizardScreen::buildModernBottomActionBar() {
   col->setSpacing(8);
   if (state_->step == 0) {
     const bool any = !state_->selectedStoreTypes.isEmpty();
-    auto* hint = wform::label(narrowHint(*state_), {12, QFont::Medium, any ? palette::kEmerald600 : ui::colors::kSlate500},
-                              nullptr, wform::Fit::OneLine);
+    auto* hint =
+        wform::label(narrowHint(*state_), {12, QFont::Medium, any ? palette::kEmerald600 : ui::colors::kSlate500},
+                     nullptr, wform::Fit::OneLine);
     hint->setObjectName(QStringLiteral("wizard_narrow_hint"));
     statusHint_ = hint;
     col->addWidget(hint);
@@ -903,20 +905,26 @@ QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
   auto* page = new QWidget;
   const int w = contentWidth();
   QVBoxLayout* col = pageColumn(page, w);
-  auto* count = wform::label(QStringLiteral("เลือกแล้ว %1/%2").arg(state_->selectedStoreTypes.size()).arg(state_->storeTypes.size()),
-                             {12.5, QFont::Bold, palette::kEmerald600});
+  auto* count = wform::label(
+      QStringLiteral("เลือกแล้ว %1/%2").arg(state_->selectedStoreTypes.size()).arg(state_->storeTypes.size()),
+      {12.5, QFont::Bold, palette::kEmerald600});
   count->setObjectName(QStringLiteral("wizard_types_count"));
   typesCount_ = count;
-  col->addLayout(ui::row({wform::pill(QStringLiteral("เลือกได้มากกว่า 1 ประเภท"), ui::colors::kSlate500, ui::colors::kSlate100),
-                          ui::stretch(), count}));
-  col->addWidget(wform::label(QStringLiteral("ร้านของคุณเปิดขายอะไรบ้าง?"), {w < 480 ? 20.0 : 24.0, QFont::Bold, ui::colors::kSlate900}));
-  col->addWidget(wform::label(QStringLiteral("เลือกประเภทร้านเพื่อนำเข้าเมนูต้นแบบอัตโนมัติ"), {13, QFont::Normal, ui::colors::kSlate500}));
+  col->addLayout(
+      ui::row({wform::pill(QStringLiteral("เลือกได้มากกว่า 1 ประเภท"), ui::colors::kSlate500, ui::colors::kSlate100),
+               ui::stretch(), count}));
+  col->addWidget(wform::label(QStringLiteral("ร้านของคุณเปิดขายอะไรบ้าง?"),
+                              {w < 480 ? 20.0 : 24.0, QFont::Bold, ui::colors::kSlate900}));
+  col->addWidget(
+      wform::label(QStringLiteral("เลือกประเภทร้านเพื่อนำเข้าเมนูต้นแบบอัตโนมัติ"), {13, QFont::Normal, ui::colors::kSlate500}));
   if (state_->storeTypes.isEmpty()) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("wizard_empty_card"));
-    card->setStyleSheet(QStringLiteral("QFrame#wizard_empty_card { background: white; border: 1px solid %1; border-radius: 16px; }")
-                            .arg(hex(ui::scale::kSlate200)));
-    auto* icon = new ui::GlyphTile(ui::Glyph::Store, 48, QColor::fromRgba(ui::scale::kAmber500), QColor::fromRgba(ui::scale::kAmber100), -1, 24);
+    card->setStyleSheet(
+        QStringLiteral("QFrame#wizard_empty_card { background: white; border: 1px solid %1; border-radius: 16px; }")
+            .arg(hex(ui::scale::kSlate200)));
+    auto* icon = new ui::GlyphTile(ui::Glyph::Store, 48, QColor::fromRgba(ui::scale::kAmber500),
+                                   QColor::fromRgba(ui::scale::kAmber100), -1, 24);
     wform::ButtonLook look = wform::filled(palette::kEmerald600);
     look.icon = ui::Glyph::Refresh;
     auto* reload = wform::button(QStringLiteral("โหลดใหม่อีกครั้ง"), look);
@@ -925,8 +933,11 @@ QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
       if (self) startDetached(self->state_->fetchTemplates());
     });
     ui::hold(card, ui::column({ui::item(icon, 0, Qt::AlignHCenter),
-                               ui::item(wform::label(kNoStoreTypes, {15, QFont::Bold, ui::colors::kSlate900}), 0, Qt::AlignHCenter),
-                               ui::item(wform::label(QStringLiteral("กรุณาตรวจสอบการเชื่อมต่อฐานข้อมูล"), {12.5, QFont::Normal, ui::colors::kSlate500}), 0, Qt::AlignHCenter),
+                               ui::item(wform::label(kNoStoreTypes, {15, QFont::Bold, ui::colors::kSlate900}), 0,
+                                        Qt::AlignHCenter),
+                               ui::item(wform::label(QStringLiteral("กรุณาตรวจสอบการเชื่อมต่อฐานข้อมูล"),
+                                                     {12.5, QFont::Normal, ui::colors::kSlate500}),
+                                        0, Qt::AlignHCenter),
                                ui::item(reload, 0, Qt::AlignHCenter)},
                               10, QMargins(20, 24, 20, 24)));
     col->addWidget(card);
@@ -942,9 +953,10 @@ QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
     const std::optional<qint64> id = read::integer(type.value("id"));
     if (!id) continue;
     const bool selected = state_->selectedStoreTypes.contains(*id);
-    auto* tile = new StoreTypeTile(QStringLiteral("wizard_store_type"), [self = QPointer<OnboardingWizardScreen>(this), key = *id] {
-      if (self) self->state_->toggleStoreType(key);
-    });
+    auto* tile = new StoreTypeTile(QStringLiteral("wizard_store_type"),
+                                   [self = QPointer<OnboardingWizardScreen>(this), key = *id] {
+                                     if (self) self->state_->toggleStoreType(key);
+                                   });
     tile->setProperty("typeId", *id);
     tile->setFixedHeight(w < 480 ? 72 : 76);
     tile->setSelected(selected);
@@ -973,7 +985,8 @@ QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
     }
     picture->setFixedSize(thumb, thumb);
     auto* name = wform::label(read::text(type.value("name")), typeNameLook(selected), nullptr, wform::Fit::OneLine);
-    auto* sub = wform::label(QStringLiteral("%1 เมนูต้นแบบ").arg(state_->productCountOf(*id)), {12, QFont::Normal, ui::colors::kSlate500});
+    auto* sub = wform::label(QStringLiteral("%1 เมนูต้นแบบ").arg(state_->productCountOf(*id)),
+                             {12, QFont::Normal, ui::colors::kSlate500});
     auto* circle = new SelectionMark(selected, w < 480 ? 20 : 22);
     ui::hold(tile, ui::row({picture, ui::item(ui::column({name, sub}, 2), 1), circle}, 12, QMargins(12, 8, 12, 8)));
     typeTiles_ << TypeTile{tile, name, circle, *id, selected};
@@ -986,7 +999,8 @@ QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
 }
 
 void OnboardingWizardScreen::updateStoreTypesStep() {
-  typesCount_->setText(QStringLiteral("เลือกแล้ว %1/%2").arg(state_->selectedStoreTypes.size()).arg(state_->storeTypes.size()));
+  typesCount_->setText(
+      QStringLiteral("เลือกแล้ว %1/%2").arg(state_->selectedStoreTypes.size()).arg(state_->storeTypes.size()));
   for (TypeTile& t : typeTiles_) {
     const bool selected = state_->selectedStoreTypes.contains(t.id);
     if (selected == t.selected) continue;
@@ -1033,12 +1047,17 @@ QWidget* OnboardingWizardScreen::buildProductsStep() {
 
   productsEmpty_ = new QWidget;
   productsEmpty_->setObjectName(QStringLiteral("wizard_products_empty"));
-  auto* icon = new ui::GlyphTile(ui::Glyph::Info, 56, QColor::fromRgba(ui::scale::kSlate400), QColor::fromRgba(ui::colors::kSlate100), -1, 26);
-  ui::hold(productsEmpty_, ui::column({ui::stretch(), ui::item(icon, 0, Qt::AlignHCenter),
-                                       ui::item(wform::label(kNoProducts, {15, QFont::Bold, ui::colors::kSlate900}), 0, Qt::AlignHCenter),
-                                       ui::item(wform::label(QStringLiteral("ลองเปลี่ยนคำค้นหา หรือเลือกหมวดหมู่อื่น"), {12.5, QFont::Normal, ui::colors::kSlate500}), 0, Qt::AlignHCenter),
-                                       ui::stretch()},
-                                      8));
+  auto* icon = new ui::GlyphTile(ui::Glyph::Info, 56, QColor::fromRgba(ui::scale::kSlate400),
+                                 QColor::fromRgba(ui::colors::kSlate100), -1, 26);
+  ui::hold(
+      productsEmpty_,
+      ui::column({ui::stretch(), ui::item(icon, 0, Qt::AlignHCenter),
+                  ui::item(wform::label(kNoProducts, {15, QFont::Bold, ui::colors::kSlate900}), 0, Qt::AlignHCenter),
+                  ui::item(wform::label(QStringLiteral("ลองเปลี่ยนคำค้นหา หรือเลือกหมวดหมู่อื่น"),
+                                        {12.5, QFont::Normal, ui::colors::kSlate500}),
+                           0, Qt::AlignHCenter),
+                  ui::stretch()},
+                 8));
   productsEmpty_->hide();
   holderLayout->addWidget(productsEmpty_, 1);
 
@@ -1064,7 +1083,8 @@ QWidget* OnboardingWizardScreen::buildCategoryChips() {
   row->setSpacing(8);
   for (const CategoryFilterEntry& c : chipsShown_) {
     const bool on = c.id == state_->categoryFilter;
-    wform::ButtonLook chipLook = on ? wform::filled(palette::kChipSlate) : wform::outlined(ui::scale::kSlate700, ui::scale::kSlate200);
+    wform::ButtonLook chipLook =
+        on ? wform::filled(palette::kChipSlate) : wform::outlined(ui::scale::kSlate700, ui::scale::kSlate200);
     chipLook.height = 32;
     chipLook.radius = 16;
     auto* chip = wform::button(QStringLiteral("%1  %2").arg(c.name).arg(c.count), chipLook);
@@ -1141,33 +1161,40 @@ QWidget* OnboardingWizardScreen::buildBannersStep() {
   auto* count = wform::label(QStringLiteral("เลือกแล้ว %1/%2").arg(state_->selectedBanners.size()).arg(offered.size()),
                              {12.5, QFont::Bold, palette::kEmerald600});
   count->setObjectName(QStringLiteral("wizard_banners_count"));
-  col->addLayout(ui::row({wform::label(QStringLiteral("เลือกแบนเนอร์หน้าร้าน"), {w < 480 ? 20.0 : 24.0, QFont::Bold, ui::colors::kSlate900}),
-                          ui::stretch(), count}));
-  col->addWidget(wform::label(QStringLiteral("เลือกแบนเนอร์เพื่อโปรโมตร้านค้า (สามารถแตะเพื่อนำออกได้)"), {13, QFont::Normal, ui::colors::kSlate500}));
+  col->addLayout(ui::row(
+      {wform::label(QStringLiteral("เลือกแบนเนอร์หน้าร้าน"), {w < 480 ? 20.0 : 24.0, QFont::Bold, ui::colors::kSlate900}),
+       ui::stretch(), count}));
+  col->addWidget(wform::label(QStringLiteral("เลือกแบนเนอร์เพื่อโปรโมตร้านค้า (สามารถแตะเพื่อนำออกได้)"),
+                              {13, QFont::Normal, ui::colors::kSlate500}));
   const bool gridded = w >= 640;
   auto* grid = new QGridLayout;
   grid->setSpacing(14);
   int i = 0;
   for (const QVariantMap& banner : offered) {
     const bool selected = state_->bannerSelected(banner);
-    auto* card = new WizardTile(QStringLiteral("wizard_banner_card"), [self = QPointer<OnboardingWizardScreen>(this), banner] {
-      if (self) self->state_->toggleBanner(banner);
-    });
+    auto* card =
+        new WizardTile(QStringLiteral("wizard_banner_card"), [self = QPointer<OnboardingWizardScreen>(this), banner] {
+          if (self) self->state_->toggleBanner(banner);
+        });
     card->setProperty("link", read::text(banner.value("image_url")));
     card->setProperty("selected", selected);
-    card->setStyleSheet(QStringLiteral("QFrame#wizard_banner_card { border: %1px solid %2; border-radius: 14px; background: %3; }")
-                            .arg(selected ? 3 : 1)
-                            .arg(hex(selected ? palette::kEmerald600 : ui::scale::kSlate200), hex(ui::colors::kSlate100)));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#wizard_banner_card { border: %1px solid %2; border-radius: 14px; background: %3; }")
+            .arg(selected ? 3 : 1)
+            .arg(hex(selected ? palette::kEmerald600 : ui::scale::kSlate200), hex(ui::colors::kSlate100)));
     const QMargins m = col->contentsMargins();
     const int cardW = gridded ? qMin(460, (w - m.left() - m.right() - 14) / 2) : w - m.left() - m.right();
     card->setFixedSize(cardW, gridded ? int(cardW / 2.2) : 140);
-    auto* fallback = new ui::GlyphTile(ui::Glyph::Image, 40, QColor::fromRgba(ui::scale::kSlate400), QColor::fromRgba(ui::colors::kSlate100), 10, 28);
+    auto* fallback = new ui::GlyphTile(ui::Glyph::Image, 40, QColor::fromRgba(ui::scale::kSlate400),
+                                       QColor::fromRgba(ui::colors::kSlate100), 10, 28);
     auto* image = ui::corsSafeNetworkImage(fallback, formatOnboardingImageUrl(read::text(banner.value("image_url"))));
     image->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
     image->setCornerRadius(12);
-    const QString titleText = read::absent(banner.value("title")) ? kBannerFallbackTitle : read::text(banner.value("title"));
+    const QString titleText =
+        read::absent(banner.value("title")) ? kBannerFallbackTitle : read::text(banner.value("title"));
     auto* title = wform::label(titleText, {14, QFont::Bold, ui::scale::kWhite}, nullptr, wform::Fit::OneLine);
-    title->setStyleSheet(title->styleSheet() + QStringLiteral("background: rgba(0,0,0,140); border-radius: 8px; padding: 4px 8px;"));
+    title->setStyleSheet(title->styleSheet() +
+                         QStringLiteral("background: rgba(0,0,0,140); border-radius: 8px; padding: 4px 8px;"));
     auto* overlay = new QGridLayout(card);
     overlay->setContentsMargins(3, 3, 3, 3);
     overlay->addWidget(image, 0, 0, 2, 2);
@@ -1187,7 +1214,8 @@ QWidget* OnboardingWizardScreen::buildTablesStep() {
   auto* page = new QWidget;
   const int w = contentWidth();
   QVBoxLayout* col = pageColumn(page, w);
-  col->addWidget(wform::label(QStringLiteral("🪑 ตั้งค่าจำนวนโต๊ะในร้าน"), {w < 480 ? 20.0 : 24.0, QFont::Bold, ui::colors::kSlate900}));
+  col->addWidget(wform::label(QStringLiteral("🪑 ตั้งค่าจำนวนโต๊ะในร้าน"),
+                              {w < 480 ? 20.0 : 24.0, QFont::Bold, ui::colors::kSlate900}));
   const auto card = [](const QString& name, QRgb ground) {
     auto* f = new QFrame;
     f->setObjectName(name);
@@ -1207,9 +1235,10 @@ QWidget* OnboardingWizardScreen::buildTablesStep() {
   tableField_->setObjectName(QStringLiteral("wizard_table_field"));
   tableField_->setFixedWidth(90);
   tableField_->setAlignment(Qt::AlignCenter);
-  tableField_->setStyleSheet(QStringLiteral("QLineEdit { font-size: 26px; font-weight: 700; color: %1; border: 1px solid %2; "
-                                            "border-radius: 10px; }")
-                                 .arg(hex(palette::kEmerald600), hex(ui::scale::kSlate200)));
+  tableField_->setStyleSheet(
+      QStringLiteral("QLineEdit { font-size: 26px; font-weight: 700; color: %1; border: 1px solid %2; "
+                     "border-radius: 10px; }")
+          .arg(hex(palette::kEmerald600), hex(ui::scale::kSlate200)));
   connect(tableField_, &QLineEdit::textEdited, this, [self = QPointer<OnboardingWizardScreen>(this)](const QString& t) {
     if (self) self->state_->typeTableCount(t);
   });
@@ -1217,7 +1246,8 @@ QWidget* OnboardingWizardScreen::buildTablesStep() {
   plus->setObjectName(QStringLiteral("wizard_table_plus"));
   plus->setFixedSize(44, 44);
   plus->setIcon(ui::glyphIcon(ui::Glyph::Plus, Qt::white));
-  plus->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 10px; }").arg(hex(palette::kEmerald600)));
+  plus->setStyleSheet(
+      QStringLiteral("QPushButton { background: %1; border-radius: 10px; }").arg(hex(palette::kEmerald600)));
   connect(plus, &QPushButton::clicked, this, [self = QPointer<OnboardingWizardScreen>(this)] {
     if (self) self->state_->stepTables(1);
   });
@@ -1238,9 +1268,11 @@ QWidget* OnboardingWizardScreen::buildTablesStep() {
     chips->addWidget(chip);
   }
   chips->addStretch(1);
-  auto* countCol = ui::column({ui::item(wform::label(QStringLiteral("ระบุจำนวนโต๊ะที่ต้องการ"), {14, QFont::Bold, ui::colors::kSlate900}), 0, Qt::AlignHCenter),
-                               ui::row({ui::stretch(), minus, tableField_, plus, ui::stretch()}, 12)},
-                              12, QMargins(16, 16, 16, 16));
+  auto* countCol =
+      ui::column({ui::item(wform::label(QStringLiteral("ระบุจำนวนโต๊ะที่ต้องการ"), {14, QFont::Bold, ui::colors::kSlate900}),
+                           0, Qt::AlignHCenter),
+                  ui::row({ui::stretch(), minus, tableField_, plus, ui::stretch()}, 12)},
+                 12, QMargins(16, 16, 16, 16));
   countCol->addLayout(chips);
   countCard->setLayout(countCol);
   col->addWidget(countCard);
@@ -1253,11 +1285,14 @@ QWidget* OnboardingWizardScreen::buildTablesStep() {
   col->addWidget(previewCard);
 
   QFrame* summary = card(QStringLiteral("wizard_summary_card"), ui::scale::kGreen50);
-  auto* summaryText = wform::label(summaryLine(*state_), {13, QFont::Normal, ui::scale::kGreen900}, nullptr, wform::Fit::Wrap);
+  auto* summaryText =
+      wform::label(summaryLine(*state_), {13, QFont::Normal, ui::scale::kGreen900}, nullptr, wform::Fit::Wrap);
   summaryText->setObjectName(QStringLiteral("wizard_summary_text"));
   summaryText_ = summaryText;
-  ui::hold(summary, ui::column({wform::label(QStringLiteral("✓ พร้อมเปิดร้านทันที!"), {15, QFont::Bold, palette::kEmerald600}), summaryText},
-                               6, QMargins(16, 14, 16, 16)));
+  ui::hold(summary,
+           ui::column(
+               {wform::label(QStringLiteral("✓ พร้อมเปิดร้านทันที!"), {15, QFont::Bold, palette::kEmerald600}), summaryText},
+               6, QMargins(16, 14, 16, 16)));
   col->addWidget(summary);
   col->addStretch(1);
   return scrolling(page, QStringLiteral("wizard_tables_scroll"));

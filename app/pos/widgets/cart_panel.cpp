@@ -294,7 +294,8 @@ void CartLineCard::setLine(const cart::CartLineView& v, bool selectionMode, bool
       chipsLayout_->insertWidget(int(chips_.size()), c);
       chips_ << c;
     };
-    if (!v.variantChip.isEmpty()) addChip(v.variantChip, ui::pos_palette::kViolet600, ui::pos_palette::kViolet50, false);
+    if (!v.variantChip.isEmpty())
+      addChip(v.variantChip, ui::pos_palette::kViolet600, ui::pos_palette::kViolet50, false);
     if (!v.note.isEmpty()) addChip(v.note, ui::pos_palette::kStone600, ui::pos_palette::kStone100, false, 1);
     for (const QString& t : v.toppingChips)
       addChip(t, ui::pos_palette::kOrange700, ui::pos_palette::kOrange50, v.cancelled);

@@ -28,9 +28,8 @@ ReceiptDualPrinterBanner::ReceiptDualPrinterBanner(ReceiptSettingsScreenState* s
   title_ = receipt_ui::text({}, 14, 700, ui::scale::kWhite);
   title_->setWordWrap(true);
   head->addWidget(title_, 1);
-  head->addWidget(
-      receipt_ui::badge(QStringLiteral("พร้อมใช้งาน"), ui::scale::kGreen900, ui::scale::kGreen300), 0,
-      Qt::AlignTop);
+  head->addWidget(receipt_ui::badge(QStringLiteral("พร้อมใช้งาน"), ui::scale::kGreen900, ui::scale::kGreen300), 0,
+                  Qt::AlignTop);
   words->addLayout(head);
   detail_ = receipt_ui::text({}, 12, 400, printing_palette::kStone300);
   detail_->setWordWrap(true);

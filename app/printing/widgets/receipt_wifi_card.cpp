@@ -64,9 +64,8 @@ void ReceiptWifiCard::buildRow(Role role) {
   Row& r = rows_[int(role)];
   r.box = new QFrame(this);
   r.box->setObjectName(QStringLiteral("wifi_row"));
-  r.box->setStyleSheet(
-      QStringLiteral("QFrame#wifi_row{background:%1;border:1px solid %2;border-radius:16px;}")
-          .arg(ui::css(ui::scale::kWhite), ui::withAlpha(st.accent, 0.30).name(QColor::HexArgb)));
+  r.box->setStyleSheet(QStringLiteral("QFrame#wifi_row{background:%1;border:1px solid %2;border-radius:16px;}")
+                           .arg(ui::css(ui::scale::kWhite), ui::withAlpha(st.accent, 0.30).name(QColor::HexArgb)));
   auto* col = new QVBoxLayout(r.box);
   col->setContentsMargins(12, 10, 12, 12);
   col->setSpacing(8);

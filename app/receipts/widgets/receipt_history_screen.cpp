@@ -129,8 +129,8 @@ ReceiptHistoryScreen::ReceiptHistoryScreen(ReceiptHistoryState::Params params, Q
   syncButton_->setFixedHeight(38);
   connect(syncButton_, &QPushButton::clicked, this, [this] { startDetached(openSyncStatus(true)); });
   hrow->addWidget(syncButton_);
-  auto* refresh = new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)),
-                                  QString(), header);
+  auto* refresh =
+      new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)), QString(), header);
   refresh->setObjectName(QStringLiteral("history-refresh"));
   refresh->setFixedSize(38, 38);
   connect(refresh, &QPushButton::clicked, this, [this] { startDetached(state_->loadSessionAndFetch(false)); });
@@ -168,8 +168,8 @@ ReceiptHistoryScreen::ReceiptHistoryScreen(ReceiptHistoryState::Params params, Q
     presets->addWidget(chip);
   }
   presets->addStretch(1);
-  dateChip_ = new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(ui::scale::kSlate700)),
-                              QString(), filters);
+  dateChip_ =
+      new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(ui::scale::kSlate700)), QString(), filters);
   dateChip_->setObjectName(QStringLiteral("history-date"));
   connect(dateChip_, &QPushButton::clicked, this, [this] { startDetached(selectCustomDateRange()); });
   presets->addWidget(dateChip_);
@@ -238,10 +238,10 @@ void ReceiptHistoryScreen::rebuildSync() {
     banner_->setIcon(ui::glyphIcon(ui::Glyph::CloudOff, QColor::fromRgba(ui::scale::kAmber700)));
     banner_->setText(QStringLiteral("มี %1 ออเดอร์ยังไม่ได้ซิงค์ขึ้น Cloud\n").arg(pending) +
                      QStringLiteral("ยอดขายในประวัติอาจยังไม่รวมบิลนี้ กดที่นี่เพื่อซิงค์ทันที   [ซิงค์เลย]"));
-    banner_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; "
-                                          "border: 1px solid %3; text-align: left; padding: 8px 12px; }")
-                               .arg(ui::css(ui::scale::kAmber50), ui::css(ui::scale::kAmber700),
-                                    ui::css(ui::scale::kAmber200)));
+    banner_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; "
+                       "border: 1px solid %3; text-align: left; padding: 8px 12px; }")
+            .arg(ui::css(ui::scale::kAmber50), ui::css(ui::scale::kAmber700), ui::css(ui::scale::kAmber200)));
     banner_->setVisible(true);
   }
 }
@@ -291,9 +291,8 @@ void ReceiptHistoryScreen::rebuild() {
   }
   const QList<QVariantMap> rows = state_->shownRows();
   if (rows.isEmpty()) {
-    auto* empty =
-        text(QStringLiteral("ไม่พบประวัติข้อมูลบิลในตอนนี้"),
-             QStringLiteral("font-size: 15px; color: %1;").arg(ui::css(ui::scale::kSlate400)), listBox_);
+    auto* empty = text(QStringLiteral("ไม่พบประวัติข้อมูลบิลในตอนนี้"),
+                       QStringLiteral("font-size: 15px; color: %1;").arg(ui::css(ui::scale::kSlate400)), listBox_);
     empty->setObjectName(QStringLiteral("history-empty"));
     empty->setAlignment(Qt::AlignCenter);
     list_->addWidget(empty, 1);

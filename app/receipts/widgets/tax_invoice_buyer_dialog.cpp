@@ -52,9 +52,8 @@ QPushButton* tile(const QString& objectName, const QString& title, const QString
       QStringLiteral("QPushButton{border:1px solid %1;border-radius:10px;background:white;color:%2;padding:6px;"
                      "font-size:13px;}QPushButton:checked{border:2px solid %3;background:%4;color:%5;"
                      "font-weight:700;}")
-          .arg(ui::css(ui::scale::kSlate300), ui::css(ui::scale::kSlate700),
-               ui::css(ui::colors::kSuccess), ui::css(ui::scale::kGreen50),
-               ui::css(ui::scale::kGreen900)));
+          .arg(ui::css(ui::scale::kSlate300), ui::css(ui::scale::kSlate700), ui::css(ui::colors::kSuccess),
+               ui::css(ui::scale::kGreen50), ui::css(ui::scale::kGreen900)));
   return b;
 }
 
@@ -269,10 +268,10 @@ void TaxInvoiceBuyerDialog::buildChips() {
     auto* chip = new QPushButton(QStringLiteral("🕘 ") + RecentTaxBuyers::chipLabel(b.name), chipsRow_->parentWidget());
     chip->setObjectName(QStringLiteral("recentBuyerChip"));
     chip->setToolTip(b.name);
-    chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:16px;background:%2;"
-                                       "padding:6px 12px;color:%3;}")
-                            .arg(ui::css(ui::scale::kGreen200), ui::css(ui::scale::kGreen50),
-                                 ui::css(ui::scale::kGreen900)));
+    chip->setStyleSheet(
+        QStringLiteral("QPushButton{border:1px solid %1;border-radius:16px;background:%2;"
+                       "padding:6px 12px;color:%3;}")
+            .arg(ui::css(ui::scale::kGreen200), ui::css(ui::scale::kGreen50), ui::css(ui::scale::kGreen900)));
     connect(chip, &QPushButton::clicked, this, [this, b] { applyBuyer(b); });
     chipsRow_->addWidget(chip);
   }

@@ -124,8 +124,7 @@ class PictureBox : public QWidget {
                      QColor::fromRgba(ui::scale::kSlate400));
       p.setPen(QColor::fromRgba(ui::colors::kSlate500));
       p.setFont(ui::appFont(12.5));
-      p.drawText(QRectF(0, height() / 2.0 + 8, width(), 24), Qt::AlignCenter,
-                 QStringLiteral("แตะเพื่อเลือกรูปภาพ (2:1)"));
+      p.drawText(QRectF(0, height() / 2.0 + 8, width(), 24), Qt::AlignCenter, QStringLiteral("แตะเพื่อเลือกรูปภาพ (2:1)"));
     }
     if (uploading_) p.fillRect(rect(), QColor(0, 0, 0, 102));
   }
@@ -158,10 +157,10 @@ AddBannerModal::AddBannerModal(PromotionSession session, std::optional<QVariantM
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(20, 20, 20, 18);
   col->setSpacing(14);
-  const ui::form::Header head =
-      ui::form::header(this, ui::form::glyphMark(ui::Glyph::PhotoLibrary, ui::scale::kWhite, ui::colors::kSlate900, 42, 12, 20),
-                       state_.editing() ? QStringLiteral("แก้ไขแบนเนอร์") : QStringLiteral("เพิ่มแบนเนอร์ใหม่"),
-                       QStringLiteral("สัดส่วน 2:1 สำหรับแสดงผลหน้าร้าน"));
+  const ui::form::Header head = ui::form::header(
+      this, ui::form::glyphMark(ui::Glyph::PhotoLibrary, ui::scale::kWhite, ui::colors::kSlate900, 42, 12, 20),
+      state_.editing() ? QStringLiteral("แก้ไขแบนเนอร์") : QStringLiteral("เพิ่มแบนเนอร์ใหม่"),
+      QStringLiteral("สัดส่วน 2:1 สำหรับแสดงผลหน้าร้าน"));
   col->addLayout(head.layout);
   QPointer<AddBannerModal> self(this);
   box_ = new PictureBox([self] {
@@ -171,8 +170,8 @@ AddBannerModal::AddBannerModal(PromotionSession session, std::optional<QVariantM
 
   auto* activeRow = new QFrame(this);
   activeRow->setObjectName("banner_active_row");
-  activeRow->setStyleSheet(QStringLiteral("#banner_active_row{background:%1;border-radius:12px;}")
-                               .arg(ui::css(ui::scale::kSlate50)));
+  activeRow->setStyleSheet(
+      QStringLiteral("#banner_active_row{background:%1;border-radius:12px;}").arg(ui::css(ui::scale::kSlate50)));
   auto* ar = new QHBoxLayout(activeRow);
   ar->setContentsMargins(12, 8, 12, 8);
   activeIcon_ = new QLabel(activeRow);
@@ -204,7 +203,8 @@ AddBannerModal::AddBannerModal(PromotionSession session, std::optional<QVariantM
     connect(bin, &QPushButton::clicked, this, [this] { startDetached(confirmDelete()); });
     buttons->addWidget(bin);
   }
-  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate300), this);
+  auto* cancel =
+      ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate300), this);
   cancel->setObjectName("banner_cancel");
   connect(cancel, &QPushButton::clicked, this, [this] { startDetached(requestClose()); });
   buttons->addWidget(cancel, 1);
@@ -219,15 +219,14 @@ AddBannerModal::AddBannerModal(PromotionSession session, std::optional<QVariantM
 }
 
 void AddBannerModal::refresh() {
-  const QString url = state_.pictureName
-                          ? BannerManagementScreenState::getBannerImageUrl(*state_.pictureName)
-                          : QString();
+  const QString url =
+      state_.pictureName ? BannerManagementScreenState::getBannerImageUrl(*state_.pictureName) : QString();
   static_cast<PictureBox*>(box_)->show(state_.pickedPicture, url, state_.uploading);
   activeText_->setText(state_.active ? QStringLiteral("แสดงผลหน้าร้าน") : QStringLiteral("ซ่อนจากหน้าร้าน"));
-  activeIcon_->setPixmap(ui::glyphIcon(state_.active ? ui::Glyph::Eye : ui::Glyph::EyeOff,
-                                       QColor::fromRgba(state_.active ? retail_palette::kEmerald500
-                                                                      : ui::scale::kSlate400))
-                             .pixmap(22, 22));
+  activeIcon_->setPixmap(
+      ui::glyphIcon(state_.active ? ui::Glyph::Eye : ui::Glyph::EyeOff,
+                    QColor::fromRgba(state_.active ? retail_palette::kEmerald500 : ui::scale::kSlate400))
+          .pixmap(22, 22));
   if (activeSwitch_->isChecked() != state_.active) activeSwitch_->setChecked(state_.active);
   // No save while an upload runs: it would store the banner without the
   // picture being sent.
@@ -242,9 +241,9 @@ QCoro::Task<> AddBannerModal::pickAndUploadBanner() {
   if (!self || !path) co_return;
   std::optional<ui::ProcessedImage> image;
   try {
-    auto cropping = ui::ImageCropperHelper::cropAndProcessImage(this, *path, QStringLiteral("ปรับแต่งขนาดแบนเนอร์ (2:1)"),
-                                                                2.0,
-                                                                QStringLiteral("จัดตำแหน่งภาพแบนเนอร์ให้อยู่ในกรอบ 2:1"));
+    auto cropping =
+        ui::ImageCropperHelper::cropAndProcessImage(this, *path, QStringLiteral("ปรับแต่งขนาดแบนเนอร์ (2:1)"), 2.0,
+                                                    QStringLiteral("จัดตำแหน่งภาพแบนเนอร์ให้อยู่ในกรอบ 2:1"));
     image = co_await std::move(cropping);
   } catch (const std::exception& e) {
     qCWarning(lcRetail) << "Upload banner error:" << e.what();
@@ -299,7 +298,8 @@ QCoro::Task<> AddBannerModal::requestClose() {
     finish();
     co_return;
   }
-  auto asked = askPromotionQuestion(this, discardQuestion(AddBannerModalState::kDiscardTitle, QStringLiteral("แก้ไขต่อ")));
+  auto asked =
+      askPromotionQuestion(this, discardQuestion(AddBannerModalState::kDiscardTitle, QStringLiteral("แก้ไขต่อ")));
   const bool discard = co_await std::move(asked);
   if (discard && self) self->finish();
 }

@@ -29,20 +29,24 @@ namespace {
 const ui::form::TextLook kCaption{13, QFont::DemiBold, ui::scale::kSlate700};
 
 QString chipSheet(bool on) {
-  return on ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;padding:0 12px;"
-                             "font-weight:700;}")
+  return on ? QStringLiteral(
+                  "QPushButton{background:%1;color:white;border:none;border-radius:10px;padding:0 12px;"
+                  "font-weight:700;}")
                   .arg(ui::css(ui::colors::kSlate900))
-            : QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;border-radius:10px;"
-                             "padding:0 12px;}")
+            : QStringLiteral(
+                  "QPushButton{background:white;color:%1;border:1px solid %2;border-radius:10px;"
+                  "padding:0 12px;}")
                   .arg(ui::css(ui::scale::kSlate600), ui::css(ui::scale::kSlate200));
 }
 
 QString tabSheet(bool on) {
-  return on ? QStringLiteral("QPushButton{background:transparent;color:%1;border:none;border-bottom:3px solid %1;"
-                             "font-weight:700;padding:6px 4px;}")
+  return on ? QStringLiteral(
+                  "QPushButton{background:transparent;color:%1;border:none;border-bottom:3px solid %1;"
+                  "font-weight:700;padding:6px 4px;}")
                   .arg(ui::css(ui::colors::kSlate900))
-            : QStringLiteral("QPushButton{background:transparent;color:%1;border:none;border-bottom:3px solid "
-                             "transparent;padding:6px 4px;}")
+            : QStringLiteral(
+                  "QPushButton{background:transparent;color:%1;border:none;border-bottom:3px solid "
+                  "transparent;padding:6px 4px;}")
                   .arg(ui::css(ui::scale::kSlate400));
 }
 
@@ -67,8 +71,8 @@ AddDiscountModal::AddDiscountModal(SaveCallback onSave, QList<QVariantMap> menuP
   close->setObjectName("discount_close");
   close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::colors::kSlate500)));
   close->setFixedSize(36, 36);
-  close->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:18px;}")
-                           .arg(ui::css(ui::colors::kSlate100)));
+  close->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:18px;}").arg(ui::css(ui::colors::kSlate100)));
   connect(close, &QPushButton::clicked, this, [this] { startDetached(requestClose()); });
   hl->addWidget(close);
   col->addWidget(head);
@@ -222,10 +226,12 @@ void AddDiscountModal::rebuildFlags() {
   }
   lay->setSpacing(10);
   const auto add = [&](const QString& label, bool* flag) {
-    lay->addWidget(buildCustomCheckbox(label, *flag, [this, flag](bool v) {
-      *flag = v;
-      QTimer::singleShot(0, this, [this] { rebuildFlags(); });
-    }), 1);
+    lay->addWidget(buildCustomCheckbox(label, *flag,
+                                       [this, flag](bool v) {
+                                         *flag = v;
+                                         QTimer::singleShot(0, this, [this] { rebuildFlags(); });
+                                       }),
+                   1);
   };
   add(QStringLiteral("ราคาปกติ"), &state_.applyNormal);
   add(QStringLiteral("ราคาพิเศษ"), &state_.applySpecial);
@@ -329,14 +335,16 @@ void AddDiscountModal::rebuildProducts() {
                                  ui::css(on ? ui::colors::kSlate900 : ui::scale::kSlate200)));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 8, 12, 8);
-    row->addWidget(ui::form::label(on ? QStringLiteral("☑") : QStringLiteral("☐"), {18, QFont::Bold, ui::colors::kSlate900}, card));
+    row->addWidget(ui::form::label(on ? QStringLiteral("☑") : QStringLiteral("☐"),
+                                   {18, QFont::Bold, ui::colors::kSlate900}, card));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(ui::form::label(AddDiscountModalState::productName(p), {13.5, QFont::DemiBold, ui::colors::kSlate900},
-                                     card, ui::form::Fit::OneLine));
+    texts->addWidget(ui::form::label(AddDiscountModalState::productName(p),
+                                     {13.5, QFont::DemiBold, ui::colors::kSlate900}, card, ui::form::Fit::OneLine));
     const QString sku = AddDiscountModalState::productSku(p);
     if (!sku.isEmpty())
-      texts->addWidget(ui::form::label(QStringLiteral("SKU: ") + sku, {11.5, QFont::Normal, ui::colors::kSlate500}, card));
+      texts->addWidget(
+          ui::form::label(QStringLiteral("SKU: ") + sku, {11.5, QFont::Normal, ui::colors::kSlate500}, card));
     row->addLayout(texts, 1);
     for (const QString& tag : AddDiscountModalState::priceTags(p))
       row->addWidget(ui::form::pill(tag, ui::scale::kSlate700, ui::colors::kSlate100, card));
@@ -354,8 +362,7 @@ void AddDiscountModal::rebuildDates() {
     b->setText(AddDiscountModalState::formatDateTime(v));
     b->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:10px;"
                                     "text-align:left;padding:0 10px;color:%2;font-weight:%3;}")
-                         .arg(ui::css(ui::scale::kSlate200),
-                              ui::css(v ? ui::colors::kSlate900 : ui::scale::kSlate400),
+                         .arg(ui::css(ui::scale::kSlate200), ui::css(v ? ui::colors::kSlate900 : ui::scale::kSlate400),
                               v ? QStringLiteral("700") : QStringLiteral("400")));
   };
   show(startField_, state_.start);
@@ -448,6 +455,5 @@ void AddDiscountModal::keyPressEvent(QKeyEvent* e) {
   }
   QWidget::keyPressEvent(e);
 }
-
 
 }  // namespace qv::retail

@@ -53,7 +53,8 @@ QPixmap drawnOnce(const QString& emoji, const QFont& font, qreal dpr) {
 // The shown entries of the state, for the painted list.
 class AdminImportModel : public QAbstractListModel {
  public:
-  explicit AdminImportModel(AdminImportDialogState& state, QObject* parent) : QAbstractListModel(parent), state_(state) {}
+  explicit AdminImportModel(AdminImportDialogState& state, QObject* parent)
+      : QAbstractListModel(parent), state_(state) {}
   void reload() {
     beginResetModel();
     places_ = state_.shownPlaces();
@@ -200,7 +201,8 @@ AdminImportDialog::AdminImportDialog(QString accessToken, QString brandId, QList
   close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(tok::kSlate500)));
   close->setAutoRaise(true);
   connect(close, &QToolButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::CloudDone, tok::kBrandGreenDark, tok::kBrandGreenPale, 34, 10, 18));
+  auto* icon =
+      ui::form::mark(ui::form::glyphMark(ui::Glyph::CloudDone, tok::kBrandGreenDark, tok::kBrandGreenPale, 34, 10, 18));
   auto* title = ui::form::label(QStringLiteral("ดึงสินค้าจากแอดมินกลาง"), {16, 800, tok::kSlate900});
 
   search_ = new QLineEdit;
@@ -219,29 +221,35 @@ AdminImportDialog::AdminImportDialog(QString accessToken, QString brandId, QList
   scan_->setAutoRaise(true);
   connect(scan_, &QToolButton::clicked, this, [this] {
     QPointer<AdminImportDialog> self(this);
-    ui::BarcodeScannerModal::show(this, [self](const QString& code) {
-      if (self) self->applyScannedCode(code);
-    }, ui::ScanBeep::on);
+    ui::BarcodeScannerModal::show(
+        this,
+        [self](const QString& code) {
+          if (self) self->applyScannedCode(code);
+        },
+        ui::ScanBeep::on);
   });
   auto* searchIcon = new QLabel;
   searchIcon->setPixmap(drawnOnce(QStringLiteral("🔍"), searchIcon->font(), devicePixelRatioF()));
   auto* searchBox = new QWidget;
   searchBox->setObjectName(QStringLiteral("admin_import_search_box"));
   searchBox->setAttribute(Qt::WA_StyledBackground);
-  searchBox->setStyleSheet(QStringLiteral("#admin_import_search_box{background:%1;border:1px solid %2;border-radius:10px;}")
-                               .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200)));
+  searchBox->setStyleSheet(
+      QStringLiteral("#admin_import_search_box{background:%1;border:1px solid %2;border-radius:10px;}")
+          .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200)));
   searchBox->setFixedHeight(40);
   searchBox->setLayout(ui::row({searchIcon, ui::item(search_, 1), scan_}, 4, {8, 0, 2, 0}));
   category_ = new ui::ChoicePicker(QStringLiteral("เลือกหมวดหมู่"));
   category_->setObjectName(QStringLiteral("admin_import_category"));
   category_->setFixedHeight(40);
   category_->addItem(AdminImportDialogState::kNoCategory, AdminImportDialogState::kNoCategory);
-  for (const QVariantMap& c : state_.categories) category_->addItem(read::text(c.value("name")), read::text(c.value("id")));
+  for (const QVariantMap& c : state_.categories)
+    category_->addItem(read::text(c.value("name")), read::text(c.value("id")));
   connect(category_, &QComboBox::activated, this,
           [this](int i) { state_.setLocalCategory(category_->itemData(i).toString()); });
 
   QList<QWidget*> tabWidgets;
-  for (const QString& f : {AdminImportDialogState::kSingle, AdminImportDialogState::kPack, AdminImportDialogState::kAll}) {
+  for (const QString& f :
+       {AdminImportDialogState::kSingle, AdminImportDialogState::kPack, AdminImportDialogState::kAll}) {
     auto* b = new QPushButton;
     b->setObjectName(QStringLiteral("admin_import_tab_") + f.toLower());
     b->setProperty("filter", f);
@@ -286,8 +294,7 @@ AdminImportDialog::AdminImportDialog(QString accessToken, QString brandId, QList
     ui::ResponsiveModal::finish(this, state_.result());
   });
   mainPage_->setLayout(ui::column(
-      {ui::row({icon, ui::item(title, 1), close}, 10),
-       ui::row({ui::item(searchBox, 7), ui::item(category_, 3)}, 8),
+      {ui::row({icon, ui::item(title, 1), close}, 10), ui::row({ui::item(searchBox, 7), ui::item(category_, 3)}, 8),
        ui::row({ui::item(tabWidgets[0], 1), ui::item(tabWidgets[1], 1), ui::item(tabWidgets[2], 1)}, 6),
        ui::row({ui::item(result_, 1), selectAll_}, 8), ui::item(list_, 1), ui::item(empty_, 1),
        ui::row({ui::item(cancel_, 1), ui::item(import_, 1)}, 8)},
@@ -353,9 +360,11 @@ void AdminImportDialog::refresh() {
     b->setText(QStringLiteral("%1 (%2)").arg(names[i].second).arg(counts[i]));
     if (restyle)
       b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
-                                    "font-weight:%4;padding:0 6px;}")
-                         .arg(ui::css(on ? tok::kSlate900 : ui::scale::kWhite), ui::css(on ? ui::scale::kWhite : tok::kSlate500),
-                              ui::css(on ? tok::kSlate900 : ui::scale::kSlate200), on ? QStringLiteral("700") : QStringLiteral("500")));
+                                      "font-weight:%4;padding:0 6px;}")
+                           .arg(ui::css(on ? tok::kSlate900 : ui::scale::kWhite),
+                                ui::css(on ? ui::scale::kWhite : tok::kSlate500),
+                                ui::css(on ? tok::kSlate900 : ui::scale::kSlate200),
+                                on ? QStringLiteral("700") : QStringLiteral("500")));
   }
   result_->setText(state_.resultLine());
   const bool any = state_.shownCount() > 0;
@@ -386,8 +395,7 @@ QCoro::Task<std::optional<QVariantMap>> AdminImportDialog::show(QPointer<QWidget
   o.asDialog = true;
   o.barrierColor = QColor(0, 0, 0, 153);
   auto shown = ui::showResponsiveModal(
-      context,
-      [=] { return new AdminImportDialog(accessToken, brandId, categories, existingBarcodes); }, kWidth, o);
+      context, [=] { return new AdminImportDialog(accessToken, brandId, categories, existingBarcodes); }, kWidth, o);
   const QVariant v = co_await std::move(shown);
   if (!v.isValid() || v.isNull() || v.typeId() != QMetaType::QVariantMap) co_return std::nullopt;
   co_return v.toMap();

@@ -120,13 +120,13 @@ BannerManagementScreen::BannerManagementScreen(QWidget* parent)
   emptyPage_->setObjectName("banner_empty");
   auto* el = new QVBoxLayout(emptyPage_);
   el->addStretch(1);
-  el->addWidget(ui::form::mark(ui::form::glyphMark(ui::Glyph::PhotoLibrary, ui::scale::kSlate400,
-                                                   ui::colors::kSlate100, 72, -1, 34)),
+  el->addWidget(ui::form::mark(ui::form::glyphMark(ui::Glyph::PhotoLibrary, ui::scale::kSlate400, ui::colors::kSlate100,
+                                                   72, -1, 34)),
                 0, Qt::AlignHCenter);
-  el->addWidget(ui::form::label(BannerManagementScreenState::kEmptyTitle, {17, QFont::Bold, ui::colors::kSlate900}),
-                0, Qt::AlignHCenter);
-  el->addWidget(ui::form::label(BannerManagementScreenState::kEmptyLine, {13, QFont::Normal, ui::colors::kSlate500}),
-                0, Qt::AlignHCenter);
+  el->addWidget(ui::form::label(BannerManagementScreenState::kEmptyTitle, {17, QFont::Bold, ui::colors::kSlate900}), 0,
+                Qt::AlignHCenter);
+  el->addWidget(ui::form::label(BannerManagementScreenState::kEmptyLine, {13, QFont::Normal, ui::colors::kSlate500}), 0,
+                Qt::AlignHCenter);
   el->addStretch(2);
   body_->addWidget(emptyPage_);
   gridArea_ = new QScrollArea;
@@ -168,9 +168,9 @@ void BannerManagementScreen::rebuild() {
   count_->setText(state_->headerCount());
   if (state_->loading() || state_->failed()) {
     auto* old = loadingPage_->findChild<ui::ZarvoPosLoading*>();
-    auto* fresh = new ui::ZarvoPosLoading(state_->loading() ? BannerManagementScreenState::kLoadingText
-                                                            : BannerManagementScreenState::kFailedText,
-                                          false, loadingPage_);
+    auto* fresh = new ui::ZarvoPosLoading(
+        state_->loading() ? BannerManagementScreenState::kLoadingText : BannerManagementScreenState::kFailedText, false,
+        loadingPage_);
     fresh->setObjectName("banner_loading");
     loadingPage_->layout()->replaceWidget(old, fresh);
     delete old;
@@ -220,9 +220,9 @@ QWidget* BannerManagementScreen::buildBannerCard(const QVariantMap& banner, QSiz
   const QString url = state_->imageUrl(banner);
   auto* plain = new QLabel(card);
   plain->setAlignment(Qt::AlignCenter);
-  plain->setPixmap(ui::glyphIcon(url.isEmpty() ? ui::Glyph::Image : ui::Glyph::BrokenImage,
-                                 QColor::fromRgba(ui::scale::kSlate400))
-                       .pixmap(36, 36));
+  plain->setPixmap(
+      ui::glyphIcon(url.isEmpty() ? ui::Glyph::Image : ui::Glyph::BrokenImage, QColor::fromRgba(ui::scale::kSlate400))
+          .pixmap(36, 36));
   plain->setGeometry(inner);
   if (!url.isEmpty()) {
     auto* picture = ui::corsSafeNetworkImage(plain, url, card);
@@ -249,8 +249,8 @@ QWidget* BannerManagementScreen::buildBannerCard(const QVariantMap& banner, QSiz
   bin->setIcon(ui::glyphIcon(ui::Glyph::Delete, Qt::white));
   bin->setFixedSize(32, 32);
   bin->setCursor(Qt::PointingHandCursor);
-  bin->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:16px;}")
-                         .arg(ui::css(ui::colors::kSlate900)));
+  bin->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:16px;}").arg(ui::css(ui::colors::kSlate900)));
   bin->move(size.width() - 40, 8);
   connect(bin, &QPushButton::clicked, this, [this, banner] { startDetached(confirmDeleteBanner(banner)); });
   return card;
@@ -295,8 +295,10 @@ QCoro::Task<> BannerManagementScreen::confirmDeleteBanner(QVariantMap banner) {
 
 void BannerManagementScreen::close() {
   Navigator* nav = Navigator::global();
-  if (nav && nav->currentScreen() == this && nav->depth() > 1) nav->pop();
-  else if (nav && nav->currentScreen() == this) nav->replaceAllNamed(QStringLiteral("/pos"));
+  if (nav && nav->currentScreen() == this && nav->depth() > 1)
+    nav->pop();
+  else if (nav && nav->currentScreen() == this)
+    nav->replaceAllNamed(QStringLiteral("/pos"));
 }
 
 void BannerManagementScreen::keyPressEvent(QKeyEvent* e) {

@@ -258,8 +258,8 @@ QWidget* DiscountScreen::buildEmptyState(bool none) {
   w->setObjectName(none ? "discount_empty" : "discount_no_match");
   auto* col = new QVBoxLayout(w);
   col->addStretch(1);
-  col->addWidget(ui::form::mark(ui::form::glyphMark(none ? ui::Glyph::Receipt : ui::Glyph::Close,
-                                                    ui::scale::kSlate400, ui::colors::kSlate100, 72, -1, 34)),
+  col->addWidget(ui::form::mark(ui::form::glyphMark(none ? ui::Glyph::Receipt : ui::Glyph::Close, ui::scale::kSlate400,
+                                                    ui::colors::kSlate100, 72, -1, 34)),
                  0, Qt::AlignHCenter);
   auto* title = ui::form::label(none ? DiscountScreenState::kEmptyTitle : DiscountScreenState::kNoMatchTitle,
                                 {17, QFont::Bold, ui::colors::kSlate900}, w);
@@ -273,11 +273,11 @@ QWidget* DiscountScreen::buildEmptyState(bool none) {
 }
 
 void DiscountScreen::rebuild() {
-  filter_->setStyleSheet(
-      state_->scopeFilter() == QLatin1String("all")
-          ? QStringLiteral("QToolButton{background:white;border:1px solid %1;border-radius:12px;}")
-                .arg(ui::css(ui::scale::kSlate200))
-          : QStringLiteral("QToolButton{background:%1;border:none;border-radius:12px;}").arg(ui::css(ui::colors::kSlate900)));
+  filter_->setStyleSheet(state_->scopeFilter() == QLatin1String("all")
+                             ? QStringLiteral("QToolButton{background:white;border:1px solid %1;border-radius:12px;}")
+                                   .arg(ui::css(ui::scale::kSlate200))
+                             : QStringLiteral("QToolButton{background:%1;border:none;border-radius:12px;}")
+                                   .arg(ui::css(ui::colors::kSlate900)));
   filter_->setIcon(ui::glyphIcon(ui::Glyph::Tune, state_->scopeFilter() == QLatin1String("all")
                                                       ? QColor::fromRgba(ui::colors::kSlate900)
                                                       : QColor(Qt::white)));
@@ -287,9 +287,9 @@ void DiscountScreen::rebuild() {
     case DiscountScreenState::Body::Loading:
     case DiscountScreenState::Body::Failed: {
       auto* loading = loadingPage_->findChild<ui::ZarvoPosLoading*>();
-      auto* fresh = new ui::ZarvoPosLoading(state_->loading() ? DiscountScreenState::kLoadingText
-                                                              : DiscountScreenState::kFailedText,
-                                            false, loadingPage_);
+      auto* fresh = new ui::ZarvoPosLoading(
+          state_->loading() ? DiscountScreenState::kLoadingText : DiscountScreenState::kFailedText, false,
+          loadingPage_);
       fresh->setObjectName("discount_loading");
       loadingPage_->layout()->replaceWidget(loading, fresh);
       delete loading;
@@ -396,8 +396,10 @@ QCoro::Task<> DiscountScreen::confirmDelete(QString id) {
 
 void DiscountScreen::close() {
   Navigator* nav = Navigator::global();
-  if (nav && nav->currentScreen() == this && nav->depth() > 1) nav->pop();
-  else if (nav && nav->currentScreen() == this) nav->replaceAllNamed(QStringLiteral("/pos"));
+  if (nav && nav->currentScreen() == this && nav->depth() > 1)
+    nav->pop();
+  else if (nav && nav->currentScreen() == this)
+    nav->replaceAllNamed(QStringLiteral("/pos"));
 }
 
 void DiscountScreen::keyPressEvent(QKeyEvent* e) {

@@ -118,8 +118,8 @@ class MasterTileView : public cat::TileView {
     p.setFont(f);
     p.setPen(QColor::fromRgba(tok::kSlate500));
     p.drawText(QRectF(left, box.top() + 40, textW, 20), Qt::AlignLeft | Qt::AlignVCenter, category_);
-    const QString price =
-        QStringLiteral("฿") + (read::absent(row().value("price")) ? QStringLiteral("0") : read::text(row().value("price")));
+    const QString price = QStringLiteral("฿") +
+                          (read::absent(row().value("price")) ? QStringLiteral("0") : read::text(row().value("price")));
     f.setBold(true);
     f.setPixelSize(15);
     const QRectF priceBox(box.right() - 98, box.top(), 90, box.height());
@@ -148,22 +148,21 @@ QCoro::Task<bool> confirmMany(QPointer<QWidget> context, int count) {
   if (!context) co_return false;
   auto builder = [count]() -> QWidget* {
     QWidget* card = ui::catalogue::dialogCard(QStringLiteral("master_delete_many"), 20, 360);
-    const auto [cancel, yes] = ui::catalogue::answerButtons(card, QStringLiteral("master_delete_many_cancel"),
-                                                            QStringLiteral("master_delete_many_confirm"),
-                                                            QStringLiteral("ลบ %1 รายการ").arg(count), tok::kSlate500,
-                                                            ui::scale::kSlate200);
+    const auto [cancel, yes] = ui::catalogue::answerButtons(
+        card, QStringLiteral("master_delete_many_cancel"), QStringLiteral("master_delete_many_confirm"),
+        QStringLiteral("ลบ %1 รายการ").arg(count), tok::kSlate500, ui::scale::kSlate200);
     auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kRed50, 40, 12, 22));
-    ui::hold(card,
-             ui::column({ui::row({icon, ui::column({ui::form::label(QStringLiteral("ยืนยันการลบ"), {18, 800}),
+    ui::hold(card, ui::column({ui::row({icon,
+                                        ui::column({ui::form::label(QStringLiteral("ยืนยันการลบ"), {18, 800}),
                                                     ui::form::label(QStringLiteral("ข้อมูลที่ลบจะไม่สามารถกู้คืนได้"),
                                                                     {12, QFont::Normal, tok::kSlate500})},
                                                    2),
-                                  ui::stretch()},
-                                 12),
-                         ui::form::label(QStringLiteral("ต้องการลบสินค้าที่เลือก %1 รายการใช่ไหม?").arg(count),
-                                         {14, QFont::Normal, tok::kSlate900}, nullptr, ui::form::Fit::Wrap),
-                         ui::row({ui::item(cancel, 1), ui::item(yes, 1)}, 8)},
-                        14, {22, 20, 22, 20}));
+                                        ui::stretch()},
+                                       12),
+                               ui::form::label(QStringLiteral("ต้องการลบสินค้าที่เลือก %1 รายการใช่ไหม?").arg(count),
+                                               {14, QFont::Normal, tok::kSlate900}, nullptr, ui::form::Fit::Wrap),
+                               ui::row({ui::item(cancel, 1), ui::item(yes, 1)}, 8)},
+                              14, {22, 20, 22, 20}));
     return card;
   };
   ui::ResponsiveModalOptions o;
@@ -266,8 +265,8 @@ MasterProductScreen::MasterProductScreen(QWidget* parent)
   // Header: the import and the view switch.
   import_ = headerButton(ui::Glyph::CloudDone, QStringLiteral("master_import"), QStringLiteral("ดึงสินค้าจากแอดมินกลาง"));
   import_->setIcon(ui::glyphIcon(ui::Glyph::CloudDone, QColor::fromRgba(tok::kBrandGreenDark)));
-  import_->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:10px;}")
-                             .arg(ui::css(tok::kBrandGreenPale)));
+  import_->setStyleSheet(
+      QStringLiteral("QToolButton{background:%1;border:none;border-radius:10px;}").arg(ui::css(tok::kBrandGreenPale)));
   connect(import_, &QToolButton::clicked, this, [this] { openCloudImportModal(); });
   gridButton_ = headerButton(ui::Glyph::Grid, QStringLiteral("master_view_grid"), QStringLiteral("ตาราง"));
   listButton_ = headerButton(ui::Glyph::AlignLeft, QStringLiteral("master_view_list"), QStringLiteral("รายการ"));
@@ -291,7 +290,8 @@ MasterProductScreen::MasterProductScreen(QWidget* parent)
 
   banner_ = new ui::ReorderModeBanner(
       QString(), QStringLiteral("ลากปุ่ม ≡ เพื่อสลับตำแหน่ง แล้วกดบันทึก"), false,
-      [this] { state_->cancelReorderMasterProducts(); }, [this] { startDetached(state_->saveReorderedMasterProducts()); });
+      [this] { state_->cancelReorderMasterProducts(); },
+      [this] { startDetached(state_->saveReorderedMasterProducts()); });
   banner_->setObjectName(QStringLiteral("master_reorder_banner"));
 
   selectionBar_ = new cat::SelectionBar(
@@ -481,8 +481,8 @@ QCoro::Task<> showEditor(QPointer<QWidget> context, menu::AddMasterProductModal:
   o.mobileBackgroundColor = QColor::fromRgba(rpal::kNearWhite);
   // Only the editor's own controls close it: it asks before losing input.
   o.barrierDismissible = false;
-  auto shown = ui::showResponsiveModal(context, [p] { return new menu::AddMasterProductModal(p); },
-                                       menu::AddMasterProductModal::kMaxWidth, o);
+  auto shown = ui::showResponsiveModal(
+      context, [p] { return new menu::AddMasterProductModal(p); }, menu::AddMasterProductModal::kMaxWidth, o);
   co_await std::move(shown);
 }
 

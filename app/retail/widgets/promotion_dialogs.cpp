@@ -23,9 +23,9 @@ QCoro::Task<bool> askPromotionQuestion(QWidget* context, PromotionQuestion q) {
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(22, 22, 22, 18);
     col->setSpacing(10);
-    col->addWidget(ui::form::mark(ui::form::glyphMark(q.glyph, q.accent, ui::withAlpha(q.accent, 0.12).rgba(), 52, -1,
-                                                      26)),
-                   0, Qt::AlignHCenter);
+    col->addWidget(
+        ui::form::mark(ui::form::glyphMark(q.glyph, q.accent, ui::withAlpha(q.accent, 0.12).rgba(), 52, -1, 26)), 0,
+        Qt::AlignHCenter);
     auto* title = ui::form::label(q.title, {18, QFont::Bold, ui::colors::kSlate900}, box, ui::form::Fit::Wrap);
     title->setObjectName("question_title");
     title->setAlignment(Qt::AlignHCenter);
@@ -52,18 +52,29 @@ QCoro::Task<bool> askPromotionQuestion(QWidget* context, PromotionQuestion q) {
   };
   auto shown = ui::showResponsiveModal(context, builder, q.maxWidth, o);
   const QVariant answer = co_await std::move(shown);
-  co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+  co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
 }
 
 PromotionQuestion deleteBannerQuestion() {
-  return {ui::Glyph::Delete, ui::colors::kError, QStringLiteral("ยืนยันการลบแบนเนอร์?"),
-          QStringLiteral("แบนเนอร์นี้จะถูกลบออกจากระบบทันที"), {}, QStringLiteral("ยกเลิก"),
+  return {ui::Glyph::Delete,
+          ui::colors::kError,
+          QStringLiteral("ยืนยันการลบแบนเนอร์?"),
+          QStringLiteral("แบนเนอร์นี้จะถูกลบออกจากระบบทันที"),
+          {},
+          QStringLiteral("ยกเลิก"),
           QStringLiteral("ยืนยันการลบ")};
 }
 
 PromotionQuestion discardQuestion(const QString& title, const QString& keepLabel) {
-  return {ui::Glyph::Exclamation, ui::colors::kWarning, title, QStringLiteral("ข้อมูลที่คุณกรอกไว้จะไม่ถูกบันทึก"), {},
-          keepLabel, QStringLiteral("ละทิ้ง"), 360, ui::colors::kError};
+  return {ui::Glyph::Exclamation,
+          ui::colors::kWarning,
+          title,
+          QStringLiteral("ข้อมูลที่คุณกรอกไว้จะไม่ถูกบันทึก"),
+          {},
+          keepLabel,
+          QStringLiteral("ละทิ้ง"),
+          360,
+          ui::colors::kError};
 }
 
 }  // namespace qv::retail

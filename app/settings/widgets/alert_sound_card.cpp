@@ -150,7 +150,8 @@ AlertSoundCard::AlertSoundCard(AlertState* state, QWidget* parent) : QFrame(pare
   auto* voiceTest = new SoundButton(SoundButton::Symbol::Speaker);
   voiceTest->setObjectName("alerts_voice_test");
   voiceTest->setToolTip(QStringLiteral("ทดสอบเสียงอ่าน"));
-  connect(voiceTest, &QAbstractButton::clicked, this, [] { startDetached(AppNotificationService::previewThaiVoice()); });
+  connect(voiceTest, &QAbstractButton::clicked, this,
+          [] { startDetached(AppNotificationService::previewThaiVoice()); });
   col->addWidget(alertSwitchRow("alerts_voice", Glyph::People, QStringLiteral("อ่านเสียงภาษาไทย"),
                                 QStringLiteral("พูดแจ้งเตือนเมื่อมีออเดอร์เข้าใหม่"), &voice_, nullptr, voiceTest));
   col->addWidget(alertSwitchRow("alerts_sound", Glyph::ActiveBell, QStringLiteral("เปิดใช้เสียงแจ้งเตือน"), QString(),
@@ -191,7 +192,8 @@ AlertSoundCard::AlertSoundCard(AlertState* state, QWidget* parent) : QFrame(pare
   currentName_ = ui::form::label(QString(), {14, QFont::Bold, ui::colors::kSlate900});
   currentName_->setObjectName("alerts_current_name");
   names->addWidget(currentName_);
-  names->addWidget(ui::form::label(QStringLiteral("เสียงที่ใช้เตือนออเดอร์ใหม่เข้า"), {11.5, QFont::Normal, ui::colors::kSlate500}));
+  names->addWidget(
+      ui::form::label(QStringLiteral("เสียงที่ใช้เตือนออเดอร์ใหม่เข้า"), {11.5, QFont::Normal, ui::colors::kSlate500}));
   h->addLayout(names, 1);
   ui::form::ButtonLook change = ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate300);
   change.height = 36;
@@ -252,7 +254,8 @@ SoundSelector::SoundSelector(AlertState* state, QWidget* parent) : QFrame(parent
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
   texts->addWidget(ui::form::label(kTitle, {16, QFont::Bold, ui::colors::kSlate900}));
-  texts->addWidget(ui::form::label(QStringLiteral("แตะเลือกเสียงและทดสอบฟังได้ทันที"), {12, QFont::Normal, ui::colors::kSlate500}));
+  texts->addWidget(
+      ui::form::label(QStringLiteral("แตะเลือกเสียงและทดสอบฟังได้ทันที"), {12, QFont::Normal, ui::colors::kSlate500}));
   head->addLayout(texts, 1);
   ui::form::ButtonLook closeLook = ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate200);
   closeLook.height = 32;
@@ -277,7 +280,8 @@ SoundSelector::SoundSelector(AlertState* state, QWidget* parent) : QFrame(parent
 
   auto* bottom = new QHBoxLayout;
   bottom->setSpacing(8);
-  auto* upload = ui::form::button(QStringLiteral("อัปโหลด MP3"), ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate300));
+  auto* upload =
+      ui::form::button(QStringLiteral("อัปโหลด MP3"), ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate300));
   upload->setObjectName("sound_selector_upload");
   connect(upload, &QPushButton::clicked, this, [this] {
     if (state_) startDetached(state_->pickNotificationSound());

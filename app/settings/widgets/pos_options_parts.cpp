@@ -143,8 +143,8 @@ QPushButton* choiceButton(const QString& id, const QString& text, int height) {
 void setChosen(QPushButton* button, bool chosen) {
   if (button->property("chosen").isValid() && button->property("chosen").toBool() == chosen) return;
   button->setProperty("chosen", chosen);
-  ui::form::ButtonLook look =
-      chosen ? ui::form::filled(ui::colors::kSlate900) : ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate200);
+  ui::form::ButtonLook look = chosen ? ui::form::filled(ui::colors::kSlate900)
+                                     : ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate200);
   look.height = button->minimumHeight();
   look.radius = 10;
   ui::form::restyle(button, look);

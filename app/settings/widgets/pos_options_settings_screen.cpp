@@ -59,8 +59,8 @@ PosOptionsSettingsScreen::~PosOptionsSettingsScreen() {
   if (progress_) ui::ResponsiveModal::finish(progress_);
 }
 
-QWidget* PosOptionsSettingsScreen::switchCard(const char* id, Glyph glyph, const QString& title, const QString& subtitle,
-                                              QAbstractButton** toggle) {
+QWidget* PosOptionsSettingsScreen::switchCard(const char* id, Glyph glyph, const QString& title,
+                                              const QString& subtitle, QAbstractButton** toggle) {
   auto* sw = new ui::form::Switch;
   sw->setObjectName(QString::fromLatin1(id) + QStringLiteral("_switch"));
   *toggle = sw;
@@ -127,11 +127,13 @@ QWidget* PosOptionsSettingsScreen::buildVatCard() {
   for (const auto& mode : modes) {
     const QString value = mode.first;
     const auto& texts = mode.second;
-    auto* b = pos_options_ui::choiceButton(QStringLiteral("vat_mode_") + value, texts.first + QLatin1Char('\n') + texts.second, 56);
+    auto* b = pos_options_ui::choiceButton(QStringLiteral("vat_mode_") + value,
+                                           texts.first + QLatin1Char('\n') + texts.second, 56);
     b->setProperty("value", value);
     row->addWidget(b, 1);
     vatModeButtons_ << b;
-    connect(b, &QPushButton::clicked, this, [this, value] { startDetached(state_->saveVatSettings(value, std::nullopt)); });
+    connect(b, &QPushButton::clicked, this,
+            [this, value] { startDetached(state_->saveVatSettings(value, std::nullopt)); });
   }
   vatCard_->below()->addWidget(vatModes_);
   connect(sw, &QAbstractButton::clicked, this, [this](bool on) {
@@ -163,11 +165,10 @@ QWidget* PosOptionsSettingsScreen::buildCards() {
                             QStringLiteral("ใช้กับออเดอร์ใหม่จากโต๊ะ/QR"), &printOrders_));
   col->addWidget(switchCard("card_print_checkout", Glyph::Receipt, QStringLiteral("พิมพ์เมื่อคิดเงิน"),
                             QStringLiteral("พิมพ์ใบเสร็จอัตโนมัติเมื่อทำรายการชำระเงินสำเร็จ"), &printCheckout_));
-  col->addWidget(choiceCard("card_qr", Glyph::Qr, QStringLiteral("โหมด QR โต๊ะ"),
-                            QStringLiteral("เลือก QR ติดโต๊ะ หรือ QR เปลี่ยนเมื่อคิดเงิน"),
-                            {{QStringLiteral("rotating"), QStringLiteral("เปลี่ยนทุกรอบ")},
-                             {QStringLiteral("static"), QStringLiteral("ติดโต๊ะ")}},
-                            &qrButtons_));
+  col->addWidget(choiceCard(
+      "card_qr", Glyph::Qr, QStringLiteral("โหมด QR โต๊ะ"), QStringLiteral("เลือก QR ติดโต๊ะ หรือ QR เปลี่ยนเมื่อคิดเงิน"),
+      {{QStringLiteral("rotating"), QStringLiteral("เปลี่ยนทุกรอบ")}, {QStringLiteral("static"), QStringLiteral("ติดโต๊ะ")}},
+      &qrButtons_));
   col->addWidget(buildVatCard());
   col->addWidget(copiesCard("card_receipt_copies", QStringLiteral("จำนวนใบเสร็จ"),
                             QStringLiteral("เลือกจำนวนใบที่พิมพ์ต่อครั้ง"), &receiptButtons_));
@@ -216,8 +217,12 @@ QWidget* PosOptionsSettingsScreen::buildCards() {
 void PosOptionsSettingsScreen::redraw() {
   const PosState& s = *state_;
   const std::pair<QAbstractButton*, bool> switches[] = {
-      {images_, s.showProductImages},     {names_, s.showProductNames},         {barcodes_, s.showBarcodeProducts},
-      {printOrders_, s.autoPrintNewOrder}, {printCheckout_, s.autoPrintOnCheckout}, {logo_, s.showReceiptLogo},
+      {images_, s.showProductImages},
+      {names_, s.showProductNames},
+      {barcodes_, s.showBarcodeProducts},
+      {printOrders_, s.autoPrintNewOrder},
+      {printCheckout_, s.autoPrintOnCheckout},
+      {logo_, s.showReceiptLogo},
       {vatSwitch_, s.vatRate > 0},
   };
   for (const auto& [sw, on] : switches)

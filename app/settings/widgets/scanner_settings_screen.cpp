@@ -42,7 +42,8 @@ class ScannerModeTile : public QFrame {
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(14, 12, 14, 12);
     h->setSpacing(12);
-    h->addWidget(new ui::GlyphTile(glyph, 40, QColor::fromRgba(accent), QColor::fromRgba(pale), 12, 22), 0, Qt::AlignTop);
+    h->addWidget(new ui::GlyphTile(glyph, 40, QColor::fromRgba(accent), QColor::fromRgba(pale), 12, 22), 0,
+                 Qt::AlignTop);
     auto* col = new QVBoxLayout;
     col->setSpacing(4);
     auto* head = new QHBoxLayout;
@@ -112,8 +113,7 @@ StatusPill statusPill(BleScannerConnectionStatus s) {
     case BleScannerConnectionStatus::scanning: return {QStringLiteral("กำลังค้นหาอุปกรณ์..."), ui::colors::kInfo};
     case BleScannerConnectionStatus::connecting: return {QStringLiteral("กำลังเชื่อมต่อ..."), ui::colors::kWarning};
     case BleScannerConnectionStatus::connected: return {QStringLiteral("เชื่อมต่อแล้ว"), ui::colors::kSuccess};
-    case BleScannerConnectionStatus::reconnecting:
-      return {QStringLiteral("กำลังเชื่อมต่ออัตโนมัติ..."), ui::colors::kWarning};
+    case BleScannerConnectionStatus::reconnecting: return {QStringLiteral("กำลังเชื่อมต่ออัตโนมัติ..."), ui::colors::kWarning};
   }
   return {};
 }
@@ -164,7 +164,8 @@ QWidget* ScannerSettingsScreen::modeCard() {
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
   head->addWidget(ui::form::label(QStringLiteral("โหมดการรับข้อมูลบาร์โค้ด"), {16, QFont::Bold, ui::colors::kSlate900}));
-  head->addWidget(ui::form::pill(QStringLiteral("ซิงค์อัตโนมัติ"), ui::colors::kBrandGreenDark, ui::colors::kBrandGreenPale));
+  head->addWidget(
+      ui::form::pill(QStringLiteral("ซิงค์อัตโนมัติ"), ui::colors::kBrandGreenDark, ui::colors::kBrandGreenPale));
   head->addStretch(1);
   col->addLayout(head);
   col->addWidget(ui::form::label(QStringLiteral("เลือกวิธีเชื่อมต่อเครื่องสแกนบาร์โค้ด (จำค่าลงเครื่อง + ซิงค์ข้ามเครื่องอัตโนมัติ)"),
@@ -177,15 +178,14 @@ QWidget* ScannerSettingsScreen::modeCard() {
   };
   col->addWidget(new ScannerModeTile(
       QStringLiteral("scanner_tile_ble"), Glyph::Bluetooth,
-      ScannerSettingsScreenState::modeTitle(ScannerInputMode::bleDirect, sc.isBleSupported),
-      QStringLiteral("เร็วที่สุด"),
-      QStringLiteral("รับรหัสบาร์โค้ดแบบ Instant Burst เข้าแอปโดยตรง ไม่เปิดคีย์บอร์ด iPhone/iPad และตัวเลขไม่เพี้ยนแม้คีย์บอร์ดค้างภาษาไทย"),
+      ScannerSettingsScreenState::modeTitle(ScannerInputMode::bleDirect, sc.isBleSupported), QStringLiteral("เร็วที่สุด"),
+      QStringLiteral(
+          "รับรหัสบาร์โค้ดแบบ Instant Burst เข้าแอปโดยตรง ไม่เปิดคีย์บอร์ด iPhone/iPad และตัวเลขไม่เพี้ยนแม้คีย์บอร์ดค้างภาษาไทย"),
       ui::colors::kInfo, ui::scale::kBlue100, sc.mode == ScannerInputMode::bleDirect,
       choose(ScannerInputMode::bleDirect)));
   col->addWidget(new ScannerModeTile(
       QStringLiteral("scanner_tile_hid"), Glyph::Keyboard,
-      ScannerSettingsScreenState::modeTitle(ScannerInputMode::hidKeyboard, sc.isBleSupported),
-      QStringLiteral("รุ่นเก่า"),
+      ScannerSettingsScreenState::modeTitle(ScannerInputMode::hidKeyboard, sc.isBleSupported), QStringLiteral("รุ่นเก่า"),
       QStringLiteral("ใช้กับเครื่องสแกน Bluetooth/USB รุ่นเก่าที่จำลองแป้นพิมพ์ (ควรสลับคีย์บอร์ดเครื่องเป็นภาษาอังกฤษขณะใช้งาน)"),
       settings_palette::kViolet600, settings_palette::kViolet50, sc.mode == ScannerInputMode::hidKeyboard,
       choose(ScannerInputMode::hidKeyboard)));
@@ -201,13 +201,13 @@ QWidget* ScannerSettingsScreen::keyboardCard() {
                0, Qt::AlignTop);
   auto* col = new QVBoxLayout;
   const bool ble = BleBarcodeService::instance().state().isBleSupported;
-  col->addWidget(ui::form::label(QStringLiteral("กำลังใช้งาน ") +
-                                     ScannerSettingsScreenState::modeTitle(ScannerInputMode::hidKeyboard, ble),
-                                 {14, QFont::Bold, settings_palette::kViolet600}, nullptr, ui::form::Fit::Wrap));
   col->addWidget(ui::form::label(
-      QStringLiteral("ระบบจะดักจับการพิมพ์ความเร็วสูงจากเครื่องสแกนที่จับคู่ผ่าน Bluetooth/USB HID ของระบบปฏิบัติการ "
-                     "แนะนำให้ตั้งค่าภาษาคีย์บอร์ดเป็นภาษาอังกฤษ (EN) หากพบตัวเลขเป็นภาษาไทย"),
-      {12, QFont::Normal, ui::scale::kSlate600}, nullptr, ui::form::Fit::Wrap));
+      QStringLiteral("กำลังใช้งาน ") + ScannerSettingsScreenState::modeTitle(ScannerInputMode::hidKeyboard, ble),
+      {14, QFont::Bold, settings_palette::kViolet600}, nullptr, ui::form::Fit::Wrap));
+  col->addWidget(
+      ui::form::label(QStringLiteral("ระบบจะดักจับการพิมพ์ความเร็วสูงจากเครื่องสแกนที่จับคู่ผ่าน Bluetooth/USB HID ของระบบปฏิบัติการ "
+                                     "แนะนำให้ตั้งค่าภาษาคีย์บอร์ดเป็นภาษาอังกฤษ (EN) หากพบตัวเลขเป็นภาษาไทย"),
+                      {12, QFont::Normal, ui::scale::kSlate600}, nullptr, ui::form::Fit::Wrap));
   h->addLayout(col, 1);
   columnOf(card)->addLayout(h);
   return card;
@@ -223,8 +223,8 @@ QWidget* ScannerSettingsScreen::banner(const char* id, const QString& title, con
   auto* h = new QHBoxLayout(f);
   h->setContentsMargins(14, 12, 14, 12);
   h->setSpacing(10);
-  h->addWidget(new ui::GlyphTile(ink == ui::colors::kError ? Glyph::Exclamation : Glyph::Info, 24, QColor::fromRgba(ink),
-                                 Qt::transparent, -1, 22),
+  h->addWidget(new ui::GlyphTile(ink == ui::colors::kError ? Glyph::Exclamation : Glyph::Info, 24,
+                                 QColor::fromRgba(ink), Qt::transparent, -1, 22),
                0, Qt::AlignTop);
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
@@ -249,10 +249,9 @@ QWidget* ScannerSettingsScreen::statusCard() {
   const bool hasName = sc.savedDeviceName && !sc.savedDeviceName->isEmpty();
   const bool hasId = sc.savedDeviceId && !sc.savedDeviceId->isEmpty();
   if (!hasName && !hasId) {
-    auto* none = ui::form::label(
-        QStringLiteral("ยังไม่มีเครื่องสแกนที่บันทึกไว้ กด \"ค้นหาเครื่องสแกน BLE\" ด้านล่างเพื่อจับคู่ครั้งแรก "
-                       "(ครั้งต่อไปแอปจะจำและเชื่อมต่อให้อัตโนมัติ)"),
-        {12.5, QFont::Normal, ui::colors::kSlate500}, nullptr, ui::form::Fit::Wrap);
+    auto* none = ui::form::label(QStringLiteral("ยังไม่มีเครื่องสแกนที่บันทึกไว้ กด \"ค้นหาเครื่องสแกน BLE\" ด้านล่างเพื่อจับคู่ครั้งแรก "
+                                                "(ครั้งต่อไปแอปจะจำและเชื่อมต่อให้อัตโนมัติ)"),
+                                 {12.5, QFont::Normal, ui::colors::kSlate500}, nullptr, ui::form::Fit::Wrap);
     none->setObjectName("scanner_no_device");
     col->addWidget(none);
     return card;
@@ -260,7 +259,8 @@ QWidget* ScannerSettingsScreen::statusCard() {
   const bool connected = sc.connectionStatus == BleScannerConnectionStatus::connected;
   auto* box = new QFrame;
   box->setObjectName("scanner_device_box");
-  box->setStyleSheet(QStringLiteral("#scanner_device_box{background:%1;border-radius:12px;}").arg(ui::css(ui::scale::kSlate50)));
+  box->setStyleSheet(
+      QStringLiteral("#scanner_device_box{background:%1;border-radius:12px;}").arg(ui::css(ui::scale::kSlate50)));
   auto* bh = new QHBoxLayout(box);
   bh->setContentsMargins(12, 10, 12, 10);
   bh->addWidget(new ui::GlyphTile(Glyph::Bluetooth, 32,
@@ -271,7 +271,9 @@ QWidget* ScannerSettingsScreen::statusCard() {
                                {14, QFont::Bold, ui::colors::kSlate900});
   name->setObjectName("scanner_device_name");
   names->addWidget(name);
-  if (hasId) names->addWidget(ui::form::label(QStringLiteral("Device ID: ") + *sc.savedDeviceId, {11.5, QFont::Normal, ui::colors::kSlate500}));
+  if (hasId)
+    names->addWidget(ui::form::label(QStringLiteral("Device ID: ") + *sc.savedDeviceId,
+                                     {11.5, QFont::Normal, ui::colors::kSlate500}));
   bh->addLayout(names, 1);
   col->addWidget(box);
   auto* buttons = new QHBoxLayout;
@@ -358,7 +360,8 @@ QWidget* ScannerSettingsScreen::testPanel() {
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
   head->addWidget(new ui::GlyphTile(Glyph::Qr, 28, ui::color(ui::colors::kSlate900), Qt::transparent, -1, 22));
-  head->addWidget(ui::form::label(QStringLiteral("ทดสอบรับค่าบาร์โค้ด (Live BLE Test)"), {15, QFont::Bold, ui::colors::kSlate900}));
+  head->addWidget(
+      ui::form::label(QStringLiteral("ทดสอบรับค่าบาร์โค้ด (Live BLE Test)"), {15, QFont::Bold, ui::colors::kSlate900}));
   head->addStretch(1);
   if (state_->lastScannedCode) {
     QLabel* last = ui::form::pill(QStringLiteral("ล่าสุด: ") + *state_->lastScannedCode, ui::colors::kBrandGreenDark,
@@ -367,9 +370,9 @@ QWidget* ScannerSettingsScreen::testPanel() {
     head->addWidget(last);
   }
   col->addLayout(head);
-  col->addWidget(ui::form::label(
-      QStringLiteral("ลองยิงบาร์โค้ดด้วยเครื่องสแกนตอนนี้ (ไม่ต้องกดช่องพิมพ์) เพื่อตรวจสอบว่าระบบรับรหัสครบถ้วนทันที"),
-      {12, QFont::Normal, ui::colors::kSlate500}, nullptr, ui::form::Fit::Wrap));
+  col->addWidget(
+      ui::form::label(QStringLiteral("ลองยิงบาร์โค้ดด้วยเครื่องสแกนตอนนี้ (ไม่ต้องกดช่องพิมพ์) เพื่อตรวจสอบว่าระบบรับรหัสครบถ้วนทันที"),
+                      {12, QFont::Normal, ui::colors::kSlate500}, nullptr, ui::form::Fit::Wrap));
   if (!state_->lastScannedCode) {
     auto* box = new QLabel(QStringLiteral("ยังไม่มีประวัติการสแกนทดสอบในเซสชันนี้"));
     box->setObjectName("scanner_no_test_yet");
@@ -385,8 +388,9 @@ QWidget* ScannerSettingsScreen::testPanel() {
 void ScannerSettingsScreen::rebuild() {
   const BleScannerState& sc = BleBarcodeService::instance().state();
   const bool keyboard = sc.mode == ScannerInputMode::hidKeyboard;
-  header_->setSubtitle(keyboard ? ScannerSettingsScreenState::modeTitle(ScannerInputMode::hidKeyboard, sc.isBleSupported)
-                                : QStringLiteral("BLE Direct Mode (รับข้อมูลตรง ไม่เด้งคีย์บอร์ด)"));
+  header_->setSubtitle(keyboard
+                           ? ScannerSettingsScreenState::modeTitle(ScannerInputMode::hidKeyboard, sc.isBleSupported)
+                           : QStringLiteral("BLE Direct Mode (รับข้อมูลตรง ไม่เด้งคีย์บอร์ด)"));
   while (QLayoutItem* item = cards_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
       // Out of the page at once; deleted once its own event is over.

@@ -68,10 +68,10 @@ QPushButton* menuButton(const QString& text, Glyph glyph) {
   auto* button = new QPushButton;
   button->setCursor(Qt::PointingHandCursor);
   button->setMinimumHeight(96);
-  button->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:16px;}"
-                                       "QPushButton:hover{background:%2;}QPushButton:pressed{background:%3;}")
-                            .arg(ui::css(ui::scale::kSlate200), ui::css(ui::scale::kSlate50),
-                                 ui::css(ui::colors::kSlate100)));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:16px;}"
+                     "QPushButton:hover{background:%2;}QPushButton:pressed{background:%3;}")
+          .arg(ui::css(ui::scale::kSlate200), ui::css(ui::scale::kSlate50), ui::css(ui::colors::kSlate100)));
   auto* col = new QVBoxLayout(button);
   col->setContentsMargins(8, 12, 8, 10);
   col->setSpacing(8);

@@ -119,7 +119,8 @@ QWidget* themeConfirmDialog(const ShopTheme& theme, const QString& link, int roo
   if (!link.isEmpty()) {
     auto* frame = new QFrame;
     frame->setObjectName("theme_confirm_frame");
-    frame->setStyleSheet(QStringLiteral("#theme_confirm_frame{background:%1;border-radius:16px;}").arg(ui::css(ui::scale::kSlate50)));
+    frame->setStyleSheet(
+        QStringLiteral("#theme_confirm_frame{background:%1;border-radius:16px;}").arg(ui::css(ui::scale::kSlate50)));
     auto* fl = new QVBoxLayout(frame);
     fl->setContentsMargins(12, 12, 12, 12);
     auto* phone = new IphoneMockup(link, false);
@@ -133,7 +134,8 @@ QWidget* themeConfirmDialog(const ShopTheme& theme, const QString& link, int roo
                                    {14, QFont::Normal, ui::scale::kSlate700}, nullptr, ui::form::Fit::Wrap);
   question->setAlignment(Qt::AlignCenter);
   col->addWidget(question);
-  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate300));
+  auto* cancel =
+      ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate300));
   cancel->setObjectName("theme_confirm_cancel");
   auto* ok = ui::form::button(ThemeSelectionScreen::kConfirmButton, ui::form::filled(ui::colors::kBrandGreen));
   ok->setObjectName("theme_confirm_ok");
@@ -177,8 +179,8 @@ void ThemeGridView::rebuild() {
   const QList<ShopTheme> shown = state_->visibleThemes();
   for (int i = 0; i < shown.size(); ++i) {
     const ShopTheme& t = shown[i];
-    auto* card = new ThemeCard(t, state_->pictureLinkOf(t), t.themeMode() == state_->currentMode,
-                               [this, i] { emit chosen(i); });
+    auto* card =
+        new ThemeCard(t, state_->pictureLinkOf(t), t.themeMode() == state_->currentMode, [this, i] { emit chosen(i); });
     card->setParent(this);
     card->show();
     cards_ << card;
@@ -219,12 +221,13 @@ ThemeSelectionScreen::ThemeSelectionScreen(QWidget* parent) : QWidget(parent), s
   filter->setFixedSize(36, 36);
   filter->setCursor(Qt::PointingHandCursor);
   filter->setIcon(ui::glyphIcon(Glyph::Tune, Qt::white));
-  filter->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;}").arg(ui::css(ui::colors::kSlate900)));
+  filter->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;}").arg(ui::css(ui::colors::kSlate900)));
   connect(filter, &QPushButton::clicked, this, &ThemeSelectionScreen::openCategoryMenu);
   filter_ = filter;
-  header_ = new ui::ZarvoPosPageHeader(ui::glyphIcon(Glyph::Sparkles, Qt::white), kTitle,
-                                       QStringLiteral("เลือกธีมที่ชอบและปรับแต่งสีสันของแอป"),
-                                       [] { openAppDrawer(QStringLiteral("themes")); }, filter);
+  header_ = new ui::ZarvoPosPageHeader(
+      ui::glyphIcon(Glyph::Sparkles, Qt::white), kTitle, QStringLiteral("เลือกธีมที่ชอบและปรับแต่งสีสันของแอป"),
+      [] { openAppDrawer(QStringLiteral("themes")); }, filter);
   header_->setObjectName("theme_header");
   header_->setWayOut({}, [] { openAppDrawer(QStringLiteral("themes")); });
   col->addWidget(header_);
@@ -242,7 +245,8 @@ ThemeSelectionScreen::ThemeSelectionScreen(QWidget* parent) : QWidget(parent), s
   col->addWidget(body_, 1);
   connect(grid_, &ThemeGridView::chosen, this, [this](int i) { startDetached(choose(i)); });
   connect(state_, &ThemeState::changed, this, &ThemeSelectionScreen::redraw);
-  connect(state_, &ThemeState::toastRequested, this, [this](const QString& m, bool ok) { AppToast::show(this, m, ok); });
+  connect(state_, &ThemeState::toastRequested, this,
+          [this](const QString& m, bool ok) { AppToast::show(this, m, ok); });
   redraw();
   state_->open();
 }
@@ -289,8 +293,8 @@ QCoro::Task<> ThemeSelectionScreen::choose(int visibleIndex) {
   o.asDialog = true;
   // Whole when the window has room, else it scrolls.
   const int room = qMax(200, int(window()->height() * o.desktopMaxHeightFactor) - 2 * o.dialogInsets.top());
-  auto dialog =
-      ui::showResponsiveModal(this, [theme, link, room] { return themeConfirmDialog(theme, link, room); }, 340, o);
+  auto dialog = ui::showResponsiveModal(
+      this, [theme, link, room] { return themeConfirmDialog(theme, link, room); }, 340, o);
   const QVariant answer = co_await std::move(dialog);
   if (!self) co_return;
   self->choosing_ = false;

@@ -155,9 +155,8 @@ HelpSupportScreen::HelpSupportScreen(QWidget* parent) : QWidget(parent) {
   line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::scale::kSlate200)));
   cl->addWidget(line);
   cl->addWidget(contactTile(
-      QStringLiteral("โทร"), ui::scale::kBlue100, QStringLiteral("📞"),
-      [] { startDetached(openUrl(hotlineLink())); }, supportHotline(), QStringLiteral("โทรศัพท์สายด่วน"), contacts,
-      "contact_phone"));
+      QStringLiteral("โทร"), ui::scale::kBlue100, QStringLiteral("📞"), [] { startDetached(openUrl(hotlineLink())); },
+      supportHotline(), QStringLiteral("โทรศัพท์สายด่วน"), contacts, "contact_phone"));
   col->addWidget(contacts);
 
   col->addWidget(

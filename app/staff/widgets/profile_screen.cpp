@@ -459,8 +459,8 @@ void ProfileScreen::rebuild() {
   const QVariantMap rec = profile.value_or(QVariantMap());
 
   auto* head = new QHBoxLayout;
-  auto* back = new ui::WayOutButton({}, [] { openAppDrawer(QStringLiteral("profile")); },
-                                    QColor::fromRgba(ui::colors::kSlate900), column);
+  auto* back = new ui::WayOutButton(
+      {}, [] { openAppDrawer(QStringLiteral("profile")); }, QColor::fromRgba(ui::colors::kSlate900), column);
   back->setObjectName("profile_back");
   back->setFixedSize(40, 40);
   head->addWidget(back);

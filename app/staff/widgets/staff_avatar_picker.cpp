@@ -117,8 +117,7 @@ void StaffAvatarPicker::rebuild() {
   col->setSpacing(8);
   auto* head = new QHBoxLayout;
   auto* caption = new QLabel(QStringLiteral("◉  รูปโปรไฟล์พนักงาน (เลือกได้อิสระ)"), content_);
-  caption->setStyleSheet(
-      QStringLiteral("font-weight:700;font-size:12px;color:%1;").arg(ui::css(ui::scale::kSlate700)));
+  caption->setStyleSheet(QStringLiteral("font-weight:700;font-size:12px;color:%1;").arg(ui::css(ui::scale::kSlate700)));
   head->addWidget(caption, 1);
   if (selectedUrl_) {
     auto* clear = new QPushButton(QStringLiteral("ล้างรูป"), content_);

@@ -69,9 +69,9 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   close->setText(QStringLiteral("✕"));
   close->setAutoRaise(true);
   connect(close, &QToolButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  col->addWidget(staff_ui::headingRow(
-      QStringLiteral("🪪"), active ? staff_palette::kViolet600 : ui::scale::kSlate400,
-      QStringLiteral("ประวัติพนักงานในระบบ"), QStringLiteral("บันทึกวันที่สร้างและวันที่ถอดสิทธิ์"), this, close));
+  col->addWidget(staff_ui::headingRow(QStringLiteral("🪪"), active ? staff_palette::kViolet600 : ui::scale::kSlate400,
+                                      QStringLiteral("ประวัติพนักงานในระบบ"), QStringLiteral("บันทึกวันที่สร้างและวันที่ถอดสิทธิ์"),
+                                      this, close));
   auto* body = new QWidget;
   auto* bc = new QVBoxLayout(body);
   bc->setContentsMargins(0, 0, 6, 0);
@@ -106,9 +106,9 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   name->setObjectName("history_name");
   name->setStyleSheet("font-weight:800;font-size:15px;");
   nameRow->addWidget(name);
-  auto* roleChip = ui::form::pill(
-      formatStaffRole(role), role == QLatin1String("chef") ? ui::scale::kAmber700 : ui::scale::kSlate600,
-      role == QLatin1String("chef") ? ui::scale::kAmber100 : ui::colors::kSlate100, card);
+  auto* roleChip =
+      ui::form::pill(formatStaffRole(role), role == QLatin1String("chef") ? ui::scale::kAmber700 : ui::scale::kSlate600,
+                     role == QLatin1String("chef") ? ui::scale::kAmber100 : ui::colors::kSlate100, card);
   roleChip->setObjectName("history_role");
   nameRow->addWidget(roleChip);
   nameRow->addStretch(1);

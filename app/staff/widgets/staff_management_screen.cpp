@@ -440,10 +440,9 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
   auto* name = ui::form::label(staff_row::displayName(row), {14, 800, 0}, card, ui::form::Fit::OneLine);
   name->setObjectName("staff_name");
   first->addWidget(name, 1);
-  auto* roleChip =
-      ui::form::pill(formatStaffRole(cardRole),
-                     cardRole == QLatin1String("chef") ? ui::scale::kAmber700 : ui::scale::kSlate600,
-                     cardRole == QLatin1String("chef") ? ui::scale::kAmber100 : ui::colors::kSlate100, card);
+  auto* roleChip = ui::form::pill(
+      formatStaffRole(cardRole), cardRole == QLatin1String("chef") ? ui::scale::kAmber700 : ui::scale::kSlate600,
+      cardRole == QLatin1String("chef") ? ui::scale::kAmber100 : ui::colors::kSlate100, card);
   roleChip->setObjectName("staff_role");
   first->addWidget(roleChip);
   info->addLayout(first);
@@ -464,8 +463,8 @@ QWidget* StaffManagementScreen::buildCard(const StaffRow& row, QWidget* parent) 
   auto* chips = new QHBoxLayout;
   chips->setSpacing(6);
   if (active) {
-    auto* c = ui::form::pill(QStringLiteral("สิทธิ์ %1 เมนู").arg(staff_row::permissions(row).size()),
-                             ui::scale::kSlate700, ui::colors::kSlate100, card);
+    auto* c = ui::form::pill(QStringLiteral("สิทธิ์ %1 เมนู").arg(staff_row::permissions(row).size()), ui::scale::kSlate700,
+                             ui::colors::kSlate100, card);
     c->setObjectName("staff_permission_count");
     chips->addWidget(c);
   }

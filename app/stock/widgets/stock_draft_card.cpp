@@ -108,7 +108,8 @@ int DraftCardView::leadWidth() const {
 int DraftCardView::contentHeight() const {
   const Fonts f = fonts();
   const int tagH = QFontMetrics(f.tag).height() + 2 * kTagPadY;
-  const int texts = QFontMetrics(f.name).height() + kNameToCode + std::max(QFontMetrics(f.code).height(), tag_.isEmpty() ? 0 : tagH);
+  const int texts =
+      QFontMetrics(f.name).height() + kNameToCode + std::max(QFontMetrics(f.code).height(), tag_.isEmpty() ? 0 : tagH);
   int h = std::max(texts, tagH);
   if (lead_) h = std::max(h, lead_->height());
   if (trailing_) h = std::max(h, trailing_->height());

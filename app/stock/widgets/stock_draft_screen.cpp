@@ -44,9 +44,12 @@ StockDraftState::Hooks draftHooks(QPointer<StockDraftScreen>* screen) {
   };
   h.toast = [screen](StockDraftState::Toast t, const QString& message) {
     if (!*screen) return;
-    if (t == StockDraftState::Toast::Success) AppToast::success(*screen, message);
-    else if (t == StockDraftState::Toast::Warning) AppToast::warning(*screen, message);
-    else AppToast::error(*screen, message);
+    if (t == StockDraftState::Toast::Success)
+      AppToast::success(*screen, message);
+    else if (t == StockDraftState::Toast::Warning)
+      AppToast::warning(*screen, message);
+    else
+      AppToast::error(*screen, message);
   };
   h.clearSearch = [screen] {
     if (*screen) (*screen)->searchField()->clear();
@@ -147,9 +150,9 @@ StockDraftScreen::StockDraftScreen(StockKind kind, QWidget* parent) : QWidget(pa
   state_ = new StockDraftState(kind, draftHooks(guard), this);
   connect(state_, &QObject::destroyed, [guard] { delete guard; });
 
-  frame_ = new PremiumPageWrapper(receive ? ReceiveStockScreen::kTitle : StockAdjustmentScreen::kTitle,
-                                  receive ? QStringLiteral("STOCK INBOUND RECEIVING") : QStringLiteral("ADJUSTMENT & WASTE"),
-                                  this);
+  frame_ = new PremiumPageWrapper(
+      receive ? ReceiveStockScreen::kTitle : StockAdjustmentScreen::kTitle,
+      receive ? QStringLiteral("STOCK INBOUND RECEIVING") : QStringLiteral("ADJUSTMENT & WASTE"), this);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->addWidget(frame_);
@@ -157,20 +160,27 @@ StockDraftScreen::StockDraftScreen(StockKind kind, QWidget* parent) : QWidget(pa
   auto* tray = new QWidget;
   tray->setObjectName("stock_icon_tray");
   tray->setAttribute(Qt::WA_StyledBackground);
-  tray->setStyleSheet(QStringLiteral("#stock_icon_tray{background:%1;border-radius:12px;}").arg(ui::css(ui::scale::kSlate50)));
+  tray->setStyleSheet(
+      QStringLiteral("#stock_icon_tray{background:%1;border-radius:12px;}").arg(ui::css(ui::scale::kSlate50)));
   auto* trayLay = new QHBoxLayout(tray);
   trayLay->setContentsMargins(3, 3, 3, 3);
   trayLay->setSpacing(2);
   QPointer<StockDraftScreen> self(this);
-  scanButton_ = new HeaderIconButton(QStringLiteral("▦"), true, [self] {
-    if (!self) return;
-    self->state_->setViewMode(QStringLiteral("scan"));
-    self->focusSearch();
-  }, 0, receive ? QStringLiteral("สแกน") : QStringLiteral("เลือกสินค้า"), tray);
+  scanButton_ = new HeaderIconButton(
+      QStringLiteral("▦"), true,
+      [self] {
+        if (!self) return;
+        self->state_->setViewMode(QStringLiteral("scan"));
+        self->focusSearch();
+      },
+      0, receive ? QStringLiteral("สแกน") : QStringLiteral("เลือกสินค้า"), tray);
   scanButton_->setObjectName("stock_scan_view");
-  reviewButton_ = new HeaderIconButton(QStringLiteral("☰"), false, [self] {
-    if (self) self->state_->setViewMode(QStringLiteral("review"));
-  }, 0, QStringLiteral("ตรวจสอบ"), tray);
+  reviewButton_ = new HeaderIconButton(
+      QStringLiteral("☰"), false,
+      [self] {
+        if (self) self->state_->setViewMode(QStringLiteral("review"));
+      },
+      0, QStringLiteral("ตรวจสอบ"), tray);
   reviewButton_->setObjectName("stock_review_view");
   trayLay->addWidget(scanButton_);
   trayLay->addWidget(reviewButton_);
@@ -185,7 +195,8 @@ StockDraftScreen::StockDraftScreen(StockKind kind, QWidget* parent) : QWidget(pa
   bar_ = new QWidget;
   bar_->setObjectName("stock_confirm_bar");
   bar_->setAttribute(Qt::WA_StyledBackground);
-  bar_->setStyleSheet(QStringLiteral("#stock_confirm_bar{background:white;border-top:1px solid %1;}").arg(ui::css(ui::scale::kSlate200)));
+  bar_->setStyleSheet(QStringLiteral("#stock_confirm_bar{background:white;border-top:1px solid %1;}")
+                          .arg(ui::css(ui::scale::kSlate200)));
   confirm_ = ui::form::button(QString(), ui::form::filled(receive ? ui::colors::kSuccess : spal::kOrange600), bar_);
   confirm_->setObjectName("stock_confirm");
   confirm_->setMinimumHeight(50);
@@ -217,15 +228,16 @@ void StockDraftScreen::focusSearch() {
 QWidget* StockDraftScreen::buildScanView() {
   const bool receive = kind_ == StockKind::Receive;
   auto* page = new QWidget;
-  search_ = ui::form::lineField(receive ? QStringLiteral("สแกนหรือพิมพ์รหัสสินค้า / SKU...")
-                                        : QStringLiteral("สแกนบาร์โค้ด หรือพิมพ์รหัสสินค้า..."),
-                                {}, QStringLiteral("🔍"), {}, page);
+  search_ = ui::form::lineField(
+      receive ? QStringLiteral("สแกนหรือพิมพ์รหัสสินค้า / SKU...") : QStringLiteral("สแกนบาร์โค้ด หรือพิมพ์รหัสสินค้า..."), {},
+      QStringLiteral("🔍"), {}, page);
   search_->setObjectName("stock_search");
   search_->setMinimumHeight(48);
   connect(search_, &QLineEdit::returnPressed, this, [this] { startDetached(state_->searchProduct(search_->text())); });
   camera_ = ui::form::button(QString(), ui::form::outlined(spal::kStone800, ui::scale::kSlate200), page);
   // The mark from a kept picture, not colour-emoji text drawn at every paint.
-  camera_->setIcon(QIcon(ui::emojiPixmap(QStringLiteral("📷"), camera_->font(), Qt::black, camera_->devicePixelRatioF())));
+  camera_->setIcon(
+      QIcon(ui::emojiPixmap(QStringLiteral("📷"), camera_->font(), Qt::black, camera_->devicePixelRatioF())));
   camera_->setIconSize(QSize(20, 20));
   camera_->setObjectName("stock_camera");
   camera_->setToolTip(QStringLiteral("เปิดกล้องสแกน"));
@@ -250,7 +262,8 @@ QWidget* StockDraftScreen::buildScanView() {
   link->setFlat(true);
   link->setCursor(Qt::PointingHandCursor);
   link->setFocusPolicy(Qt::NoFocus);
-  link->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(ui::css(spal::kSky600)));
+  link->setStyleSheet(
+      QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(ui::css(spal::kSky600)));
   connect(link, &QPushButton::clicked, this, [this] { state_->setViewMode(QStringLiteral("review")); });
   recentHead_ = new QWidget(recentBox_);
   recentHeading_ = draftLabel(QString(), 14, QFont::Bold, spal::kStone800, recentHead_);
@@ -258,13 +271,15 @@ QWidget* StockDraftScreen::buildScanView() {
   recentLay_->addWidget(recentHead_);
   if (!receive) {
     guide_ = new QWidget(recentBox_);
-    guide_->setLayout(ui::column({draftLabel(QStringLiteral("วิธีการปรับปรุงสต็อก"), 15, QFont::Bold, spal::kStone800, guide_),
-                                  draftLabel(QStringLiteral("1. สแกนสินค้าที่ต้องการปรับปรุงยอด"), 13, QFont::Normal, ui::colors::kSlate500, guide_),
-                                  draftLabel(QStringLiteral("2. ระบุจำนวน และเลือกเหตุผล"), 13, QFont::Normal, ui::colors::kSlate500, guide_),
-                                  ui::row({ui::form::pill(QStringLiteral("ของเสีย / ชำรุด = ตัดยอดออก"), spal::kRose600, spal::kRose50, guide_),
-                                           ui::form::pill(QStringLiteral("แก้ยอด = บวกยอดเข้า"), spal::kEmerald600, spal::kEmerald50, guide_),
-                                           ui::stretch()}, 8)},
-                                 8, {4, 8, 4, 8}));
+    guide_->setLayout(ui::column(
+        {draftLabel(QStringLiteral("วิธีการปรับปรุงสต็อก"), 15, QFont::Bold, spal::kStone800, guide_),
+         draftLabel(QStringLiteral("1. สแกนสินค้าที่ต้องการปรับปรุงยอด"), 13, QFont::Normal, ui::colors::kSlate500, guide_),
+         draftLabel(QStringLiteral("2. ระบุจำนวน และเลือกเหตุผล"), 13, QFont::Normal, ui::colors::kSlate500, guide_),
+         ui::row({ui::form::pill(QStringLiteral("ของเสีย / ชำรุด = ตัดยอดออก"), spal::kRose600, spal::kRose50, guide_),
+                  ui::form::pill(QStringLiteral("แก้ยอด = บวกยอดเข้า"), spal::kEmerald600, spal::kEmerald50, guide_),
+                  ui::stretch()},
+                 8)},
+        8, {4, 8, 4, 8}));
     recentLay_->addWidget(guide_);
   }
   recentLay_->addStretch(1);
@@ -273,13 +288,14 @@ QWidget* StockDraftScreen::buildScanView() {
   waitingNote_->setFlat(true);
   waitingNote_->setCursor(Qt::PointingHandCursor);
   waitingNote_->setFocusPolicy(Qt::NoFocus);
-  waitingNote_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:12px;"
-                                             "padding:8px 12px;text-align:left;font-weight:bold;}")
-                                  .arg(ui::css(spal::kOrange100), ui::css(spal::kOrange700), ui::css(ui::scale::kAmber500)));
+  waitingNote_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:12px;"
+                     "padding:8px 12px;text-align:left;font-weight:bold;}")
+          .arg(ui::css(spal::kOrange100), ui::css(spal::kOrange700), ui::css(ui::scale::kAmber500)));
   waitingNote_->hide();
   connect(waitingNote_, &QPushButton::clicked, this, [this] { state_->setViewMode(QStringLiteral("review")); });
-  page->setLayout(ui::column({ui::row({ui::item(search_, 1), camera_}, 8), waitingNote_, ui::item(scroll, 1)}, 14,
-                             {16, 4, 16, 8}));
+  page->setLayout(
+      ui::column({ui::row({ui::item(search_, 1), camera_}, 8), waitingNote_, ui::item(scroll, 1)}, 14, {16, 4, 16, 8}));
   return page;
 }
 
@@ -293,12 +309,17 @@ QWidget* StockDraftScreen::buildReviewView() {
                              .arg(ui::css(ui::scale::kSlate200)));
   summaryCount_ = draftLabel(QString(), 18, 900, spal::kStone800, summary);
   summaryTotal_ = draftLabel(QString(), 18, 900, receive ? ui::colors::kSuccess : spal::kOrange600, summary);
-  summary->setLayout(ui::row({ui::item(ui::column({draftLabel(QStringLiteral("จำนวนรายการ"), 12, QFont::Bold, ui::colors::kSlate500, summary),
-                                                   summaryCount_}, 2), 1),
-                              ui::item(ui::column({draftLabel(receive ? QStringLiteral("ชิ้นรวมทั้งหมด") : QStringLiteral("ยอดรวมปรับปรุง"), 12,
-                                                              QFont::Bold, ui::colors::kSlate500, summary),
-                                                   summaryTotal_}, 2), 1)},
-                             12, {16, 14, 16, 14}));
+  summary->setLayout(ui::row(
+      {ui::item(ui::column({draftLabel(QStringLiteral("จำนวนรายการ"), 12, QFont::Bold, ui::colors::kSlate500, summary),
+                            summaryCount_},
+                           2),
+                1),
+       ui::item(ui::column({draftLabel(receive ? QStringLiteral("ชิ้นรวมทั้งหมด") : QStringLiteral("ยอดรวมปรับปรุง"), 12,
+                                       QFont::Bold, ui::colors::kSlate500, summary),
+                            summaryTotal_},
+                           2),
+                1)},
+      12, {16, 14, 16, 14}));
   reference_ = ui::form::lineField(receive ? QStringLiteral("อ้างอิง / หมายเหตุ (เช่น เลขที่เอกสาร, PO...)")
                                            : QStringLiteral("อ้างอิง / หมายเหตุ (เช่น เลขที่เอกสาร, เหตุผล...)"),
                                    {}, QStringLiteral("📝"), {}, page);
@@ -316,8 +337,8 @@ QWidget* StockDraftScreen::buildReviewView() {
   reviewBox_->setAutoFillBackground(false);
   auto* listHead = new QWidget(reviewBox_);
   reviewCount_ = draftLabel(QString(), 12, QFont::Bold, ui::colors::kSlate500, listHead);
-  listHead->setLayout(ui::row({draftLabel(QStringLiteral("รายการสินค้า"), 14, QFont::Bold, spal::kStone800, listHead), ui::stretch(),
-                               reviewCount_},
+  listHead->setLayout(ui::row({draftLabel(QStringLiteral("รายการสินค้า"), 14, QFont::Bold, spal::kStone800, listHead),
+                               ui::stretch(), reviewCount_},
                               8));
   reviewLay_->addWidget(listHead);
   reviewEmpty_ = new QWidget(reviewBox_);
@@ -331,17 +352,19 @@ QWidget* StockDraftScreen::buildReviewView() {
   auto* emptyTitle = draftLabel(receive ? QStringLiteral("ยังไม่มีรายการรับเข้า") : QStringLiteral("ยังไม่มีรายการปรับปรุง"), 15,
                                 QFont::Bold, spal::kStone800, reviewEmpty_);
   emptyTitle->setAlignment(Qt::AlignCenter);
-  auto* emptyHint = draftLabel(QStringLiteral("กดปุ่มสแกนด้านบนเพื่อเริ่มยิงบาร์โค้ดสินค้า"), 12.5, QFont::Normal, ui::colors::kSlate500,
-                               reviewEmpty_);
+  auto* emptyHint = draftLabel(QStringLiteral("กดปุ่มสแกนด้านบนเพื่อเริ่มยิงบาร์โค้ดสินค้า"), 12.5, QFont::Normal,
+                               ui::colors::kSlate500, reviewEmpty_);
   emptyHint->setAlignment(Qt::AlignCenter);
-  reviewEmpty_->setLayout(ui::column({ui::space(30), emptyTitle, emptyHint, ui::row({ui::stretch(), go, ui::stretch()})}, 10));
+  reviewEmpty_->setLayout(
+      ui::column({ui::space(30), emptyTitle, emptyHint, ui::row({ui::stretch(), go, ui::stretch()})}, 10));
   reviewLay_->addWidget(reviewEmpty_);
   reviewLay_->addStretch(1);
   waitingBox_ = new QWidget(page);
   waitingBox_->setObjectName("stock_waiting_batch");
   waitingBox_->setAttribute(Qt::WA_StyledBackground);
-  waitingBox_->setStyleSheet(QStringLiteral("#stock_waiting_batch{background:%1;border:1px solid %2;border-radius:16px;}")
-                                 .arg(ui::css(spal::kOrange100), ui::css(ui::scale::kAmber500)));
+  waitingBox_->setStyleSheet(
+      QStringLiteral("#stock_waiting_batch{background:%1;border:1px solid %2;border-radius:16px;}")
+          .arg(ui::css(spal::kOrange100), ui::css(ui::scale::kAmber500)));
   auto* waitingTitle = draftLabel(StockDraftState::kWaitingTitle, 14, QFont::Bold, spal::kOrange700, waitingBox_);
   auto* waitingHint = draftLabel(StockDraftState::kWaitingHint, 12, QFont::Normal, spal::kStone800, waitingBox_);
   waitingHint->setWordWrap(true);
@@ -351,8 +374,8 @@ QWidget* StockDraftScreen::buildReviewView() {
   sendAgain_ = ui::form::button(StockDraftState::kSendAgain, ui::form::filled(spal::kOrange600), waitingBox_);
   sendAgain_->setObjectName("stock_send_again");
   connect(sendAgain_, &QPushButton::clicked, this, [this] { submit(); });
-  waitingBox_->setLayout(ui::column({ui::row({ui::item(waitingTitle, 1), sendAgain_}, 8), waitingLines_, waitingHint}, 6,
-                                    {14, 12, 14, 12}));
+  waitingBox_->setLayout(ui::column({ui::row({ui::item(waitingTitle, 1), sendAgain_}, 8), waitingLines_, waitingHint},
+                                    6, {14, 12, 14, 12}));
   waitingBox_->hide();
   page->setLayout(ui::column({summary, waitingBox_, reference_, ui::item(scroll, 1)}, 12, {16, 4, 16, 8}));
   return page;
@@ -361,9 +384,10 @@ QWidget* StockDraftScreen::buildReviewView() {
 QString StockDraftScreen::confirmText() const {
   // While a batch waits, the confirm sends it, and says so.
   if (state_->waiting)
-    return StockDraftState::kSendAgain + QStringLiteral(" (%1 ชิ้น)").arg(kind_ == StockKind::Receive
-                                                                               ? QString::number(state_->waiting->total())
-                                                                               : signedText(state_->waiting->total()));
+    return StockDraftState::kSendAgain + QStringLiteral(" (%1 ชิ้น)")
+                                             .arg(kind_ == StockKind::Receive
+                                                      ? QString::number(state_->waiting->total())
+                                                      : signedText(state_->waiting->total()));
   const qint64 total = draftTotal(state_->drafts);
   return kind_ == StockKind::Receive ? QStringLiteral("ยืนยันรับเข้าสต็อก (%1 ชิ้น)").arg(total)
                                      : QStringLiteral("ยืนยันการปรับปรุง (%1 ชิ้น)").arg(total);
@@ -423,7 +447,8 @@ StockDraftScreen::DraftCard StockDraftScreen::draftCard(const QVariantMap& d, in
     tagInk = getTypeColor(type);
   }
   card->setTexts(name.isEmpty() ? (receive || !review ? QStringLiteral("ไม่มีชื่อ") : QString()) : name,
-                 (review && !receive ? QString() : QStringLiteral("บาร์โค้ด: ")) + (barcode.isEmpty() ? QStringLiteral("-") : barcode),
+                 (review && !receive ? QString() : QStringLiteral("บาร์โค้ด: ")) +
+                     (barcode.isEmpty() ? QStringLiteral("-") : barcode),
                  tag, tagInk);
   if (review) {
     // The bin drawn as the house's glyph: the emoji's outline came out faint in rose.
@@ -449,7 +474,8 @@ void StockDraftScreen::refreshCard(DraftCard& c, const QVariantMap& d, int posit
   const bool negative = qty < 0;
   const QString qtyText = receive ? QStringLiteral("+%1 ชิ้น").arg(qty)
                                   : (review ? signedText(qty) : signedText(qty) + QStringLiteral(" ชิ้น"));
-  c.card->setQuantity(qtyText, negative ? spal::kRose600 : spal::kEmerald600, negative ? spal::kRose50 : spal::kEmerald50);
+  c.card->setQuantity(qtyText, negative ? spal::kRose600 : spal::kEmerald600,
+                      negative ? spal::kRose50 : spal::kEmerald50);
   c.qty = qty;
   c.card->setProperty("draft_qty", qty);
 }
@@ -519,8 +545,9 @@ void StockDraftScreen::rebuild() {
   // The scan view: the newest five, newest first, under the heading; the
   // guide (adjustments) while there are none.
   recentHead_->setVisible(!drafts.isEmpty());
-  recentHeading_->setText((receive ? QStringLiteral("รายการที่ยิงแล้ว (%1 รายการ)") : QStringLiteral("รายการที่ปรับปรุงแล้ว (%1 รายการ)"))
-                              .arg(drafts.size()));
+  recentHeading_->setText(
+      (receive ? QStringLiteral("รายการที่ยิงแล้ว (%1 รายการ)") : QStringLiteral("รายการที่ปรับปรุงแล้ว (%1 รายการ)"))
+          .arg(drafts.size()));
   if (guide_) guide_->setVisible(drafts.isEmpty());
   QList<ShownDraft> recent;
   const int from = int(qMax<qsizetype>(0, drafts.size() - 5));
@@ -568,14 +595,15 @@ QCoro::Task<> StockDraftScreen::removeAsked(QString id, QString key) {
       auto* title = draftLabel(StockDraftState::kRemoveWaitingTitle, 16, 900, spal::kStone800, box);
       auto* text = draftLabel(StockDraftState::kRemoveWaitingText, 13, QFont::Normal, ui::colors::kSlate500, box);
       text->setWordWrap(true);
-      auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kStone800, ui::scale::kSlate200), box);
+      auto* cancel =
+          ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kStone800, ui::scale::kSlate200), box);
       cancel->setObjectName("stock_remove_cancel");
       auto* remove = ui::form::button(StockDraftState::kRemoveAnyway, ui::form::filled(spal::kRose600), box);
       remove->setObjectName("stock_remove_confirm");
       QObject::connect(cancel, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, false); });
       QObject::connect(remove, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, true); });
-      box->setLayout(ui::column({title, text, ui::row({ui::item(cancel, 1), ui::item(remove, 1)}, 10)}, 12,
-                                {22, 20, 22, 20}));
+      box->setLayout(
+          ui::column({title, text, ui::row({ui::item(cancel, 1), ui::item(remove, 1)}, 10)}, 12, {22, 20, 22, 20}));
       return box;
     };
     ui::ResponsiveModalOptions options;
@@ -666,11 +694,13 @@ StockDraftScreen::QtyBox StockDraftScreen::makeQtyBox() {
   q.queued->hide();
   q.field->setAlignment(Qt::AlignCenter);
   q.field->setMinimumHeight(64);
-  q.field->setStyleSheet(QStringLiteral("QLineEdit{font-size:30px;font-weight:900;border:1.5px solid %1;border-radius:14px;}")
-                             .arg(ui::css(ui::scale::kSlate200)));
+  q.field->setStyleSheet(
+      QStringLiteral("QLineEdit{font-size:30px;font-weight:900;border:1.5px solid %1;border-radius:14px;}")
+          .arg(ui::css(ui::scale::kSlate200)));
   auto* help = draftLabel(QStringLiteral("ใส่ - (ลบ) ด้านหน้าเพื่อลดยอด"), 12, QFont::Normal, ui::colors::kSlate500, box);
   help->setAlignment(Qt::AlignCenter);
-  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kStone800, ui::scale::kSlate200), box);
+  auto* cancel =
+      ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kStone800, ui::scale::kSlate200), box);
   cancel->setObjectName("stock_entry_cancel");
   auto* ok = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(ui::colors::kSuccess), box);
   ok->setObjectName("stock_entry_ok");
@@ -780,7 +810,8 @@ QCoro::Task<> StockDraftScreen::showAdjustDialog(QVariantMap product) {
     auto* box = new QWidget;
     box->setObjectName(kEntryName);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#stock_entry{background:white;border-top-left-radius:24px;border-top-right-radius:24px;}"));
+    box->setStyleSheet(
+        QStringLiteral("#stock_entry{background:white;border-top-left-radius:24px;border-top-right-radius:24px;}"));
     auto* pic = productPicture(product, 92);
     auto* title = draftLabel(name.isEmpty() ? QStringLiteral("ไม่มีชื่อสินค้า") : name, 17, 900, spal::kStone800, box,
                              ui::form::Fit::OneLine);
@@ -799,13 +830,15 @@ QCoro::Task<> StockDraftScreen::showAdjustDialog(QVariantMap product) {
       if (add) types->append(add);
       for (QPushButton* b : *types) {
         const bool on = b->property("stock_type").toString() == *selected;
-        ui::form::restyle(b, on ? ui::form::filled(spal::kStone800) : ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate200));
+        ui::form::restyle(b, on ? ui::form::filled(spal::kStone800)
+                                : ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate200));
       }
       hint->setText(*selected == kCorrection ? QStringLiteral("แก้ยอดจะบวกจำนวนตามที่กรอก")
                                              : QStringLiteral("ของเสีย/ชำรุด จะตัดยอดออกจากสต็อก"));
     });
     for (const QString& type : {kWaste, kDamaged, kCorrection}) {
-      auto* b = ui::form::button(getTypeLabel(type), ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate200), box);
+      auto* b =
+          ui::form::button(getTypeLabel(type), ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate200), box);
       b->setObjectName("stock_type_" + type.toLower());
       b->setProperty("stock_type", type);
       QObject::connect(b, &QPushButton::clicked, box, [selected, type, painter] {
@@ -820,8 +853,9 @@ QCoro::Task<> StockDraftScreen::showAdjustDialog(QVariantMap product) {
     field->setPlaceholderText(QStringLiteral("จำนวน"));
     field->setAlignment(Qt::AlignCenter);
     field->setMinimumHeight(64);
-    field->setStyleSheet(QStringLiteral("QLineEdit{font-size:30px;font-weight:900;border:1.5px solid %1;border-radius:14px;}")
-                             .arg(ui::css(ui::scale::kSlate200)));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit{font-size:30px;font-weight:900;border:1.5px solid %1;border-radius:14px;}")
+            .arg(ui::css(ui::scale::kSlate200)));
     auto* ok = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(spal::kStone800), box);
     ok->setObjectName("stock_entry_ok");
     QObject::connect(ok, &QPushButton::clicked, box, [box, field, selected, product, st, ok] {
@@ -875,8 +909,8 @@ StockEntryDialog openStockEntry(QWidget* window) {
   ui::OverlayHost* host = window ? ui::OverlayHost::of(window) : nullptr;
   if (!host) return d;
   for (QWidget* entry : host->entries())
-    if (auto* modal = qobject_cast<ui::ResponsiveModal*>(entry); modal && modal->isVisible() && modal->content() &&
-                                                                 modal->content()->objectName() == QLatin1String(kEntryName))
+    if (auto* modal = qobject_cast<ui::ResponsiveModal*>(entry);
+        modal && modal->isVisible() && modal->content() && modal->content()->objectName() == QLatin1String(kEntryName))
       d.content = modal->content();
   if (!d.content) return d;
   d.quantity = d.content->findChild<QLineEdit*>("stock_qty");

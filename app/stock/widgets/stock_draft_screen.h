@@ -144,8 +144,8 @@ class StockDraftScreen : public QWidget {
   QLabel* waitingLines_ = nullptr;
   QPushButton* sendAgain_ = nullptr;
   QPushButton* waitingNote_ = nullptr;
-  QList<Queued> queued_;   // scanned while the quantity dialog was open
-  QVariantMap asked_;      // the product the open quantity dialog asks for
+  QList<Queued> queued_;                    // scanned while the quantity dialog was open
+  QVariantMap asked_;                       // the product the open quantity dialog asks for
   QPointer<ui::ResponsiveModal> qtyModal_;  // none before the first scan
   QtyBox qtyBox_;                           // the content of qtyModal_
 };

@@ -34,7 +34,8 @@ PremiumPageWrapper::PremiumPageWrapper(const QString& title, const QString& subt
   back_->setFixedSize(42, 42);
   back_->setCursor(Qt::PointingHandCursor);
   back_->setIcon(ui::glyphIcon(ui::Glyph::Back, Qt::white));
-  back_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:13px;}").arg(ui::css(spal::kStone800)));
+  back_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:13px;}").arg(ui::css(spal::kStone800)));
   connect(back_, &QPushButton::clicked, this, [] {
     if (Navigator* nav = Navigator::global()) nav->pop();
   });
@@ -117,12 +118,18 @@ StockOperationTabBar::StockOperationTabBar(int index, QWidget* parent) : QWidget
   auto* tl = new QHBoxLayout(tray);
   tl->setContentsMargins(4, 4, 4, 4);
   tl->setSpacing(4);
-  tabs_[0] = buildTabItem(ui::colors::kSuccess, QStringLiteral("▦"), index == 0, [index] {
-    if (index != 0) openTab(0);
-  }, kReceiveTab);
-  tabs_[1] = buildTabItem(spal::kOrange600, QStringLiteral("☰"), index == 1, [index] {
-    if (index != 1) openTab(1);
-  }, kAdjustTab);
+  tabs_[0] = buildTabItem(
+      ui::colors::kSuccess, QStringLiteral("▦"), index == 0,
+      [index] {
+        if (index != 0) openTab(0);
+      },
+      kReceiveTab);
+  tabs_[1] = buildTabItem(
+      spal::kOrange600, QStringLiteral("☰"), index == 1,
+      [index] {
+        if (index != 1) openTab(1);
+      },
+      kAdjustTab);
   tl->addWidget(tabs_[0], 1);
   tl->addWidget(tabs_[1], 1);
   auto* lay = new QVBoxLayout(this);

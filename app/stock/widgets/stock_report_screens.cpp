@@ -177,8 +177,9 @@ void StockBalanceScreen::rebuild() {
   const QRgb dot = f.out > 0 ? ui::scale::kRed500 : f.low > 0 ? ui::scale::kAmber500 : spal::kEmerald500;
   const QString pillText = QStringLiteral("●  %1 ชิ้น  📊").arg(groupedCount(f.pieces));
   if (pill_->text() != pillText) pill_->setText(pillText);
-  const QString pillCss = QStringLiteral("QPushButton{background:white;border:1px solid %1;border-radius:16px;padding:6px 12px;"
-                                         "color:%2;font-weight:bold;}")
+  const QString pillCss = QStringLiteral(
+                              "QPushButton{background:white;border:1px solid %1;border-radius:16px;padding:6px 12px;"
+                              "color:%2;font-weight:bold;}")
                               .arg(ui::css(ui::scale::kSlate200), ui::css(dot));
   if (pill_->styleSheet() != pillCss) pill_->setStyleSheet(pillCss);
   pill_->setProperty("dot", QColor::fromRgba(dot).name());
@@ -201,11 +202,13 @@ void StockBalanceScreen::rebuild() {
     b->setChecked(selected);
     QColor border = QColor::fromRgba(c.dot);
     border.setAlphaF(0.4);
-    const QString css = selected ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;"
-                                                  "padding:7px 14px;font-weight:bold;}")
+    const QString css = selected ? QStringLiteral(
+                                       "QPushButton{background:%1;color:white;border:none;border-radius:14px;"
+                                       "padding:7px 14px;font-weight:bold;}")
                                        .arg(ui::css(spal::kStone800))
-                                 : QStringLiteral("QPushButton{background:white;color:%1;border:%2;border-radius:14px;"
-                                                  "padding:7px 14px;font-weight:bold;}")
+                                 : QStringLiteral(
+                                       "QPushButton{background:white;color:%1;border:%2;border-radius:14px;"
+                                       "padding:7px 14px;font-weight:bold;}")
                                        .arg(ui::css(spal::kStone800),
                                             c.highlight ? QStringLiteral("1.5px solid ") + ui::css(border.rgba())
                                                         : QStringLiteral("1px solid ") + ui::css(ui::scale::kSlate200));
@@ -239,8 +242,9 @@ void StockBalanceScreen::rebuildRows() {
     emptyFor_ = f;
     auto* empty = new QWidget;
     const QString text = f == QLatin1String("low") ? kEmptyLow : f == QLatin1String("out") ? kEmptyOut : kEmptySearch;
-    const QString icon = f == QLatin1String("low") ? QStringLiteral("✅") : f == QLatin1String("out") ? QStringLiteral("📦")
-                                                                                                       : QStringLiteral("🔎");
+    const QString icon = f == QLatin1String("low")   ? QStringLiteral("✅")
+                         : f == QLatin1String("out") ? QStringLiteral("📦")
+                                                     : QStringLiteral("🔎");
     auto* i = reportLabel(icon, 36, QFont::Normal, 0, empty);
     i->setAlignment(Qt::AlignCenter);
     auto* t = reportLabel(text, 14, QFont::Bold, ui::colors::kSlate500, empty);
@@ -251,7 +255,8 @@ void StockBalanceScreen::rebuildRows() {
       auto* all = new QPushButton(QStringLiteral("ดูสินค้าทั้งหมด"), empty);
       all->setObjectName("stock_show_all");
       all->setFlat(true);
-      all->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(ui::css(spal::kSky600)));
+      all->setStyleSheet(
+          QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(ui::css(spal::kSky600)));
       connect(all, &QPushButton::clicked, this, [this] { state_->setFilter(QStringLiteral("all")); });
       col->addWidget(all, 0, Qt::AlignCenter);
     }
@@ -302,13 +307,16 @@ StockRowList::StockRowList(std::function<QString(const QVariantMap&)> pictureUrl
   caption_ = sized(base, 10.5, QFont::Normal);
   qty_ = sized(base, 20, QFont::Black);
   box_ = sized(base, kPicture * 0.42, QFont::Normal);
-  const int texts = QFontMetrics(pill_).height() + 4 + 3 + QFontMetrics(name_).height() + 3 + QFontMetrics(code_).height();
+  const int texts =
+      QFontMetrics(pill_).height() + 4 + 3 + QFontMetrics(name_).height() + 3 + QFontMetrics(code_).height();
   const int right = QFontMetrics(caption_).height() + QFontMetrics(qty_).height();
   cardHeight_ = std::max({kPicture, texts, right}) + 20;
   verticalScrollBar()->setSingleStep(24);
 }
 
-QString StockRowList::statusText(const QVariantMap& r) { return statusLabel(statusOf(wholeCount(r.value("quantity")))); }
+QString StockRowList::statusText(const QVariantMap& r) {
+  return statusLabel(statusOf(wholeCount(r.value("quantity"))));
+}
 
 QString StockRowList::codeText(const QVariantMap& r) {
   if (r.contains("barcode") && !read::absent(r.value("barcode"))) return read::text(r.value("barcode"));
@@ -344,13 +352,14 @@ QImage StockRowList::picture(const QString& given) {
   if (!hit.isNull() || loading_.contains(url)) return hit;
   loading_.insert(url);
   QPointer<StockRowList> self(this);
-  ui::ImageLoader::fetch(url, kPictureDecodeWidth, ui::ImageLoader::kDefaultTimeoutMs, this, [self, url](const QImage& img) {
-    if (!self) return;
-    self->loading_.remove(url);
-    // A picture that cannot be had shows the box from now on.
-    if (img.isNull()) self->failed_.insert(url);
-    self->viewport()->update();
-  });
+  ui::ImageLoader::fetch(url, kPictureDecodeWidth, ui::ImageLoader::kDefaultTimeoutMs, this,
+                         [self, url](const QImage& img) {
+                           if (!self) return;
+                           self->loading_.remove(url);
+                           // A picture that cannot be had shows the box from now on.
+                           if (img.isNull()) self->failed_.insert(url);
+                           self->viewport()->update();
+                         });
   return {};
 }
 
@@ -363,7 +372,8 @@ void StockRowList::paintEvent(QPaintEvent* e) {
   const QRect dirty = e->rect();
   const int first = std::max(0, (top + dirty.top()) / h);
   const int last = std::min(rowCount() - 1, (top + dirty.bottom()) / h);
-  for (int i = first; i <= last; ++i) paintCard(p, QRect(0, i * h - top, viewport()->width(), cardHeight_), rows_->at(i));
+  for (int i = first; i <= last; ++i)
+    paintCard(p, QRect(0, i * h - top, viewport()->width(), cardHeight_), rows_->at(i));
 }
 
 void StockRowList::paintCard(QPainter& p, const QRect& r, const QVariantMap& row) {
@@ -382,8 +392,9 @@ void StockRowList::paintCard(QPainter& p, const QRect& r, const QVariantMap& row
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     QSizeF s = img.deviceIndependentSize();
     s.scale(QSizeF(pic.size()), Qt::KeepAspectRatioByExpanding);
-    p.drawImage(QRectF(pic.center().x() + 1 - s.width() / 2, pic.center().y() + 1 - s.height() / 2, s.width(), s.height()),
-                img);
+    p.drawImage(
+        QRectF(pic.center().x() + 1 - s.width() / 2, pic.center().y() + 1 - s.height() / 2, s.width(), s.height()),
+        img);
     p.restore();
   } else {
     // The box is an emoji picture: drawn once, then copied (a colour glyph
@@ -439,7 +450,8 @@ void StockRowList::paintCard(QPainter& p, const QRect& r, const QVariantMap& row
   p.setFont(updated_);
   p.setPen(QColor::fromRgba(ui::colors::kSlate500));
   p.drawText(QRect(ux, y, std::max(0, x + w - ux), pillH), Qt::AlignLeft | Qt::AlignVCenter,
-             um.elidedText(QStringLiteral("อัปเดต: ") + formatTime(row.value("updated_at")), Qt::ElideRight, std::max(0, x + w - ux)));
+             um.elidedText(QStringLiteral("อัปเดต: ") + formatTime(row.value("updated_at")), Qt::ElideRight,
+                           std::max(0, x + w - ux)));
   y += pillH + 3;
   p.setFont(name_);
   p.setPen(QColor::fromRgba(spal::kStone800));
@@ -448,7 +460,8 @@ void StockRowList::paintCard(QPainter& p, const QRect& r, const QVariantMap& row
   y += nm.height() + 3;
   p.setFont(code_);
   p.setPen(QColor::fromRgba(ui::colors::kSlate500));
-  p.drawText(QRect(x, y, w, km.height()), Qt::AlignLeft | Qt::AlignVCenter, km.elidedText(codeText(row), Qt::ElideRight, w));
+  p.drawText(QRect(x, y, w, km.height()), Qt::AlignLeft | Qt::AlignVCenter,
+             km.elidedText(codeText(row), Qt::ElideRight, w));
 }
 
 QWidget* StockBalanceScreen::buildOverview() {
@@ -459,7 +472,8 @@ QWidget* StockBalanceScreen::buildOverview() {
   box->setObjectName("stock_overview");
   box->setAttribute(Qt::WA_StyledBackground);
   box->setStyleSheet(QStringLiteral("#stock_overview{background:white;border-radius:24px;}"));
-  auto* close = ui::form::button(QStringLiteral("✕"), ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate200), box);
+  auto* close =
+      ui::form::button(QStringLiteral("✕"), ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate200), box);
   close->setObjectName("stock_overview_close");
   close->setFixedSize(36, 36);
   connect(close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
@@ -483,8 +497,9 @@ QWidget* StockBalanceScreen::buildOverview() {
     t->setMinimumHeight(104);
     auto* l = new QVBoxLayout(t);
     l->setContentsMargins(14, 12, 14, 12);
-    l->addWidget(reportLabel(icon + QStringLiteral("  ") + label + (filter.isEmpty() ? QString() : QStringLiteral("  ›")),
-                             12.5, QFont::Bold, ink, t));
+    l->addWidget(
+        reportLabel(icon + QStringLiteral("  ") + label + (filter.isEmpty() ? QString() : QStringLiteral("  ›")), 12.5,
+                    QFont::Bold, ink, t));
     auto* v = reportLabel(value, 22, 900, spal::kStone800, t, ui::form::Fit::OneLine);
     v->setObjectName(name + "_value");
     l->addWidget(v);
@@ -500,28 +515,31 @@ QWidget* StockBalanceScreen::buildOverview() {
     }
     return t;
   };
-  lay->addLayout(ui::row({ui::item(tile("tile_ready", spal::kEmerald50, spal::kEmerald700, QStringLiteral("💰"),
-                                        QStringLiteral("%1 ชิ้น (%2 SKU)").arg(f.pieces).arg(f.rows), QStringLiteral("พร้อมขาย"),
-                                        formatCurrency(f.value), {}),
-                                   1),
-                          ui::item(tile("tile_lost", ui::scale::kSlate50, ui::colors::kSlate500, QStringLiteral("🗑"),
-                                        QStringLiteral("ตัดทิ้ง %1 ชิ้น").arg(read::text(stats.value("lostItemsCount", 0))),
-                                        QStringLiteral("สูญหาย/ชำรุด"), formatCurrency(moneyValue(stats.value("lostValue"))), {}),
-                                   1)},
-                         10));
-  lay->addLayout(ui::row({ui::item(tile("tile_low", spal::kOrange100, spal::kOrange700, QStringLiteral("⚠️"),
-                                        QStringLiteral("สต็อกเหลือ ≤ 5 ชิ้น"), QStringLiteral("สินค้าใกล้หมด"),
-                                        QStringLiteral("%1 รายการ").arg(f.low), QStringLiteral("low")),
-                                   1),
-                          ui::item(tile("tile_out", spal::kRose50, spal::kRose600, QStringLiteral("⛔"), QStringLiteral("สินค้าหมดคลัง"),
-                                        QStringLiteral("หมดสต็อก"), QStringLiteral("%1 รายการ").arg(f.out), QStringLiteral("out")),
-                                   1)},
-                         10));
+  lay->addLayout(
+      ui::row({ui::item(tile("tile_ready", spal::kEmerald50, spal::kEmerald700, QStringLiteral("💰"),
+                             QStringLiteral("%1 ชิ้น (%2 SKU)").arg(f.pieces).arg(f.rows), QStringLiteral("พร้อมขาย"),
+                             formatCurrency(f.value), {}),
+                        1),
+               ui::item(tile("tile_lost", ui::scale::kSlate50, ui::colors::kSlate500, QStringLiteral("🗑"),
+                             QStringLiteral("ตัดทิ้ง %1 ชิ้น").arg(read::text(stats.value("lostItemsCount", 0))),
+                             QStringLiteral("สูญหาย/ชำรุด"), formatCurrency(moneyValue(stats.value("lostValue"))), {}),
+                        1)},
+              10));
+  lay->addLayout(ui::row(
+      {ui::item(tile("tile_low", spal::kOrange100, spal::kOrange700, QStringLiteral("⚠️"),
+                     QStringLiteral("สต็อกเหลือ ≤ 5 ชิ้น"), QStringLiteral("สินค้าใกล้หมด"),
+                     QStringLiteral("%1 รายการ").arg(f.low), QStringLiteral("low")),
+                1),
+       ui::item(tile("tile_out", spal::kRose50, spal::kRose600, QStringLiteral("⛔"), QStringLiteral("สินค้าหมดคลัง"),
+                     QStringLiteral("หมดสต็อก"), QStringLiteral("%1 รายการ").arg(f.out), QStringLiteral("out")),
+                1)},
+      10));
   // The ratio bar: its segments' widths in tenths of a percent.
   auto* panel = new QWidget(box);
   panel->setObjectName("stock_ratio_panel");
   panel->setAttribute(Qt::WA_StyledBackground);
-  panel->setStyleSheet(QStringLiteral("#stock_ratio_panel{background:%1;border-radius:16px;}").arg(ui::css(ui::scale::kSlate50)));
+  panel->setStyleSheet(
+      QStringLiteral("#stock_ratio_panel{background:%1;border-radius:16px;}").arg(ui::css(ui::scale::kSlate50)));
   auto* bar = new QWidget(panel);
   bar->setObjectName("stock_ratio_bar");
   bar->setFixedHeight(8);
@@ -545,7 +563,8 @@ QWidget* StockBalanceScreen::buildOverview() {
       {reportLabel(QStringLiteral("สัดส่วนสุขภาพสต็อก (Stock Ratio)"), 13, QFont::Bold, spal::kStone800, panel), bar,
        ui::row({reportLabel(QStringLiteral("● ปกติ (%1)").arg(f.normal), 11.5, QFont::Bold, ui::colors::kSuccess, panel),
                 reportLabel(QStringLiteral("● ใกล้หมด (%1)").arg(f.low), 11.5, QFont::Bold, ui::scale::kAmber500, panel),
-                reportLabel(QStringLiteral("● หมด (%1)").arg(f.out), 11.5, QFont::Bold, ui::scale::kRed500, panel), ui::stretch()},
+                reportLabel(QStringLiteral("● หมด (%1)").arg(f.out), 11.5, QFont::Bold, ui::scale::kRed500, panel),
+                ui::stretch()},
                14)},
       10, {14, 12, 14, 12}));
   lay->addWidget(panel);
@@ -557,15 +576,16 @@ QWidget* StockBalanceScreen::buildOverview() {
       const QString note = read::text(t.value("note"));
       auto* row = new QWidget(box);
       row->setObjectName("stock_recent");
-      row->setLayout(ui::row({reportLabel(QStringLiteral("⬇"), 14, QFont::Bold, ui::colors::kSuccess, row),
-                              ui::item(ui::column({reportLabel(ref.isEmpty() ? QStringLiteral("ไม่มีเลขที่อ้างอิง") : ref, 13,
-                                                               QFont::Bold, spal::kStone800, row, ui::form::Fit::OneLine),
-                                                   reportLabel(note.isEmpty() ? QStringLiteral("รับเข้าสต็อก") : note, 11,
-                                                               QFont::Normal, ui::colors::kSlate500, row, ui::form::Fit::OneLine)},
-                                                  1),
+      row->setLayout(
+          ui::row({reportLabel(QStringLiteral("⬇"), 14, QFont::Bold, ui::colors::kSuccess, row),
+                   ui::item(ui::column({reportLabel(ref.isEmpty() ? QStringLiteral("ไม่มีเลขที่อ้างอิง") : ref, 13,
+                                                    QFont::Bold, spal::kStone800, row, ui::form::Fit::OneLine),
+                                        reportLabel(note.isEmpty() ? QStringLiteral("รับเข้าสต็อก") : note, 11,
+                                                    QFont::Normal, ui::colors::kSlate500, row, ui::form::Fit::OneLine)},
                                        1),
-                              reportLabel(formatTime(t.value("created_at")), 11, QFont::Normal, ui::colors::kSlate500, row)},
-                             10, {0, 4, 0, 4}));
+                            1),
+                   reportLabel(formatTime(t.value("created_at")), 11, QFont::Normal, ui::colors::kSlate500, row)},
+                  10, {0, 4, 0, 4}));
       lay->addWidget(row);
     }
   }
@@ -576,43 +596,47 @@ QCoro::Task<> StockBalanceScreen::showOverviewAnalyticsSheet() {
   QPointer<StockBalanceScreen> self(this);
   ui::ResponsiveModalOptions options;
   options.mobileTopRadius = 24;
-  auto modal = ui::showResponsiveModal(this, [self]() -> QWidget* { return self ? self->buildOverview() : new QWidget; }, 540,
-                                       options);
+  auto modal = ui::showResponsiveModal(
+      this, [self]() -> QWidget* { return self ? self->buildOverview() : new QWidget; }, 540, options);
   co_await std::move(modal);
 }
 
 // -------------------------------------------------------------- history card
 
-TransactionCard::TransactionCard(const QVariantMap& transaction, std::function<QString(const QVariant&)> resolveImageUrl,
-                                 QWidget* parent)
+TransactionCard::TransactionCard(const QVariantMap& transaction,
+                                 std::function<QString(const QVariant&)> resolveImageUrl, QWidget* parent)
     : QWidget(parent), transaction_(transaction), resolve_(std::move(resolveImageUrl)) {
   setObjectName("stock_transaction");
   setAttribute(Qt::WA_StyledBackground);
   setCursor(Qt::PointingHandCursor);
   const qint64 net = netPieces(transaction_);
   const bool in = net >= 0;
-  const QDateTime at = QDateTime::fromString(read::text(transaction_.value("created_at")), Qt::ISODateWithMs).toLocalTime();
+  const QDateTime at =
+      QDateTime::fromString(read::text(transaction_.value("created_at")), Qt::ISODateWithMs).toLocalTime();
   const QLocale thai(QLocale::Thai, QLocale::Thailand);
   dateBox_ = new QWidget(this);
   dateBox_->setObjectName("stock_date_box");
   dateBox_->setAttribute(Qt::WA_StyledBackground);
   dateBox_->setFixedSize(54, 54);
-  month_ = reportLabel(at.isValid() ? thai.toString(at.date(), QStringLiteral("MMM")).toUpper() : QStringLiteral("-"), 10.5,
-                       QFont::Bold, 0, dateBox_);
+  month_ = reportLabel(at.isValid() ? thai.toString(at.date(), QStringLiteral("MMM")).toUpper() : QStringLiteral("-"),
+                       10.5, QFont::Bold, 0, dateBox_);
   day_ = reportLabel(at.isValid() ? at.toString(QStringLiteral("dd")) : QStringLiteral("--"), 18, 900, 0, dateBox_);
   month_->setAlignment(Qt::AlignCenter);
   day_->setAlignment(Qt::AlignCenter);
   dateBox_->setLayout(ui::column({month_, day_}, 0, {2, 4, 2, 4}));
-  auto* dir = ui::form::pill(directionText(), in ? spal::kEmerald700 : spal::kRose600, in ? spal::kEmerald100 : spal::kRose100, this);
+  auto* dir = ui::form::pill(directionText(), in ? spal::kEmerald700 : spal::kRose600,
+                             in ? spal::kEmerald100 : spal::kRose100, this);
   dir->setObjectName("stock_direction");
-  auto* time = monoLabel(at.isValid() ? at.toString(QStringLiteral("HH:mm")) : QStringLiteral("--:--"), 11, ui::colors::kSlate500, this);
+  auto* time = monoLabel(at.isValid() ? at.toString(QStringLiteral("HH:mm")) : QStringLiteral("--:--"), 11,
+                         ui::colors::kSlate500, this);
   const QString note = read::text(transaction_.value("note"));
-  auto* title = reportLabel(note.isEmpty() ? QStringLiteral("ทำรายการสต็อก") : note, 14, QFont::Bold, spal::kStone800, this,
-                            ui::form::Fit::OneLine);
+  auto* title = reportLabel(note.isEmpty() ? QStringLiteral("ทำรายการสต็อก") : note, 14, QFont::Bold, spal::kStone800,
+                            this, ui::form::Fit::OneLine);
   title->setObjectName("stock_transaction_title");
   const QString ref = read::text(transaction_.value("ref_no"));
-  auto* refLabel = monoLabel(QStringLiteral("Ref: ") + (read::absent(transaction_.value("ref_no")) ? QStringLiteral("-") : ref), 11,
-                             ui::colors::kSlate500, this);
+  auto* refLabel =
+      monoLabel(QStringLiteral("Ref: ") + (read::absent(transaction_.value("ref_no")) ? QStringLiteral("-") : ref), 11,
+                ui::colors::kSlate500, this);
   refLabel->setObjectName("stock_transaction_ref");
   auto* total = reportLabel(QStringLiteral("ยอดรวม"), 10.5, QFont::Normal, ui::colors::kSlate500, this);
   total->setAlignment(Qt::AlignRight);
@@ -620,10 +644,10 @@ TransactionCard::TransactionCard(const QVariantMap& transaction, std::function<Q
   netLabel->setObjectName("stock_transaction_net");
   netLabel->setAlignment(Qt::AlignRight);
   auto* head = new QWidget(this);
-  head->setLayout(ui::row({dateBox_,
-                           ui::item(ui::column({ui::row({dir, time, ui::stretch()}, 6), title, refLabel}, 2), 1),
-                           ui::column({total, netLabel}, 0), reportLabel(QStringLiteral("⌄"), 16, QFont::Bold, ui::scale::kSlate400, head)},
-                          12, {12, 10, 12, 10}));
+  head->setLayout(ui::row(
+      {dateBox_, ui::item(ui::column({ui::row({dir, time, ui::stretch()}, 6), title, refLabel}, 2), 1),
+       ui::column({total, netLabel}, 0), reportLabel(QStringLiteral("⌄"), 16, QFont::Bold, ui::scale::kSlate400, head)},
+      12, {12, 10, 12, 10}));
   head->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
@@ -643,7 +667,8 @@ QString TransactionCard::netText() const {
 }
 
 QList<QWidget*> TransactionCard::lineRows() const {
-  return panel_ ? panel_->findChildren<QWidget*>(QStringLiteral("stock_line"), Qt::FindDirectChildrenOnly) : QList<QWidget*>();
+  return panel_ ? panel_->findChildren<QWidget*>(QStringLiteral("stock_line"), Qt::FindDirectChildrenOnly)
+                : QList<QWidget*>();
 }
 
 void TransactionCard::mouseReleaseEvent(QMouseEvent* e) {
@@ -655,10 +680,11 @@ void TransactionCard::toggle() {
   setStyleSheet(QStringLiteral("#stock_transaction{background:white;border:%1;border-radius:18px;}")
                     .arg(expanded_ ? QStringLiteral("1.5px solid ") + ui::css(spal::kStone800)
                                    : QStringLiteral("1px solid ") + ui::css(ui::scale::kSlate200)));
-  dateBox_->setStyleSheet(expanded_ ? QStringLiteral("#stock_date_box{background:%1;border-radius:14px;} QLabel{color:white;}")
-                                          .arg(ui::css(spal::kStone800))
-                                    : QStringLiteral("#stock_date_box{background:%1;border-radius:14px;} QLabel{color:%2;}")
-                                          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::colors::kSlate500)));
+  dateBox_->setStyleSheet(
+      expanded_ ? QStringLiteral("#stock_date_box{background:%1;border-radius:14px;} QLabel{color:white;}")
+                      .arg(ui::css(spal::kStone800))
+                : QStringLiteral("#stock_date_box{background:%1;border-radius:14px;} QLabel{color:%2;}")
+                      .arg(ui::css(ui::scale::kSlate50), ui::css(ui::colors::kSlate500)));
   if (!expanded_) {
     if (panel_) panel_->hide();
     return;
@@ -668,7 +694,8 @@ void TransactionCard::toggle() {
     panel_ = new QWidget(this);
     panel_->setObjectName("stock_lines");
     panel_->setAttribute(Qt::WA_StyledBackground);
-    panel_->setStyleSheet(QStringLiteral("#stock_lines{background:%1;border-radius:14px;}").arg(ui::css(ui::scale::kSlate50)));
+    panel_->setStyleSheet(
+        QStringLiteral("#stock_lines{background:%1;border-radius:14px;}").arg(ui::css(ui::scale::kSlate50)));
     auto* pl = new QVBoxLayout(panel_);
     pl->setContentsMargins(12, 8, 12, 10);
     pl->setSpacing(6);
@@ -677,20 +704,23 @@ void TransactionCard::toggle() {
       const qint64 change = lineChange(l);
       const QString name = product.isEmpty() || read::absent(product.value("name")) ? QStringLiteral("สินค้าถูกลบ")
                                                                                     : read::text(product.value("name"));
-      const QString barcode = read::absent(product.value("barcode")) ? QStringLiteral("-") : read::text(product.value("barcode"));
+      const QString barcode =
+          read::absent(product.value("barcode")) ? QStringLiteral("-") : read::text(product.value("barcode"));
       auto* row = new QWidget(panel_);
       row->setObjectName("stock_line");
       row->setProperty("line_name", name);
       row->setProperty("line_barcode", barcode);
       auto* badge = ui::form::pill(change >= 0 ? QStringLiteral("+%1").arg(change) : QString::number(change),
-                                   change >= 0 ? spal::kEmerald600 : spal::kRose600, change >= 0 ? spal::kEmerald50 : spal::kRose50, row);
-      row->setLayout(ui::row({pictureBox(resolve_ ? resolve_(product.value("image_url")) : QString(), 40),
-                              ui::item(ui::column({reportLabel(name, 13, QFont::Bold, spal::kStone800, row, ui::form::Fit::OneLine),
-                                                   monoLabel(barcode, 10.5, ui::colors::kSlate500, row)},
-                                                  1),
-                                       1),
-                              badge},
-                             10));
+                                   change >= 0 ? spal::kEmerald600 : spal::kRose600,
+                                   change >= 0 ? spal::kEmerald50 : spal::kRose50, row);
+      row->setLayout(ui::row(
+          {pictureBox(resolve_ ? resolve_(product.value("image_url")) : QString(), 40),
+           ui::item(ui::column({reportLabel(name, 13, QFont::Bold, spal::kStone800, row, ui::form::Fit::OneLine),
+                                monoLabel(barcode, 10.5, ui::colors::kSlate500, row)},
+                               1),
+                    1),
+           badge},
+          10));
       pl->addWidget(row);
     }
     static_cast<QVBoxLayout*>(layout())->addWidget(panel_);
@@ -728,7 +758,8 @@ StockImportHistoryScreen::StockImportHistoryScreen(QWidget* parent)
 
 void StockImportHistoryScreen::keyPressEvent(QKeyEvent* e) {
   // F5 stands for the pull gesture, which the failure and empty scenes do not take.
-  if ((e->key() == Qt::Key_F5 || e->key() == Qt::Key_Refresh) && state_->errorMessage.isEmpty() && !state_->transactions.isEmpty()) {
+  if ((e->key() == Qt::Key_F5 || e->key() == Qt::Key_Refresh) && state_->errorMessage.isEmpty() &&
+      !state_->transactions.isEmpty()) {
     startDetached(state_->fetchHistory());
     return;
   }
@@ -778,7 +809,8 @@ void StockImportHistoryScreen::rebuild() {
     built_ = 0;
     builtFor_ = state_->loadsFinished();
   }
-  if (QLayoutItem* last = listLay_->count() ? listLay_->itemAt(listLay_->count() - 1) : nullptr; last && last->spacerItem())
+  if (QLayoutItem* last = listLay_->count() ? listLay_->itemAt(listLay_->count() - 1) : nullptr;
+      last && last->spacerItem())
     delete listLay_->takeAt(listLay_->count() - 1);
   for (const char* name : {"stock_loading_more", "stock_only_newest"})
     if (QWidget* more = list_->findChild<QWidget*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) {
@@ -790,9 +822,8 @@ void StockImportHistoryScreen::rebuild() {
   const int shown = state_->shown();
   QPointer<StockImportHistoryScreenState> st(state_);
   for (; built_ < shown; ++built_)
-    listLay_->addWidget(new TransactionCard(state_->transactions[built_], [st](const QVariant& v) {
-      return st ? st->getImageUrl(v) : QString();
-    }));
+    listLay_->addWidget(new TransactionCard(state_->transactions[built_],
+                                            [st](const QVariant& v) { return st ? st->getImageUrl(v) : QString(); }));
   if (shown < state_->transactions.size()) {
     auto* more = reportLabel(QStringLiteral("⏳ ") + kLoadingMore, 12, QFont::Normal, ui::colors::kSlate500, list_);
     more->setObjectName("stock_loading_more");

@@ -80,6 +80,7 @@ class StockBalanceScreen : public QWidget {
   QLabel* emptyText() const;
   // Opens the overview sheet with the figures of now.
   QCoro::Task<> showOverviewAnalyticsSheet();
+
  protected:
   void keyPressEvent(QKeyEvent* e) override;
 

@@ -53,7 +53,8 @@ TableFormState::Opening openingFor(const TableManagementScreenState& s, const st
 }
 
 QPushButton* chipButton(const QString& text, bool on) {
-  auto* b = ui::form::button(text, on ? ui::form::filled(tok::kSlate900) : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
+  auto* b = ui::form::button(
+      text, on ? ui::form::filled(tok::kSlate900) : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
   b->setMinimumHeight(30);
   b->setMaximumHeight(30);
   return b;
@@ -83,20 +84,24 @@ QCoro::Task<bool> askDiscard(QPointer<QWidget> context) {
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("table_discard_dialog"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#table_discard_dialog{background:%1;border-radius:24px;}").arg(ui::css(ui::scale::kWhite)));
-    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Exclamation, tok::kWarning, tpal::kOrange50, 52, 26, 28));
+    card->setStyleSheet(
+        QStringLiteral("#table_discard_dialog{background:%1;border-radius:24px;}").arg(ui::css(ui::scale::kWhite)));
+    auto* icon =
+        ui::form::mark(ui::form::glyphMark(ui::Glyph::Exclamation, tok::kWarning, tpal::kOrange50, 52, 26, 28));
     auto* keep = ui::form::button(QStringLiteral("แก้ไขต่อ"), ui::form::outlined(tok::kSlate500, ui::scale::kSlate200));
     auto* drop = ui::form::button(QStringLiteral("ละทิ้ง"), ui::form::filled(tok::kError));
     keep->setObjectName(QStringLiteral("table_discard_cancel"));
     drop->setObjectName(QStringLiteral("table_discard_confirm"));
-    QObject::connect(keep, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, QStringLiteral("cancel")); });
-    QObject::connect(drop, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, QStringLiteral("discard")); });
+    QObject::connect(keep, &QPushButton::clicked, card,
+                     [card] { ui::ResponsiveModal::finish(card, QStringLiteral("cancel")); });
+    QObject::connect(drop, &QPushButton::clicked, card,
+                     [card] { ui::ResponsiveModal::finish(card, QStringLiteral("discard")); });
     auto* text = ui::form::label(QStringLiteral("ข้อมูลที่คุณกรอกไว้จะไม่ถูกบันทึก\nคุณแน่ใจหรือไม่ที่จะละทิ้งการแก้ไขนี้?"),
                                  {14, QFont::Normal, tok::kSlate500}, nullptr, ui::form::Fit::Wrap);
     text->setAlignment(Qt::AlignCenter);
     ui::hold(card, ui::column({ui::item(icon, 0, Qt::AlignHCenter),
-                               ui::item(ui::form::label(TableFormModal::kDiscardTitle, {18, 800}), 0, Qt::AlignHCenter), text,
-                               ui::row({ui::item(keep, 1), ui::item(drop, 1)}, 8)},
+                               ui::item(ui::form::label(TableFormModal::kDiscardTitle, {18, 800}), 0, Qt::AlignHCenter),
+                               text, ui::row({ui::item(keep, 1), ui::item(drop, 1)}, 8)},
                               12, {22, 20, 22, 20}));
     return card;
   };
@@ -130,7 +135,8 @@ TableFormModal::TableFormModal(std::shared_ptr<TableManagementScreenState> scree
   closeButton->setFixedSize(36, 36);
   closeButton->setFlat(true);
   connect(closeButton, &QPushButton::clicked, this, [this] { requestClose(); });
-  auto* header = ui::hold(new QWidget, ui::row({ui::item(ui::column({title_, subtitle_}, 2), 1), closeButton}, 8, {20, 16, 12, 8}));
+  auto* header = ui::hold(new QWidget,
+                          ui::row({ui::item(ui::column({title_, subtitle_}, 2), 1), closeButton}, 8, {20, 16, 12, 8}));
 
   // Tabs (new tables only).
   singleTab_ = chipButton(QStringLiteral("โต๊ะเดี่ยว"), true);
@@ -202,12 +208,14 @@ TableFormModal::TableFormModal(std::shared_ptr<TableManagementScreenState> scree
   }
   autoGroup_ = ui::hold(
       new QWidget,
-      ui::column({ui::row({ui::item(ui::form::formRow(QStringLiteral("คำนำหน้า"), prefix_, caption), 1),
-                           ui::item(ui::form::formRow(QStringLiteral("เลขเริ่มต้น"), start_, caption), 1)},
-                          10),
-                  ui::form::label(QStringLiteral("จำนวนโต๊ะที่จะสร้าง"), caption),
-                  ui::row({minus_, ui::item(count_, 0, Qt::AlignCenter), plus_, ui::stretch(), quick[0], quick[1], quick[2]}, 8)},
-                 8));
+      ui::column(
+          {ui::row({ui::item(ui::form::formRow(QStringLiteral("คำนำหน้า"), prefix_, caption), 1),
+                    ui::item(ui::form::formRow(QStringLiteral("เลขเริ่มต้น"), start_, caption), 1)},
+                   10),
+           ui::form::label(QStringLiteral("จำนวนโต๊ะที่จะสร้าง"), caption),
+           ui::row({minus_, ui::item(count_, 0, Qt::AlignCenter), plus_, ui::stretch(), quick[0], quick[1], quick[2]},
+                   8)},
+          8));
   list_ = new QPlainTextEdit;
   list_->setObjectName(QStringLiteral("table_form_list"));
   list_->setPlaceholderText(QStringLiteral("เช่น VIP-1, VIP-2, T-10, บาร์ 1"));
@@ -217,10 +225,9 @@ TableFormModal::TableFormModal(std::shared_ptr<TableManagementScreenState> scree
     form_.tableListText = list_->toPlainText();
     refresh();
   });
-  listGroup_ = ui::hold(new QWidget, ui::column({ui::form::formRow(
-                                                    QStringLiteral("รายชื่อโต๊ะ (คั่นด้วยจุลภาค , หรือขึ้นบรรทัดใหม่)"), list_,
-                                                    caption)},
-                                                0));
+  listGroup_ = ui::hold(
+      new QWidget,
+      ui::column({ui::form::formRow(QStringLiteral("รายชื่อโต๊ะ (คั่นด้วยจุลภาค , หรือขึ้นบรรทัดใหม่)"), list_, caption)}, 0));
   previewTitle_ = ui::form::label({}, {13, QFont::Bold, ui::scale::kSlate700});
   previewTitle_->setObjectName(QStringLiteral("table_form_preview_title"));
   preview_ = new QWidget;
@@ -240,19 +247,20 @@ TableFormModal::TableFormModal(std::shared_ptr<TableManagementScreenState> scree
     refresh();
   });
   zoneChips_ = new QWidget;
-  auto* zonePicker = ui::hold(new QWidget, ui::column({ui::form::formRow(QStringLiteral("โซน / พื้นที่โต๊ะ"), zone_, caption),
-                                                       zoneChips_},
-                                                      6));
+  auto* zonePicker = ui::hold(
+      new QWidget, ui::column({ui::form::formRow(QStringLiteral("โซน / พื้นที่โต๊ะ"), zone_, caption), zoneChips_}, 6));
 
-  singleGroup_ = ui::hold(new QWidget, ui::column({ui::form::formRow(QStringLiteral("ชื่อเบอร์โต๊ะ *"), label_, caption)}, 0));
+  singleGroup_ =
+      ui::hold(new QWidget, ui::column({ui::form::formRow(QStringLiteral("ชื่อเบอร์โต๊ะ *"), label_, caption)}, 0));
   auto* sortGroup = ui::form::formRow(QStringLiteral("ลำดับการแสดงผล (#1, #2...)"), sortOrder_, caption);
-  batchGroup_ = ui::hold(new QWidget, ui::column({ui::row({autoRadio_, listRadio_, ui::stretch()}, 6), autoGroup_, listGroup_}, 10));
+  batchGroup_ = ui::hold(new QWidget,
+                         ui::column({ui::row({autoRadio_, listRadio_, ui::stretch()}, 6), autoGroup_, listGroup_}, 10));
   auto* previewGroup = ui::hold(new QWidget, ui::column({previewTitle_, previewScroll}, 6));
   previewGroup->setObjectName(QStringLiteral("table_form_preview_group"));
 
   auto* bodyContent = new QWidget;
-  bodyContent->setLayout(ui::column({singleGroup_, batchGroup_, zonePicker, sortGroup, previewGroup, ui::stretch()}, 14,
-                                    {20, 4, 20, 8}));
+  bodyContent->setLayout(
+      ui::column({singleGroup_, batchGroup_, zonePicker, sortGroup, previewGroup, ui::stretch()}, 14, {20, 4, 20, 8}));
   auto* bodyScroll = new QScrollArea;
   bodyScroll->setWidgetResizable(true);
   bodyScroll->setFrameShape(QFrame::NoFrame);
@@ -322,12 +330,15 @@ void TableFormModal::refresh() {
   title_->setText(form_.title());
   subtitle_->setText(form_.subtitle());
   const bool batch = form_.isBatch && !form_.isEdit();
-  ui::form::restyle(singleTab_, !batch ? ui::form::filled(tok::kSlate900) : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
-  ui::form::restyle(batchTab_, batch ? ui::form::filled(tok::kSlate900) : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
+  ui::form::restyle(singleTab_, !batch ? ui::form::filled(tok::kSlate900)
+                                       : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
+  ui::form::restyle(batchTab_, batch ? ui::form::filled(tok::kSlate900)
+                                     : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
   ui::form::restyle(autoRadio_, form_.isAutoNumbering ? ui::form::filled(tok::kBrandGreen)
                                                       : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
-  ui::form::restyle(listRadio_, !form_.isAutoNumbering ? ui::form::filled(tok::kBrandGreen)
-                                                       : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
+  ui::form::restyle(listRadio_, !form_.isAutoNumbering
+                                    ? ui::form::filled(tok::kBrandGreen)
+                                    : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
   singleGroup_->setVisible(!batch);
   findChild<QWidget*>(QStringLiteral("table_form_sort_group"))->setVisible(!batch);
   batchGroup_->setVisible(batch);

@@ -50,7 +50,9 @@ QCoro::Task<> dropScreenResult(QCoro::Task<T> task) {
   co_await std::move(task);
 }
 
-QString tileTableId(const QVariantMap& t) { return read::absent(t.value("id")) ? QString() : read::text(t.value("id")); }
+QString tileTableId(const QVariantMap& t) {
+  return read::absent(t.value("id")) ? QString() : read::text(t.value("id"));
+}
 QString shownLabel(const QVariantMap& t) {
   const QString l = read::absent(t.value("label")) ? QString() : read::text(t.value("label"));
   return l.isEmpty() ? QStringLiteral("-") : l;
@@ -73,7 +75,8 @@ void paintTableNumber(QPainter& p, const QRectF& box, const QString& label, bool
   f.setWeight(QFont::Black);
   p.setFont(f);
   p.setPen(Qt::white);
-  p.drawText(box.adjusted(4, 0, -4, 0), Qt::AlignCenter, QFontMetrics(f).elidedText(label, Qt::ElideRight, int(box.width() - 8)));
+  p.drawText(box.adjusted(4, 0, -4, 0), Qt::AlignCenter,
+             QFontMetrics(f).elidedText(label, Qt::ElideRight, int(box.width() - 8)));
 }
 
 // The zone badge: grey with a pin for the general zone, blue with layers
@@ -98,7 +101,8 @@ double paintZoneBadge(QPainter& p, const QPointF& at, double maxWidth, const QSt
                  general ? ui::Glyph::Store : ui::Glyph::Grid, ink);
   p.setFont(f);
   p.setPen(ink);
-  p.drawText(QRectF(box.left() + 8 + icon, box.top(), box.width() - icon - 10, h), Qt::AlignLeft | Qt::AlignVCenter, text);
+  p.drawText(QRectF(box.left() + 8 + icon, box.top(), box.width() - icon - 10, h), Qt::AlignLeft | Qt::AlignVCenter,
+             text);
   return h;
 }
 
@@ -122,7 +126,8 @@ void paintTapHint(QPainter& p, const QRectF& box, const QFont& base) {
   f.setPixelSize(11);
   f.setBold(true);
   const QString text = QStringLiteral("แตะเขียน NFC");
-  while (f.pixelSize() > 7 && QFontMetrics(f).horizontalAdvance(text) + 20 > box.width()) f.setPixelSize(f.pixelSize() - 1);
+  while (f.pixelSize() > 7 && QFontMetrics(f).horizontalAdvance(text) + 20 > box.width())
+    f.setPixelSize(f.pixelSize() - 1);
   p.setFont(f);
   p.setPen(QColor::fromRgba(tok::kBrandGreenDark));
   p.drawText(box, Qt::AlignCenter, QStringLiteral("☝ ") + text);
@@ -180,7 +185,8 @@ class TableCardView : public QWidget {
       const QString shown = fm.elidedText(title, Qt::ElideRight, int(right - left - badgeRoom - 8));
       const double top = nfc_ ? box.top() + 12 : box.center().y() - 11;
       p.drawText(QRectF(left, top, right - left, 22), Qt::AlignLeft | Qt::AlignVCenter, shown);
-      paintZoneBadge(p, QPointF(left + fm.horizontalAdvance(shown) + 8, top + 1), badgeRoom, zone, false, font(), false);
+      paintZoneBadge(p, QPointF(left + fm.horizontalAdvance(shown) + 8, top + 1), badgeRoom, zone, false, font(),
+                     false);
       if (nfc_) {
         paintTapHint(p, QRectF(left, top + 26, std::min(120.0, right - left), 20), font());
         paintNfcBadge(p, QRectF(box.right() - 42, box.center().y() - 15, 30, 30), font());
@@ -222,17 +228,19 @@ QCoro::Task<bool> askDelete(QPointer<QWidget> context, QVariantMap table) {
         cat::answerButtons(card, QStringLiteral("table_delete_cancel"), QStringLiteral("table_delete_confirm"),
                            QStringLiteral("ลบโต๊ะ"), tok::kSlate500, ui::scale::kSlate200);
     auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, tpal::kOrange50, 52, 26, 26));
-    ui::hold(card, ui::column({ui::item(icon, 0, Qt::AlignHCenter),
-                               ui::item(ui::form::label(QStringLiteral("ลบโต๊ะ ") + label + QStringLiteral("?"), {18, 800}),
-                                        0, Qt::AlignHCenter),
-                               ui::item(ui::form::label(QStringLiteral("ยืนยันการลบโต๊ะออกจากระบบ"),
-                                                        {12, QFont::Normal, tok::kSlate500}),
-                                        0, Qt::AlignHCenter),
-                               ui::form::label(QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบโต๊ะนี้? "
-                                                              "ข้อมูลโต๊ะและประวัติจะถูกนำออกจากระบบ"),
-                                               {14, QFont::Normal, tok::kSlate900}, nullptr, ui::form::Fit::Wrap),
-                               ui::row({ui::item(cancel, 1), ui::item(yes, 1)}, 8)},
-                              12, {22, 20, 22, 20}));
+    ui::hold(
+        card,
+        ui::column(
+            {ui::item(icon, 0, Qt::AlignHCenter),
+             ui::item(ui::form::label(QStringLiteral("ลบโต๊ะ ") + label + QStringLiteral("?"), {18, 800}), 0,
+                      Qt::AlignHCenter),
+             ui::item(ui::form::label(QStringLiteral("ยืนยันการลบโต๊ะออกจากระบบ"), {12, QFont::Normal, tok::kSlate500}), 0,
+                      Qt::AlignHCenter),
+             ui::form::label(QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบโต๊ะนี้? "
+                                            "ข้อมูลโต๊ะและประวัติจะถูกนำออกจากระบบ"),
+                             {14, QFont::Normal, tok::kSlate900}, nullptr, ui::form::Fit::Wrap),
+             ui::row({ui::item(cancel, 1), ui::item(yes, 1)}, 8)},
+            12, {22, 20, 22, 20}));
     return card;
   };
   ui::ResponsiveModalOptions o;
@@ -248,7 +256,8 @@ std::function<void()> openNfcWaiting(QPointer<QWidget> context, std::weak_ptr<Sc
   auto holder = std::make_shared<QPointer<QWidget>>();
   auto builder = [holder, weak, label]() -> QWidget* {
     QWidget* card = dialogCard(QStringLiteral("table_nfc_dialog"));
-    card->setStyleSheet(QStringLiteral("#table_nfc_dialog{background:%1;border-radius:32px;}").arg(ui::css(ui::scale::kWhite)));
+    card->setStyleSheet(
+        QStringLiteral("#table_nfc_dialog{background:%1;border-radius:32px;}").arg(ui::css(ui::scale::kWhite)));
     *holder = card;
     auto* mark = new QLabel(QStringLiteral("N"));
     mark->setFixedSize(80, 80);
@@ -273,10 +282,10 @@ std::function<void()> openNfcWaiting(QPointer<QWidget> context, std::weak_ptr<Sc
                                  {14, QFont::Normal, tok::kSlate500}, nullptr, ui::form::Fit::Wrap);
     text->setAlignment(Qt::AlignCenter);
     text->setObjectName(QStringLiteral("table_nfc_text"));
-    ui::hold(card, ui::column({ui::item(mark, 0, Qt::AlignHCenter),
-                               ui::item(ui::form::label(Screen::kNfcWaitTitle, {20, 800}), 0, Qt::AlignHCenter), text,
-                               cancel},
-                              14, {28, 28, 28, 24}));
+    ui::hold(card, ui::column(
+                       {ui::item(mark, 0, Qt::AlignHCenter),
+                        ui::item(ui::form::label(Screen::kNfcWaitTitle, {20, 800}), 0, Qt::AlignHCenter), text, cancel},
+                       14, {28, 28, 28, 24}));
     return card;
   };
   ui::ResponsiveModalOptions o;
@@ -498,7 +507,9 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   TableManagementScreenState::Ui ui;
   ui.toast = cat::toastHook(this);
   ui.confirmDelete = [self](QVariantMap table) { return askDelete(QPointer<QWidget>(self.data()), table); };
-  ui.openNfcDialog = [self, weak](QString label) { return openNfcWaiting(QPointer<QWidget>(self.data()), weak, label); };
+  ui.openNfcDialog = [self, weak](QString label) {
+    return openNfcWaiting(QPointer<QWidget>(self.data()), weak, label);
+  };
   state_->setUi(ui);
   connect(state_.get(), &TableManagementScreenState::changed, this, &TableManagementScreen::rebuild);
 
@@ -527,7 +538,8 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   nfcNotice_ = new QWidget;
   nfcNotice_->setObjectName(QStringLiteral("table_nfc_notice"));
   nfcNotice_->setAttribute(Qt::WA_StyledBackground);
-  nfcNotice_->setStyleSheet(QStringLiteral("#table_nfc_notice{background:%1;border-radius:12px;}").arg(ui::css(tok::kBrandGreen)));
+  nfcNotice_->setStyleSheet(
+      QStringLiteral("#table_nfc_notice{background:%1;border-radius:12px;}").arg(ui::css(tok::kBrandGreen)));
   {
     auto* n = ui::form::label(QStringLiteral("N"), {22, QFont::Black, ui::scale::kWhite});
     auto* t = ui::form::label(kNfcNotice, {13, QFont::Bold, ui::scale::kWhite}, nullptr, ui::form::Fit::Wrap);
@@ -548,7 +560,8 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   banner_ = new QWidget;
   banner_->setObjectName(QStringLiteral("table_reorder_banner"));
   banner_->setAttribute(Qt::WA_StyledBackground);
-  banner_->setStyleSheet(QStringLiteral("#table_reorder_banner{background:%1;border-radius:14px;}").arg(ui::css(tok::kSlate900)));
+  banner_->setStyleSheet(
+      QStringLiteral("#table_reorder_banner{background:%1;border-radius:14px;}").arg(ui::css(tok::kSlate900)));
   {
     auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Swap, tok::kBrandGreen, 0, 24, 0, 20));
     auto* text = ui::form::label(kReorderHint, {13, QFont::DemiBold, ui::scale::kWhite}, nullptr, ui::form::Fit::Wrap);
@@ -588,9 +601,10 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   shell.trailing = toggle;
   shell.onIconTap = [this] { openAppDrawer(kDrawerKey, state_->brandId.value_or(QString())); };
   shell.body = content;
-  content->setLayout(ui::column({ui::row({ui::item(search_, 1), nfcButton_}, 8), nfcNotice_,
-                                 ui::row({ui::item(chipsScroll_, 1), manageZones_}, 8), banner_, ui::item(body_->host(), 1)},
-                                8));
+  content->setLayout(
+      ui::column({ui::row({ui::item(search_, 1), nfcButton_}, 8), nfcNotice_,
+                  ui::row({ui::item(chipsScroll_, 1), manageZones_}, 8), banner_, ui::item(body_->host(), 1)},
+                 8));
   cat::fill(this, new ui::ResponsivePageShell(shell, this));
 
   ui::FloatingToolsAndAddFab::Config fab;
@@ -625,7 +639,8 @@ void TableManagementScreen::rebuildChips() {
   h->setSpacing(6);
   for (const Screen::ZoneChip& c : entries) {
     const QString zone = c.zone;
-    auto* chip = new TableZoneChip(zone, c.count, zone == state_->selectedZone, [this, zone] { state_->selectZone(zone); });
+    auto* chip =
+        new TableZoneChip(zone, c.count, zone == state_->selectedZone, [this, zone] { state_->selectZone(zone); });
     h->addWidget(chip);
     if (zone != kAllZones) drag_->attach(chip, kZoneTargetPrefix + zone);
   }
@@ -661,39 +676,41 @@ void TableManagementScreen::rebuild() {
   nfcButton_->setVisible(s.canUseNfc());
   nfcNotice_->setVisible(s.nfcWritingOn());
   if (lookKey != lookKey_) {
-  lookKey_ = lookKey;
-  cat::styleToggle(gridButton_, ui::Glyph::Grid, !s.isListView, 10);
-  cat::styleToggle(listButton_, ui::Glyph::AlignLeft, s.isListView, 10);
-  // The "N" button only while a writer is present and the mode is static.
-  nfcButton_->setStyleSheet(
-      QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:12px;color:%3;font-family:Arial;"
-                     "font-size:20px;font-weight:900;}")
-          .arg(s.nfcWriteMode ? ui::css(tok::kBrandGreen) : ui::css(tpal::kOffWhite),
-               s.nfcWriteMode ? ui::css(tok::kBrandGreen) : ui::css(ui::scale::kSlate200),
-               s.nfcWriteMode ? ui::css(ui::scale::kWhite) : ui::css(ui::scale::kSlate400)));
+    lookKey_ = lookKey;
+    cat::styleToggle(gridButton_, ui::Glyph::Grid, !s.isListView, 10);
+    cat::styleToggle(listButton_, ui::Glyph::AlignLeft, s.isListView, 10);
+    // The "N" button only while a writer is present and the mode is static.
+    nfcButton_->setStyleSheet(
+        QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:12px;color:%3;font-family:Arial;"
+                       "font-size:20px;font-weight:900;}")
+            .arg(s.nfcWriteMode ? ui::css(tok::kBrandGreen) : ui::css(tpal::kOffWhite),
+                 s.nfcWriteMode ? ui::css(tok::kBrandGreen) : ui::css(ui::scale::kSlate200),
+                 s.nfcWriteMode ? ui::css(ui::scale::kWhite) : ui::css(ui::scale::kSlate400)));
   }
   rebuildChips();
   banner_->setVisible(s.isReorderMode);
   rebuildBody(s.visibleTables());
-  const QString fabKey = QStringLiteral("%1/%2/%3/%4").arg(s.isReorderMode).arg(s.canUseNfc()).arg(s.nfcWriteMode).arg(s.isToolsMenuOpen);
+  const QString fabKey =
+      QStringLiteral("%1/%2/%3/%4").arg(s.isReorderMode).arg(s.canUseNfc()).arg(s.nfcWriteMode).arg(s.isToolsMenuOpen);
   fab_->setVisible(!s.draggingTableId);
   if (fabKey != fabKey_) {
-  fabKey_ = fabKey;
-  QList<ui::FloatingToolAction> actions;
-  actions << ui::FloatingToolAction{s.isReorderMode ? QStringLiteral("ปิดโหมดจัดเรียง") : QStringLiteral("จัดเรียงโต๊ะ"),
-                                    ui::glyphIcon(ui::Glyph::Swap, Qt::white), QColor::fromRgba(tok::kBrandGreen),
-                                    [this] { state_->toggleReorderMode(); }};
-  actions << ui::FloatingToolAction{QStringLiteral("จัดการและแบ่งโซน"), ui::glyphIcon(ui::Glyph::Grid, Qt::white),
-                                    QColor::fromRgba(tpal::kIndigo500), [this] {
-                                      state_->setState([this] { state_->isToolsMenuOpen = false; });
-                                      openUnifiedZoneModal();
-                                    }};
-  if (s.canUseNfc())
-    actions << ui::FloatingToolAction{s.nfcWriteMode ? QStringLiteral("ยกเลิกเขียน NFC") : QStringLiteral("เขียน NFC โต๊ะ"),
-                                      ui::glyphIcon(ui::Glyph::Bolt, Qt::white), QColor::fromRgba(tpal::kSky500),
-                                      [this] { startDetached(state_->toggleNfcWriteMode()); }};
-  fab_->setActions(actions);
-  fab_->setState(s.isToolsMenuOpen, false, 0);
+    fabKey_ = fabKey;
+    QList<ui::FloatingToolAction> actions;
+    actions << ui::FloatingToolAction{s.isReorderMode ? QStringLiteral("ปิดโหมดจัดเรียง") : QStringLiteral("จัดเรียงโต๊ะ"),
+                                      ui::glyphIcon(ui::Glyph::Swap, Qt::white), QColor::fromRgba(tok::kBrandGreen),
+                                      [this] { state_->toggleReorderMode(); }};
+    actions << ui::FloatingToolAction{QStringLiteral("จัดการและแบ่งโซน"), ui::glyphIcon(ui::Glyph::Grid, Qt::white),
+                                      QColor::fromRgba(tpal::kIndigo500), [this] {
+                                        state_->setState([this] { state_->isToolsMenuOpen = false; });
+                                        openUnifiedZoneModal();
+                                      }};
+    if (s.canUseNfc())
+      actions << ui::FloatingToolAction{
+          s.nfcWriteMode ? QStringLiteral("ยกเลิกเขียน NFC") : QStringLiteral("เขียน NFC โต๊ะ"),
+          ui::glyphIcon(ui::Glyph::Bolt, Qt::white), QColor::fromRgba(tpal::kSky500),
+          [this] { startDetached(state_->toggleNfcWriteMode()); }};
+    fab_->setActions(actions);
+    fab_->setState(s.isToolsMenuOpen, false, 0);
   }
   placeFloating();
 }

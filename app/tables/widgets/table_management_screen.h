@@ -39,8 +39,7 @@ class TableManagementScreen : public QWidget {
  public:
   static inline const QString kDrawerKey = QStringLiteral("table");
   static inline const QString kZoneTargetPrefix = QStringLiteral("zone:");
-  static inline const QString kReorderHint =
-      QStringLiteral("แตะค้างที่โต๊ะแล้วลากสลับตำแหน่ง หรือลากไปวางที่แถบโซนด้านบน");
+  static inline const QString kReorderHint = QStringLiteral("แตะค้างที่โต๊ะแล้วลากสลับตำแหน่ง หรือลากไปวางที่แถบโซนด้านบน");
   static inline const QString kNfcNotice = QStringLiteral("โหมดเขียน NFC เปิดอยู่: กดโต๊ะที่ต้องการ แล้วแตะแท็ก NFC");
 
   explicit TableManagementScreen(QWidget* parent = nullptr);

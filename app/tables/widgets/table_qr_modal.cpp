@@ -59,14 +59,16 @@ QImage TableQrModal::qrImage(const QString& link) {
   QImage img(kQrSize, kQrSize, QImage::Format_RGB32);
   img.fill(Qt::white);
   QPainter p(&img);
-  PrinterService::paintQrModules(
-      p, link, QRectF(kQuietZone, kQuietZone, kQrSize - 2 * kQuietZone, kQrSize - 2 * kQuietZone),
-      PrinterService::QrLevel::low);
+  PrinterService::paintQrModules(p, link,
+                                 QRectF(kQuietZone, kQuietZone, kQrSize - 2 * kQuietZone, kQrSize - 2 * kQuietZone),
+                                 PrinterService::QrLevel::low);
   return img;
 }
 
 TableQrModal::TableQrModal(TableQrInputs inputs, PrintFailure onPrintFailure, QWidget* parent)
-    : QWidget(parent), state_(std::move(inputs)), onPrintFailure_(std::move(onPrintFailure)),
+    : QWidget(parent),
+      state_(std::move(inputs)),
+      onPrintFailure_(std::move(onPrintFailure)),
       fade_(new ui::CrossFade(kFadeMs, this)) {
   setObjectName(QStringLiteral("table_qr"));
   setAttribute(Qt::WA_StyledBackground);
@@ -118,8 +120,8 @@ void TableQrModal::buildHead() {
     });
     row->addWidget(back);
   } else {
-    row->addWidget(ui::form::mark(ui::form::glyphMark(ui::Glyph::Qr, ui::scale::kWhite, ui::colors::kSlate900, 42, 12, 22),
-                                  head_));
+    row->addWidget(ui::form::mark(
+        ui::form::glyphMark(ui::Glyph::Qr, ui::scale::kWhite, ui::colors::kSlate900, 42, 12, 22), head_));
   }
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
@@ -264,7 +266,8 @@ QWidget* TableQrModal::buildMultiView() {
   stepper->addStretch(1);
   stepper->addWidget(minus_);
   stepper->addWidget(countField_);
-  stepper->addWidget(ui::form::label(QStringLiteral("ใบ"), ui::form::TextLook{13, QFont::Medium, ui::colors::kSlate900}, card));
+  stepper->addWidget(
+      ui::form::label(QStringLiteral("ใบ"), ui::form::TextLook{13, QFont::Medium, ui::colors::kSlate900}, card));
   stepper->addWidget(plus_);
   stepper->addStretch(1);
   cl->addLayout(stepper);
@@ -400,9 +403,8 @@ QCoro::Task<> TableQrModal::generateTokens() {
   const GenerateAnswer answer = co_await std::move(asking);
   // A dialog closed meanwhile takes nothing and says nothing.
   if (!guard) co_return;
-  const std::optional<QString> failure = answer.transportError
-                                             ? answer.transportError
-                                             : state_.applyGenerateAnswer(answer.status, answer.body);
+  const std::optional<QString> failure =
+      answer.transportError ? answer.transportError : state_.applyGenerateAnswer(answer.status, answer.body);
   state_.isGenerating = false;
   refresh();
   if (failure) AppToast::error(this, S::generateFailureToast(*failure));

@@ -307,8 +307,12 @@ class GridScrollBar final : public QScrollBar {
     opt.subControls = QStyle::SC_All;
     opt.activeSubControls = QStyle::SC_None;
     const qreal dpr = devicePixelRatioF();
-    const Drawn drawn{size(), dpr, int(opt.state), opt.minimum, opt.maximum, opt.sliderPosition, opt.pageStep,
-                      opt.singleStep, opt.upsideDown, opt.palette.cacheKey(), style()};
+    const Drawn drawn{size(),         dpr,
+                      int(opt.state), opt.minimum,
+                      opt.maximum,    opt.sliderPosition,
+                      opt.pageStep,   opt.singleStep,
+                      opt.upsideDown, opt.palette.cacheKey(),
+                      style()};
     if (cache_.isNull() || !(drawn == drawn_)) {
       cache_ = QPixmap(size() * dpr);
       cache_.setDevicePixelRatio(dpr);
@@ -679,8 +683,7 @@ class PickerCard : public QWidget {
       return {int(TableSelectorModal::kDialogMaxWidth),
               int(std::min(TableSelectorModal::kDialogMaxHeight, area.height() - 48.0))};
     // 78 % of the window, 16 from the sides and the bottom, 40 from the top.
-    return {area.width(),
-            int(std::min(area.height() * TableSelectorModal::kSheetHeightFactor, area.height() - 40.0))};
+    return {area.width(), int(std::min(area.height() * TableSelectorModal::kSheetHeightFactor, area.height() - 40.0))};
   }
   // The card's height is its own, whatever its wrapped subtitle would ask.
   int heightForWidth(int) const override { return sizeHint().height(); }
@@ -724,8 +727,8 @@ QWidget* TableSelectorModal::buildHeader(bool desktop, const std::optional<QStri
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(desktop ? 14 : 10);
   const int tile = desktop ? 48 : 40;
-  row->addWidget(ui::form::mark(ui::form::glyphMark(ui::Glyph::Table, ui::scale::kWhite, ui::colors::kSlate900, tile, 14,
-                                                    desktop ? 24 : 20),
+  row->addWidget(ui::form::mark(ui::form::glyphMark(ui::Glyph::Table, ui::scale::kWhite, ui::colors::kSlate900, tile,
+                                                    14, desktop ? 24 : 20),
                                 head),
                  0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
@@ -735,8 +738,8 @@ QWidget* TableSelectorModal::buildHeader(bool desktop, const std::optional<QStri
                               ui::form::Fit::OneLine);
   t->setObjectName(QStringLiteral("table_selector_title"));
   QLabel* s = ui::form::label(subtitle.value_or(kDefaultSubtitle),
-                              ui::form::TextLook{double(desktop ? 12 : 10), QFont::Normal, ui::colors::kSlate500},
-                              head, ui::form::Fit::Wrap);
+                              ui::form::TextLook{double(desktop ? 12 : 10), QFont::Normal, ui::colors::kSlate500}, head,
+                              ui::form::Fit::Wrap);
   s->setObjectName(QStringLiteral("table_selector_subtitle"));
   // At most two lines.
   s->setMaximumHeight(QFontMetrics(s->font()).lineSpacing() * 2 + 2);
@@ -844,10 +847,10 @@ QList<TableSelectorModal::ActionOption> TableSelectorModal::actionOptions(bool h
     return {{QStringLiteral("open_table"), QStringLiteral("เปิดโต๊ะสั่งอาหาร (พนักงานคีย์)"),
              QStringLiteral("เริ่มสั่งอาหาร นั่งทานที่โต๊ะนี้ และส่งเข้าครัว"), ui::Glyph::Plus, ui::colors::kSlate900,
              ui::scale::kWhite},
-            {QStringLiteral("show_qr"), QStringLiteral("พิมพ์ / แสดง QR Code"), QStringLiteral("ให้ลูกค้าสแกนสั่งอาหารด้วยตนเอง"),
-             ui::Glyph::Qr, ui::colors::kSlate100, ui::scale::kSlate700}};
-  return {{QStringLiteral("add_items"), QStringLiteral("สั่งอาหารเพิ่มเข้าโต๊ะนี้"), QStringLiteral("เพิ่มรายการอาหารใหม่เข้าไปในบิลเดิม"),
-           ui::Glyph::Cart, pal::kOrange600, ui::scale::kWhite},
+            {QStringLiteral("show_qr"), QStringLiteral("พิมพ์ / แสดง QR Code"),
+             QStringLiteral("ให้ลูกค้าสแกนสั่งอาหารด้วยตนเอง"), ui::Glyph::Qr, ui::colors::kSlate100, ui::scale::kSlate700}};
+  return {{QStringLiteral("add_items"), QStringLiteral("สั่งอาหารเพิ่มเข้าโต๊ะนี้"),
+           QStringLiteral("เพิ่มรายการอาหารใหม่เข้าไปในบิลเดิม"), ui::Glyph::Cart, pal::kOrange600, ui::scale::kWhite},
           {QStringLiteral("view_order"), QStringLiteral("ดูรายการ / เช็คบิลคิดเงิน"),
            QStringLiteral("ตรวจสอบยอดรวม ชำระเงินสดหรือสแกน"), ui::Glyph::Receipt, ui::colors::kSlate100,
            ui::colors::kSlate900},
@@ -860,9 +863,10 @@ QWidget* TableSelectorModal::buildActionOption(const ActionOption& o, std::funct
   row->setObjectName(QStringLiteral("table_action_") + o.code);
   row->setAccessibleName(o.title);
   row->setCursor(Qt::PointingHandCursor);
-  row->setStyleSheet(QStringLiteral("QPushButton#table_action_%1{background:%2;border:1px solid %3;border-radius:16px;}"
-                                    "QPushButton#table_action_%1:pressed{background:%4;}")
-                         .arg(o.code, ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200), ui::css(ui::scale::kSlate50)));
+  row->setStyleSheet(
+      QStringLiteral("QPushButton#table_action_%1{background:%2;border:1px solid %3;border-radius:16px;}"
+                     "QPushButton#table_action_%1:pressed{background:%4;}")
+          .arg(o.code, ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200), ui::css(ui::scale::kSlate50)));
   auto* l = new QHBoxLayout(row);
   l->setContentsMargins(14, 12, 14, 12);
   l->setSpacing(12);
@@ -891,24 +895,24 @@ QWidget* TableSelectorModal::buildActionOption(const ActionOption& o, std::funct
 
 QCoro::Task<std::optional<QString>> TableSelectorModal::showTableActionMenu(QWidget* context, bool hasOrder,
                                                                             QVariantMap table) {
-  const QString label =
-      read::absent(table.value("label")) || read::text(table.value("label")).isEmpty() ? QStringLiteral("?")
-                                                                                        : read::text(table.value("label"));
+  const QString label = read::absent(table.value("label")) || read::text(table.value("label")).isEmpty()
+                            ? QStringLiteral("?")
+                            : read::text(table.value("label"));
   auto builder = [label, hasOrder]() -> QWidget* {
     auto* menu = new QWidget;
     menu->setObjectName(QStringLiteral("table_action_menu"));
-    menu->setStyleSheet(QStringLiteral("QWidget#table_action_menu{background:%1;border-radius:22px;}")
-                            .arg(ui::css(pal::kOffWhite)));
+    menu->setStyleSheet(
+        QStringLiteral("QWidget#table_action_menu{background:%1;border-radius:22px;}").arg(ui::css(pal::kOffWhite)));
     menu->setAttribute(Qt::WA_StyledBackground);
     auto* col = new QVBoxLayout(menu);
     col->setContentsMargins(22, 22, 22, 22);
     col->setSpacing(10);
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
-    head->addWidget(ui::form::mark(ui::form::glyphMark(ui::Glyph::Restaurant,
-                                                       hasOrder ? pal::kOrange600 : ui::colors::kBrandGreen,
-                                                       hasOrder ? pal::kOrange50 : ui::scale::kGreen50, 44, 14, 22),
-                                   menu));
+    head->addWidget(
+        ui::form::mark(ui::form::glyphMark(ui::Glyph::Restaurant, hasOrder ? pal::kOrange600 : ui::colors::kBrandGreen,
+                                           hasOrder ? pal::kOrange50 : ui::scale::kGreen50, 44, 14, 22),
+                       menu));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel* title = ui::form::label(QStringLiteral("โต๊ะ ") + label, ui::form::TextLook{18, 900, ui::colors::kSlate900},

@@ -213,8 +213,8 @@ class TableSelectorModal {
   static bool dialogFor(double windowWidth) { return windowWidth >= kDialogMinWidth; }
   // The head: table tile, title over subtitle (a missing one takes the
   // default; an empty one stays empty), the close button "table_selector_close".
-  static QWidget* buildHeader(bool desktop, const std::optional<QString>& subtitle,
-                              const std::optional<QString>& title, std::function<void()> onClose);
+  static QWidget* buildHeader(bool desktop, const std::optional<QString>& subtitle, const std::optional<QString>& title,
+                              std::function<void()> onClose);
 
   struct ActionOption {
     QString code;

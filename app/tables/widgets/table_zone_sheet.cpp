@@ -56,7 +56,8 @@ QWidget* sheetCard(const QString& name, double radius) {
   auto* card = new QWidget;
   card->setObjectName(name);
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:%3px;}").arg(name, ui::css(ui::scale::kWhite)).arg(radius));
+  card->setStyleSheet(
+      QStringLiteral("#%1{background:%2;border-radius:%3px;}").arg(name, ui::css(ui::scale::kWhite)).arg(radius));
   return card;
 }
 
@@ -187,8 +188,9 @@ class ZoneCard : public QWidget {
   void paintHeat() {
     const double h = tween_->value();
     const QColor a = QColor::fromRgba(ui::scale::kSlate50), b = QColor::fromRgba(ui::scale::kGreen50);
-    const QColor mix = QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * h, a.greenF() + (b.greenF() - a.greenF()) * h,
-                                        a.blueF() + (b.blueF() - a.blueF()) * h);
+    const QColor mix =
+        QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * h, a.greenF() + (b.greenF() - a.greenF()) * h,
+                         a.blueF() + (b.blueF() - a.blueF()) * h);
     setStyleSheet(QStringLiteral("#table_zone_card{background:%1;border:%2px solid %3;border-radius:16px;}")
                       .arg(mix.name(), h > 0.5 ? QStringLiteral("2") : QStringLiteral("1"),
                            h > 0.5 ? ui::css(tok::kBrandGreen) : ui::css(ui::scale::kSlate200)));
@@ -203,8 +205,9 @@ TableZoneSheet::TableZoneSheet(std::shared_ptr<TableManagementScreenState> scree
     : QWidget(parent), screen_(screen) {
   setObjectName(QStringLiteral("table_zone_sheet"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#table_zone_sheet{background:%1;border-top-left-radius:24px;border-top-right-radius:24px;}")
-                    .arg(ui::css(ui::scale::kWhite)));
+  setStyleSheet(
+      QStringLiteral("#table_zone_sheet{background:%1;border-top-left-radius:24px;border-top-right-radius:24px;}")
+          .arg(ui::css(ui::scale::kWhite)));
   auto* close = new QPushButton;
   close->setObjectName(QStringLiteral("table_zone_sheet_close"));
   close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(tok::kSlate500)));
@@ -212,14 +215,13 @@ TableZoneSheet::TableZoneSheet(std::shared_ptr<TableManagementScreenState> scree
   close->setFlat(true);
   connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   auto* header = ui::hold(
-      new QWidget,
-      ui::row({ui::item(ui::column({ui::form::label(kTitle, {18, 800}),
-                                    ui::form::label(QStringLiteral("เพิ่มโซนใหม่ จัดลำดับ หรือลาก/แตะเพื่อย้ายโต๊ะ"),
-                                                    {12, QFont::Normal, tok::kSlate500})},
-                                   2),
-                        1),
-               close},
-              8));
+      new QWidget, ui::row({ui::item(ui::column({ui::form::label(kTitle, {18, 800}),
+                                                 ui::form::label(QStringLiteral("เพิ่มโซนใหม่ จัดลำดับ หรือลาก/แตะเพื่อย้ายโต๊ะ"),
+                                                                 {12, QFont::Normal, tok::kSlate500})},
+                                                2),
+                                     1),
+                            close},
+                           8));
   field_ = ui::form::lineField(QStringLiteral("พิมพ์ชื่อโซนใหม่ (เช่น ระเบียง, VIP, ชั้น 2)..."));
   field_->setObjectName(QStringLiteral("table_zone_new_name"));
   connect(field_, &QLineEdit::returnPressed, this, [this] { addZone(field_->text()); });
@@ -253,7 +255,8 @@ TableZoneSheet::TableZoneSheet(std::shared_ptr<TableManagementScreenState> scree
     auto s = screen_.lock();
     if (!s) return;
     QPointer<TableZoneSheet> self(this);
-    auto run = [](std::shared_ptr<State> st, QString tableId, QString zone, QPointer<TableZoneSheet> me) -> QCoro::Task<> {
+    auto run = [](std::shared_ptr<State> st, QString tableId, QString zone,
+                  QPointer<TableZoneSheet> me) -> QCoro::Task<> {
       auto moving = st->assignTableToZone(tableId, zone);
       co_await std::move(moving);
       if (me) me->redraw();
@@ -261,7 +264,8 @@ TableZoneSheet::TableZoneSheet(std::shared_ptr<TableManagementScreenState> scree
     startDetached(run(s, id, target.mid(kCardPrefix.size()), self));
   });
   connect(drag_, &ui::ReorderDragController::dragEnded, this, [this](const QString&, bool) {
-    for (QWidget* c : cards_->findChildren<QWidget*>(QStringLiteral("table_zone_card"))) static_cast<ZoneCard*>(c)->setHot(false);
+    for (QWidget* c : cards_->findChildren<QWidget*>(QStringLiteral("table_zone_card")))
+      static_cast<ZoneCard*>(c)->setHot(false);
   });
   setLayout(ui::column({header, ui::row({ui::item(field_, 1), addButton_}, 8), suggestions_, ui::item(scroll, 1)}, 12,
                        {20, 16, 20, 20}));
@@ -275,7 +279,8 @@ void TableZoneSheet::open(QWidget* context, std::shared_ptr<TableManagementScree
   o.asDialog = false;
   o.mobileTopRadius = 24;
   o.desktopMaxHeightFactor = 0.9;
-  startDetached(dropSheetResult(ui::showResponsiveModal(context, [screen] { return new TableZoneSheet(screen); }, 720, o)));
+  startDetached(dropSheetResult(ui::showResponsiveModal(
+      context, [screen] { return new TableZoneSheet(screen); }, 720, o)));
 }
 
 void TableZoneSheet::runBusy(std::function<QCoro::Task<>()> job) {

@@ -41,8 +41,7 @@ std::function<void(Toast, QString)> toastHook(QPointer<QWidget> screen) {
   };
 }
 
-QToolButton* toolButton(Glyph glyph, const QString& name, const QString& tip, QSize size, int iconPx,
-                        QRgb iconColor) {
+QToolButton* toolButton(Glyph glyph, const QString& name, const QString& tip, QSize size, int iconPx, QRgb iconColor) {
   auto* b = new QToolButton;
   b->setObjectName(name);
   b->setIcon(glyphIcon(glyph, QColor::fromRgba(iconColor)));
@@ -64,7 +63,8 @@ QWidget* dialogCard(const QString& name, int radius, int minimumWidth) {
   auto* card = new QWidget;
   card->setObjectName(name);
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:%3px;}").arg(name, css(ui::scale::kWhite)).arg(radius));
+  card->setStyleSheet(
+      QStringLiteral("#%1{background:%2;border-radius:%3px;}").arg(name, css(ui::scale::kWhite)).arg(radius));
   card->setMinimumWidth(minimumWidth);
   return card;
 }
@@ -83,7 +83,10 @@ Answers answerButtons(QWidget* card, const QString& cancelName, const QString& y
 // ------------------------------------------------------------------------ chips
 
 ChipRow::ChipRow(const QString& stripName, QString rowName, QString chipName, bool fixedHeight)
-    : strip_(new ChipStrip), row_(new QWidget), rowName_(std::move(rowName)), chipName_(std::move(chipName)),
+    : strip_(new ChipStrip),
+      row_(new QWidget),
+      rowName_(std::move(rowName)),
+      chipName_(std::move(chipName)),
       fixedHeight_(fixedHeight) {
   row_->setObjectName(rowName_);
   strip_->setObjectName(stripName);
@@ -106,8 +109,9 @@ void ChipRow::show(const QList<Chip>& chips, const QString& chosen, QObject* con
   h->setContentsMargins(0, 4, 0, 4);
   h->setSpacing(8);
   for (const Chip& c : chips) {
-    auto* b = form::button(QStringLiteral("%1 (%2)").arg(c.name).arg(c.count),
-                           c.id == chosen ? form::filled(tok::kSlate900) : form::outlined(tok::kSlate500, ui::scale::kSlate200));
+    auto* b = form::button(
+        QStringLiteral("%1 (%2)").arg(c.name).arg(c.count),
+        c.id == chosen ? form::filled(tok::kSlate900) : form::outlined(tok::kSlate500, ui::scale::kSlate200));
     b->setObjectName(chipName_);
     b->setProperty("category_id", c.id);
     if (fixedHeight_)

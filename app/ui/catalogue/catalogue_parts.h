@@ -37,8 +37,7 @@ namespace qv::ui::catalogue {
 std::function<void(Toast, QString)> toastHook(QPointer<QWidget> screen);
 
 // A square header or bar button with a slate glyph.
-QToolButton* toolButton(Glyph glyph, const QString& name, const QString& tip, QSize size, int iconPx,
-                        QRgb iconColor);
+QToolButton* toolButton(Glyph glyph, const QString& name, const QString& tip, QSize size, int iconPx, QRgb iconColor);
 // A grid/list switch's button on (dark, white glyph) or off (clear, slate).
 void styleToggle(QToolButton* button, Glyph glyph, bool on, int radius);
 

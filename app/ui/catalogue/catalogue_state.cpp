@@ -20,7 +20,7 @@ double Geometry::contentHeight(int count) const {
 Geometry productGrid(double available, bool wide, const QString& size) {
   Geometry g;
   const double w = std::clamp(available - (wide ? 32 : 16), 100.0, 9999.0);
-  const double maxTile = size == QLatin1String("large") ? (wide ? 155 : 125)
+  const double maxTile = size == QLatin1String("large")   ? (wide ? 155 : 125)
                          : size == QLatin1String("small") ? (wide ? 100 : 78)
                                                           : (wide ? 125 : 95);
   g.columnGap = wide ? 12 : 6;
@@ -50,8 +50,8 @@ void changeAndRedraw(QObject* state, bool mounted, bool* redrawQueued, const std
   callQueuedOnce(state, redrawQueued, std::move(redraw));
 }
 
-bool admitLiveStep(const QString& dragged, const QString& target, std::optional<QString>& lastTarget,
-                   qint64& lastAt, qint64 gapMs) {
+bool admitLiveStep(const QString& dragged, const QString& target, std::optional<QString>& lastTarget, qint64& lastAt,
+                   qint64 gapMs) {
   if (dragged.isEmpty() || dragged == target) return false;
   if (lastTarget && *lastTarget == target) return false;
   const qint64 now = nowMs();

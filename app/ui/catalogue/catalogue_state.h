@@ -46,8 +46,8 @@ void changeAndRedraw(QObject* state, bool mounted, bool* redrawQueued, const std
 // The pace of a live drag: a hover moves the dragged row only onto another
 // row than the last one moved onto, and at most once every gapMs. On a yes
 // the step is counted (lastTarget, lastAt).
-bool admitLiveStep(const QString& dragged, const QString& target, std::optional<QString>& lastTarget,
-                   qint64& lastAt, qint64 gapMs);
+bool admitLiveStep(const QString& dragged, const QString& target, std::optional<QString>& lastTarget, qint64& lastAt,
+                   qint64 gapMs);
 
 // A reorder list's row from `from` to `to` (clamped); false when `from` is
 // not a row.

@@ -124,7 +124,11 @@ void TileView::paintSelection(QPainter& p, const QRectF& box, bool list, bool se
 
 TileCanvas::TileCanvas(ReorderDragController* drag, QScrollArea* scroll, QString tileName, QString idProperty,
                        QWidget* parent)
-    : QWidget(parent), drag_(drag), scroll_(scroll), tileName_(std::move(tileName)), idProperty_(std::move(idProperty)) {
+    : QWidget(parent),
+      drag_(drag),
+      scroll_(scroll),
+      tileName_(std::move(tileName)),
+      idProperty_(std::move(idProperty)) {
   connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ensureTiles(); });
 }
 

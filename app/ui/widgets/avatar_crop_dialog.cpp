@@ -126,7 +126,8 @@ AvatarCropDialog::AvatarCropDialog(QByteArray imageBytes, QWidget* parent) : QWi
   slider_ = new QSlider(Qt::Horizontal);
   slider_->setObjectName(QStringLiteral("avatar_zoom_slider"));
   slider_->setRange(1 * cropparts::kSliderSteps, 4 * cropparts::kSliderSteps);
-  connect(slider_, &QSlider::valueChanged, this, [this](int value) { onSliderChanged(double(value) / cropparts::kSliderSteps); });
+  connect(slider_, &QSlider::valueChanged, this,
+          [this](int value) { onSliderChanged(double(value) / cropparts::kSliderSteps); });
   zoomRow->addWidget(out);
   zoomRow->addWidget(slider_, 1);
   zoomRow->addWidget(in);

@@ -61,8 +61,8 @@ BarcodeScannerModal::BarcodeScannerModal(OnCode onCode, ScanBeep beep, QWidget* 
   close->setObjectName(QStringLiteral("barcode_sheet_close"));
   close->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(ui_palette::kStone600)));
   close->setFixedSize(34, 34);
-  close->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:17px;}")
-                           .arg(css(ui_palette::kStone100)));
+  close->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:17px;}").arg(css(ui_palette::kStone100)));
   head->addWidget(close, 0, Qt::AlignTop);
   lay->addLayout(head);
   auto* card = new QWidget(this);
@@ -80,15 +80,14 @@ BarcodeScannerModal::BarcodeScannerModal(OnCode onCode, ScanBeep beep, QWidget* 
   field_->setPlaceholderText(QStringLiteral("ยิงหรือพิมพ์รหัสบาร์โค้ดที่นี่..."));
   field_->setFont(appFont(15));
   field_->setMinimumHeight(42);
-  field_->addAction(glyphIcon(Glyph::Qr, QColor::fromRgba(ui_palette::kStone500)),
-                    QLineEdit::LeadingPosition);
+  field_->addAction(glyphIcon(Glyph::Qr, QColor::fromRgba(ui_palette::kStone500)), QLineEdit::LeadingPosition);
   fieldRow->addWidget(field_, 1);
   submit_ = new QPushButton(card);
   submit_->setObjectName(QStringLiteral("barcode_sheet_submit"));
   submit_->setIcon(glyphIcon(Glyph::ArrowForward, Qt::white));
   submit_->setFixedSize(42, 42);
-  submit_->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}")
-                             .arg(css(ui_palette::kStone800)));
+  submit_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}").arg(css(ui_palette::kStone800)));
   fieldRow->addWidget(submit_);
   cl->addLayout(fieldRow);
   lay->addWidget(card);

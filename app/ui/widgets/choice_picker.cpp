@@ -97,8 +97,8 @@ class ChoiceCard : public QWidget {
              : QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;border-radius:12px;"
                               "text-align:left;padding:0 14px;}QPushButton:hover{background:%3;}"
                               "QPushButton:disabled{color:%4;background:%5;}")
-                   .arg(css(kChoiceInk), css(ui::scale::kSlate200), css(ui::scale::kSlate50),
-                        css(ui::scale::kSlate400), css(ui::scale::kSlate50)));
+                   .arg(css(kChoiceInk), css(ui::scale::kSlate200), css(ui::scale::kSlate50), css(ui::scale::kSlate400),
+                        css(ui::scale::kSlate50)));
       connect(row, &QPushButton::clicked, this, [this, i = c.index] { ResponsiveModal::finish(this, i); });
       rowsCol->addWidget(row);
       rows_ << row;

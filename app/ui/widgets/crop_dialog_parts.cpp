@@ -56,8 +56,8 @@ QPushButton* toolButton(Glyph icon, const QString& label) {
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton{background:%1; border:1px solid %2; border-radius:10px;"
                                   "padding:8px 10px; color:%3;} QPushButton:hover{background:%4;}")
-                       .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200),
-                            ui::css(ui::colors::kSlate800), ui::css(ui::colors::kSlate100)));
+                       .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200), ui::css(ui::colors::kSlate800),
+                            ui::css(ui::colors::kSlate100)));
   return b;
 }
 

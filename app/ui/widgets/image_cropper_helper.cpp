@@ -44,8 +44,8 @@ QPushButton* sourceTile(Glyph icon, const QString& title, const QString& line, b
   b->setStyleSheet(QStringLiteral("QPushButton{background:%1; border:1px solid %2; border-radius:16px;}"
                                   "QPushButton:hover{background:%3;}"
                                   "QPushButton:disabled{background:%1; border:1px dashed %4;}")
-                       .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200),
-                            ui::css(ui::colors::kSlate100), ui::css(ui::scale::kSlate300)));
+                       .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200), ui::css(ui::colors::kSlate100),
+                            ui::css(ui::scale::kSlate300)));
   auto* v = new QVBoxLayout(b);
   v->setContentsMargins(10, 14, 10, 12);
   v->setSpacing(4);

@@ -114,10 +114,10 @@ class DayCell : public QPushButton {
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(r, 9, 9);
     }
-    QColor number = s_.disabled ? (s_.beforeFirst ? QColor::fromRgba(ui::scale::kSlate400)
-                                                  : QColor::fromRgba(ui::scale::kSlate300))
-                    : selected  ? QColor(Qt::white)
-                                : color(kDark);
+    QColor number =
+        s_.disabled ? (s_.beforeFirst ? QColor::fromRgba(ui::scale::kSlate400) : QColor::fromRgba(ui::scale::kSlate300))
+        : selected  ? QColor(Qt::white)
+                    : color(kDark);
     const int weight = s_.disabled ? QFont::Light : (selected || revenue || s_.lastDate) ? QFont::Bold : QFont::Normal;
     p.setFont(appFont(13, weight, kFamily));
     p.setPen(number);
@@ -277,8 +277,8 @@ QWidget* ThaiDateRangePickerDialog::buildLeftPresetItem(const DatePresetEntry& e
   auto* texts = new QVBoxLayout;
   texts->setSpacing(0);
   texts->addWidget(text(e.title, 14, QFont::Medium, fg));
-  texts->addWidget(text(e.rangeText, 11, QFont::Normal,
-                        active ? ui::css(ui::scale::kSlate300) : ui::css(ui::colors::kSlate500)));
+  texts->addWidget(
+      text(e.rangeText, 11, QFont::Normal, active ? ui::css(ui::scale::kSlate300) : ui::css(ui::colors::kSlate500)));
   h->addLayout(texts, 1);
   if (custom)
     h->addWidget(mark(Glyph::ChevronRight, QColor(fg), 16));
@@ -410,8 +410,8 @@ QWidget* ThaiDateRangePickerDialog::buildMobilePresetCard(const DatePresetEntry*
   top->addWidget(text(e->title, 13, QFont::Medium, fg), 1);
   if (active) top->addWidget(mark(Glyph::CheckCircle, Qt::white, 14));
   v->addLayout(top);
-  v->addWidget(text(e->rangeText, 10, QFont::Normal,
-                    active ? ui::css(ui::scale::kSlate300) : ui::css(ui::colors::kSlate500)));
+  v->addWidget(
+      text(e->rangeText, 10, QFont::Normal, active ? ui::css(ui::scale::kSlate300) : ui::css(ui::colors::kSlate500)));
   const QString id = e->id;
   connect(b, &QPushButton::clicked, this, [this, id] { state_->onPresetSelected(id); });
   return b;
@@ -664,8 +664,8 @@ QWidget* ThaiDateRangePickerDialog::buildMonthGridCard(int month) {
     second = QStringLiteral("ยังไม่ถึง");
   else if (!c.endsBeforeFirst)
     second = QStringLiteral("%1 วัน").arg(QDate(state_->selectedYear, month, 1).daysInMonth());
-  v->addWidget(text(second, 10, QFont::Normal,
-                    c.ticked ? ui::css(ui::scale::kSlate300) : ui::css(ui::scale::kSlate400)));
+  v->addWidget(
+      text(second, 10, QFont::Normal, c.ticked ? ui::css(ui::scale::kSlate300) : ui::css(ui::scale::kSlate400)));
   connect(b, &QPushButton::clicked, this, [this, month] { state_->onMonthCardTapped(month); });
   return b;
 }

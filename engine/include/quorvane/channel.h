@@ -49,8 +49,7 @@ class MethodResult {
 };
 
 using MethodHandler =
-    std::function<void(const QString& method, const QVariant& arguments,
-                       std::shared_ptr<MethodResult> result)>;
+    std::function<void(const QString& method, const QVariant& arguments, std::shared_ptr<MethodResult> result)>;
 
 // Event streams (connectivity changes and the like): a plug-in pushes events to
 // every listener of its channel.
@@ -85,7 +84,10 @@ class Messenger : public QObject {
  private:
   Messenger() = default;
   QHash<QString, MethodHandler> handlers_;
-  struct Listener { QString channel; EventSink sink; };
+  struct Listener {
+    QString channel;
+    EventSink sink;
+  };
   QHash<int, Listener> listeners_;
   int nextToken_ = 1;
 };

@@ -23,9 +23,7 @@ class PluginRegistrar {
   // The widget the engine draws into (parent for native dialogs).
   QWidget* view() const;
 
-  static PluginRegistrar* fromRef(QvPluginRegistrarRef ref) {
-    return reinterpret_cast<PluginRegistrar*>(ref);
-  }
+  static PluginRegistrar* fromRef(QvPluginRegistrarRef ref) { return reinterpret_cast<PluginRegistrar*>(ref); }
 
  private:
   QString name_;

@@ -38,8 +38,7 @@ QV_STANDIN_API LPWSTR commandLineAfterProgramName();
 
 // Test seams for values of the system.
 // A registry DWORD under HKEY_CURRENT_USER; std::nullopt makes it missing.
-QV_STANDIN_API void setRegistryDword(const std::wstring& sub_key, const std::wstring& value,
-                                     std::optional<DWORD> data);
+QV_STANDIN_API void setRegistryDword(const std::wstring& sub_key, const std::wstring& value, std::optional<DWORD> data);
 // Forget every registry value set by a test (the system's own values return).
 QV_STANDIN_API void clearRegistryOverrides();
 // Whether a debugger is present; std::nullopt: ask the system.

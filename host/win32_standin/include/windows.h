@@ -66,8 +66,16 @@ typedef intptr_t (*FARPROC)(void);
 #define FALSE 0
 #endif
 
-typedef struct tagPOINT { LONG x; LONG y; } POINT;
-typedef struct tagRECT { LONG left; LONG top; LONG right; LONG bottom; } RECT;
+typedef struct tagPOINT {
+  LONG x;
+  LONG y;
+} POINT;
+typedef struct tagRECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+} RECT;
 
 #ifdef __cplusplus
 }

@@ -70,8 +70,7 @@ typedef struct tagMSG {
 #define WS_THICKFRAME 0x00040000L
 #define WS_MINIMIZEBOX 0x00020000L
 #define WS_MAXIMIZEBOX 0x00010000L
-#define WS_OVERLAPPEDWINDOW \
-  (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define WS_CHILD 0x40000000L
 #define WS_VISIBLE 0x10000000L
 
@@ -112,16 +111,14 @@ typedef struct tagMSG {
 
 QV_STANDIN_API ATOM RegisterClassW(const WNDCLASSW* window_class);
 QV_STANDIN_API BOOL UnregisterClassW(LPCWSTR class_name, HINSTANCE instance);
-QV_STANDIN_API HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style,
-                                    int x, int y, int width, int height, HWND parent, HMENU menu,
-                                    HINSTANCE instance, LPVOID param);
+QV_STANDIN_API HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y,
+                                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 QV_STANDIN_API BOOL DestroyWindow(HWND window);
 QV_STANDIN_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 QV_STANDIN_API BOOL ShowWindow(HWND window, int command);
 QV_STANDIN_API HWND SetParent(HWND child, HWND parent);
 QV_STANDIN_API BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
-QV_STANDIN_API BOOL SetWindowPos(HWND window, HWND insert_after, int x, int y, int width,
-                                 int height, UINT flags);
+QV_STANDIN_API BOOL SetWindowPos(HWND window, HWND insert_after, int x, int y, int width, int height, UINT flags);
 QV_STANDIN_API HWND SetFocus(HWND window);
 QV_STANDIN_API BOOL GetClientRect(HWND window, RECT* rect);
 QV_STANDIN_API LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
@@ -140,10 +137,9 @@ QV_STANDIN_API LRESULT DispatchMessageW(const MSG* msg);
 QV_STANDIN_API BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 QV_STANDIN_API void PostQuitMessage(int exit_code);
 
-QV_STANDIN_API LSTATUS RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value, DWORD flags,
-                                    DWORD* type, void* data, DWORD* data_size);
-QV_STANDIN_API HRESULT DwmSetWindowAttribute(HWND window, DWORD attribute, LPCVOID value,
-                                             DWORD size);
+QV_STANDIN_API LSTATUS RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value, DWORD flags, DWORD* type, void* data,
+                                    DWORD* data_size);
+QV_STANDIN_API HRESULT DwmSetWindowAttribute(HWND window, DWORD attribute, LPCVOID value, DWORD size);
 
 QV_STANDIN_API BOOL AttachConsole(DWORD process_id);
 QV_STANDIN_API BOOL AllocConsole(void);
@@ -157,9 +153,8 @@ QV_STANDIN_API void CoUninitialize(void);
 QV_STANDIN_API LPWSTR GetCommandLineW(void);
 QV_STANDIN_API LPWSTR* CommandLineToArgvW(LPCWSTR command_line, int* argc);
 QV_STANDIN_API HLOCAL LocalFree(HLOCAL memory);
-QV_STANDIN_API int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_length,
-                                       LPSTR out, int out_size, LPCSTR default_char,
-                                       BOOL* used_default_char);
+QV_STANDIN_API int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_length, LPSTR out,
+                                       int out_size, LPCSTR default_char, BOOL* used_default_char);
 QV_STANDIN_API DWORD GetLastError(void);
 
 /* Defined by the host program; the stand-in's main calls it. */

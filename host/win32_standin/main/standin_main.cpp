@@ -14,6 +14,5 @@ int main(int argc, char** argv) {
   QApplication app(qtArgc, qtArgv);
   QApplication::setQuitOnLastWindowClosed(false);
   qvstandin::recordCommandLine(argc, argv);
-  return wWinMain(GetModuleHandleW(nullptr), nullptr, qvstandin::commandLineAfterProgramName(),
-                  SW_SHOWNORMAL);
+  return wWinMain(GetModuleHandleW(nullptr), nullptr, qvstandin::commandLineAfterProgramName(), SW_SHOWNORMAL);
 }

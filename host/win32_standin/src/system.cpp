@@ -22,9 +22,7 @@ std::map<std::wstring, std::optional<DWORD>>& registryOverrides() {
   static std::map<std::wstring, std::optional<DWORD>> values;
   return values;
 }
-std::wstring registryPath(const std::wstring& subKey, const std::wstring& value) {
-  return subKey + L"|" + value;
-}
+std::wstring registryPath(const std::wstring& subKey, const std::wstring& value) { return subKey + L"|" + value; }
 
 std::optional<bool> g_debuggerOverride;
 std::string g_consolePath;
@@ -67,8 +65,7 @@ std::u16string decodeArgument(const std::string& s) {
       out.push_back(static_cast<char16_t>(c));
       i += 3;
     } else if (b >= 0xF0 && b <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-      char32_t c = ((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) |
-                   (p[i + 3] & 0x3F);
+      char32_t c = ((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
       if (c < 0x10000 || c > 0x10FFFF) {
         out.push_back(static_cast<char16_t>(0xDC00 + b));
         i += 1;
@@ -96,8 +93,10 @@ std::u16string quoteArgument(const std::u16string& arg) {
       ++backslashes;
       continue;
     }
-    if (c == u'"') out.append(backslashes * 2 + 1, u'\\');
-    else out.append(backslashes, u'\\');
+    if (c == u'"')
+      out.append(backslashes * 2 + 1, u'\\');
+    else
+      out.append(backslashes, u'\\');
     backslashes = 0;
     out.push_back(c);
   }
@@ -108,8 +107,7 @@ std::u16string quoteArgument(const std::u16string& arg) {
 
 }  // namespace
 
-void setRegistryDword(const std::wstring& sub_key, const std::wstring& value,
-                      std::optional<DWORD> data) {
+void setRegistryDword(const std::wstring& sub_key, const std::wstring& value, std::optional<DWORD> data) {
   registryOverrides()[registryPath(sub_key, value)] = data;
 }
 
@@ -144,16 +142,13 @@ extern "C" {
 
 DWORD GetLastError(void) { return g_lastError; }
 
-LSTATUS RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value, DWORD flags, DWORD* type,
-                     void* data, DWORD* data_size) {
-  if (key != HKEY_CURRENT_USER || !sub_key || !value || !(flags & RRF_RT_REG_DWORD))
-    return ERROR_FILE_NOT_FOUND;
+LSTATUS RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value, DWORD flags, DWORD* type, void* data, DWORD* data_size) {
+  if (key != HKEY_CURRENT_USER || !sub_key || !value || !(flags & RRF_RT_REG_DWORD)) return ERROR_FILE_NOT_FOUND;
   std::optional<DWORD> found;
   auto it = registryOverrides().find(registryPath(sub_key, value));
   if (it != registryOverrides().end()) {
     found = it->second;
-  } else if (std::wstring(sub_key) ==
-                 L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize" &&
+  } else if (std::wstring(sub_key) == L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize" &&
              std::wstring(value) == L"AppsUseLightTheme") {
     found = systemAppsUseLightTheme();
   }
@@ -318,8 +313,8 @@ HLOCAL LocalFree(HLOCAL memory) {
 
 // UTF-16 (one code unit per wchar_t) to UTF-8. With WC_ERR_INVALID_CHARS an
 // unpaired surrogate fails the call; otherwise it becomes U+FFFD.
-int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_length, LPSTR out,
-                        int out_size, LPCSTR, BOOL* used_default_char) {
+int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_length, LPSTR out, int out_size, LPCSTR,
+                        BOOL* used_default_char) {
   if (used_default_char) *used_default_char = FALSE;
   if (code_page != CP_UTF8 || !wide || wide_length == 0 || out_size < 0) {
     g_lastError = ERROR_INVALID_PARAMETER;
@@ -336,8 +331,7 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int wide_leng
         g_lastError = ERROR_NO_UNICODE_TRANSLATION;
         return 0;
       }
-    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < n &&
-               static_cast<unsigned long>(wide[i + 1]) >= 0xDC00 &&
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < n && static_cast<unsigned long>(wide[i + 1]) >= 0xDC00 &&
                static_cast<unsigned long>(wide[i + 1]) <= 0xDFFF) {
       c = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<unsigned long>(wide[i + 1]) - 0xDC00);
       ++i;

@@ -487,7 +487,8 @@ TEST_F(PosBill, TheBillMenusOpenInsideTheWindow) {
     click(b);
     qvtest::processEvents();
     ASSERT_FALSE(shown.isEmpty());
-    EXPECT_TRUE(window.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    EXPECT_TRUE(window.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                        << shown.height();
     ++opened;
   }
   EXPECT_GT(opened, 0);

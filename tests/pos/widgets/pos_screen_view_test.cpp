@@ -352,8 +352,7 @@ TEST_F(PosScreenFixture, ACustomisedLineKeepsItsAmountAndQuantityInsideItsCard) 
   ASSERT_TRUE(panel->isVisible());
   qv::ui::CartLineCard* card = panel->card(0);
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(card->chipTexts(), (QStringList{"พิเศษ", "ไข่มุกบราวน์ชูการ์พรีเมียม +฿15",
-                                             "วุ้นมะพร้าวอ่อนน้ำหอม x2 +฿25", "แก้ไข"}));
+  EXPECT_EQ(card->chipTexts(), (QStringList{"พิเศษ", "ไข่มุกบราวน์ชูการ์พรีเมียม +฿15", "วุ้นมะพร้าวอ่อนน้ำหอม x2 +฿25", "แก้ไข"}));
   auto* amount = card->findChild<QLabel*>("cart_line_amount");
   auto* pill = card->findChild<QLabel*>("cart_line_qty");
   ASSERT_TRUE(amount && pill);

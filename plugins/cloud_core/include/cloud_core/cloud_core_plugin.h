@@ -8,7 +8,7 @@
 #if defined(_WIN32)
 #define QV_CLOUD_CORE_API /* linked into the program */
 #else
-#define QV_CLOUD_CORE_API 
+#define QV_CLOUD_CORE_API
 #endif
 #endif
 

@@ -7,6 +7,5 @@
 class QFileDialog;
 
 namespace qvfileselector {
-__attribute__((visibility("default"))) void setDialogObserverForTesting(
-    std::function<void(QFileDialog*)> observer);
+__attribute__((visibility("default"))) void setDialogObserverForTesting(std::function<void(QFileDialog*)> observer);
 }

@@ -6,6 +6,5 @@
 class QFileDialog;
 
 namespace qvshare {
-__attribute__((visibility("default"))) void setDialogObserverForTesting(
-    std::function<void(QFileDialog*)> observer);
+__attribute__((visibility("default"))) void setDialogObserverForTesting(std::function<void(QFileDialog*)> observer);
 }
