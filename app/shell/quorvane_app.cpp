@@ -8,6 +8,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -28,6 +29,7 @@
 #include "menu/menu_install.h"
 #include "menu/widgets/menu_management_screen.h"
 #include "onboarding/onboarding_install.h"
+#include "shell/main.h"
 #include "shell/shell_palette.h"
 #include "staff/staff_install.h"
 #include "stock/inventory_screen.h"
@@ -281,6 +283,17 @@ QuorvaneApp::QuorvaneApp(QWidget* parent) : QWidget(parent) {
   // The order alerts find their window through the navigator.
   AppNotificationService::navigatorKey = navigator_;
   AppNotificationService::scaffoldMessengerKey = this;
+  // A back-office screen's widgets, models and pictures are freed when it
+  // is left, but glibc keeps the freed pages of its heaps: without a trim the
+  // process stays as large as the largest screen opened that day.
+  releaseMemory_ = new QTimer(this);
+  releaseMemory_->setSingleShot(true);
+  releaseMemory_->setInterval(kReleaseMemoryAfterMs);
+  connect(releaseMemory_, &QTimer::timeout, this, [this] {
+    if (navigator_->transitionRunning()) releaseMemory_->start();
+    else releaseFreedMemory();
+  });
+  connect(navigator_, &Navigator::changed, releaseMemory_, qOverload<>(&QTimer::start));
   navigator_->pushNamed("/");
 }
 

@@ -13,6 +13,8 @@
 #include "ui/bundled_fonts.h"
 #include "ui/navigator.h"
 
+class QTimer;
+
 namespace qv {
 
 namespace ui {
@@ -41,6 +43,11 @@ class QuorvaneApp : public QWidget {
   ui::OverlayHost* overlayHost() const;
   static QuorvaneApp* instance();
 
+  // After the screens change, once the window has rested this long (the
+  // screen left behind deleted, its caches dropped), the freed memory goes
+  // back to the system.
+  static constexpr int kReleaseMemoryAfterMs = 1500;
+
  protected:
   void resizeEvent(QResizeEvent*) override;
   bool event(QEvent* event) override;
@@ -52,6 +59,7 @@ class QuorvaneApp : public QWidget {
 
   Navigator* navigator_;
   QPointer<ui::OverlayHost> overlay_;
+  QTimer* releaseMemory_;
 };
 
 // Installs the route table, screen builder and drawer into the UI kit's
