@@ -8,7 +8,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QResizeEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -286,14 +285,14 @@ QuorvaneApp::QuorvaneApp(QWidget* parent) : QWidget(parent) {
   // A back-office screen's widgets, models and pictures are freed when it
   // is left, but glibc keeps the freed pages of its heaps: without a trim the
   // process stays as large as the largest screen opened that day.
-  releaseMemory_ = new QTimer(this);
+  releaseMemory_ = new Timer(this);
   releaseMemory_->setSingleShot(true);
   releaseMemory_->setInterval(kReleaseMemoryAfterMs);
-  connect(releaseMemory_, &QTimer::timeout, this, [this] {
+  connect(releaseMemory_, &Timer::timeout, this, [this] {
     if (navigator_->transitionRunning()) releaseMemory_->start();
     else releaseFreedMemory();
   });
-  connect(navigator_, &Navigator::changed, releaseMemory_, qOverload<>(&QTimer::start));
+  connect(navigator_, &Navigator::changed, releaseMemory_, qOverload<>(&Timer::start));
   navigator_->pushNamed("/");
 }
 

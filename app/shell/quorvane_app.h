@@ -13,9 +13,9 @@
 #include "ui/bundled_fonts.h"
 #include "ui/navigator.h"
 
-class QTimer;
-
 namespace qv {
+
+class Timer;
 
 namespace ui {
 class OverlayHost;
@@ -59,7 +59,7 @@ class QuorvaneApp : public QWidget {
 
   Navigator* navigator_;
   QPointer<ui::OverlayHost> overlay_;
-  QTimer* releaseMemory_;
+  Timer* releaseMemory_;
 };
 
 // Installs the route table, screen builder and drawer into the UI kit's
