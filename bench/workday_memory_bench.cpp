@@ -486,7 +486,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < opensNow; ++i)
       for (const Visit& v : visits)
         if (!day.visit(v.entry, v.screen)) return 1;
-    settle(500);
+    // The window rests at the round's end, as the counter does between
+    // customers: long enough for what the program does when idle.
+    settle(qv::QuorvaneApp::kReleaseMemoryAfterMs + 500);
     flushDeletions();
     const double now = residentMiB();
     const double growth = now / previous - 1.0;

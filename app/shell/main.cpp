@@ -45,6 +45,12 @@ void tuneAllocator() {
 #endif
 }
 
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 void installErrorHooks() {
   // Qt's critical and fatal messages (after their usual console output) and
   // exceptions that escape to std::terminate go to the error logger.

@@ -18,6 +18,10 @@ const QStringList& launchArguments();
 // The allocator's rules for a program that runs all day (the entry sets them
 // first; glibc only, elsewhere nothing).
 void tuneAllocator();
+// Gives the pages of freed memory inside the allocator's heaps back to the
+// system (glibc only, elsewhere nothing). It walks every free block, so it
+// runs when the program rests, not on every free.
+void releaseFreedMemory();
 
 // Builds the root screen inside the engine's view after the start-up steps.
 void runApp(quorvane::Engine* engine);

@@ -40,6 +40,7 @@
 #include "settings/store_settings_links.h"
 #include "settings/widgets/pos_options_settings_screen.h"
 #include "shell/app_status_gate.h"
+#include "shell/main.h"
 #include "shell/shell_palette.h"
 #include "shell/widgets/app_sidebar.h"
 #include "shell/widgets/no_permission_screen.h"
@@ -236,6 +237,19 @@ QuorvaneApp::QuorvaneApp(QWidget* parent) : QWidget(parent) {
   // The order alerts find their window through the navigator.
   AppNotificationService::navigatorKey = navigator_;
   AppNotificationService::scaffoldMessengerKey = this;
+  // A back-office screen's widgets, models and pictures are freed when it
+  // is left, but glibc keeps the freed pages of its heaps: without a trim the
+  // process stays as large as the largest screen opened that day.
+  releaseMemory_ = new Timer(this);
+  releaseMemory_->setSingleShot(true);
+  releaseMemory_->setInterval(kReleaseMemoryAfterMs);
+  connect(releaseMemory_, &Timer::timeout, this, [this] {
+    if (navigator_->transitionRunning())
+      releaseMemory_->start();
+    else
+      releaseFreedMemory();
+  });
+  connect(navigator_, &Navigator::changed, releaseMemory_, qOverload<>(&Timer::start));
   navigator_->pushNamed("/");
 }
 

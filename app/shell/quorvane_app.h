@@ -15,6 +15,8 @@
 
 namespace qv {
 
+class Timer;
+
 namespace ui {
 class OverlayHost;
 }
@@ -42,6 +44,11 @@ class QuorvaneApp : public QWidget {
   ui::OverlayHost* overlayHost() const;
   static QuorvaneApp* instance();
 
+  // After the screens change, once the window has rested this long (the
+  // screen left behind deleted, its caches dropped), the freed memory goes
+  // back to the system.
+  static constexpr int kReleaseMemoryAfterMs = 1500;
+
  protected:
   void resizeEvent(QResizeEvent*) override;
   bool event(QEvent* event) override;
@@ -53,6 +60,7 @@ class QuorvaneApp : public QWidget {
 
   Navigator* navigator_;
   QPointer<ui::OverlayHost> overlay_;
+  Timer* releaseMemory_;
 };
 
 // Installs the route table, screen builder and drawer into the UI kit's

@@ -686,6 +686,46 @@ TEST_F(AppTest, PageTransitionAndSplashPreviewClose) {
   EXPECT_EQ(nav()->depth(), 1);
 }
 
+// Resident anonymous memory of the process, from /proc/self/status.
+double residentAnonMiB() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return -1;
+}
+
+TEST_F(AppTest, FreedMemoryGoesBackToTheSystemOnceTheWindowRestsAfterAChangeOfScreens) {
+  owner();
+  // What a screen left behind freed: 40 MiB of small blocks, one in sixteen
+  // kept, so the heap cannot shrink from its top by itself.
+  constexpr int kBlocks = 2560, kSize = 16 * 1024;
+  std::vector<char*> kept;
+  {
+    std::vector<char*> blocks;
+    for (int i = 0; i < kBlocks; ++i) {
+      blocks.push_back(new char[kSize]);
+      for (int at = 0; at < kSize; at += 4096) static_cast<volatile char*>(blocks.back())[at] = 1;
+    }
+    for (int i = 0; i < kBlocks; ++i) {
+      if (i % 16 == 15)
+        kept.push_back(blocks[i]);
+      else
+        delete[] blocks[i];
+    }
+  }
+  nav()->replaceAllNamed("/dashboard");
+  settleTransition();
+  const double settled = residentAnonMiB();
+  ASSERT_GT(settled, 0);
+  // Still moving through the screens: nothing is released yet.
+  advance(QuorvaneApp::kReleaseMemoryAfterMs - Navigator::kPushMs - 200, 50);
+  EXPECT_GT(residentAnonMiB(), settled - 10.0);
+  advance(400, 50);
+  EXPECT_LT(residentAnonMiB(), settled - 20.0) << "resident after the screens settled " << settled << " MiB";
+  for (char* b : kept) delete[] b;
+}
+
 TEST_F(AppTest, TapOnEmptyAreaEndsTextEditing) {
   auto* page = new QWidget;
   auto* edit = new QLineEdit(page);

@@ -3,6 +3,7 @@
 // after a larger block has come and gone and with small blocks kept
 // between them.
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -37,6 +38,48 @@ TEST(Allocator, PictureSizedBlocksFreedDuringTheDayGoBackToTheSystem) {
     slips.clear();
     EXPECT_LT(heldMiB() - before, 4.0) << "held before " << before << " MiB, after " << heldMiB() << " MiB";
   }
+}
+
+// Resident anonymous memory of the process, from /proc/self/status.
+double residentAnonMiB() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return -1;
+}
+
+TEST(Allocator, FreedSmallBlocksBetweenKeptOnesLeaveTheResidentSizeOnRelease) {
+  qv::tuneAllocator();
+  // A screen's many small objects (16 KiB each, 40 MiB in all) of which one
+  // in sixteen outlives it: the heap cannot shrink from its top, and the
+  // freed runs between the kept blocks stay resident until released.
+  constexpr int kBlocks = 2560, kSize = 16 * 1024;
+  std::vector<char*> blocks;
+  blocks.reserve(kBlocks);
+  for (int i = 0; i < kBlocks; ++i) {
+    char* b = new char[kSize];
+    for (int at = 0; at < kSize; at += 4096) static_cast<volatile char*>(b)[at] = char(i);
+    blocks.push_back(b);
+  }
+  std::vector<char*> kept;
+  for (int i = 0; i < kBlocks; ++i) {
+    if (i % 16 == 15)
+      kept.push_back(blocks[i]);
+    else
+      delete[] blocks[i];
+  }
+  const double freed = residentAnonMiB();
+  qv::releaseFreedMemory();
+  const double released = residentAnonMiB();
+  ASSERT_GT(freed, 0);
+  EXPECT_GT(freed - released, 20.0) << "resident before the release " << freed << " MiB, after " << released << " MiB";
+  // What was kept is still there and writable.
+  for (size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(kept[i][0], char(16 * i + 15));
+    kept[i][kSize - 1] = 1;
+  }
+  for (char* b : kept) delete[] b;
 }
 
 }  // namespace
