@@ -651,14 +651,15 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
                                  {11, 600, ui::scale::kAmber700})
                : ui::form::label(QStringLiteral("• ไม่คิดภาษี: 0.0%"), {11, 600, ui::scale::kSlate400})));
   col->addStretch(1);
-  const QString linkText = split ? QStringLiteral("💡 กดดูแจกแจง 2 ข้าง: คิด VAT ") + money(v.vatBearing) +
-                                       QStringLiteral(" + ไม่คิด VAT ") + money(v.nonVat)
-                           : allVat
-                               ? QStringLiteral("💡 ดึงยอดจริง: ฐานภาษี ") + money(f.preVat) + QStringLiteral(" + VAT ") +
-                                     money(f.vat) + QStringLiteral(" = ") + money(f.totalSales)
-                               : QStringLiteral(
-                                     "ℹ️ ดึงยอดจริง: บิลทั้งหมดบันทึกแบบไม่คิดภาษี (VAT 0%) "
-                                     "ตามการตั้งค่าร้าน");
+  const QString linkText =
+      split ? QStringLiteral("💡 กดดูแจกแจง 2 ข้าง: คิด VAT ") + money(v.vatBearing) + QStringLiteral(" + ไม่คิด VAT ") +
+                  money(v.nonVat)
+      : allVat
+          ? QStringLiteral("💡 ดึงยอดจริง: ฐานภาษี ") + money(f.preVat) + QStringLiteral(" + VAT ") + money(f.vat) +
+                QStringLiteral(" = ") + money(f.totalSales)
+          : QStringLiteral(
+                "ℹ️ ดึงยอดจริง: บิลทั้งหมดบันทึกแบบไม่คิดภาษี (VAT 0%) "
+                "ตามการตั้งค่าร้าน");
   const qint64 billCount = f.bills;
   const double total = f.totalSales, vat = f.vat;
   const auto openDialog = [this, billCount, total, vat] { showVatExplanationDialog(billCount, total, vat); };

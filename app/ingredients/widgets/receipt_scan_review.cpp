@@ -440,10 +440,12 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
   parts->setContentsMargins(12, 10, 12, 10);
   parts->addLayout(ui::row({check, ui::item(ui::column({name, chip}, 4), 1), remove}, 8));
   if (unitWaits) {
-    auto* note = ui::form::label(QStringLiteral("⚠️ ใบเสร็จระบุหน่วย \"%1\" ซึ่งไม่ใช่หน่วยของวัตถุดิบนี้ "
-                                                "กรุณาเลือกหน่วยที่รับเข้า")
-                                     .arg(*r.receiptUnit),
-                                 {12, QFont::Bold, ui::scale::kAmber800}, card, ui::form::Fit::Wrap);
+    auto* note = ui::form::label(
+        QStringLiteral(
+            "⚠️ ใบเสร็จระบุหน่วย \"%1\" ซึ่งไม่ใช่หน่วยของวัตถุดิบนี้ "
+            "กรุณาเลือกหน่วยที่รับเข้า")
+            .arg(*r.receiptUnit),
+        {12, QFont::Bold, ui::scale::kAmber800}, card, ui::form::Fit::Wrap);
     note->setObjectName("review_unit_note");
     parts->addWidget(note);
   }
