@@ -686,14 +686,7 @@ TEST_F(AppTest, PageTransitionAndSplashPreviewClose) {
   EXPECT_EQ(nav()->depth(), 1);
 }
 
-// Resident anonymous memory of the process, from /proc/self/status.
-double residentAnonMiB() {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
-  return -1;
-}
+using qvtest::residentAnonMiB;
 
 TEST_F(AppTest, FreedMemoryGoesBackToTheSystemOnceTheWindowRestsAfterAChangeOfScreens) {
   owner();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/main.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -40,14 +41,7 @@ TEST(Allocator, PictureSizedBlocksFreedDuringTheDayGoBackToTheSystem) {
   }
 }
 
-// Resident anonymous memory of the process, from /proc/self/status.
-double residentAnonMiB() {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
-  return -1;
-}
+using qvtest::residentAnonMiB;
 
 TEST(Allocator, FreedSmallBlocksBetweenKeptOnesLeaveTheResidentSizeOnRelease) {
   qv::tuneAllocator();

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFontDatabase>
 #include <QStandardPaths>
 #include <QTimer>
@@ -58,6 +59,14 @@ QStringList bundledFontFiles() {
 QString sourceDir() {
   const QString d = qEnvironmentVariable("QV_SOURCE_DIR");
   return d.isEmpty() ? QDir::currentPath() : d;
+}
+
+double residentAnonMiB() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return -1;
 }
 
 }  // namespace qvtest

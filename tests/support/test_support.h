@@ -34,6 +34,10 @@ QString sourceDir();
 
 bool timedOut();
 
+// Resident anonymous memory of this process in MiB, from /proc/self/status
+// (-1 when it cannot be read).
+double residentAnonMiB();
+
 }  // namespace qvtest
 
 #include "support/test_support_impl.h"
