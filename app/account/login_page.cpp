@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,6 +27,7 @@
 #include "ui/glyph_tile.h"
 #include "ui/image_loader.h"
 #include "ui/progress_ring.h"
+#include "ui/responsive_modal.h"
 #include "ui/soft_shadow.h"
 #include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
@@ -136,6 +138,7 @@ LoginPage::LoginPage(AuthStep initialStep, QWidget* parent)
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
   area->setStyleSheet("QScrollArea{background:transparent}");
+  area->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
   area->viewport()->setAutoFillBackground(false);
   scroll_ = area;
   auto* holder = new QWidget;
@@ -483,6 +486,7 @@ QWidget* LoginPage::savedAccountsView() {
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
+  scroll->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
   scroll->viewport()->setAutoFillBackground(false);
   auto* list = new QWidget(scroll);
   list->setAttribute(Qt::WA_TranslucentBackground);

@@ -179,6 +179,7 @@ InitialStoreSetupScreen::InitialStoreSetupScreen(SetupInputs inputs, QWidget* pa
   scroll_->setObjectName(QStringLiteral("setup_scroll"));
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
   scroll_->viewport()->setAutoFillBackground(true);
   scroll_->viewport()->setPalette(pal);
   auto* formPage = new QWidget;

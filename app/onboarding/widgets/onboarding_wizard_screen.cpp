@@ -34,6 +34,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/responsive_modal.h"
 #include "ui/zarvopos_loading.h"
 
 namespace qv::onboarding {
@@ -441,6 +442,7 @@ class OnboardingProductGrid : public QWidget {
     // The grid sizes itself to the list: its width follows the view.
     area->setWidgetResizable(false);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->verticalScrollBar()->setStyleSheet(ui::thinScrollBarSheet());
     area->viewport()->installEventFilter(this);
     connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
   }
