@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "net/api_service.h"
+#include "ui/app_toast.h"
 
 namespace qv::menu {
 
@@ -40,7 +41,7 @@ class ManageCategoriesModalState : public QObject, public std::enable_shared_fro
   static inline const QString kSearchEmpty = QStringLiteral("ไม่พบหมวดหมู่ที่ค้นหา");
   static inline const QString kNoCategories = QStringLiteral("ยังไม่มีหมวดหมู่สินค้าในร้าน");
 
-  enum class Toast { Success, Error, Warning };
+  using Toast = ::Feedback;
 
   struct Params {
     QString brandId;

@@ -13,13 +13,14 @@
 #include <qcoro/qcorotask.h>
 
 #include "stock/stock_draft_store.h"
+#include "ui/app_toast.h"
 
 namespace qv::stock {
 
 class StockDraftState : public QObject {
   Q_OBJECT
  public:
-  enum class Toast { Success, Error, Warning };
+  using Toast = ::Feedback;
   struct Hooks {
     std::function<void(const QVariantMap& product)> openEntry;  // the quantity dialog or the adjustment sheet
     std::function<void(Toast, const QString&)> toast;

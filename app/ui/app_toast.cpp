@@ -170,6 +170,13 @@ void AppToast::error(QWidget* context, const QString& message) { show(context, m
 void AppToast::warning(QWidget* context, const QString& message) {
   show(context, message, false, qv::ui::color(colors::kWarning), glyphIcon(Glyph::Info));
 }
+void AppToast::feedback(QWidget* context, Feedback kind, const QString& message) {
+  switch (kind) {
+    case Feedback::Success: return success(context, message);
+    case Feedback::Error: return error(context, message);
+    case Feedback::Warning: return warning(context, message);
+  }
+}
 void AppToast::info(QWidget* context, const QString& message) {
   show(context, message, true, qv::ui::color(colors::kInfo), glyphIcon(Glyph::Info));
 }

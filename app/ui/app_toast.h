@@ -10,6 +10,10 @@
 
 class QWidget;
 
+// What a screen's state asks its screen to say, without knowing widgets:
+// AppToast::feedback shows it.
+enum class Feedback { Success, Error, Warning };
+
 class AppToast {
  public:
   AppToast() = delete;
@@ -26,6 +30,7 @@ class AppToast {
   static void error(QWidget* context, const QString& message);
   static void warning(QWidget* context, const QString& message);
   static void info(QWidget* context, const QString& message);
+  static void feedback(QWidget* context, Feedback kind, const QString& message);
 
   // Removes honorifics and repeated "Exception: " prefixes. With
   // replaceTechnical (error and warning toasts), a technical text is reported

@@ -221,12 +221,7 @@ SyncStatusModal::SyncStatusModal(std::function<void()> onSuccess, QWidget* paren
   column->addWidget(buttons_);
   QPointer<SyncStatusModal> guard(this);
   presenter_->setToaster([guard](SyncStatusPresenter::ToastKind kind, const QString& text) {
-    QWidget* context = guard ? guard->window() : nullptr;
-    switch (kind) {
-      case SyncStatusPresenter::ToastKind::Success: return AppToast::success(context, text);
-      case SyncStatusPresenter::ToastKind::Warning: return AppToast::warning(context, text);
-      case SyncStatusPresenter::ToastKind::Error: return AppToast::error(context, text);
-    }
+    AppToast::feedback(guard ? guard->window() : nullptr, kind, text);
   });
   connect(presenter_, &SyncStatusPresenter::changed, this, &SyncStatusModal::scheduleRebuild);
   presenter_->initState();

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "data/sync/sync_manager.h"
+#include "ui/app_toast.h"
 
 namespace qv {
 
@@ -24,7 +25,7 @@ class SyncStatusPresenter : public QObject {
   Q_OBJECT
  public:
   static constexpr qint64 kDebounceMs = 200;
-  enum class ToastKind { Success, Warning, Error };
+  using ToastKind = ::Feedback;
   using Toaster = std::function<void(ToastKind, const QString&)>;
   enum class Body { Loading, Syncing, Pending, Empty };
 

@@ -178,13 +178,7 @@ ManageCategoriesModal::ManageCategoriesModal(std::shared_ptr<ManageCategoriesMod
   ui.confirmDelete = [self](QString name) { return confirmCategoryDelete(QPointer<QWidget>(self.data()), name); };
   ui.toast = [self](CatState::Toast kind, QString message) {
     if (!self) return;
-    QWidget* ctx = self->window();
-    if (kind == CatState::Toast::Success)
-      ::AppToast::success(ctx, message);
-    else if (kind == CatState::Toast::Error)
-      ::AppToast::error(ctx, message);
-    else
-      ::AppToast::warning(ctx, message);
+    ::AppToast::feedback(self->window(), kind, message);
   };
   ui.close = [self] {
     if (self) ui::ResponsiveModal::finish(self, QVariant());

@@ -43,13 +43,7 @@ StockDraftState::Hooks draftHooks(QPointer<StockDraftScreen>* screen) {
     if (*screen) startDetached((*screen)->openEntry(product));
   };
   h.toast = [screen](StockDraftState::Toast t, const QString& message) {
-    if (!*screen) return;
-    if (t == StockDraftState::Toast::Success)
-      AppToast::success(*screen, message);
-    else if (t == StockDraftState::Toast::Warning)
-      AppToast::warning(*screen, message);
-    else
-      AppToast::error(*screen, message);
+    if (*screen) AppToast::feedback(*screen, t, message);
   };
   h.clearSearch = [screen] {
     if (*screen) (*screen)->searchField()->clear();

@@ -31,13 +31,7 @@ namespace upal = ui::ui_palette;
 std::function<void(Toast, QString)> toastHook(QPointer<QWidget> screen) {
   return [screen](Toast kind, QString message) {
     if (!screen) return;
-    QWidget* ctx = screen->window();
-    if (kind == Toast::Success)
-      ::AppToast::success(ctx, message);
-    else if (kind == Toast::Error)
-      ::AppToast::error(ctx, message);
-    else
-      ::AppToast::warning(ctx, message);
+    ::AppToast::feedback(screen->window(), kind, message);
   };
 }
 

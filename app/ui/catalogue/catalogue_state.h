@@ -13,12 +13,14 @@
 #include <functional>
 #include <optional>
 
+#include "ui/app_toast.h"
+
 class QObject;
 
 namespace qv::ui::catalogue {
 
 // The three messages a catalogue state asks its screen to show.
-enum class Toast { Success, Error, Warning };
+using Toast = ::Feedback;
 
 // The place of each tile in a grid (or a list: one column).
 struct Geometry {
