@@ -8,7 +8,7 @@
 
 #include "net/api_answer.h"
 #include "net/api_service.h"
-#include "net/store_request.h"
+#include "net/quorvane_app_http.h"
 #include "ui/navigator.h"
 #include "account/desktop_oauth_service.h"
 #include "account/permission_route_helper.h"
@@ -56,8 +56,6 @@ QCoro::Task<ApiResponse> answerOrTransportText(QCoro::Task<ApiResponse> request)
 QCoro::Task<ApiResponse> sendBounded(QByteArray method, QString url, HttpHeaders headers, QByteArray body) {
   return answerOrTransportText(ApiService::send(method, url, headers, body, LoginPageState::kRequestTimeoutMs));
 }
-
-HttpHeaders bearerOnly(const QString& token) { return net::storeHeaders(token, QString()); }
 
 QVariantMap decodeObject(const QByteArray& body) {
   const QJsonDocument d = QJsonDocument::fromJson(body);
@@ -247,7 +245,7 @@ QCoro::Task<QVariantMap> LoginPageState::postJson(QString url, QVariantMap body,
   const QString bearer = token ? *token : accessToken.value_or(QString());
   HttpHeaders headers;
   headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-  headers += bearerOnly(bearer);
+  headers += bearerHeader(bearer);
   const QByteArray payload = QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact);
   auto job = sendBounded("POST", url, headers, payload);
   const ApiResponse r = co_await std::move(job);
@@ -256,7 +254,7 @@ QCoro::Task<QVariantMap> LoginPageState::postJson(QString url, QVariantMap body,
 
 QCoro::Task<QVariantMap> LoginPageState::postLogin(QString email, QString password) {
   auto job = answerOrTransportText(
-      ApiService::postLogin(email, password, kRequestTimeoutMs, bearerOnly(accessToken.value_or(QString()))));
+      ApiService::postLogin(email, password, kRequestTimeoutMs, bearerHeader(accessToken.value_or(QString()))));
   const ApiResponse r = co_await std::move(job);
   co_return answerObjectOrRaise(r);
 }
@@ -509,7 +507,7 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
     QPointer<LoginPageState> self(this);
     if (!token.isEmpty()) {
       try {
-        auto get = sendBounded("GET", ApiService::profile(), bearerOnly(token), {});
+        auto get = sendBounded("GET", ApiService::profile(), bearerHeader(token), {});
         const ApiResponse r = co_await std::move(get);
         const QVariantMap profile = read::map(decodeObject(r.rawBody).value("profile"));
         if (r.statusCode == 200 && !profile.isEmpty()) {

@@ -5,14 +5,11 @@
 #include <QJsonObject>
 
 #include "core/value_reader.h"
+#include "net/store_request.h"
 
 namespace qv {
 
-HttpHeaders bearerHeader(const QString& token) {
-  HttpHeaders h;
-  h.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer ") + token.toUtf8()));
-  return h;
-}
+HttpHeaders bearerHeader(const QString& token) { return net::storeHeaders(token, QString()); }
 HttpHeaders jsonContentHeader() {
   HttpHeaders h;
   h.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));

@@ -23,7 +23,8 @@ struct HttpResult {
   bool answered() const { return status > 0; }
 };
 
-// The one header of Bearer-token calls (built outside coroutines).
+// The one header of Bearer-token calls (built outside coroutines); none for
+// a blank token.
 HttpHeaders bearerHeader(const QString& token);
 HttpHeaders jsonContentHeader();
 
