@@ -1,8 +1,9 @@
 // The recogniser on photographed receipts: the set of eleven drawn in the
 // bundled fonts and photographed (tests/support/photographed_receipts.h),
 // the held-out set of ten drawn the same way, and a fresh set of eleven in
-// other fonts, shops and quantities that nothing was ever tuned on (it only
-// measures), each read through "pos_quorvane/receipt_scanner" (the plug-in on
+// other fonts, shops and quantities, and an unseen set of eleven made before
+// any tuning on the fresh one and kept out of all tuning (it only measures),
+// each read through "pos_quorvane/receipt_scanner" (the plug-in on
 // libtesseract, as the goods-receipt screen reads a picture), parsed and
 // matched against a shop that stocks their ingredients. An item line is
 // right when a row has its ingredient, quantity and line total. The target:
@@ -13,7 +14,7 @@
 // Release build:
 //   cmake --build --preset release --target receipt_accuracy_bench
 //   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench [folder to keep the pictures] [-v]
-//     [--set=photographed|held-out|fresh] [--receipt=NAME]
+//     [--set=photographed|held-out|fresh|unseen] [--receipt=NAME]
 // or, for one picture of one's own, its recognised lines:
 //   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench --read PICTURE
 #include <QApplication>
@@ -45,6 +46,18 @@ QList<QVariantMap> freshReceiptShop() {
   const QStringList more = qvtest::freshReceiptIngredients();
   for (qsizetype i = 0; i < more.size(); ++i)
     out << QVariantMap{{QStringLiteral("id"), QStringLiteral("f%1").arg(i + 1)},
+                       {QStringLiteral("name"), more.at(i)},
+                       {QStringLiteral("base_unit"), QStringLiteral("กรัม")},
+                       {QStringLiteral("base_unit_id"), QStringLiteral("unit-g")}};
+  return out;
+}
+
+// The unseen set's shop: it stocks the ingredients of all four sets.
+QList<QVariantMap> unseenReceiptShop() {
+  QList<QVariantMap> out = freshReceiptShop();
+  const QStringList more = qvtest::unseenReceiptIngredients();
+  for (qsizetype i = 0; i < more.size(); ++i)
+    out << QVariantMap{{QStringLiteral("id"), QStringLiteral("u%1").arg(i + 1)},
                        {QStringLiteral("name"), more.at(i)},
                        {QStringLiteral("base_unit"), QStringLiteral("กรัม")},
                        {QStringLiteral("base_unit_id"), QStringLiteral("unit-g")}};
@@ -104,6 +117,7 @@ int main(int argc, char** argv) {
       {"photographed set", qvtest::photographedReceipts(fonts), qvtest::photographedReceiptShop()},
       {"held-out set", qvtest::heldOutPhotographedReceipts(fonts), qvtest::heldOutReceiptShop()},
       {"fresh set", qvtest::freshPhotographedReceipts(fonts), freshReceiptShop()},
+      {"unseen set", qvtest::unseenPhotographedReceipts(fonts), unseenReceiptShop()},
   };
   bool allMet = true;
   for (const Set& set : sets) {

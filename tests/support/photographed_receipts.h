@@ -810,4 +810,193 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
   return set;
 }
 
+// A fourth set, made before the recogniser was tuned on the third and kept
+// out of all tuning: other shops and 37 other ingredients, every way of
+// printing a line, two-decimal weights, all eight bundled fonts. It is read
+// only to measure.
+inline QStringList unseenReceiptIngredients() {
+  return {"ซี่โครงหมู",     "ตับไก่",      "ปลานิล",     "ปลาอินทรี",   "หอยลาย",  "หมึกกล้วย",   "ปลาช่อน",     "มะเขือยาว",
+          "บวบ",         "มะระ",      "ดอกกะหล่ำ",  "ขึ้นฉ่าย",     "ถั่วเขียว",  "กล้วยหอม",   "ส้มเขียวหวาน", "แตงโม",
+          "ลำไย",        "มะขามเปียก", "สาคู",       "แป้งข้าวเจ้า", "แป้งมัน",   "นมถั่วเหลือง", "ครีมเทียม",    "วุ้นมะพร้าว",
+          "น้ำมันงา",      "เต้าเจี้ยว",   "พริกแห้ง",    "ข้าวเหนียว",  "ดีปลี",     "Pork Loin", "Ricotta",    "Blueberry",
+          "Almond Milk", "Tuna Can",  "Rye Bread", "Tofu",      "Cucumber"};
+}
+
+inline QList<PhotographedReceipt> unseenPhotographedReceipts(const QString& fontDir) {
+  using namespace photo_detail;
+  const QString sarabun = fontDir + QStringLiteral("/Sarabun_400Regular.ttf");
+  const QString sarabunMedium = fontDir + QStringLiteral("/Sarabun_500Medium.ttf");
+  const QString sarabunSemi = fontDir + QStringLiteral("/Sarabun_600SemiBold.ttf");
+  const QString sarabunBold = fontDir + QStringLiteral("/Sarabun_700Bold.ttf");
+  const QString kanit = fontDir + QStringLiteral("/Kanit_400Regular.ttf");
+  const QString kanitMedium = fontDir + QStringLiteral("/Kanit_500Medium.ttf");
+  const QString kanitSemi = fontDir + QStringLiteral("/Kanit_600SemiBold.ttf");
+  const QString kanitBold = fontDir + QStringLiteral("/Kanit_700Bold.ttf");
+  QList<PhotographedReceipt> set;
+  const auto add = [&](const QString& name, const QList<PrintedLine>& head, const QList<Buy>& buys, Style style,
+                       const QList<PrintedLine>& foot, const CameraLook& look, bool decimalComma = false) {
+    PhotographedReceipt r{name, head, truth(buys), look};
+    r.lines << itemLines(buys, style, decimalComma) << foot;
+    set << r;
+  };
+
+  {
+    const QList<Buy> b{{"ซี่โครงหมู", 1.75, "kg", 180},
+                       {"ตับไก่", 0.85, "kg", 70},
+                       {"พริกแห้ง", 0.25, "kg", 240},
+                       {"เต้าเจี้ยว", 3, "ขวด", 32},
+                       {"ข้าวเหนียว", 5, "kg", 44}};
+    CameraLook k;
+    k.dpi = 170, k.rotationDeg = -1.4, k.perspective = 0.05, k.paper = QColor(244, 238, 220);
+    k.lightFrom = 1.0, k.lightTo = 0.61, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 63, k.fontFile = kanit;
+    add("pork_stall",
+        {{"ร้านหมูเจ๊ติ๋ม ตลาดมีนบุรี", {}},
+         {"ใบเสร็จรับเงิน", {}},
+         {"เลขที่ MB-2207", {}},
+         {"วันที่ 02/08/2567 06:40", {}},
+         divider()},
+        b, Style::QtyUnitPrice,
+        {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "1,000.00"}, {"เงินทอน", money(1000 - sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"ปลานิล", 2.35, {}, 65},
+                       {"ปลาอินทรี", 1.45, {}, 280},
+                       {"หอยลาย", 3.1, {}, 45},
+                       {"หมึกกล้วย", 1.05, {}, 190},
+                       {"ปลาช่อน", 1.6, {}, 120}};
+    CameraLook k;
+    k.dpi = 160, k.rotationDeg = 2.2, k.perspective = 0.04, k.paper = QColor(246, 240, 222);
+    k.lightFrom = 0.64, k.lightTo = 1.0, k.blurPx = 0.9, k.noise = 6, k.jpegQuality = 66, k.fontFile = sarabunMedium;
+    add("fish_pier", {{"แพปลาลุงเปี๊ยก", {}}, {"ท่าเรือแม่กลอง", {}}, {"03/08/2567 05:15", {}}, divider()}, b, Style::Weighed,
+        {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินโอน", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"มะเขือยาว", 1, {}, 28}, {"บวบ", 1, {}, 20},   {"มะระ", 1, {}, 25},
+                       {"ดอกกะหล่ำ", 1, {}, 45}, {"ขึ้นฉ่าย", 1, {}, 15}, {"ถั่วเขียว", 1, {}, 38}};
+    CameraLook k;
+    k.dpi = 180, k.rotationDeg = -0.8, k.perspective = 0.06, k.paper = QColor(238, 240, 234);
+    k.lightFrom = 1.0, k.lightTo = 0.62, k.blurPx = 1.1, k.noise = 7, k.jpegQuality = 61, k.fontFile = kanitMedium;
+    k.table = 0.03;
+    add("maxvalu_green_vat",
+        {{"Max Valu สาขา พัฒนาการ", {}},
+         {"ใบกำกับภาษีอย่างย่อ", {}},
+         {"TAX ID 0105539004411", {}},
+         {"04/08/2024 17:55", {}},
+         divider()},
+        b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"บัตรเครดิต", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"กล้วยหอม", 3, {}, 25}, {"ส้มเขียวหวาน", 2, {}, 60}, {"แตงโม", 1, {}, 89},
+                       {"ลำไย", 2, {}, 75},    {"มะขามเปียก", 4, {}, 18},  {"สาคู", 2, {}, 32}};
+    CameraLook k;
+    k.dpi = 155, k.rotationDeg = 1.6, k.perspective = 0.05, k.paper = QColor(247, 236, 214);
+    k.lightFrom = 0.94, k.lightTo = 0.6, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 63, k.fontFile = sarabunSemi;
+    add("fruit_wholesale_numbered",
+        {{"ร้านผลไม้เจริญผล ค้าส่ง", {}}, {"บิลเงินสด", {}}, {"บิลเลขที่ 67/3308", {}}, {"วันที่ 05/08/2567", {}}, divider()}, b,
+        Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"แป้งข้าวเจ้า", 4, {}, 26},
+                       {"แป้งมัน", 3, {}, 22},
+                       {"นมถั่วเหลือง", 12, {}, 14},
+                       {"ครีมเทียม", 2, {}, 55},
+                       {"วุ้นมะพร้าว", 5, {}, 19}};
+    CameraLook k;
+    k.dpi = 190, k.rotationDeg = -1.1, k.perspective = 0.04, k.paper = QColor(236, 238, 242);
+    k.lightFrom = 1.0, k.lightTo = 0.68, k.blurPx = 0.9, k.noise = 8, k.jpegQuality = 60, k.fontFile = kanitSemi;
+    add("lawson_qty_first",
+        {{"Lawson 108 สาขา สาทร", {}},
+         {"TAX#0105550019922 (VAT Included)", {}},
+         {"POS#03 RCPT 118204", {}},
+         {"06/08/2024 08:47", {}},
+         divider()},
+        b, Style::QtyFirst, {divider(), {"Total", money(sum(b))}, {"Cash", "500.00"}, {"Change", money(500 - sum(b))}},
+        k);
+  }
+  {
+    const QList<Buy> b{{"Pork Loin", 2.45, "kg", 245}, {"Ricotta", 3, {}, 165},  {"Blueberry", 4, {}, 119},
+                       {"Almond Milk", 6, {}, 72},     {"Tuna Can", 10, {}, 39}, {"Rye Bread", 2, {}, 95}};
+    CameraLook k;
+    k.dpi = 200, k.paperWidthMm = 125, k.rotationDeg = 0.8, k.perspective = 0.05, k.paper = QColor(246, 246, 238);
+    k.lightFrom = 0.66, k.lightTo = 1.0, k.blurPx = 1.2, k.noise = 6, k.jpegQuality = 62, k.fontFile = sarabunMedium;
+    add("harbour_invoice",
+        {{"Harbour Fine Foods Co., Ltd.", {}},
+         {"TAX INVOICE / DELIVERY NOTE", {}},
+         {"Invoice No: HF-558031", {}},
+         {"Date 07/08/2024", {}},
+         divider(50),
+         {"Item", "Amount", "Qty", "Unit Price"}},
+        b, Style::Columns,
+        {divider(50), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}, {"Thank you", {}}}, k);
+  }
+  {
+    const QList<Buy> b{{"ซี่โครงหมู", 3.25, "kg", 175},
+                       {"ปลาอินทรี", 2, "kg", 270},
+                       {"น้ำมันงา", 4, "ขวด", 85},
+                       {"เต้าเจี้ยว", 6, "ขวด", 32},
+                       {"พริกแห้ง", 1.5, "kg", 160}};
+    CameraLook k;
+    k.dpi = 185, k.paperWidthMm = 120, k.rotationDeg = -1.5, k.perspective = 0.05, k.paper = QColor(241, 242, 234);
+    k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 1.1, k.noise = 6, k.jpegQuality = 60, k.fontFile = kanit;
+    add("chinatown_invoice",
+        {{"หจก. เยาวราชโภชนภัณฑ์", {}},
+         {"ใบกำกับภาษี/ใบส่งของ", {}},
+         {"Tax Inv: YW-67-0412", {}},
+         {"วันที่ 08/08/2567", {}},
+         divider(50),
+         {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
+        b, Style::Columns, {divider(50), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"ข้าวเหนียว", 1, {}, 45}, {"พริกแห้ง", 1, {}, 60},   {"ถั่วเขียว", 1, {}, 35},
+                       {"Tofu", 1, {}, 25},     {"Cucumber", 1, {}, 30}, {"ดีปลี", 1, {}, 40}};
+    CameraLook k;
+    k.dpi = 150, k.rotationDeg = 1.3, k.perspective = 0.05, k.paper = QColor(249, 243, 229);
+    k.lightFrom = 0.92, k.lightTo = 0.6, k.blurPx = 0.8, k.noise = 6, k.jpegQuality = 65, k.fontFile = sarabunBold;
+    add("morning_market", {{"ร้านแม่บุญมี ของสด", {}}, {"ตลาดเช้าหนองมน", {}}, {"วันที่ 09/08/2567", {}}, divider()}, b,
+        Style::NameTotal, {divider(), {"ยอดรวม", money(sum(b))}, {"ขอบใจจ้า", {}}}, k);
+  }
+  {
+    const QList<Buy> b{{"ข้าวเหนียว", 5, "kg", 42},
+                       {"น้ำมันงา", 2, "ขวด", 89},
+                       {"มะขามเปียก", 3, "แพ็ค", 28},
+                       {"ครีมเทียม", 2.5, "kg", 96},
+                       {"แป้งมัน", 4, "kg", 31}};
+    CameraLook k;
+    k.dpi = 170, k.rotationDeg = 2.0, k.perspective = 0.03, k.paper = QColor(243, 237, 224);
+    k.lightFrom = 1.0, k.lightTo = 0.62, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 62, k.fontFile = kanitBold;
+    add("cash_carry_comma",
+        {{"Siam Cash & Carry สาขา รังสิต", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"วันที่ 10/08/2567 11:05", {}}, divider()}, b,
+        Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b), true)}, {"เงินสด", "1,000,00"}}, k, true);
+  }
+  {
+    const QList<Buy> b{
+        {"หอยลาย", 2.65, {}, 48}, {"ปลานิล", 1.95, {}, 62}, {"หมึกกล้วย", 0.75, {}, 210}, {"ตับไก่", 1.2, {}, 68}};
+    CameraLook k;
+    k.dpi = 175, k.rotationDeg = -2.4, k.perspective = 0.05, k.paper = QColor(250, 244, 232);
+    k.lightFrom = 0.6, k.lightTo = 0.97, k.blurPx = 1.1, k.noise = 6, k.jpegQuality = 62, k.fontFile = kanitSemi;
+    k.table = 0.03;
+    add("seafood_scale", {{"ร้านอาหารทะเลป้าจันทร์", {}}, {"ตลาดสดบางแสน", {}}, {"เลขที่ BS-3320", {}}, divider()}, b,
+        Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"พร้อมเพย์", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"Rye Bread", 1, {}, 85},
+                       {"Blueberry", 1, {}, 129},
+                       {"Almond Milk", 1, {}, 79},
+                       {"Cucumber", 1, {}, 22},
+                       {"Tofu", 1, {}, 28}};
+    CameraLook k;
+    k.dpi = 165, k.rotationDeg = 0.7, k.perspective = 0.06, k.paper = QColor(244, 244, 238);
+    k.lightFrom = 1.0, k.lightTo = 0.64, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 64, k.fontFile = sarabun;
+    add("gourmet_vat_english",
+        {{"Central Food Hall Chidlom", {}},
+         {"ใบกำกับภาษีอย่างย่อ", {}},
+         {"TAX ID 0105536092641", {}},
+         {"11/08/2024 19:20", {}},
+         divider()},
+        b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"Credit Card", money(sum(b))}}, k);
+  }
+  return set;
+}
+
 }  // namespace qvtest
