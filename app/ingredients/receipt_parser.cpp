@@ -5,9 +5,12 @@
 #include <QRegularExpression>
 #include <QVariantMap>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace qv::ingredients {
 
@@ -186,6 +189,44 @@ std::array<bool, kListCount> parserListsHit(const QString& form) {
       inside = inside || (g.list != h.list && g.from <= h.from && h.to <= g.to && g.to - g.from > h.to - h.from);
     if (!inside) out[h.list] = true;
   }
+  return out;
+}
+
+// The fewest letters changed, added or dropped that make a keyword of a
+// line's keyword form (any place in it).
+int parserEditsToFind(const QString& keyword, const QString& form) {
+  const qsizetype m = keyword.size();
+  std::vector<int> prev(size_t(m + 1)), cur(size_t(m + 1));
+  for (qsizetype j = 0; j <= m; ++j) prev[size_t(j)] = int(j);
+  int best = prev[size_t(m)];
+  for (const QChar t : form) {
+    cur[0] = 0;
+    for (qsizetype j = 1; j <= m; ++j)
+      cur[size_t(j)] = std::min(
+          {prev[size_t(j)] + 1, cur[size_t(j - 1)] + 1, prev[size_t(j - 1)] + (keyword.at(j - 1) == t ? 0 : 1)});
+    best = std::min(best, cur[size_t(m)]);
+    std::swap(prev, cur);
+  }
+  return best;
+}
+
+// A summary list whose keyword a misread line holds but for a letter or
+// two (one in a keyword of six to eight, two in a longer one; shorter ones
+// only as printed): "ยอดรวบทั้งสิ้น", "เงินไอน". The nearest wins; none when
+// none is near.
+std::optional<ParserList> parserNearSummary(const QString& form) {
+  static const std::array<std::pair<ParserList, const QStringList*>, 3> lists{
+      {{kTotal, &kParserTotalWords}, {kSubtotal, &kParserSubtotalWords}, {kPayment, &kParserPaymentWords}}};
+  std::optional<ParserList> out;
+  int nearest = 3;
+  for (const auto& [list, words] : lists)
+    for (const QString& c : parserCompactList(*words)) {
+      const qsizetype length = ReceiptParserService::codePoints(c);
+      const int allowed = length >= 9 ? 2 : length >= 6 ? 1 : 0;
+      if (allowed == 0) continue;
+      const int edits = parserEditsToFind(c, form);
+      if (edits <= allowed && edits < nearest) nearest = edits, out = list;
+    }
   return out;
 }
 
@@ -378,16 +419,34 @@ namespace {
 
 bool parserSameMoney(double a, double b) { return std::fabs(a - b) < 0.005; }
 
+// An amount read as three or more digits with neither point nor comma: a
+// receipt prints its amounts in baht and satang, so its point may be lost.
+bool parserPointLost(const QString& amount) {
+  static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]{3,}$"));
+  return digitsOnly.match(amount).hasMatch();
+}
+
+// A summary line whose last number is such an amount.
+bool parserAmountPointLost(const QString& line) {
+  static const QRegularExpression lastNumber(QStringLiteral("([0-9][0-9.,]*)[^0-9]*$"));
+  const QRegularExpressionMatch m = lastNumber.match(line);
+  return m.hasMatch() && parserPointLost(m.captured(1));
+}
+
 // A bought line whose quantity, unit price and line total disagree, where
-// one slip of the recogniser explains it: the line total's decimal point
-// lost ("4600" for 46.00), its leading "1" lost ("102.50" for 1,102.50), or
-// the quantity run into a misread unit ("160" for "1 kg"). Put right only
-// when the repaired line agrees to the satang; the unit price as printed is
-// the anchor.
-void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, const QString& priceText) {
+// the recogniser's usual slips explain it: a decimal point lost from any of
+// the three amounts ("4600" for 46.00, "125" for 1.25, "32000" for 320.00;
+// a dense line loses several at once), the line total's leading "1" lost
+// ("102.50" for 1,102.50), or the quantity run into a misread unit ("160"
+// for "1 kg"). Put right only when the repaired line agrees to the satang,
+// with as few amounts changed as can do it; with the unit price as read
+// tried first.
+void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, const QString& unitPriceText,
+                              const QString& priceText) {
   if (!item.unitPrice || *item.unitPrice <= 0 || item.isDiscount) return;
   const double up = *item.unitPrice;
   if (parserSameMoney(item.quantity * up, item.price)) return;
+  static const QRegularExpression pointless(QStringLiteral("^[0-9]{3,}$"));
   const QString digits = QString(priceText).remove(QLatin1Char(','));
   QList<double> totals{item.price};
   if (!digits.contains(QLatin1Char('.'))) totals << item.price / 100;
@@ -395,15 +454,36 @@ void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, c
   // A weight printed with two decimals whose point was lost ("125" for
   // 1.25, "050" for 0.50).
   QList<double> quantities{item.quantity};
-  static const QRegularExpression pointless(QStringLiteral("^[0-9]{3,}$"));
   if (pointless.match(qtyText).hasMatch()) quantities << qtyText.toDouble() / 100;
-  for (const double q : quantities)
-    for (const double total : totals)
-      if ((q != item.quantity || total != item.price) && parserPriceInRange(total) && parserSameMoney(q * up, total)) {
-        item.quantity = q;
-        item.price = total;
-        return;
+  QList<double> unitPrices{up};
+  const QString upDigits = QString(unitPriceText).remove(QLatin1Char(','));
+  if (pointless.match(upDigits).hasMatch()) unitPrices << up / 100;
+  // A receipt prints its unit prices and totals in baht and satang: the
+  // readings that leave fewer of them without their point come first, then
+  // those that change fewer amounts.
+  struct Reading {
+    double unitPrice, quantity, total;
+    int pointless, changes;
+  };
+  QList<Reading> readings;
+  for (const double u : unitPrices)
+    for (const double q : quantities)
+      for (const double total : totals) {
+        const int changes = int(u != up) + int(q != item.quantity) + int(total != item.price);
+        if (changes == 0) continue;
+        const int pointless = int(u == up && unitPrices.size() > 1) + int(total == item.price && totals.size() > 2);
+        readings << Reading{u, q, total, pointless, changes};
       }
+  std::stable_sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) {
+    return std::pair{a.pointless, a.changes} < std::pair{b.pointless, b.changes};
+  });
+  for (const Reading& r : readings)
+    if (parserPriceInRange(r.total) && parserSameMoney(r.quantity * r.unitPrice, r.total)) {
+      item.quantity = r.quantity;
+      item.unitPrice = r.unitPrice;
+      item.price = r.total;
+      return;
+    }
   // The quantity: the line total over the unit price, when the quantity as
   // read begins with it and it is a quantity a receipt prints.
   const double q = item.price / up;
@@ -416,6 +496,96 @@ void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, c
   if (qtyText.length() > asText.length() && qtyText.startsWith(asText)) item.quantity = thousandths / 1000;
 }
 
+// The fewest lines changed to one of their other readings (quantity times
+// unit price where they disagree, a lost decimal point put back) that make
+// the items add up to a printed amount, tried in order; applied only when
+// one set of that many changes alone does it. Failing that, every amount
+// whose point was lost read with it, when that alone adds up (a face whose
+// points the recogniser loses throughout).
+void parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& targets) {
+  struct Option {
+    double quantity, price;
+  };
+  QList<QList<Option>> options(items.size());
+  QList<qsizetype> changeable;
+  double sum = 0;
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    const ReceiptParsedItem& item = items.at(i);
+    sum += item.isDiscount ? -item.price : item.price;
+    if (item.isDiscount) continue;
+    if (item.unitPrice) {
+      const double arithmetic = std::round(item.quantity * *item.unitPrice * 100) / 100;
+      if (!parserSameMoney(arithmetic, item.price)) options[i] << Option{item.quantity, arithmetic};
+    }
+    // One reading a line total: the first of those that give it.
+    for (const std::pair<double, double>& reading : item.otherReadings) {
+      const double p = reading.second;
+      if (std::none_of(options.at(i).begin(), options.at(i).end(),
+                       [p](const Option& o) { return parserSameMoney(o.price, p); }))
+        options[i] << Option{reading.first, p};
+    }
+    if (!options.at(i).isEmpty()) changeable << i;
+  }
+  const auto apply = [&](qsizetype i, const Option& o) {
+    ReceiptParsedItem& item = items[i];
+    item.quantity = o.quantity;
+    item.price = o.price;
+    // A unit price the new reading disagrees with was taken from the old one.
+    if (item.unitPrice && !parserSameMoney(*item.unitPrice * o.quantity, o.price))
+      item.unitPrice = o.price / o.quantity;
+    item.otherReadings.clear();
+  };
+  for (const double printed : targets) {
+    if (parserSameMoney(sum, printed)) return;
+    const qsizetype n = changeable.size();
+    bool ambiguous = false;
+    for (int changes = 1; changes <= std::min<qsizetype>(3, n) && !ambiguous; ++changes) {
+      QList<std::pair<qsizetype, qsizetype>> found, tried;
+      int fits = 0;
+      // Each set of `changes` lines, each with each of its readings.
+      const std::function<void(qsizetype, double)> walk = [&](qsizetype from, double total) {
+        if (fits > 1) return;
+        if (tried.size() == changes) {
+          if (parserSameMoney(total, printed) && ++fits == 1) found = tried;
+          return;
+        }
+        for (qsizetype k = from; k < n; ++k) {
+          const qsizetype i = changeable.at(k);
+          for (qsizetype o = 0; o < options.at(i).size(); ++o) {
+            tried << std::pair{i, o};
+            walk(k + 1, total - items.at(i).price + options.at(i).at(o).price);
+            tried.removeLast();
+          }
+        }
+      };
+      walk(0, sum);
+      if (fits == 1) {
+        for (const auto& [i, o] : found) apply(i, options.at(i).at(o));
+        return;
+      }
+      ambiguous = fits > 1;
+    }
+    if (ambiguous) continue;
+    double allFound = sum;
+    QList<std::pair<qsizetype, Option>> all;
+    for (const qsizetype i : changeable) {
+      const ReceiptParsedItem& item = items.at(i);
+      std::optional<Option> pick;
+      for (const auto& [q, p] : item.otherReadings)
+        if (parserSameMoney(p * 100, item.price) &&
+            (!pick || (item.unitPrice && parserSameMoney(q * *item.unitPrice, p))))
+          pick = Option{q, p};
+      if (!pick) continue;
+      all << std::pair{i, *pick};
+      allFound += pick->price - item.price;
+    }
+    if (all.size() > 3 && parserSameMoney(allFound, printed)) {
+      for (const auto& [i, o] : all) apply(i, o);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QString& line) {
@@ -425,7 +595,7 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
                      "\\s*[@xX]?\\s*(?<unitPrice>[0-9,]+(?:\\.[0-9]{2})?)?\\s+(?<price>-?[0-9,]+(?:\\.[0-9]{2})?)$"),
       QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression formB(QStringLiteral(
-      "^(?:(?<qty>[0-9]{1,3}(?:\\.[0-9]+)?)[\\s\\.\\*xX]+)?(?<name>.+?)\\s+(?<price>-?[0-9,]+(?:\\.[0-9]{2})?)"
+      "^(?:(?<qty>[0-9]{1,3}(?:\\.[0-9]+)?)(?:[\\s\\.\\*xX]+|\\s*[%×]\\s*(?=[^\\s0-9])))?(?<name>.+?)\\s+(?<price>-?[0-9,]+(?:\\.[0-9]{2})?)"
       "\\s*(?:[NVTnvt฿B]|\\(V\\)|\\(N\\))?$"));
   static const QRegularExpression blanks(QStringLiteral("\\s+"));
 
@@ -505,9 +675,16 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
         item.quantity = 1;
         item.unitPrice = item.price;
       }
-      if (given) parserRepairByArithmetic(item, qtyText, m.captured("price"));
+      if (given) parserRepairByArithmetic(item, qtyText, up, m.captured("price"));
     } else {
       item.unitPrice = perUnit;
+    }
+    const QString priceText = m.captured("price");
+    if (parserPointLost(priceText) && parserSameMoney(item.price, *price)) {
+      // Both points of a weight and its line total lost agree with
+      // themselves ("2.25 kg 310.00 697.50" as 225 and 69750).
+      if (parserPointLost(qtyText) && item.quantity == q) item.otherReadings << std::pair{q / 100, item.price / 100};
+      item.otherReadings << std::pair{item.quantity, item.price / 100};
     }
     return item;
   }
@@ -544,6 +721,7 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   item.quantity = q;
   item.unitPrice = item.price / q;
   item.isDiscount = *price < 0;
+  if (parserPointLost(tokens.at(priceAt))) item.otherReadings << std::pair{q, item.price / 100};
   return item;
 }
 
@@ -562,22 +740,28 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   out.invoiceNumber = extractInvoiceNumber(lines);
   out.date = extractDate(lines, today);
   std::optional<double> total;
+  bool totalPointLost = false, subtotalPointLost = false;
   bool summary = false;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& l = lines.at(i);
     const QString k = keywordForm(l);
     const QString w = withoutThaiMarks(l.toLower());
     if (isDividerLine(l)) continue;
-    const auto hit = parserListsHit(k);
+    auto hit = parserListsHit(k);
+    // Once items are read, a line with an amount that holds a summary
+    // keyword but for a misread letter is that summary line.
+    if (!out.items.isEmpty() && std::none_of(hit.begin(), hit.end(), [](bool b) { return b; }) &&
+        extractAmountFromLine(l))
+      if (const auto near = parserNearSummary(k)) hit[*near] = true;
     if (hit[kTotal]) {
       const auto a = extractAmountFromLine(l);
-      if (a && *a > 0 && !total) total = a;
+      if (a && *a > 0 && !total) total = a, totalPointLost = parserAmountPointLost(l);
       summary = true;
       continue;
     }
     if (hit[kSubtotal]) {
       const auto a = extractAmountFromLine(l);
-      if (a && *a > 0 && !out.subtotal) out.subtotal = a;
+      if (a && *a > 0 && !out.subtotal) out.subtotal = a, subtotalPointLost = parserAmountPointLost(l);
       summary = true;
       continue;
     }
@@ -619,36 +803,21 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
     }
     out.items << *item;
   }
-  // One misread line total among the items, where the printed total says
-  // so: the one line whose quantity times unit price, or whose whole-baht
-  // amount with its point lost ("3200" for 32.00), makes the items add up
-  // to the receipt's total (or subtotal) takes that amount.
-  for (const std::optional<double>& printed : {total, out.subtotal}) {
-    if (!printed) continue;
-    double sum = 0;
-    for (const ReceiptParsedItem& item : out.items) sum += item.isDiscount ? -item.price : item.price;
-    if (parserSameMoney(sum, *printed)) break;
-    QList<std::pair<qsizetype, double>> fits;
-    for (qsizetype i = 0; i < out.items.size(); ++i) {
-      const ReceiptParsedItem& item = out.items.at(i);
-      if (item.isDiscount || !item.unitPrice) continue;
-      const double arithmetic = std::round(item.quantity * *item.unitPrice * 100) / 100;
-      const bool agrees = parserSameMoney(arithmetic, item.price);
-      if (!agrees && parserSameMoney(sum - item.price + arithmetic, *printed))
-        fits << std::pair{i, arithmetic};
-      else if (item.price >= 100 && item.price == std::floor(item.price) &&
-               parserSameMoney(sum - item.price + item.price / 100, *printed))
-        fits << std::pair{i, item.price / 100};
-    }
-    if (fits.size() == 1) {
-      ReceiptParsedItem& item = out.items[fits.first().first];
-      // A unit price taken from the line total follows it.
-      if (item.unitPrice && parserSameMoney(*item.unitPrice * item.quantity, item.price))
-        item.unitPrice = fits.first().second / item.quantity;
-      item.price = fits.first().second;
-      break;
-    }
-  }
+  // Misread line totals put right by the printed total (or subtotal): of
+  // each line's other readings (its quantity times its unit price where
+  // they disagree, an amount whose decimal point was lost), the fewest
+  // changes that make the items add up to it, when only one set of changes
+  // does; a total whose own point was lost is tried too.
+  const auto printedOptions = [&](const std::optional<double>& printed, bool pointLost) {
+    QList<double> o;
+    if (!printed) return o;
+    o << *printed;
+    if (pointLost) o << *printed / 100;
+    return o;
+  };
+  QList<double> targets = printedOptions(total, totalPointLost);
+  targets << printedOptions(out.subtotal, subtotalPointLost);
+  parserFitToPrinted(out.items, targets);
   if (total) {
     out.total = *total;
   } else {

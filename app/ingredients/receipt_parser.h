@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 namespace qv::ingredients {
 
@@ -21,6 +22,10 @@ struct ReceiptParsedItem {
   std::optional<double> unitPrice;  // none only on discount lines
   std::optional<QString> unit;
   bool isDiscount = false;
+  // Other readings of the line's quantity and line total that a decimal
+  // point lost by the recogniser allows ("4200" for 42.00; "225 kg 310.00
+  // 69750" for 2.25 kg and 697.50), for the printed total to choose from.
+  QList<std::pair<double, double>> otherReadings;
 };
 
 struct ReceiptParseResult {

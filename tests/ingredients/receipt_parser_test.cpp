@@ -71,6 +71,12 @@ TEST(ReceiptParser, TotalsDiscountsAndSummary) {
       // a cash bill; "CASH SALE"): a heading, the items follow.
       {{"ร้านเจ๊กฮะ", "บิลเงินสด", "บิลเลขที่ 67/1204", "ผักชี 25.00", "ต้นหอม 15.00", "ยอดสุทธิ 40.00"}, 40.00, 2, {}},
       {{"Shop A", "CASH SALE", "Pork 100.00", "Cash 200.00", "Chicken 50.00"}, 100.00, 1, {}},
+      // A summary keyword misread by a letter or two after the items: still
+      // the total and a payment, not items.
+      {{"ร้านเส้นทอง", "เส้นหมี่ 5 kg 44.00 220.00", "ยอดรวบกิ้งสิ้น 220.00", "เงินไอน 220.00"}, 220.00, 1, {}},
+      {{"Shop A", "Pork 100.00", "Subtota1 100.00", "Grand Tota1 107.00"}, 107.00, 1, {}},
+      // A short keyword is not guessed at: one letter makes another word.
+      {{"Shop A", "Pork 100.00", "Tofu 20.00"}, 120.00, 2, {}},
   };
   for (const Case& c : cases) {
     const ReceiptParseResult r = parsed(c.lines);
@@ -98,6 +104,7 @@ TEST(ReceiptParser, MisreadLineTotalPutRightByThePrintedTotal) {
   struct Case {
     QStringList lines;
     QList<double> prices;
+    QList<double> quantities = {};  // unchecked when empty
   };
   const QList<Case> cases{
       {{"ร้านเจ๊กฮะ", "1. ซอสหอยนางรม 2 x 42.00 64.00", "2. น้ำปลา 6 x 30.00 180.00", "ยอดสุทธิ 264.00"}, {84.00, 180.00}},
@@ -111,12 +118,27 @@ TEST(ReceiptParser, MisreadLineTotalPutRightByThePrintedTotal) {
       {{"ร้านเจ๊กฮะ", "ซอสหอยนางรม 2 x 10.00 10.00", "น้ำปลา 2 x 10.00 10.00", "ยอดสุทธิ 30.00"}, {10.00, 10.00}},
       // A line of its own arithmetic is never changed to fit.
       {{"ร้านเจ๊กฮะ", "ซอสหอยนางรม 2 x 42.00 84.00", "ผักชี 25.00", "ยอดสุทธิ 120.00"}, {84.00, 25.00}},
+      // Points lost on more than one line: a weight and its total that agree
+      // with themselves ("225 kg 310.00 69750"), whole-baht amounts.
+      {{"บจก. ห้องเย็น", "เนื้อวัว 225 kg 310.00 69750", "สะโพกไก่ 3 kg 85.00 255.00", "ลูกชิ้นปลา 275 kg 135.00 37125",
+        "รวมเงิน 1,323.75"},
+       {697.50, 255.00, 371.25},
+       {2.25, 3, 2.75}},
+      {{"ร้านผักพี่ต้อม", "Yogurt 4200", "บรอกโคลี 65.00", "ใบโหระพา 1200", "ยอดรวม 119.00"}, {42.00, 65.00, 12.00}},
+      // Every line's point lost, not the total's.
+      {{"ตลาดสด", "ปลาแซลมอน 0.85 67150", "สะโพกไก่ 1.65 15180", "เนื้อวัว 0.95 31350", "มะละกอ 2.15 6020",
+        "ยอดชำระ 1,197.00"},
+       {671.50, 151.80, 313.50, 60.20}},
+      // Two ways to add up: left as read.
+      {{"ร้านผัก", "ผักชี 2000", "ต้นหอม 2000", "ยอดรวม 2,020.00"}, {2000, 2000}},
   };
   for (const Case& c : cases) {
     const ReceiptParseResult r = parsed(c.lines);
     ASSERT_EQ(r.items.size(), c.prices.size()) << c.lines.join(" | ").toStdString();
     for (qsizetype i = 0; i < c.prices.size(); ++i)
       EXPECT_DOUBLE_EQ(r.items.at(i).price, c.prices.at(i)) << c.lines.join(" | ").toStdString() << " #" << i;
+    for (qsizetype i = 0; i < c.quantities.size(); ++i)
+      EXPECT_DOUBLE_EQ(r.items.at(i).quantity, c.quantities.at(i)) << c.lines.join(" | ").toStdString() << " #" << i;
   }
 }
 
@@ -279,6 +301,10 @@ TEST(ReceiptParser, ItemLines) {
       // Both points lost agree with themselves: read as printed.
       {"ลูกชิ้นปลา 275 kg 135.00 37125", true, "ลูกชิ้นปลา", 275, 37125, 135.00, QString("kg")},
       {"เนื้อวัว 125 kg 320.00 500.00", true, "เนื้อวัว", 125, 500.00, 320.00, QString("kg")},
+      // Several points lost in one line of a dense face: put back where the
+      // three amounts then agree, the fewest first.
+      {"เนื้อวัว 125 kg 32000 40000", true, "เนื้อวัว", 1.25, 400.00, 320.00, QString("kg")},
+      {"ลูกชิ้นปลา 150 kg 14000 210.00", true, "ลูกชิ้นปลา", 1.5, 210.00, 140.00, QString("kg")},
       // The only amount split before its last two digits: the point read as
       // a space.
       {"หอยแมลงภู่ 2 140 00", true, "หอยแมลงภู่", 2, 140.00, 70.00, {}},
@@ -288,6 +314,8 @@ TEST(ReceiptParser, ItemLines) {
       // The "x" read as another mark, where the three amounts agree.
       {"6. เกลือป่น 5% 11.00 55.00", true, "เกลือป่น", 5, 55.00, 11.00, {}},
       {"เกลือป่น 5* 11.00 55.00", true, "เกลือป่น", 5, 55.00, 11.00, {}},
+      // A leading quantity's "x" read as "%" before the name.
+      {"2%เส้นใหญ่ 50.00", true, "เส้นใหญ่", 2, 50.00, 25.00, {}},
       {"2 x นมสด 45.00 V", true, "นมสด", 2, 45.00, 22.50, {}},
       {"1. ผักกาด 35.00", true, "ผักกาด", 1, 35.00, 35.00, {}},
       // The token form: a quantity with a trailing point, or a decimal one.
