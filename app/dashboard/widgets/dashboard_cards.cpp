@@ -510,44 +510,74 @@ QWidget* DashboardScreen::buildAovCard(QMargins margin, const SummaryFigures& f,
                         QStringLiteral("ยอดขายเฉลี่ยต่อบิล (") + state_->formatDateShort() + QStringLiteral(")"));
 }
 
-QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySplit& s) {
-  const bool walkInLeads = !(s.secondSales > s.firstSales);
-  const QString walkPct = wholePercent(s.firstShare), dinePct = wholePercent(s.secondShare);
+namespace {
+
+// The body of a two-way card (counter against tables, cash against
+// transfer): the ring with the leader's share, the legend and the total,
+// the two figure tiles, and the tip.
+struct RatioBody {
+  const TwoWaySplit& split;
+  QRgb first, second;
+  QString firstPct, secondPct;
+  bool firstLeads;
+  QString firstWord, secondWord;  // under the ring's figure
+  const char* ringName;
+  QString firstLegend, secondLegend;
+  QString total;
+  const char* totalName;  // may be null
+  QWidget* firstTile;
+  QWidget* secondTile;
+  QString tip;
+};
+
+QWidget* ratioBody(const RatioBody& b) {
   auto* body = new QWidget;
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
   auto* top = new QHBoxLayout;
-  CircularRatioPainter ring{s.firstShare,
-                            s.secondShare,
-                            QColor::fromRgba(ui::scale::kBlue500),
-                            QColor::fromRgba(pal::kViolet500),
+  CircularRatioPainter ring{b.split.firstShare,
+                            b.split.secondShare,
+                            QColor::fromRgba(b.first),
+                            QColor::fromRgba(b.second),
                             QColor::fromRgba(ui::colors::kSlate100),
                             9};
-  auto* r = new RatioRing(ring, (walkInLeads ? walkPct : dinePct) + QStringLiteral("%"),
-                          walkInLeads ? QStringLiteral("หน้าร้าน") : QStringLiteral("นั่งโต๊ะ"), body);
-  r->setObjectName(QStringLiteral("dining-ring"));
+  auto* r = new RatioRing(ring, (b.firstLeads ? b.firstPct : b.secondPct) + QStringLiteral("%"),
+                          b.firstLeads ? b.firstWord : b.secondWord, body);
+  r->setObjectName(QLatin1String(b.ringName));
   top->addWidget(r);
   auto* legend = new QVBoxLayout;
-  legend->addWidget(legendRow(ui::scale::kBlue500, QStringLiteral("หน้าร้าน (Walk-in)"), walkPct + QStringLiteral("%")));
-  legend->addWidget(legendRow(pal::kViolet500, QStringLiteral("เปิดโต๊ะ (Dine-in)"), dinePct + QStringLiteral("%")));
-  legend->addWidget(
-      ui::form::label(QStringLiteral("รวมเปิดบิล ") + formatNumber(s.firstBills + s.secondBills) + QStringLiteral(" บิล"),
-                      {11, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
+  legend->addWidget(legendRow(b.first, b.firstLegend, b.firstPct + QStringLiteral("%")));
+  legend->addWidget(legendRow(b.second, b.secondLegend, b.secondPct + QStringLiteral("%")));
+  auto* total = ui::form::label(b.total, {11, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide);
+  if (b.totalName) total->setObjectName(QLatin1String(b.totalName));
+  legend->addWidget(total);
   top->addLayout(legend, 1);
   col->addLayout(top);
-  col->addWidget(
-      twoCells(figureTile(QStringLiteral("🏪"), QStringLiteral("หน้าร้าน"), money(s.firstSales),
-                          QString::number(s.firstBills) + QStringLiteral(" บิล (") + walkPct + QStringLiteral("%)"),
-                          ui::scale::kBlue700, ui::scale::kBlue50, QStringLiteral("walkin-tile")),
-               figureTile(QStringLiteral("🪑"), QStringLiteral("โต๊ะอาหาร"), money(s.secondSales),
-                          QString::number(s.secondBills) + QStringLiteral(" บิล (") + dinePct + QStringLiteral("%)"),
-                          pal::kViolet500, pal::kViolet50, QStringLiteral("dinein-tile"))));
+  col->addWidget(twoCells(b.firstTile, b.secondTile));
   col->addStretch(1);
-  col->addWidget(tipLine(
-      walkInLeads
-          ? QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากหน้าร้าน คิดเป็น ") + walkPct + QStringLiteral("% ของยอดรวม")
-          : QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากการนั่งทานที่โต๊ะ คิดเป็น ") + dinePct + QStringLiteral("% ของยอดรวม")));
+  col->addWidget(tipLine(b.tip));
+  return body;
+}
+
+}  // namespace
+
+QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySplit& s) {
+  const bool walkInLeads = !(s.secondSales > s.firstSales);
+  const QString walkPct = wholePercent(s.firstShare), dinePct = wholePercent(s.secondShare);
+  QWidget* body = ratioBody(
+      {s, ui::scale::kBlue500, pal::kViolet500, walkPct, dinePct, walkInLeads, QStringLiteral("หน้าร้าน"),
+       QStringLiteral("นั่งโต๊ะ"), "dining-ring", QStringLiteral("หน้าร้าน (Walk-in)"), QStringLiteral("เปิดโต๊ะ (Dine-in)"),
+       QStringLiteral("รวมเปิดบิล ") + formatNumber(s.firstBills + s.secondBills) + QStringLiteral(" บิล"), nullptr,
+       figureTile(QStringLiteral("🏪"), QStringLiteral("หน้าร้าน"), money(s.firstSales),
+                  QString::number(s.firstBills) + QStringLiteral(" บิล (") + walkPct + QStringLiteral("%)"),
+                  ui::scale::kBlue700, ui::scale::kBlue50, QStringLiteral("walkin-tile")),
+       figureTile(QStringLiteral("🪑"), QStringLiteral("โต๊ะอาหาร"), money(s.secondSales),
+                  QString::number(s.secondBills) + QStringLiteral(" บิล (") + dinePct + QStringLiteral("%)"),
+                  pal::kViolet500, pal::kViolet50, QStringLiteral("dinein-tile")),
+       walkInLeads
+           ? QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากหน้าร้าน คิดเป็น ") + walkPct + QStringLiteral("% ของยอดรวม")
+           : QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากการนั่งทานที่โต๊ะ คิดเป็น ") + dinePct + QStringLiteral("% ของยอดรวม")});
   return buildCardShell(QStringLiteral("หน้าร้าน vs โต๊ะ"), body, QStringLiteral("🏪"), ui::scale::kBlue500, margin,
                         QStringLiteral("สัดส่วนยอดขาย หน้าร้าน vs โต๊ะ"));
 }
@@ -555,41 +585,19 @@ QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySpli
 QWidget* DashboardScreen::buildPaymentRatioCard(QMargins margin, const TwoWaySplit& s) {
   const bool cashLeads = !(s.firstShare < s.secondShare);
   const QString cashPct = wholePercent(s.firstShare), transferPct = wholePercent(s.secondShare);
-  auto* body = new QWidget;
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(8);
-  auto* top = new QHBoxLayout;
-  CircularRatioPainter ring{s.firstShare,
-                            s.secondShare,
-                            QColor::fromRgba(pal::kEmerald500),
-                            QColor::fromRgba(pal::kSky500),
-                            QColor::fromRgba(ui::colors::kSlate100),
-                            9};
-  auto* r = new RatioRing(ring, (cashLeads ? cashPct : transferPct) + QStringLiteral("%"),
-                          cashLeads ? QStringLiteral("เงินสด") : QStringLiteral("พร้อมเพย์"), body);
-  r->setObjectName(QStringLiteral("payment-ring"));
-  top->addWidget(r);
-  auto* legend = new QVBoxLayout;
-  legend->addWidget(legendRow(pal::kEmerald500, QStringLiteral("เงินสด (Cash)"), cashPct + QStringLiteral("%")));
-  legend->addWidget(legendRow(pal::kSky500, QStringLiteral("สแกน/พร้อมเพย์"), transferPct + QStringLiteral("%")));
-  auto* paid = ui::form::label(QStringLiteral("รวมชำระเงิน ") + money(s.firstSales + s.secondSales),
-                               {11, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide);
-  paid->setObjectName(QStringLiteral("payment-total"));
-  legend->addWidget(paid);
-  top->addLayout(legend, 1);
-  col->addLayout(top);
-  col->addWidget(twoCells(figureTile(QStringLiteral("💵"), QStringLiteral("เงินสด"), money(s.firstSales),
-                                     QString::number(s.firstBills) + QStringLiteral(" บิล"), pal::kEmerald600,
-                                     pal::kEmerald50, QStringLiteral("cash-tile")),
-                          figureTile(QStringLiteral("📱"), QStringLiteral("สแกนจ่าย"), money(s.secondSales),
-                                     QString::number(s.secondBills) + QStringLiteral(" บิล"), pal::kSky500, pal::kSky50,
-                                     QStringLiteral("transfer-tile"))));
-  col->addStretch(1);
-  col->addWidget(tipLine(
-      s.firstSales >= s.secondSales
-          ? QStringLiteral("💡 ลูกค้าชำระด้วยเงินสดเป็นหลัก คิดเป็น ") + cashPct + QStringLiteral("% ของยอดขาย")
-          : QStringLiteral("💡 ลูกค้าชำระด้วยการสแกนจ่ายเป็นหลัก คิดเป็น ") + transferPct + QStringLiteral("% ของยอดขาย")));
+  QWidget* body = ratioBody(
+      {s, pal::kEmerald500, pal::kSky500, cashPct, transferPct, cashLeads, QStringLiteral("เงินสด"),
+       QStringLiteral("พร้อมเพย์"), "payment-ring", QStringLiteral("เงินสด (Cash)"), QStringLiteral("สแกน/พร้อมเพย์"),
+       QStringLiteral("รวมชำระเงิน ") + money(s.firstSales + s.secondSales), "payment-total",
+       figureTile(QStringLiteral("💵"), QStringLiteral("เงินสด"), money(s.firstSales),
+                  QString::number(s.firstBills) + QStringLiteral(" บิล"), pal::kEmerald600, pal::kEmerald50,
+                  QStringLiteral("cash-tile")),
+       figureTile(QStringLiteral("📱"), QStringLiteral("สแกนจ่าย"), money(s.secondSales),
+                  QString::number(s.secondBills) + QStringLiteral(" บิล"), pal::kSky500, pal::kSky50,
+                  QStringLiteral("transfer-tile")),
+       s.firstSales >= s.secondSales
+           ? QStringLiteral("💡 ลูกค้าชำระด้วยเงินสดเป็นหลัก คิดเป็น ") + cashPct + QStringLiteral("% ของยอดขาย")
+           : QStringLiteral("💡 ลูกค้าชำระด้วยการสแกนจ่ายเป็นหลัก คิดเป็น ") + transferPct + QStringLiteral("% ของยอดขาย")});
   return buildCardShell(QStringLiteral("เงินสด vs พร้อมเพย์"), body, QStringLiteral("📊"), pal::kViolet500, margin,
                         QStringLiteral("สัดส่วนช่องทางชำระเงิน"));
 }

@@ -50,6 +50,27 @@ QString pillStyle(bool selected) {
                         .arg(ui::css(ui::colors::kSlate500), ui::css(ui::scale::kSlate200));
 }
 
+// A full list's period, which it hands back to the dashboard when changed.
+template <class Params>
+Params listParams(DashboardScreenState* state) {
+  Params params;
+  params.dateRangeText = state->formatDateShort();
+  params.viewMode = state->dateMode;
+  params.customRange = state->customRange;
+  const QPointer<DashboardScreenState> st(state);
+  params.onDateRangeChanged = [st](const QString& mode, const std::optional<DateRange>& range) {
+    if (st) st->applyListPeriod(mode, range);
+  };
+  return params;
+}
+
+void pushPage(QWidget* screen, const QString& route) {
+  if (Navigator* nav = Navigator::global())
+    nav->push(screen, route);
+  else
+    screen->deleteLater();
+}
+
 }  // namespace
 
 DashboardScreen::MetricLayout DashboardScreen::metricLayoutFor(int width) {
@@ -532,64 +553,27 @@ void DashboardScreen::navigateToReceiptHistory(const QString& statusFilter) {
     params.customDateRange =
         receipts::HistoryDateRange{QDateTime(p.start, QTime(0, 0)), QDateTime(p.end, QTime(23, 59, 59, 999))};
   }
-  auto* screen = new receipts::ReceiptHistoryScreen(params);
-  if (Navigator* nav = Navigator::global())
-    nav->push(screen, QStringLiteral("/receipt_history"));
-  else
-    screen->deleteLater();
+  pushPage(new receipts::ReceiptHistoryScreen(params), QStringLiteral("/receipt_history"));
 }
 
 void DashboardScreen::navigateToAllTables() {
-  TableStatsListScreenState::Params params;
+  auto params = listParams<TableStatsListScreenState::Params>(state_);
   params.tables = state_->tableStats;
   params.totalRevenue = totalRevenueOf(state_->summary);
-  params.dateRangeText = state_->formatDateShort();
-  params.viewMode = state_->dateMode;
-  params.customRange = state_->customRange;
-  const QPointer<DashboardScreenState> st(state_);
-  params.onDateRangeChanged = [st](const QString& mode, const std::optional<DateRange>& range) {
-    if (st) st->applyListPeriod(mode, range);
-  };
-  auto* screen = new TableStatsListScreen(std::move(params));
-  if (Navigator* nav = Navigator::global())
-    nav->push(screen, QStringLiteral("TableStatsListScreen"));
-  else
-    screen->deleteLater();
+  pushPage(new TableStatsListScreen(std::move(params)), QStringLiteral("TableStatsListScreen"));
 }
 
 void DashboardScreen::navigateToAllProducts() {
-  TopItemsListState::Params params;
+  auto params = listParams<TopItemsListState::Params>(state_);
   params.rows = state_->allProducts;
   params.totalRevenue = totalRevenueOf(state_->summary);
-  params.dateRangeText = state_->formatDateShort();
-  params.viewMode = state_->dateMode;
-  params.customRange = state_->customRange;
-  const QPointer<DashboardScreenState> st(state_);
-  params.onDateRangeChanged = [st](const QString& mode, const std::optional<DateRange>& range) {
-    if (st) st->applyListPeriod(mode, range);
-  };
-  auto* screen = new TopProductsListScreen(std::move(params));
-  if (Navigator* nav = Navigator::global())
-    nav->push(screen, QStringLiteral("TopProductsListScreen"));
-  else
-    screen->deleteLater();
+  pushPage(new TopProductsListScreen(std::move(params)), QStringLiteral("TopProductsListScreen"));
 }
 
 void DashboardScreen::navigateToAllToppings() {
-  TopItemsListState::Params params;
+  auto params = listParams<TopItemsListState::Params>(state_);
   params.rows = state_->allToppings;
-  params.dateRangeText = state_->formatDateShort();
-  params.viewMode = state_->dateMode;
-  params.customRange = state_->customRange;
-  const QPointer<DashboardScreenState> st(state_);
-  params.onDateRangeChanged = [st](const QString& mode, const std::optional<DateRange>& range) {
-    if (st) st->applyListPeriod(mode, range);
-  };
-  auto* screen = new TopToppingsListScreen(std::move(params));
-  if (Navigator* nav = Navigator::global())
-    nav->push(screen, QStringLiteral("TopToppingsListScreen"));
-  else
-    screen->deleteLater();
+  pushPage(new TopToppingsListScreen(std::move(params)), QStringLiteral("TopToppingsListScreen"));
 }
 
 void DashboardScreen::goToMetricPage(int page) { state_->setCurrentMetricPage(page); }
