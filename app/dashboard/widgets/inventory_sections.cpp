@@ -22,6 +22,7 @@
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/dashboard_report.h"
 #include "dashboard/inventory_figures.h"
+#include "dashboard/widgets/dashboard_panel.h"
 #include "dashboard/widgets/inventory_kit.h"
 #include "ui/widgets/form_kit.h"
 #include "ingredients/widgets/ingredient_elements.h"
@@ -54,12 +55,7 @@ QString secMoney(double v) { return CurrencyHelper::format(v); }
 QList<QVariantMap> listOf(const QVariantMap& m, const char* key) { return rowsOf(m.value(QLatin1String(key))); }
 
 QWidget* sectionCard(const QString& name, QRgb border = ui::scale::kSlate200) {
-  auto* card = new QWidget;
-  card->setObjectName(name);
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 18px; }")
-                          .arg(name, ui::css(border)));
-  return card;
+  return panel(name, ui::scale::kWhite, border, 18);
 }
 
 // A card's heading: icon tile, title over a line, and a right-hand part.
@@ -142,13 +138,9 @@ class ShareBar : public QWidget {
 
 // A picture square with a symbol when there is no picture or it fails.
 QWidget* pictureSquare(const QString& url, int size, const QString& symbol) {
-  auto* tile = new QWidget;
-  tile->setObjectName(QStringLiteral("thumb"));
+  QWidget* tile =
+      panel(QStringLiteral("thumb"), ui::scale::kSlate50, ui::scale::kSlate200, int(std::round(size * 0.24)));
   tile->setFixedSize(size, size);
-  tile->setAttribute(Qt::WA_StyledBackground);
-  tile->setStyleSheet(QStringLiteral("#thumb { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200))
-                          .arg(int(std::round(size * 0.24))));
   auto* lay = new QVBoxLayout(tile);
   lay->setContentsMargins(1, 1, 1, 1);
   auto* fallback = new SymbolTile(symbol, std::max(10, size / 2), ui::scale::kSlate400, size - 2, 0, 0, tile);
@@ -1465,12 +1457,7 @@ QWidget* DashboardIngredientsSection::buildTopConsumedIngredientsCard(const QLis
 }
 
 QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& usage) {
-  auto* card = new QWidget;
-  card->setObjectName(QStringLiteral("recipe-product-card"));
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(
-      QStringLiteral("#recipe-product-card { background: %1; border: 1px solid %2; border-radius: 14px; }")
-          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
+  QWidget* card = panel(QStringLiteral("recipe-product-card"), ui::scale::kSlate50, ui::scale::kSlate200, 14);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(12, 10, 12, 10);
   col->setSpacing(8);
@@ -1493,11 +1480,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   auto* heading = ui::form::label({}, {11, 600, kSecGrey}, card);
   heading->setObjectName(QStringLiteral("recipe-lines-heading"));
   col->addWidget(heading);
-  auto* box = new QWidget(card);
-  box->setObjectName(QStringLiteral("recipe-lines"));
-  box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("#recipe-lines { background: white; border: 1px solid %1; border-radius: 10px; }")
-                         .arg(ui::css(ui::scale::kSlate200)));
+  QWidget* box = panel(QStringLiteral("recipe-lines"), ui::scale::kWhite, ui::scale::kSlate200, 10, card);
   auto* bl = new QVBoxLayout(box);
   bl->setContentsMargins(10, 4, 10, 4);
   bl->setSpacing(0);
@@ -1553,13 +1536,8 @@ bool DashboardIngredientsSection::refillRecipeProductCard(QWidget* card, const Q
 }
 
 QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMap& usage) {
-  auto* card = new QWidget;
-  card->setObjectName(QStringLiteral("recipe-ingredient-card"));
+  QWidget* card = panel(QStringLiteral("recipe-ingredient-card"), ui::scale::kSlate50, ui::scale::kSlate200, 14);
   card->setProperty("entry", usage);
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(
-      QStringLiteral("#recipe-ingredient-card { background: %1; border: 1px solid %2; border-radius: 14px; }")
-          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(12, 10, 12, 10);
   col->setSpacing(8);
@@ -1598,11 +1576,7 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
       const QVariantMap& p = products.at(i);
       const QVariant amount =
           !read::absent(p.value("consumed_amount")) ? p.value("consumed_amount") : p.value("quantity");
-      auto* chip = new QWidget(chips);
-      chip->setObjectName(QStringLiteral("usage-chip"));
-      chip->setAttribute(Qt::WA_StyledBackground);
-      chip->setStyleSheet(QStringLiteral("#usage-chip { background: white; border: 1px solid %1; border-radius: 9px; }")
-                              .arg(ui::css(ui::scale::kSlate200)));
+      QWidget* chip = panel(QStringLiteral("usage-chip"), ui::scale::kWhite, ui::scale::kSlate200, 9, chips);
       auto* cl = new QHBoxLayout(chip);
       cl->setContentsMargins(4, 3, 8, 3);
       cl->setSpacing(5);
@@ -1632,12 +1606,8 @@ QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const Q
   QPointer<DashboardIngredientsSection> self(this);
   // The two views' switch, between the heading and the rows.
   const auto viewSwitch = [&](QVBoxLayout* col, QWidget* card) {
-    auto* switcher = new QWidget(card);
-    switcher->setObjectName(QStringLiteral("usage-switch"));
+    QWidget* switcher = panel(QStringLiteral("usage-switch"), ui::colors::kSlate100, 0, 10, card);
     switcher->setFixedHeight(36);
-    switcher->setAttribute(Qt::WA_StyledBackground);
-    switcher->setStyleSheet(
-        QStringLiteral("#usage-switch { background: %1; border-radius: 10px; }").arg(ui::css(ui::colors::kSlate100)));
     auto* sl = new QHBoxLayout(switcher);
     sl->setContentsMargins(3, 3, 3, 3);
     sl->setSpacing(3);

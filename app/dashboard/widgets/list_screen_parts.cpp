@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dashboard/widgets/dashboard_panel.h"
 #include "core/clock.h"
 #include "ui/app_icons.h"
 #include "ui/navigator.h"
@@ -53,13 +54,7 @@ QPushButton* refreshButton(QWidget* bar, const QString& name, std::function<void
   return refresh;
 }
 
-QWidget* summaryCard(QWidget* page, const QString& name) {
-  auto* card = new QWidget(page);
-  card->setObjectName(name);
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 16px; }").arg(name));
-  return card;
-}
+QWidget* summaryCard(QWidget* page, const QString& name) { return panel(name, ui::scale::kWhite, 0, 16, page); }
 
 QLineEdit* searchField(QWidget* page, const QString& name, const QString& placeholder) {
   auto* search = new QLineEdit(page);
@@ -80,10 +75,7 @@ bool popOnEscape(QKeyEvent* e) {
 }
 
 Sheet sheet(const QString& name) {
-  auto* box = new QWidget;
-  box->setObjectName(name);
-  box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 20px; }").arg(name));
+  QWidget* box = panel(name, ui::scale::kWhite, 0, 20);
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(20, 18, 20, 18);
   return {box, col};

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "dashboard/widgets/dashboard_panel.h"
 #include "core/currency_helper.h"
 #include "core/queued_once.h"
 #include "core/start_detached.h"
@@ -218,12 +219,7 @@ QWidget* TableStatsListScreen::buildRowCard(const QVariantMap& row, int index, d
   const double revenue = amountOf(row.value("revenue"));
   const qint64 orders = countOf(row.value("orders"));
   const double share = revenue / shareBase;
-  auto* card = new QWidget;
-  card->setObjectName(QStringLiteral("table-row-card"));
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(
-      QStringLiteral("#table-row-card { background: white; border: 1px solid %1; border-radius: 16px; }")
-          .arg(ui::css(ui::scale::kSlate200)));
+  QWidget* card = panel(QStringLiteral("table-row-card"), ui::scale::kWhite, ui::scale::kSlate200, 16);
   auto* r = new QHBoxLayout(card);
   r->setContentsMargins(12, 10, 12, 10);
   r->setSpacing(10);
