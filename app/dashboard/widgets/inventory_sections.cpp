@@ -823,13 +823,15 @@ QWidget* StockReportSection::buildPagedCard(const PagedCard& d, const QList<QVar
 }
 
 void StockReportSection::refillPagedCard(SectionParts& parts, const PagedCard& d, const QList<QVariantMap>& rows,
-                                         int* page, const QString& shape, const std::function<QWidget*()>& build) {
-  updateCard(parts, d.key, shape, build, [&](StockCardPart& p) {
-    if (!p.list) return false;
-    const PagedCard::Rows kind = d.rows(rows);
-    refillList(p.list, rows, *page, kind.build, kind.refill);
-    return true;
-  });
+                                         int* page, const QString& shape) {
+  updateCard(
+      parts, d.key, shape, [&] { return buildPagedCard(d, rows, page, shape); },
+      [&](StockCardPart& p) {
+        if (!p.list) return false;
+        const PagedCard::Rows kind = d.rows(rows);
+        refillList(p.list, rows, *page, kind.build, kind.refill);
+        return true;
+      });
 }
 
 QWidget* StockReportSection::buildDailyCard(const DailyCard& d, const QList<QVariantMap>& days) {
@@ -866,20 +868,6 @@ int* DashboardProductsSection::kpiIndex() { return &state_->kpiIndex; }
 QString DashboardProductsSection::shape() const {
   if (loading_ && report_.isEmpty()) return QStringLiteral("loading");
   return listOf(report_, "low_stock_alerts").isEmpty() ? QStringLiteral("cards") : QStringLiteral("cards+low");
-}
-
-void DashboardProductsSection::buildCards(QVBoxLayout* col) {
-  if (wide_) {
-    col->addWidget(twoColumns(buildDailyTrendCard(), buildTopSellingProductsCard()));
-  } else {
-    col->addWidget(buildDailyTrendCard());
-    col->addSpacing(16);
-    col->addWidget(buildTopSellingProductsCard());
-  }
-  if (!listOf(report_, "low_stock_alerts").isEmpty()) {
-    col->addSpacing(16);
-    col->addWidget(buildProductLowStockTable());
-  }
 }
 
 namespace {
@@ -956,18 +944,30 @@ const PagedCard kProductLow{
 
 }  // namespace
 
+void DashboardProductsSection::buildCards(QVBoxLayout* col) {
+  const QList<QVariantMap> top = listOf(report_, "top_selling_products");
+  const QList<QVariantMap> low = listOf(report_, "low_stock_alerts");
+  QWidget* daily = buildDailyCard(kProductDaily, listOf(report_, "daily_sales_trend"));
+  QWidget* best = buildPagedCard(kTopSellers, top, &state_->topPage, listShape(top));
+  if (wide_) {
+    col->addWidget(twoColumns(daily, best));
+  } else {
+    col->addWidget(daily);
+    col->addSpacing(16);
+    col->addWidget(best);
+  }
+  if (!low.isEmpty()) {
+    col->addSpacing(16);
+    col->addWidget(buildPagedCard(kProductLow, low, &state_->lowStockPage, listShape(low)));
+  }
+}
+
 void DashboardProductsSection::refillCards(SectionParts& parts) {
   refillDailyCard(parts, kProductDaily, listOf(report_, "daily_sales_trend"));
   const QList<QVariantMap> top = listOf(report_, "top_selling_products");
-  refillPagedCard(parts, kTopSellers, top, &state_->topPage, listShape(top),
-                  [this] { return buildTopSellingProductsCard(); });
+  refillPagedCard(parts, kTopSellers, top, &state_->topPage, listShape(top));
   const QList<QVariantMap> low = listOf(report_, "low_stock_alerts");
-  refillPagedCard(parts, kProductLow, low, &state_->lowStockPage, listShape(low),
-                  [this] { return buildProductLowStockTable(); });
-}
-
-QWidget* DashboardProductsSection::buildDailyTrendCard() {
-  return buildDailyCard(kProductDaily, listOf(report_, "daily_sales_trend"));
+  refillPagedCard(parts, kProductLow, low, &state_->lowStockPage, listShape(low));
 }
 
 namespace {
@@ -1015,11 +1015,6 @@ bool DashboardProductsSection::refillTopProductRow(QWidget* row, int rank, const
   return true;
 }
 
-QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
-  const QList<QVariantMap> rows = listOf(report_, "top_selling_products");
-  return buildPagedCard(kTopSellers, rows, &state_->topPage, listShape(rows));
-}
-
 QWidget* DashboardProductsSection::buildProductLowStockRow(const QVariantMap& product) {
   const QString picture = pictureAddress(product.value("image_url"));
   QWidget* row = lowStockRow(QStringLiteral("low-stock-row"), 8, "picture", picture,
@@ -1042,11 +1037,6 @@ bool DashboardProductsSection::refillProductLowStockRow(QWidget* row, const QVar
   setStatusBadge(texts->badge, QString::number(stock) + QStringLiteral(" ชิ้น"), out ? kSecRed : kSecOrange,
                  out ? ui::scale::kRed50 : dashboard_palette::kOrange50, out ? kSecRedLine : kSecOrangeLine);
   return true;
-}
-
-QWidget* DashboardProductsSection::buildProductLowStockTable() {
-  const QList<QVariantMap> rows = listOf(report_, "low_stock_alerts");
-  return buildPagedCard(kProductLow, rows, &state_->lowStockPage, listShape(rows));
 }
 
 // ====================================================================== ingredients
@@ -1292,42 +1282,38 @@ void DashboardIngredientsSection::refillCards(SectionParts& parts) {
         return true;
       });
   const QList<QVariantMap> consumed = listOf(report_, "top_consumed_ingredients");
-  refillPagedCard(parts, kTopConsumed, consumed, &state_->topConsumedPage, listShape(consumed),
-                  [&] { return buildTopConsumedIngredientsCard(consumed); });
+  refillPagedCard(parts, kTopConsumed, consumed, &state_->topConsumedPage, listShape(consumed));
   const QList<QVariantMap> waste = listOf(report_, "waste_breakdown");
-  if (!waste.isEmpty() || wide_)
-    refillPagedCard(parts, kWaste, waste, &state_->wastePage, listShape(waste),
-                    [&] { return buildWasteBreakdownCard(waste); });
+  if (!waste.isEmpty() || wide_) refillPagedCard(parts, kWaste, waste, &state_->wastePage, listShape(waste));
   refillDailyCard(parts, kIngredientDaily, listOf(report_, "daily_consumption_trend"));
   const QList<QVariantMap> low = listOf(report_, "low_stock_alerts");
-  if (!low.isEmpty())
-    refillPagedCard(parts, kIngredientLow, low, &state_->lowStockPage, listShape(low),
-                    [&] { return buildIngredientLowStockTable(low); });
+  if (!low.isEmpty()) refillPagedCard(parts, kIngredientLow, low, &state_->lowStockPage, listShape(low));
 }
 
 void DashboardIngredientsSection::buildCards(QVBoxLayout* col) {
   col->addWidget(buildProductIngredientUsageSection(objectOf(report_.value("product_ingredient_usage"))));
   col->addSpacing(16);
-  const QList<QVariantMap> low = listOf(report_, "low_stock_alerts");
+  const QList<QVariantMap> consumed = listOf(report_, "top_consumed_ingredients");
   const QList<QVariantMap> waste = listOf(report_, "waste_breakdown");
+  const QList<QVariantMap> days = listOf(report_, "daily_consumption_trend");
+  const QList<QVariantMap> low = listOf(report_, "low_stock_alerts");
+  QWidget* topCard = buildPagedCard(kTopConsumed, consumed, &state_->topConsumedPage, listShape(consumed));
+  // The waste card stands empty beside the most used only on a wide page.
+  QWidget* wasteCard =
+      waste.isEmpty() && !wide_ ? nullptr : buildPagedCard(kWaste, waste, &state_->wastePage, listShape(waste));
+  QWidget* daily = buildDailyCard(kIngredientDaily, days);
+  QWidget* lowCard =
+      low.isEmpty() ? nullptr : buildPagedCard(kIngredientLow, low, &state_->lowStockPage, listShape(low));
   if (wide_) {
-    col->addWidget(twoColumns(buildTopConsumedIngredientsCard(listOf(report_, "top_consumed_ingredients")),
-                              buildWasteBreakdownCard(waste)));
+    col->addWidget(twoColumns(topCard, wasteCard));
     col->addSpacing(16);
-    col->addWidget(twoColumns(buildIngredientDailyTrendCard(listOf(report_, "daily_consumption_trend")),
-                              low.isEmpty() ? nullptr : buildIngredientLowStockTable(low)));
-  } else {
-    col->addWidget(buildTopConsumedIngredientsCard(listOf(report_, "top_consumed_ingredients")));
-    if (!waste.isEmpty()) {
-      col->addSpacing(16);
-      col->addWidget(buildWasteBreakdownCard(waste));
-    }
-    col->addSpacing(16);
-    col->addWidget(buildIngredientDailyTrendCard(listOf(report_, "daily_consumption_trend")));
-    if (!low.isEmpty()) {
-      col->addSpacing(16);
-      col->addWidget(buildIngredientLowStockTable(low));
-    }
+    col->addWidget(twoColumns(daily, lowCard));
+    return;
+  }
+  for (QWidget* card : {topCard, wasteCard, daily, lowCard}) {
+    if (!card) continue;
+    if (card != topCard) col->addSpacing(16);
+    col->addWidget(card);
   }
 }
 
@@ -1356,14 +1342,6 @@ bool DashboardIngredientsSection::refillIngredientLowStockItem(QWidget* row, con
     setStatusBadge(texts->badge, QStringLiteral("เหลือ ") + formatNumber(stock) + QLatin1Char(' ') + unit, kSecOrange,
                    dashboard_palette::kOrange50, kSecOrangeLine);
   return true;
-}
-
-QWidget* DashboardIngredientsSection::buildIngredientLowStockTable(const QList<QVariantMap>& entries) {
-  return buildPagedCard(kIngredientLow, entries, &state_->lowStockPage, listShape(entries));
-}
-
-QWidget* DashboardIngredientsSection::buildIngredientDailyTrendCard(const QList<QVariantMap>& points) {
-  return buildDailyCard(kIngredientDaily, points);
 }
 
 QWidget* DashboardIngredientsSection::buildWasteItem(const QVariantMap& entry) {
@@ -1416,10 +1394,6 @@ bool DashboardIngredientsSection::refillWasteItem(QWidget* row, const QVariantMa
   return true;
 }
 
-QWidget* DashboardIngredientsSection::buildWasteBreakdownCard(const QList<QVariantMap>& entries) {
-  return buildPagedCard(kWaste, entries, &state_->wastePage, listShape(entries));
-}
-
 QWidget* DashboardIngredientsSection::buildTopConsumedItem(const QVariantMap& entry, double scale) {
   const auto [row, lay] = rowFrame(QStringLiteral("consumed-row"), 8, "avatar", avatarKey(entry));
   lay->addWidget(ingredientAvatar(entry, 36, row));
@@ -1450,10 +1424,6 @@ bool DashboardIngredientsSection::refillTopConsumedItem(QWidget* row, const QVar
   bar->setShare(barShare(q, scale, 0));
   if (auto* c = named(row, "row-cost")) setTextIfChanged(c, QStringLiteral("ต้นทุน ") + secMoney(cost));
   return true;
-}
-
-QWidget* DashboardIngredientsSection::buildTopConsumedIngredientsCard(const QList<QVariantMap>& entries) {
-  return buildPagedCard(kTopConsumed, entries, &state_->topConsumedPage, listShape(entries));
 }
 
 QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& usage) {

@@ -90,7 +90,7 @@ class StockReportSection : public QWidget {
   // Another report's rows on the card, or the card built again when its
   // shape changed.
   void refillPagedCard(SectionParts& parts, const PagedCard& card, const QList<QVariantMap>& rows, int* page,
-                       const QString& shape, const std::function<QWidget*()>& build);
+                       const QString& shape);
   QWidget* buildDailyCard(const DailyCard& card, const QList<QVariantMap>& days);
   void refillDailyCard(SectionParts& parts, const DailyCard& card, const QList<QVariantMap>& days);
 
@@ -137,9 +137,6 @@ class DashboardProductsSection : public StockReportSection {
   int* kpiIndex() override;
   void buildCards(QVBoxLayout* column) override;
   void refillCards(SectionParts& parts) override;
-  QWidget* buildDailyTrendCard();
-  QWidget* buildTopSellingProductsCard();
-  QWidget* buildProductLowStockTable();
 
   ProductsSectionState* state_;
 };
@@ -180,10 +177,6 @@ class DashboardIngredientsSection : public StockReportSection {
   void buildCards(QVBoxLayout* column) override;
   void refillCards(SectionParts& parts) override;
   QWidget* buildProductIngredientUsageSection(const QVariantMap& usage);
-  QWidget* buildTopConsumedIngredientsCard(const QList<QVariantMap>& entries);
-  QWidget* buildWasteBreakdownCard(const QList<QVariantMap>& entries);
-  QWidget* buildIngredientDailyTrendCard(const QList<QVariantMap>& points);
-  QWidget* buildIngredientLowStockTable(const QList<QVariantMap>& entries);
 
   IngredientsSectionState* state_;
 };
