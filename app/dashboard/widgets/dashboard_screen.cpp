@@ -64,6 +64,18 @@ Params listParams(DashboardScreenState* state) {
   return params;
 }
 
+// The column's scroll position back on the next turn, once the rebuilt
+// content has its height.
+void restoreScroll(QObject* owner, QScrollArea* scroll, int y) {
+  QPointer<QScrollArea> s = scroll;
+  QMetaObject::invokeMethod(
+      owner,
+      [s, y] {
+        if (s) s->verticalScrollBar()->setValue(y);
+      },
+      Qt::QueuedConnection);
+}
+
 void pushPage(QWidget* screen, const QString& route) {
   if (Navigator* nav = Navigator::global())
     nav->push(screen, route);
@@ -192,20 +204,18 @@ void DashboardScreen::refreshHeader() {
   periodPill_->setText(state_->formatDateShort());
   const bool syncing = SyncManager::isSyncingNotifier().isSet();
   const int pending = SyncManager::pendingCountNotifier().value();
+  const auto show = [this](const QString& text, ui::Glyph glyph, QRgb fill, QRgb ink) {
+    syncBadge_->setText(text);
+    syncBadge_->setIcon(ui::glyphIcon(glyph, QColor::fromRgba(ink)));
+    syncBadge_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
+                                             "10px; padding: 2px 8px; font-size: 11px; font-weight: 700; }")
+                                  .arg(ui::css(fill), ui::css(ink)));
+    syncBadge_->show();
+  };
   if (syncing) {
-    syncBadge_->setText(kSyncingText);
-    syncBadge_->setIcon(ui::glyphIcon(ui::Glyph::Sync, QColor::fromRgba(ui::scale::kBlue700)));
-    syncBadge_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
-                                             "10px; padding: 2px 8px; font-size: 11px; font-weight: 700; }")
-                                  .arg(ui::css(ui::scale::kBlue50), ui::css(ui::scale::kBlue700)));
-    syncBadge_->show();
+    show(kSyncingText, ui::Glyph::Sync, ui::scale::kBlue50, ui::scale::kBlue700);
   } else if (pending >= 1) {
-    syncBadge_->setText(kPendingPrefix + QString::number(pending));
-    syncBadge_->setIcon(ui::glyphIcon(ui::Glyph::CloudOff, QColor::fromRgba(ui::scale::kAmber700)));
-    syncBadge_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
-                                             "10px; padding: 2px 8px; font-size: 11px; font-weight: 700; }")
-                                  .arg(ui::css(ui::scale::kAmber50), ui::css(ui::scale::kAmber700)));
-    syncBadge_->show();
+    show(kPendingPrefix + QString::number(pending), ui::Glyph::CloudOff, ui::scale::kAmber50, ui::scale::kAmber700);
   } else {
     syncBadge_->hide();
   }
@@ -231,15 +241,7 @@ void DashboardScreen::rebuild() {
   }
   body_ = buildBody();
   bodyLayout_->addWidget(body_);
-  if (scroll_) {
-    QPointer<QScrollArea> s = scroll_;
-    QMetaObject::invokeMethod(
-        this,
-        [s, scrollY] {
-          if (s) s->verticalScrollBar()->setValue(scrollY);
-        },
-        Qt::QueuedConnection);
-  }
+  if (scroll_) restoreScroll(this, scroll_, scrollY);
 }
 
 void DashboardScreen::replaceBlock(QPointer<QWidget>& slot, QWidget* fresh) {
@@ -293,13 +295,7 @@ void DashboardScreen::updateContent(int width) {
     salesShown_ = std::move(sales);
   }
   placeStockSections(width);
-  QPointer<QScrollArea> s = scroll_;
-  QMetaObject::invokeMethod(
-      this,
-      [s, scrollY] {
-        if (s) s->verticalScrollBar()->setValue(scrollY);
-      },
-      Qt::QueuedConnection);
+  restoreScroll(this, scroll_, scrollY);
 }
 
 void DashboardScreen::placeStockSections(int width) {
