@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -88,6 +89,22 @@ QPushButton* customRangeRow(QWidget* box, const QString& name, const QString& te
   QObject::connect(custom, &QPushButton::clicked, box,
                    [box] { ui::ResponsiveModal::finish(box, QStringLiteral("custom")); });
   return custom;
+}
+
+QCoro::Task<> runPeriodSheet(QWidget* context, std::function<QWidget*()> builder,
+                             std::function<QCoro::Task<>()> pickCustom,
+                             std::function<QCoro::Task<>(const QString& key)> loadPreset) {
+  QPointer<QWidget> alive(context);
+  auto showing = ui::showResponsiveModal(context, std::move(builder), 480);
+  const QVariant chosen = co_await std::move(showing);
+  if (!alive || chosen.isNull()) co_return;
+  if (chosen.toString() == QLatin1String("custom")) {
+    auto picking = pickCustom();
+    co_await std::move(picking);
+    co_return;
+  }
+  auto loading = loadPreset(chosen.toString());
+  co_await std::move(loading);
 }
 
 QCoro::Task<std::optional<DateRange>> pickRange(QWidget* context, std::optional<DateRange> current, bool wholeLastDay,

@@ -52,6 +52,13 @@ Sheet sheet(const QString& name);
 // The sheet's last row: it closes the sheet with "custom".
 QPushButton* customRangeRow(QWidget* box, const QString& name, const QString& text);
 
+// The period sheet builder shows (480 wide): a preset's key is handed to
+// loadPreset, "custom" runs pickCustom; closed, nothing. Neither runs once
+// context is gone.
+QCoro::Task<> runPeriodSheet(QWidget* context, std::function<QWidget*()> builder,
+                             std::function<QCoro::Task<>()> pickCustom,
+                             std::function<QCoro::Task<>(const QString& key)> loadPreset);
+
 // The date range picker from the list's range, else the last seven days up
 // to now (or to the end of today with wholeLastDay).
 QCoro::Task<std::optional<DateRange>> pickRange(QWidget* context, std::optional<DateRange> current, bool wholeLastDay,

@@ -272,7 +272,6 @@ QWidget* TableStatsListScreen::buildRowCard(const QVariantMap& row, int index, d
 }
 
 QCoro::Task<> TableStatsListScreen::showDateSelectionSheet() {
-  QPointer<TableStatsListScreen> self(this);
   const QString current = state_->viewMode;
   const auto builder = [current]() -> QWidget* {
     const list_parts::Sheet frame = list_parts::sheet(QStringLiteral("table-period-sheet"));
@@ -296,16 +295,10 @@ QCoro::Task<> TableStatsListScreen::showDateSelectionSheet() {
                                               QStringLiteral("📅  ") + kCustomRow + QStringLiteral("  ›")));
     return box;
   };
-  auto showing = ui::showResponsiveModal(this, builder, 480);
-  const QVariant chosen = co_await std::move(showing);
-  if (!self || chosen.isNull()) co_return;
-  if (chosen.toString() == QLatin1String("custom")) {
-    auto picking = pickCustomRange();
-    co_await std::move(picking);
-    co_return;
-  }
-  auto loading = state_->fetchDataForDateRange(chosen.toString(), std::nullopt);
-  co_await std::move(loading);
+  auto running = list_parts::runPeriodSheet(
+      this, builder, [this] { return pickCustomRange(); },
+      [this](const QString& key) { return state_->fetchDataForDateRange(key, std::nullopt); });
+  co_await std::move(running);
 }
 
 QCoro::Task<> TableStatsListScreen::pickCustomRange() {

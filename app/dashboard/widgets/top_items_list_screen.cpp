@@ -614,7 +614,6 @@ void TopItemsListScreen::refreshList() {
 }
 
 QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
-  QPointer<TopItemsListScreen> self(this);
   const QString current = state_->viewMode;
   const bool toppings = toppings_;
   const QString customLine = current == QLatin1String("custom") && state_->customRange && !toppings
@@ -662,17 +661,14 @@ QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
     col->addWidget(list_parts::customRangeRow(box, QStringLiteral("top-list-preset-custom"), text));
     return box;
   };
-  auto showing = ui::showResponsiveModal(this, builder, 480);
-  const QVariant chosen = co_await std::move(showing);
-  if (!self || chosen.isNull()) co_return;
-  if (chosen.toString() == QLatin1String("custom")) {
-    auto picking = pickCustomRange();
-    co_await std::move(picking);
-    co_return;
-  }
-  if (chosen.toString() == state_->viewMode) co_return;  // the current preset only closes the sheet
-  auto loading = state_->fetchDataForDateRange(chosen.toString(), std::nullopt);
-  co_await std::move(loading);
+  auto running = list_parts::runPeriodSheet(
+      this, builder, [this] { return pickCustomRange(); },
+      [this](const QString& key) {
+        // The current preset only closes the sheet.
+        return key == state_->viewMode ? QCoro::Task<>([]() -> QCoro::Task<> { co_return; }())
+                                       : state_->fetchDataForDateRange(key, std::nullopt);
+      });
+  co_await std::move(running);
 }
 
 QCoro::Task<> TopItemsListScreen::pickCustomRange() {
