@@ -1,7 +1,5 @@
 #include "dashboard/top_items_list_state.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <algorithm>
 
@@ -84,14 +82,11 @@ QString TopItemsListState::formatDateShort(Kind kind, const QString& mode, const
 }
 
 TopItemsListState::TopItemsListState(Kind kind, Params params, QObject* parent)
-    : QObject(parent),
+    : DashboardListState(params.totalRevenue, std::move(params.dateRangeText), std::move(params.viewMode),
+                         std::move(params.customRange), std::move(params.onDateRangeChanged), QStringLiteral("qty"),
+                         parent),
       rows(std::move(params.rows)),
-      totalRevenue(params.totalRevenue),
-      dateRangeText(std::move(params.dateRangeText)),
-      viewMode(std::move(params.viewMode)),
-      customRange(std::move(params.customRange)),
-      kind_(kind),
-      onDateRangeChanged_(std::move(params.onDateRangeChanged)) {}
+      kind_(kind) {}
 
 const QList<TopItemsListState::RowKeys>& TopItemsListState::keys() const {
   if (keysOf_ == rows.constData() && keysCount_ == rows.size()) return keys_;
@@ -153,55 +148,33 @@ double TopItemsListState::barFill(const QVariantMap& row, const QVariantMap& fir
 
 QCoro::Task<> TopItemsListState::fetchDataForDateRange(QString mode, std::optional<DateRange> range) {
   QPointer<TopItemsListState> self(this);
-  const quint64 number = ++loadNumber;
-  isLoading = true;
-  viewMode = mode;
-  customRange = range;
-  dateRangeText = formatDateShort(kind_, mode, range);
-  emit changed();
-  if (onDateRangeChanged_) onDateRangeChanged_(mode, range);
-  QString failure;
-  bool enrich = false;
-  try {
-    auto dating = ReportRequest::sessionStoreToday();
-    const QDate today = co_await std::move(dating);
-    if (!self || number != loadNumber) co_return;
-    const QVariantMap dates = calculateDateRange(mode, range, today);
-    auto asking = ReportRequest::dashboard(dates.value("start").toString(), dates.value("end").toString(),
-                                           QPointer<QObject>(this));
-    const ApiResponse r = co_await std::move(asking);
-    if (!self || number != loadNumber) co_return;  // closed, or a newer period owns the list
-    const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
-    const QVariantMap body = doc.isObject() ? doc.object().toVariantMap() : QVariantMap();
-    if (r.statusCode == 200 && read::isTrue(body.value("success"))) {
-      const QVariantMap data = objectOf(body.value("data"));
-      const char* all = kind_ == Kind::Products ? "allProducts" : "allToppings";
-      const char* top = kind_ == Kind::Products ? "topProducts" : "topToppings";
-      rows = rowsOf(read::absent(data.value(QLatin1String(all))) ? data.value(QLatin1String(top))
-                                                                 : data.value(QLatin1String(all)));
-      if (kind_ == Kind::Products) totalRevenue = totalRevenueOf(objectOf(data.value("summary")));
-      enrich = kind_ == Kind::Products;
-    } else {
-      failure = QStringLiteral("status %1").arg(r.statusCode);
-    }
-  } catch (const std::exception& e) {
-    if (!self || number != loadNumber) co_return;
-    failure = exceptionText(e);
+  const Kind kind = kind_;
+  auto loading = loadPeriod(mode, range, formatDateShort(kind, mode, range),
+                            [mode, range](const QDate& today) { return calculateDateRange(mode, range, today); });
+  const PeriodAnswer answer = co_await std::move(loading);
+  if (!self || answer.dropped) co_return;
+  if (answer.ok) {
+    const char* all = kind == Kind::Products ? "allProducts" : "allToppings";
+    const char* top = kind == Kind::Products ? "topProducts" : "topToppings";
+    const QVariantMap& data = answer.data;
+    self->rows = rowsOf(read::absent(data.value(QLatin1String(all))) ? data.value(QLatin1String(top))
+                                                                     : data.value(QLatin1String(all)));
+    if (kind == Kind::Products) self->totalRevenue = totalRevenueOf(objectOf(data.value("summary")));
   }
-  isLoading = false;
-  if (!failure.isEmpty()) {
-    qCWarning(lcDashboard).noquote() << (kind_ == Kind::Products ? QStringLiteral("Fetch top products error: ")
-                                                                 : QStringLiteral("Fetch top toppings error: ")) +
-                                            failure;
-    emit loadFailed(kLoadFailed);
+  self->isLoading = false;
+  if (!answer.failure.isEmpty()) {
+    qCWarning(lcDashboard).noquote() << (kind == Kind::Products ? QStringLiteral("Fetch top products error: ")
+                                                                : QStringLiteral("Fetch top toppings error: ")) +
+                                            answer.failure;
+    emit self->loadFailed(kLoadFailed);
   }
-  emit changed();
-  if (enrich) {
-    auto enriching = enrichProductImages();
+  emit self->changed();
+  if (answer.ok && kind == Kind::Products) {
+    auto enriching = self->enrichProductImages();
     co_await std::move(enriching);
     if (!self) co_return;
   }
-  emit loadFinished();
+  emit self->loadFinished();
 }
 
 QCoro::Task<> TopItemsListState::enrichProductImages() {
@@ -214,18 +187,6 @@ QCoro::Task<> TopItemsListState::enrichProductImages() {
   // Only onto the rows it was given: a newer period's rows are its own.
   if (!self || filled == 0 || number != loadNumber || filling.size() != rows.size()) co_return;
   rows = std::move(filling);
-  emit changed();
-}
-
-void TopItemsListState::setSearchQuery(const QString& q) {
-  if (q == searchQuery) return;
-  searchQuery = q;
-  emit changed();
-}
-
-void TopItemsListState::setSortBy(const QString& s) {
-  if (s == sortBy) return;
-  sortBy = s;
   emit changed();
 }
 

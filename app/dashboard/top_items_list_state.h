@@ -6,21 +6,15 @@
 #pragma once
 
 #include <QDate>
-#include <QObject>
-#include <functional>
-#include <optional>
 
-#include <qcoro/qcorotask.h>
-
-#include "dashboard/dashboard_report.h"
+#include "dashboard/dashboard_list_state.h"
 
 namespace qv::dashboard {
 
-class TopItemsListState : public QObject {
+class TopItemsListState : public DashboardListState {
   Q_OBJECT
  public:
   enum class Kind { Products, Toppings };
-  using PeriodCallback = std::function<void(const QString& mode, const std::optional<DateRange>& range)>;
   struct Params {
     QList<QVariantMap> rows;
     double totalRevenue = 0;  // products only; the toppings sum their rows
@@ -60,22 +54,10 @@ class TopItemsListState : public QObject {
   // tells changed() when it filled any. The screen starts it on opening;
   // every load of a period runs it on its new rows.
   QCoro::Task<> enrichProductImages();
-  void setSearchQuery(const QString& q);
-  void setSortBy(const QString& s);
 
   QList<QVariantMap> rows;
-  double totalRevenue = 0;
-  QString dateRangeText;
-  QString viewMode;
-  std::optional<DateRange> customRange;
-  bool isLoading = false;
-  QString searchQuery;
-  QString sortBy = QStringLiteral("qty");
-  quint64 loadNumber = 0;
 
  signals:
-  void changed();
-  void loadFinished();
   void loadFailed(const QString& message);
 
  private:
@@ -92,7 +74,6 @@ class TopItemsListState : public QObject {
   mutable qsizetype keysCount_ = -1;
 
   Kind kind_;
-  PeriodCallback onDateRangeChanged_;
 };
 
 }  // namespace qv::dashboard

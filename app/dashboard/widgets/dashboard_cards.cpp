@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "dashboard/widgets/dashboard_panel.h"
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
 #include "dashboard/dashboard_palette.h"
@@ -189,11 +190,7 @@ QWidget* twoCells(QWidget* a, QWidget* b, int stretchA = 1, int stretchB = 1) {
 // A small tinted tile of a card: a caption, an amount and a line under it.
 QWidget* figureTile(const QString& icon, const QString& caption, const QString& amount, const QString& note, QRgb ink,
                     QRgb ground, const QString& name = {}) {
-  auto* tile = new QWidget;
-  tile->setObjectName(name.isEmpty() ? QStringLiteral("figure-tile") : name);
-  tile->setAttribute(Qt::WA_StyledBackground);
-  tile->setStyleSheet(
-      QStringLiteral("#%1 { background: %2; border-radius: 12px; }").arg(tile->objectName(), ui::css(ground)));
+  QWidget* tile = panel(name.isEmpty() ? QStringLiteral("figure-tile") : name, ground, 0, 12);
   auto* col = new QVBoxLayout(tile);
   col->setContentsMargins(10, 8, 10, 8);
   col->setSpacing(2);
@@ -402,11 +399,7 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
   auto* outer = new QWidget;
   auto* outerLay = new QVBoxLayout(outer);
   outerLay->setContentsMargins(margin);
-  auto* card = new QWidget(outer);
-  card->setObjectName(QStringLiteral("metric-card"));
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#metric-card { background: white; border: 1px solid %1; border-radius: 20px; }")
-                          .arg(ui::css(ui::scale::kSlate200)));
+  QWidget* card = panel(QStringLiteral("metric-card"), ui::scale::kWhite, ui::scale::kSlate200, 20, outer);
   outerLay->addWidget(card);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(16, 12, 16, 12);
@@ -477,11 +470,7 @@ QWidget* DashboardScreen::buildAovCard(QMargins margin, const SummaryFigures& f,
                                  {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
   const QString perBill =
       f.bills >= 1 ? QString::number(double(items) / double(f.bills), 'f', 1) : QStringLiteral("0.0");
-  auto* strip = new QWidget(body);
-  strip->setObjectName(QStringLiteral("aov-strip"));
-  strip->setAttribute(Qt::WA_StyledBackground);
-  strip->setStyleSheet(
-      QStringLiteral("#aov-strip { background: %1; border-radius: 12px; }").arg(ui::css(ui::scale::kSlate50)));
+  QWidget* strip = panel(QStringLiteral("aov-strip"), ui::scale::kSlate50, 0, 12, body);
   auto* cells = new QHBoxLayout(strip);
   const auto cell = [&](const QString& caption, const QString& value, QRgb ink) {
     auto* c = new QWidget(strip);
@@ -510,44 +499,74 @@ QWidget* DashboardScreen::buildAovCard(QMargins margin, const SummaryFigures& f,
                         QStringLiteral("ยอดขายเฉลี่ยต่อบิล (") + state_->formatDateShort() + QStringLiteral(")"));
 }
 
-QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySplit& s) {
-  const bool walkInLeads = !(s.secondSales > s.firstSales);
-  const QString walkPct = wholePercent(s.firstShare), dinePct = wholePercent(s.secondShare);
+namespace {
+
+// The body of a two-way card (counter against tables, cash against
+// transfer): the ring with the leader's share, the legend and the total,
+// the two figure tiles, and the tip.
+struct RatioBody {
+  const TwoWaySplit& split;
+  QRgb first, second;
+  QString firstPct, secondPct;
+  bool firstLeads;
+  QString firstWord, secondWord;  // under the ring's figure
+  const char* ringName;
+  QString firstLegend, secondLegend;
+  QString total;
+  const char* totalName;  // may be null
+  QWidget* firstTile;
+  QWidget* secondTile;
+  QString tip;
+};
+
+QWidget* ratioBody(const RatioBody& b) {
   auto* body = new QWidget;
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
   auto* top = new QHBoxLayout;
-  CircularRatioPainter ring{s.firstShare,
-                            s.secondShare,
-                            QColor::fromRgba(ui::scale::kBlue500),
-                            QColor::fromRgba(pal::kViolet500),
+  CircularRatioPainter ring{b.split.firstShare,
+                            b.split.secondShare,
+                            QColor::fromRgba(b.first),
+                            QColor::fromRgba(b.second),
                             QColor::fromRgba(ui::colors::kSlate100),
                             9};
-  auto* r = new RatioRing(ring, (walkInLeads ? walkPct : dinePct) + QStringLiteral("%"),
-                          walkInLeads ? QStringLiteral("หน้าร้าน") : QStringLiteral("นั่งโต๊ะ"), body);
-  r->setObjectName(QStringLiteral("dining-ring"));
+  auto* r = new RatioRing(ring, (b.firstLeads ? b.firstPct : b.secondPct) + QStringLiteral("%"),
+                          b.firstLeads ? b.firstWord : b.secondWord, body);
+  r->setObjectName(QLatin1String(b.ringName));
   top->addWidget(r);
   auto* legend = new QVBoxLayout;
-  legend->addWidget(legendRow(ui::scale::kBlue500, QStringLiteral("หน้าร้าน (Walk-in)"), walkPct + QStringLiteral("%")));
-  legend->addWidget(legendRow(pal::kViolet500, QStringLiteral("เปิดโต๊ะ (Dine-in)"), dinePct + QStringLiteral("%")));
-  legend->addWidget(
-      ui::form::label(QStringLiteral("รวมเปิดบิล ") + formatNumber(s.firstBills + s.secondBills) + QStringLiteral(" บิล"),
-                      {11, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
+  legend->addWidget(legendRow(b.first, b.firstLegend, b.firstPct + QStringLiteral("%")));
+  legend->addWidget(legendRow(b.second, b.secondLegend, b.secondPct + QStringLiteral("%")));
+  auto* total = ui::form::label(b.total, {11, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide);
+  if (b.totalName) total->setObjectName(QLatin1String(b.totalName));
+  legend->addWidget(total);
   top->addLayout(legend, 1);
   col->addLayout(top);
-  col->addWidget(
-      twoCells(figureTile(QStringLiteral("🏪"), QStringLiteral("หน้าร้าน"), money(s.firstSales),
-                          QString::number(s.firstBills) + QStringLiteral(" บิล (") + walkPct + QStringLiteral("%)"),
-                          ui::scale::kBlue700, ui::scale::kBlue50, QStringLiteral("walkin-tile")),
-               figureTile(QStringLiteral("🪑"), QStringLiteral("โต๊ะอาหาร"), money(s.secondSales),
-                          QString::number(s.secondBills) + QStringLiteral(" บิล (") + dinePct + QStringLiteral("%)"),
-                          pal::kViolet500, pal::kViolet50, QStringLiteral("dinein-tile"))));
+  col->addWidget(twoCells(b.firstTile, b.secondTile));
   col->addStretch(1);
-  col->addWidget(tipLine(
-      walkInLeads
-          ? QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากหน้าร้าน คิดเป็น ") + walkPct + QStringLiteral("% ของยอดรวม")
-          : QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากการนั่งทานที่โต๊ะ คิดเป็น ") + dinePct + QStringLiteral("% ของยอดรวม")));
+  col->addWidget(tipLine(b.tip));
+  return body;
+}
+
+}  // namespace
+
+QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySplit& s) {
+  const bool walkInLeads = !(s.secondSales > s.firstSales);
+  const QString walkPct = wholePercent(s.firstShare), dinePct = wholePercent(s.secondShare);
+  QWidget* body = ratioBody(
+      {s, ui::scale::kBlue500, pal::kViolet500, walkPct, dinePct, walkInLeads, QStringLiteral("หน้าร้าน"),
+       QStringLiteral("นั่งโต๊ะ"), "dining-ring", QStringLiteral("หน้าร้าน (Walk-in)"), QStringLiteral("เปิดโต๊ะ (Dine-in)"),
+       QStringLiteral("รวมเปิดบิล ") + formatNumber(s.firstBills + s.secondBills) + QStringLiteral(" บิล"), nullptr,
+       figureTile(QStringLiteral("🏪"), QStringLiteral("หน้าร้าน"), money(s.firstSales),
+                  QString::number(s.firstBills) + QStringLiteral(" บิล (") + walkPct + QStringLiteral("%)"),
+                  ui::scale::kBlue700, ui::scale::kBlue50, QStringLiteral("walkin-tile")),
+       figureTile(QStringLiteral("🪑"), QStringLiteral("โต๊ะอาหาร"), money(s.secondSales),
+                  QString::number(s.secondBills) + QStringLiteral(" บิล (") + dinePct + QStringLiteral("%)"),
+                  pal::kViolet500, pal::kViolet50, QStringLiteral("dinein-tile")),
+       walkInLeads
+           ? QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากหน้าร้าน คิดเป็น ") + walkPct + QStringLiteral("% ของยอดรวม")
+           : QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากการนั่งทานที่โต๊ะ คิดเป็น ") + dinePct + QStringLiteral("% ของยอดรวม")});
   return buildCardShell(QStringLiteral("หน้าร้าน vs โต๊ะ"), body, QStringLiteral("🏪"), ui::scale::kBlue500, margin,
                         QStringLiteral("สัดส่วนยอดขาย หน้าร้าน vs โต๊ะ"));
 }
@@ -555,41 +574,19 @@ QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySpli
 QWidget* DashboardScreen::buildPaymentRatioCard(QMargins margin, const TwoWaySplit& s) {
   const bool cashLeads = !(s.firstShare < s.secondShare);
   const QString cashPct = wholePercent(s.firstShare), transferPct = wholePercent(s.secondShare);
-  auto* body = new QWidget;
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(8);
-  auto* top = new QHBoxLayout;
-  CircularRatioPainter ring{s.firstShare,
-                            s.secondShare,
-                            QColor::fromRgba(pal::kEmerald500),
-                            QColor::fromRgba(pal::kSky500),
-                            QColor::fromRgba(ui::colors::kSlate100),
-                            9};
-  auto* r = new RatioRing(ring, (cashLeads ? cashPct : transferPct) + QStringLiteral("%"),
-                          cashLeads ? QStringLiteral("เงินสด") : QStringLiteral("พร้อมเพย์"), body);
-  r->setObjectName(QStringLiteral("payment-ring"));
-  top->addWidget(r);
-  auto* legend = new QVBoxLayout;
-  legend->addWidget(legendRow(pal::kEmerald500, QStringLiteral("เงินสด (Cash)"), cashPct + QStringLiteral("%")));
-  legend->addWidget(legendRow(pal::kSky500, QStringLiteral("สแกน/พร้อมเพย์"), transferPct + QStringLiteral("%")));
-  auto* paid = ui::form::label(QStringLiteral("รวมชำระเงิน ") + money(s.firstSales + s.secondSales),
-                               {11, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide);
-  paid->setObjectName(QStringLiteral("payment-total"));
-  legend->addWidget(paid);
-  top->addLayout(legend, 1);
-  col->addLayout(top);
-  col->addWidget(twoCells(figureTile(QStringLiteral("💵"), QStringLiteral("เงินสด"), money(s.firstSales),
-                                     QString::number(s.firstBills) + QStringLiteral(" บิล"), pal::kEmerald600,
-                                     pal::kEmerald50, QStringLiteral("cash-tile")),
-                          figureTile(QStringLiteral("📱"), QStringLiteral("สแกนจ่าย"), money(s.secondSales),
-                                     QString::number(s.secondBills) + QStringLiteral(" บิล"), pal::kSky500, pal::kSky50,
-                                     QStringLiteral("transfer-tile"))));
-  col->addStretch(1);
-  col->addWidget(tipLine(
-      s.firstSales >= s.secondSales
-          ? QStringLiteral("💡 ลูกค้าชำระด้วยเงินสดเป็นหลัก คิดเป็น ") + cashPct + QStringLiteral("% ของยอดขาย")
-          : QStringLiteral("💡 ลูกค้าชำระด้วยการสแกนจ่ายเป็นหลัก คิดเป็น ") + transferPct + QStringLiteral("% ของยอดขาย")));
+  QWidget* body = ratioBody(
+      {s, pal::kEmerald500, pal::kSky500, cashPct, transferPct, cashLeads, QStringLiteral("เงินสด"),
+       QStringLiteral("พร้อมเพย์"), "payment-ring", QStringLiteral("เงินสด (Cash)"), QStringLiteral("สแกน/พร้อมเพย์"),
+       QStringLiteral("รวมชำระเงิน ") + money(s.firstSales + s.secondSales), "payment-total",
+       figureTile(QStringLiteral("💵"), QStringLiteral("เงินสด"), money(s.firstSales),
+                  QString::number(s.firstBills) + QStringLiteral(" บิล"), pal::kEmerald600, pal::kEmerald50,
+                  QStringLiteral("cash-tile")),
+       figureTile(QStringLiteral("📱"), QStringLiteral("สแกนจ่าย"), money(s.secondSales),
+                  QString::number(s.secondBills) + QStringLiteral(" บิล"), pal::kSky500, pal::kSky50,
+                  QStringLiteral("transfer-tile")),
+       s.firstSales >= s.secondSales
+           ? QStringLiteral("💡 ลูกค้าชำระด้วยเงินสดเป็นหลัก คิดเป็น ") + cashPct + QStringLiteral("% ของยอดขาย")
+           : QStringLiteral("💡 ลูกค้าชำระด้วยการสแกนจ่ายเป็นหลัก คิดเป็น ") + transferPct + QStringLiteral("% ของยอดขาย")});
   return buildCardShell(QStringLiteral("เงินสด vs พร้อมเพย์"), body, QStringLiteral("📊"), pal::kViolet500, margin,
                         QStringLiteral("สัดส่วนช่องทางชำระเงิน"));
 }
@@ -769,10 +766,7 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
     const auto sideBox = [&](const QString& icon, const QString& heading, const QString& caption, const QString& amount,
                              const QString& share, const QString& row1, const QString& val1, const QString& row2,
                              const QString& val2, QRgb ink, QRgb ground) {
-      auto* w = new QWidget;
-      w->setObjectName(QStringLiteral("vat-side"));
-      w->setAttribute(Qt::WA_StyledBackground);
-      w->setStyleSheet(QStringLiteral("#vat-side { background: %1; border-radius: 12px; }").arg(ui::css(ground)));
+      QWidget* w = panel(QStringLiteral("vat-side"), ground, 0, 12);
       auto* c = new QVBoxLayout(w);
       c->addWidget(ui::form::label(icon + QStringLiteral(" ") + heading, {12, 700, ink}, w));
       c->addWidget(ui::form::label(caption, {11, 400, ui::scale::kSlate600}, w));

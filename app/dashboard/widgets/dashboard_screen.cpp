@@ -50,6 +50,39 @@ QString pillStyle(bool selected) {
                         .arg(ui::css(ui::colors::kSlate500), ui::css(ui::scale::kSlate200));
 }
 
+// A full list's period, which it hands back to the dashboard when changed.
+template <class Params>
+Params listParams(DashboardScreenState* state) {
+  Params params;
+  params.dateRangeText = state->formatDateShort();
+  params.viewMode = state->dateMode;
+  params.customRange = state->customRange;
+  const QPointer<DashboardScreenState> st(state);
+  params.onDateRangeChanged = [st](const QString& mode, const std::optional<DateRange>& range) {
+    if (st) st->applyListPeriod(mode, range);
+  };
+  return params;
+}
+
+// The column's scroll position back on the next turn, once the rebuilt
+// content has its height.
+void restoreScroll(QObject* owner, QScrollArea* scroll, int y) {
+  QPointer<QScrollArea> s = scroll;
+  QMetaObject::invokeMethod(
+      owner,
+      [s, y] {
+        if (s) s->verticalScrollBar()->setValue(y);
+      },
+      Qt::QueuedConnection);
+}
+
+void pushPage(QWidget* screen, const QString& route) {
+  if (Navigator* nav = Navigator::global())
+    nav->push(screen, route);
+  else
+    screen->deleteLater();
+}
+
 }  // namespace
 
 DashboardScreen::MetricLayout DashboardScreen::metricLayoutFor(int width) {
@@ -171,20 +204,18 @@ void DashboardScreen::refreshHeader() {
   periodPill_->setText(state_->formatDateShort());
   const bool syncing = SyncManager::isSyncingNotifier().isSet();
   const int pending = SyncManager::pendingCountNotifier().value();
+  const auto show = [this](const QString& text, ui::Glyph glyph, QRgb fill, QRgb ink) {
+    syncBadge_->setText(text);
+    syncBadge_->setIcon(ui::glyphIcon(glyph, QColor::fromRgba(ink)));
+    syncBadge_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
+                                             "10px; padding: 2px 8px; font-size: 11px; font-weight: 700; }")
+                                  .arg(ui::css(fill), ui::css(ink)));
+    syncBadge_->show();
+  };
   if (syncing) {
-    syncBadge_->setText(kSyncingText);
-    syncBadge_->setIcon(ui::glyphIcon(ui::Glyph::Sync, QColor::fromRgba(ui::scale::kBlue700)));
-    syncBadge_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
-                                             "10px; padding: 2px 8px; font-size: 11px; font-weight: 700; }")
-                                  .arg(ui::css(ui::scale::kBlue50), ui::css(ui::scale::kBlue700)));
-    syncBadge_->show();
+    show(kSyncingText, ui::Glyph::Sync, ui::scale::kBlue50, ui::scale::kBlue700);
   } else if (pending >= 1) {
-    syncBadge_->setText(kPendingPrefix + QString::number(pending));
-    syncBadge_->setIcon(ui::glyphIcon(ui::Glyph::CloudOff, QColor::fromRgba(ui::scale::kAmber700)));
-    syncBadge_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
-                                             "10px; padding: 2px 8px; font-size: 11px; font-weight: 700; }")
-                                  .arg(ui::css(ui::scale::kAmber50), ui::css(ui::scale::kAmber700)));
-    syncBadge_->show();
+    show(kPendingPrefix + QString::number(pending), ui::Glyph::CloudOff, ui::scale::kAmber50, ui::scale::kAmber700);
   } else {
     syncBadge_->hide();
   }
@@ -210,15 +241,7 @@ void DashboardScreen::rebuild() {
   }
   body_ = buildBody();
   bodyLayout_->addWidget(body_);
-  if (scroll_) {
-    QPointer<QScrollArea> s = scroll_;
-    QMetaObject::invokeMethod(
-        this,
-        [s, scrollY] {
-          if (s) s->verticalScrollBar()->setValue(scrollY);
-        },
-        Qt::QueuedConnection);
-  }
+  if (scroll_) restoreScroll(this, scroll_, scrollY);
 }
 
 void DashboardScreen::replaceBlock(QPointer<QWidget>& slot, QWidget* fresh) {
@@ -272,13 +295,7 @@ void DashboardScreen::updateContent(int width) {
     salesShown_ = std::move(sales);
   }
   placeStockSections(width);
-  QPointer<QScrollArea> s = scroll_;
-  QMetaObject::invokeMethod(
-      this,
-      [s, scrollY] {
-        if (s) s->verticalScrollBar()->setValue(scrollY);
-      },
-      Qt::QueuedConnection);
+  restoreScroll(this, scroll_, scrollY);
 }
 
 void DashboardScreen::placeStockSections(int width) {
@@ -532,64 +549,27 @@ void DashboardScreen::navigateToReceiptHistory(const QString& statusFilter) {
     params.customDateRange =
         receipts::HistoryDateRange{QDateTime(p.start, QTime(0, 0)), QDateTime(p.end, QTime(23, 59, 59, 999))};
   }
-  auto* screen = new receipts::ReceiptHistoryScreen(params);
-  if (Navigator* nav = Navigator::global())
-    nav->push(screen, QStringLiteral("/receipt_history"));
-  else
-    screen->deleteLater();
+  pushPage(new receipts::ReceiptHistoryScreen(params), QStringLiteral("/receipt_history"));
 }
 
 void DashboardScreen::navigateToAllTables() {
-  TableStatsListScreenState::Params params;
+  auto params = listParams<TableStatsListScreenState::Params>(state_);
   params.tables = state_->tableStats;
   params.totalRevenue = totalRevenueOf(state_->summary);
-  params.dateRangeText = state_->formatDateShort();
-  params.viewMode = state_->dateMode;
-  params.customRange = state_->customRange;
-  const QPointer<DashboardScreenState> st(state_);
-  params.onDateRangeChanged = [st](const QString& mode, const std::optional<DateRange>& range) {
-    if (st) st->applyListPeriod(mode, range);
-  };
-  auto* screen = new TableStatsListScreen(std::move(params));
-  if (Navigator* nav = Navigator::global())
-    nav->push(screen, QStringLiteral("TableStatsListScreen"));
-  else
-    screen->deleteLater();
+  pushPage(new TableStatsListScreen(std::move(params)), QStringLiteral("TableStatsListScreen"));
 }
 
 void DashboardScreen::navigateToAllProducts() {
-  TopItemsListState::Params params;
+  auto params = listParams<TopItemsListState::Params>(state_);
   params.rows = state_->allProducts;
   params.totalRevenue = totalRevenueOf(state_->summary);
-  params.dateRangeText = state_->formatDateShort();
-  params.viewMode = state_->dateMode;
-  params.customRange = state_->customRange;
-  const QPointer<DashboardScreenState> st(state_);
-  params.onDateRangeChanged = [st](const QString& mode, const std::optional<DateRange>& range) {
-    if (st) st->applyListPeriod(mode, range);
-  };
-  auto* screen = new TopProductsListScreen(std::move(params));
-  if (Navigator* nav = Navigator::global())
-    nav->push(screen, QStringLiteral("TopProductsListScreen"));
-  else
-    screen->deleteLater();
+  pushPage(new TopProductsListScreen(std::move(params)), QStringLiteral("TopProductsListScreen"));
 }
 
 void DashboardScreen::navigateToAllToppings() {
-  TopItemsListState::Params params;
+  auto params = listParams<TopItemsListState::Params>(state_);
   params.rows = state_->allToppings;
-  params.dateRangeText = state_->formatDateShort();
-  params.viewMode = state_->dateMode;
-  params.customRange = state_->customRange;
-  const QPointer<DashboardScreenState> st(state_);
-  params.onDateRangeChanged = [st](const QString& mode, const std::optional<DateRange>& range) {
-    if (st) st->applyListPeriod(mode, range);
-  };
-  auto* screen = new TopToppingsListScreen(std::move(params));
-  if (Navigator* nav = Navigator::global())
-    nav->push(screen, QStringLiteral("TopToppingsListScreen"));
-  else
-    screen->deleteLater();
+  pushPage(new TopToppingsListScreen(std::move(params)), QStringLiteral("TopToppingsListScreen"));
 }
 
 void DashboardScreen::goToMetricPage(int page) { state_->setCurrentMetricPage(page); }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "dashboard/widgets/dashboard_panel.h"
 #include "core/currency_helper.h"
 #include "core/value_reader.h"
 #include "dashboard/dashboard_palette.h"
@@ -159,11 +160,7 @@ QWidget* rankRow(QWidget* lead, QWidget* middle, const QString& amount, const QS
 
 QWidget* DashboardScreen::buildSectionCard(const QString& icon, QRgb colour, const QString& title,
                                            const QString& subtitle, QWidget* headerRight, QWidget* content) {
-  auto* card = new QWidget;
-  card->setObjectName(QStringLiteral("section-card"));
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#section-card { background: white; border: 1px solid %1; border-radius: 22px; }")
-                          .arg(ui::css(ui::scale::kSlate200)));
+  QWidget* card = panel(QStringLiteral("section-card"), ui::scale::kWhite, ui::scale::kSlate200, 22);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(18, 18, 18, 18);
   col->setSpacing(16);
@@ -226,12 +223,8 @@ QWidget* DashboardScreen::buildDashboardDetailSections(bool wide) {
 }
 
 QWidget* DashboardScreen::buildProductThumbnail(const QString& url) {
-  auto* tile = new QWidget;
+  QWidget* tile = panel(QStringLiteral("thumb"), ui::scale::kSlate50, ui::scale::kSlate200, 10);
   tile->setFixedSize(44, 44);
-  tile->setObjectName(QStringLiteral("thumb"));
-  tile->setAttribute(Qt::WA_StyledBackground);
-  tile->setStyleSheet(QStringLiteral("#thumb { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
   auto* lay = new QVBoxLayout(tile);
   lay->setContentsMargins(1, 1, 1, 1);
   auto* fallback = ui::form::label(QStringLiteral("🍽"), {18, 400, ui::scale::kSlate400}, tile);
@@ -304,11 +297,7 @@ QWidget* DashboardScreen::buildTopProductsSection() {
 }
 
 QWidget* DashboardScreen::buildHourlySalesSection(bool isWide) {
-  auto* chips = new QWidget;
-  chips->setObjectName(QStringLiteral("hourly-chips"));
-  chips->setAttribute(Qt::WA_StyledBackground);
-  chips->setStyleSheet(
-      QStringLiteral("#hourly-chips { background: %1; border-radius: 10px; }").arg(ui::css(ui::colors::kSlate100)));
+  QWidget* chips = panel(QStringLiteral("hourly-chips"), ui::colors::kSlate100, 0, 10);
   auto* cr = new QHBoxLayout(chips);
   cr->setContentsMargins(3, 3, 3, 3);
   for (const auto& [label, value] : {std::pair{"🔥 ยอดขายสูงสุด", "peak"}, std::pair{"⏰ ตามเวลา", "time"}}) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dashboard/widgets/dashboard_panel.h"
 #include "core/clock.h"
 #include "core/start_detached.h"
 #include "dashboard/dashboard_palette.h"
@@ -43,12 +44,7 @@ double easeOutCubic(double t) {
 }
 
 QWidget* whiteCard(const QString& name, QRgb border = ui::scale::kSlate200) {
-  auto* card = new QWidget;
-  card->setObjectName(name);
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 16px; }")
-                          .arg(name, ui::css(border)));
-  return card;
+  return panel(name, ui::scale::kWhite, border, 16);
 }
 
 // One card of the grid: the icon tile and title at the top, the value over
@@ -455,9 +451,7 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
                                                QRgb badgeFill, QRgb badgeInk, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("section-banner"));
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#section-banner { background: white; border: 1px solid %1; border-radius: 18px; }")
-                    .arg(ui::css(ui::scale::kSlate200)));
+  setPanelLook(this, ui::scale::kWhite, ui::scale::kSlate200, 18);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
@@ -508,9 +502,7 @@ QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPa
     bar->setFixedSize(0, 0);
     return bar;
   }
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setStyleSheet(
-      QStringLiteral("#pager { background: %1; border-radius: 12px; }").arg(ui::css(ui::scale::kSlate50)));
+  setPanelLook(bar, ui::scale::kSlate50, 0, 12);
   bar->setProperty("page", page);
   bar->setProperty("total", total);
   auto* row = new QHBoxLayout(bar);

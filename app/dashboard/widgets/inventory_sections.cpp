@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <cmath>
 
@@ -21,6 +22,7 @@
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/dashboard_report.h"
 #include "dashboard/inventory_figures.h"
+#include "dashboard/widgets/dashboard_panel.h"
 #include "dashboard/widgets/inventory_kit.h"
 #include "ui/widgets/form_kit.h"
 #include "ingredients/widgets/ingredient_elements.h"
@@ -53,12 +55,7 @@ QString secMoney(double v) { return CurrencyHelper::format(v); }
 QList<QVariantMap> listOf(const QVariantMap& m, const char* key) { return rowsOf(m.value(QLatin1String(key))); }
 
 QWidget* sectionCard(const QString& name, QRgb border = ui::scale::kSlate200) {
-  auto* card = new QWidget;
-  card->setObjectName(name);
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 18px; }")
-                          .arg(name, ui::css(border)));
-  return card;
+  return panel(name, ui::scale::kWhite, border, 18);
 }
 
 // A card's heading: icon tile, title over a line, and a right-hand part.
@@ -141,13 +138,9 @@ class ShareBar : public QWidget {
 
 // A picture square with a symbol when there is no picture or it fails.
 QWidget* pictureSquare(const QString& url, int size, const QString& symbol) {
-  auto* tile = new QWidget;
-  tile->setObjectName(QStringLiteral("thumb"));
+  QWidget* tile =
+      panel(QStringLiteral("thumb"), ui::scale::kSlate50, ui::scale::kSlate200, int(std::round(size * 0.24)));
   tile->setFixedSize(size, size);
-  tile->setAttribute(Qt::WA_StyledBackground);
-  tile->setStyleSheet(QStringLiteral("#thumb { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200))
-                          .arg(int(std::round(size * 0.24))));
   auto* lay = new QVBoxLayout(tile);
   lay->setContentsMargins(1, 1, 1, 1);
   auto* fallback = new SymbolTile(symbol, std::max(10, size / 2), ui::scale::kSlate400, size - 2, 0, 0, tile);
@@ -189,6 +182,87 @@ T* named(QWidget* w, const char* name) {
 
 void setTextIfChanged(QLabel* l, const QString& t) {
   if (l->text() != t) l->setText(t);
+}
+
+// A row of a card's list, padded by pad above and below; key, stored under
+// keyName, is what its picture is drawn from (a row shows another entry only
+// with the same key).
+struct RowFrame {
+  QWidget* row;
+  QHBoxLayout* lay;
+};
+RowFrame rowFrame(const QString& objectName, int pad, const char* keyName, const QVariant& key) {
+  auto* row = new QWidget;
+  row->setObjectName(objectName);
+  auto* lay = new QHBoxLayout(row);
+  lay->setContentsMargins(0, pad, 0, pad);
+  lay->setSpacing(10);
+  row->setProperty(keyName, key);
+  return {row, lay};
+}
+
+// A row's name, cut with an ellipsis; its refill gives the text.
+QLabel* rowName(QWidget* row) {
+  auto* name = plainLine({}, 13, 700, kSecInk, row);
+  name->setObjectName(QStringLiteral("row-name"));
+  return name;
+}
+
+QWidget* ingredientAvatar(const QVariantMap& entry, int size, QWidget* row) {
+  return new ingredients::IngredientAvatar(entry, size, false, ingredients::IngredientAvatar::Badge::None, row);
+}
+
+// The name and the quantity in accent over a share bar with a note beside
+// it (none without a note), as the best sellers and the most used
+// ingredients show them; the row's refill gives the texts and the share.
+QVBoxLayout* barLines(QWidget* row, QRgb accent, QLabel* note) {
+  auto* mid = new QVBoxLayout;
+  mid->setSpacing(4);
+  auto* top = new QHBoxLayout;
+  top->addWidget(rowName(row), 1);
+  auto* qty = ui::form::label({}, {12, 700, accent}, row);
+  qty->setObjectName(QStringLiteral("row-quantity"));
+  top->addWidget(qty);
+  mid->addLayout(top);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(new ShareBar(0, accent, ui::colors::kSlate100, 5, row), 1);
+  if (note) bottom->addWidget(note);
+  mid->addLayout(bottom);
+  return mid;
+}
+
+// A low-stock row: a picture, the name over the minimum's line, and the
+// stock badge; its texts come from the row's refill.
+QWidget* lowStockRow(const QString& objectName, int pad, const char* keyName, const QVariant& key,
+                     const std::function<QWidget*(QWidget* row)>& picture) {
+  const auto [row, lay] = rowFrame(objectName, pad, keyName, key);
+  lay->addWidget(picture(row));
+  auto* mid = new QVBoxLayout;
+  mid->setSpacing(1);
+  mid->addWidget(rowName(row));
+  auto* min = ui::form::label({}, {11, 400, kSecGrey}, row);
+  min->setObjectName(QStringLiteral("row-minimum"));
+  mid->addWidget(min);
+  lay->addLayout(mid, 1);
+  auto* badge = ui::form::label({}, {11, 700, kSecInk}, row);
+  badge->setObjectName(QStringLiteral("stock-badge"));
+  lay->addWidget(badge);
+  return row;
+}
+
+// The texts of a row from lowStockRow, when it is one made as objectName
+// for key (another picture is another row).
+struct LowStockTexts {
+  ElidedText* name = nullptr;
+  QLabel* minimum = nullptr;
+  QLabel* badge = nullptr;
+};
+std::optional<LowStockTexts> lowStockTexts(QWidget* row, const QString& objectName, const char* keyName,
+                                           const QVariant& key) {
+  if (!row || row->objectName() != objectName || row->property(keyName) != key) return std::nullopt;
+  LowStockTexts t{named<ElidedText>(row, "row-name"), named(row, "row-minimum"), named(row, "stock-badge")};
+  if (!t.name || !t.minimum || !t.badge) return std::nullopt;
+  return t;
 }
 
 }  // namespace
@@ -479,9 +553,8 @@ void clearBody(QWidget* self, QWidget*& body) {
 // pager when there are more than five or `pagerWhenFew`. A page step stores
 // the page in the section's state and refills only the box and the pager's
 // texts, while the card lives.
-template <class State>
-void addPagedList(QVBoxLayout* col, QWidget* section, State* state, int State::*page, const ListRef& l, QRgb accent,
-                  int gap, bool pagerWhenFew, int spacing = 0) {
+void addPagedList(QVBoxLayout* col, QWidget* section, int* page, const ListRef& l, QRgb accent, int gap,
+                  bool pagerWhenFew, int spacing) {
   auto* box = new QWidget;
   box->setObjectName(QStringLiteral("page-rows"));
   auto* lay = new QVBoxLayout(box);
@@ -489,7 +562,7 @@ void addPagedList(QVBoxLayout* col, QWidget* section, State* state, int State::*
   lay->setSpacing(spacing);
   l->box = box;
   l->lay = lay;
-  fillPage(*l, state->*page);
+  fillPage(*l, *page);
   col->addWidget(box);
   const int count = int(l->rows.size());
   if (!pagerWhenFew && count <= kPageSize) return;
@@ -497,11 +570,11 @@ void addPagedList(QVBoxLayout* col, QWidget* section, State* state, int State::*
   const QPointer<QWidget> guard(section);
   const std::weak_ptr<StockPagedList> weak = l;
   l->bar = buildPaginationBar(
-      accent, shownPage(state->*page, count),
-      [guard, weak, state, page](int picked) {
+      accent, shownPage(*page, count),
+      [guard, weak, page](int picked) {
         const ListRef list = weak.lock();
         if (!guard || !list || !list->box) return;
-        state->*page = picked;
+        *page = picked;
         list->box->setUpdatesEnabled(false);
         fillPage(*list, picked);
         list->box->setUpdatesEnabled(true);
@@ -522,30 +595,103 @@ QVariantMap lineAvatar(const QVariantMap& line) {
 
 }  // namespace
 
+// How a card of five-row pages differs from the others: its colours, its
+// heading, the card without rows, the full list its link opens, its pager
+// and its rows.
+struct PagedCard {
+  struct Rows {
+    RowBuild build;
+    RowRefill refill;
+  };
+  // The symbol's ink on its tile (the full list's too), the link's, the
+  // card's border and dividers (0: none) and the title's.
+  struct Tone {
+    QRgb ink, tile, link, border, divider, title;
+  };
+  struct Heading {
+    QString icon, title, line;
+  };
+  // The card that stands in for no rows (no text: built only with rows).
+  struct Empty {
+    QString icon, text, title;
+  };
+  // The full list: its title and subtitle (with the count for %1 when
+  // counted), its search text, and whether a new query refills the rows on
+  // show.
+  struct Sheet {
+    QString title, subtitle;
+    bool counted = false;
+    SearchableListModal::SearchText search;
+    bool refills = false;
+  };
+  // The pager's accent, its gap under the rows, and whether it shows for
+  // five rows or fewer.
+  struct Pager {
+    QRgb accent;
+    int gap = 0;
+    bool whenFew = false;
+  };
+  // Between the card's parts, after the heading, and between rows.
+  struct Spacing {
+    int column = 0, heading = 6, rows = 0;
+  };
+  QString key;  // in SectionParts::cards
+  QString name;
+  Tone tone;
+  Heading heading;
+  Empty empty;
+  Sheet sheet;
+  Pager pager;
+  Spacing spacing;
+  // The rows' builders for a list of rows (its scale, if any, from them).
+  std::function<Rows(const QList<QVariantMap>&)> rows;
+};
+
+// A card of daily columns: its heading and what its columns show.
+struct DailyCard {
+  QString name;
+  QString emptyIcon, emptyText, title;
+  QString icon;
+  QRgb iconInk, tile;
+  QString line;
+  const char* key;
+  double full;
+  int height;
+  QRgb top, bottom;
+  DayText valueText, underText;
+};
+
 double dailyBarHeight(double value, double scale, double full) {
   return full * std::clamp(scale > 0 ? value / scale : 0.0, 0.08, 1.0);
 }
 
 // ====================================================================== products
 
+namespace {
+
+const SectionLook kProductsLook{DashboardProductsSection::kLoading,
+                                QStringLiteral("📦"),
+                                kSecBlue,
+                                ui::scale::kBlue50,
+                                DashboardProductsSection::kTitle,
+                                QStringLiteral("ความเคลื่อนไหวสินค้าสำเร็จรูปและยอดคงเหลือในคลัง"),
+                                QStringLiteral("ความเคลื่อนไหวสินค้าสำเร็จรูปและยอดคงเหลือ"),
+                                QStringLiteral("📦"),
+                                QStringLiteral("คลังสินค้า"),
+                                ui::scale::kBlue100,
+                                ui::scale::kBlue900};
+
+}  // namespace
+
 DashboardProductsSection::DashboardProductsSection(QVariantMap report, bool wide, bool loading, QString periodLabel,
                                                    int width, ProductsSectionState* state, QWidget* parent)
-    : StockReportSection(std::move(report), wide, loading, std::move(periodLabel), width, parent), state_(state) {
+    : StockReportSection(kProductsLook, std::move(report), wide, loading, std::move(periodLabel), width, parent),
+      state_(state) {
   setObjectName(QStringLiteral("products-section"));
   build();
 }
 
 namespace {
-
-QString productsSubtitle(const QString& label) {
-  return label.isEmpty()
-             ? QStringLiteral("ความเคลื่อนไหวสินค้าสำเร็จรูปและยอดคงเหลือในคลัง")
-             : QStringLiteral("ช่วงเวลา: ") + label + QStringLiteral(" • ความเคลื่อนไหวสินค้าสำเร็จรูปและยอดคงเหลือ");
-}
-
-QString productsBadge(const QString& label) {
-  return QStringLiteral("📦 ") + (label.isEmpty() ? QStringLiteral("คลังสินค้า") : label);
-}
 
 QList<KpiCardData> productKpis(const QVariantMap& report) {
   const QVariantMap s = objectOf(report.value("summary"));
@@ -582,9 +728,10 @@ void refillKpis(SectionParts& parts, const QList<KpiCardData>& cards, bool wide,
 
 }  // namespace
 
-StockReportSection::StockReportSection(QVariantMap report, bool wide, bool loading, QString periodLabel, int width,
-                                       QWidget* parent)
+StockReportSection::StockReportSection(const SectionLook& look, QVariantMap report, bool wide, bool loading,
+                                       QString periodLabel, int width, QWidget* parent)
     : QWidget(parent),
+      look_(look),
       report_(std::move(report)),
       wide_(wide),
       loading_(loading),
@@ -602,16 +749,26 @@ void StockReportSection::build() {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
   if (loading_ && report_.isEmpty()) {
-    col->addWidget(loadingView(loadingText()));
+    col->addWidget(loadingView(look_.loading));
     return;
   }
-  parts_->banner = makeBanner(body_);
+  parts_->banner = new DashboardSectionBanner(look_.icon, look_.iconInk, look_.iconTile, look_.title, subtitle(),
+                                              badge(), look_.badgeFill, look_.badgeInk, body_);
   col->addWidget(parts_->banner);
   col->addSpacing(14);
   parts_->kpi = new AdaptiveKpiSection(kpis(), wide_, width_, kpiIndex(), body_);
   col->addWidget(parts_->kpi);
   col->addSpacing(16);
   buildCards(col);
+}
+
+QString StockReportSection::subtitle() const {
+  return label_.isEmpty() ? look_.subtitle
+                          : QStringLiteral("ช่วงเวลา: ") + label_ + QStringLiteral(" • ") + look_.subtitleAfterLabel;
+}
+
+QString StockReportSection::badge() const {
+  return look_.badgeSymbol + QLatin1Char(' ') + (label_.isEmpty() ? look_.badgeText : label_);
 }
 
 void StockReportSection::setReport(QVariantMap report, bool loading, QString periodLabel) {
@@ -628,33 +785,89 @@ void StockReportSection::setReport(QVariantMap report, bool loading, QString per
   refillCards(parts);
 }
 
-QString DashboardProductsSection::subtitle() const { return productsSubtitle(label_); }
-QString DashboardProductsSection::badge() const { return productsBadge(label_); }
+QWidget* StockReportSection::buildPagedCard(const PagedCard& d, const QList<QVariantMap>& rows, int* page,
+                                            const QString& shape,
+                                            const std::function<void(QVBoxLayout*, QWidget*)>& middle) {
+  if (rows.isEmpty() && !d.empty.text.isEmpty()) {
+    QWidget* empty = buildEmptySectionCard(d.empty.icon, d.empty.text, d.empty.title);
+    parts_->cards[d.key] = {empty, shape, nullptr, nullptr};
+    return empty;
+  }
+  const PagedCard::Rows kind = d.rows(rows);
+  const ListRef list = pagedList(rows, d.tone.divider, kind.build, kind.refill);
+  QWidget* card = sectionCard(d.name, d.tone.border);
+  auto* col = new QVBoxLayout(card);
+  col->setContentsMargins(14, 12, 14, 12);
+  col->setSpacing(d.spacing.column);
+  QPointer<StockReportSection> self(this);
+  const std::weak_ptr<StockPagedList> weak = list;
+  list->link = buildHeaderViewAllButton(
+      d.tone.link,
+      [self, weak, &d] {
+        const ListRef l = weak.lock();
+        if (!self || !l) return;
+        const QList<QVariantMap> rows = l->rows;
+        const PagedCard::Rows kind = d.rows(rows);
+        showSearchableModal(self, d.heading.icon, d.tone.tile, d.tone.ink, kind.build, rows, d.sheet.search,
+                            d.sheet.counted ? d.sheet.subtitle.arg(rows.size()) : d.sheet.subtitle, d.sheet.title,
+                            d.sheet.refills ? kind.refill : RowRefill());
+      },
+      int(rows.size()));
+  col->addLayout(cardHeading(card, d.heading.icon, d.tone.ink, d.tone.tile, d.heading.title, d.tone.title,
+                             d.heading.line, list->link));
+  if (d.spacing.heading > 0) col->addSpacing(d.spacing.heading);
+  if (middle) middle(col, card);
+  addPagedList(col, this, page, list, d.pager.accent, d.pager.gap, d.pager.whenFew, d.spacing.rows);
+  parts_->cards[d.key] = {card, shape, list, nullptr};
+  return card;
+}
+
+void StockReportSection::refillPagedCard(SectionParts& parts, const PagedCard& d, const QList<QVariantMap>& rows,
+                                         int* page, const QString& shape) {
+  updateCard(
+      parts, d.key, shape, [&] { return buildPagedCard(d, rows, page, shape); },
+      [&](StockCardPart& p) {
+        if (!p.list) return false;
+        const PagedCard::Rows kind = d.rows(rows);
+        refillList(p.list, rows, *page, kind.build, kind.refill);
+        return true;
+      });
+}
+
+QWidget* StockReportSection::buildDailyCard(const DailyCard& d, const QList<QVariantMap>& days) {
+  const QString key = QStringLiteral("daily");
+  if (days.isEmpty()) {
+    QWidget* empty = buildEmptySectionCard(d.emptyIcon, d.emptyText, d.title);
+    parts_->cards[key] = {empty, QStringLiteral("0"), nullptr, nullptr};
+    return empty;
+  }
+  QWidget* card = sectionCard(d.name);
+  auto* col = new QVBoxLayout(card);
+  col->setContentsMargins(14, 12, 14, 12);
+  col->addLayout(cardHeading(card, d.icon, d.iconInk, d.tile, d.title, kSecInk, d.line, nullptr));
+  QWidget* strip = dayStrip(days, d.key, d.full, d.height, wide_, d.top, d.bottom, d.valueText, d.underText);
+  col->addWidget(strip);
+  parts_->cards[key] = {card, QStringLiteral("1"), nullptr, strip->findChild<QWidget*>(QStringLiteral("day-columns"))};
+  return card;
+}
+
+void StockReportSection::refillDailyCard(SectionParts& parts, const DailyCard& d, const QList<QVariantMap>& days) {
+  updateCard(
+      parts, QStringLiteral("daily"), days.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"),
+      [&] { return buildDailyCard(d, days); },
+      [&](StockCardPart& p) {
+        if (!p.days) return false;
+        refillDayStrip(p.days, days, d.key, d.full, d.valueText, d.underText);
+        return true;
+      });
+}
+
 QList<KpiCardData> DashboardProductsSection::kpis() const { return productKpis(report_); }
 int* DashboardProductsSection::kpiIndex() { return &state_->kpiIndex; }
-
-DashboardSectionBanner* DashboardProductsSection::makeBanner(QWidget* parent) const {
-  return new DashboardSectionBanner(QStringLiteral("📦"), kSecBlue, ui::scale::kBlue50, kTitle, subtitle(), badge(),
-                                    ui::scale::kBlue100, ui::scale::kBlue900, parent);
-}
 
 QString DashboardProductsSection::shape() const {
   if (loading_ && report_.isEmpty()) return QStringLiteral("loading");
   return listOf(report_, "low_stock_alerts").isEmpty() ? QStringLiteral("cards") : QStringLiteral("cards+low");
-}
-
-void DashboardProductsSection::buildCards(QVBoxLayout* col) {
-  if (wide_) {
-    col->addWidget(twoColumns(buildDailyTrendCard(), buildTopSellingProductsCard()));
-  } else {
-    col->addWidget(buildDailyTrendCard());
-    col->addSpacing(16);
-    col->addWidget(buildTopSellingProductsCard());
-  }
-  if (!listOf(report_, "low_stock_alerts").isEmpty()) {
-    col->addSpacing(16);
-    col->addWidget(buildProductLowStockTable());
-  }
 }
 
 namespace {
@@ -679,57 +892,82 @@ RowRefill productLowRefill() {
   };
 }
 
+QString itemName(const QVariantMap& item) { return textOr(item, "name", QString()); }
+
+// Both sections' goods low or out of stock.
+const PagedCard::Tone kLowStockTone{
+    kSecOrange, dashboard_palette::kOrange50, kSecOrangeDark, kSecOrangeLine, kSecOrangeLine, kSecOrangeDark};
+
+const DailyCard kProductDaily{QStringLiteral("product-daily-card"),
+                              QStringLiteral("📊"),
+                              QStringLiteral("ยังไม่มีสถิติรายวันในช่วงเวลาที่เลือก"),
+                              QStringLiteral("แนวโน้มการตัดสต็อก & ยอดขายรายวัน"),
+                              QStringLiteral("📈"),
+                              kSecBlue,
+                              ui::scale::kBlue50,
+                              QStringLiteral("สถิติจำนวนชิ้นที่ขายออกและรายได้ในแต่ละวัน"),
+                              "sold_qty",
+                              DashboardProductsSection::kBarFull,
+                              140,
+                              ui::scale::kBlue500,
+                              ui::scale::kBlue700,
+                              soldText,
+                              revenueText};
+
+const PagedCard kTopSellers{
+    .key = QStringLiteral("top"),
+    .name = QStringLiteral("product-top-card"),
+    .tone = {kSecAmber, ui::scale::kAmber100, kSecAmber, ui::scale::kSlate200, ui::colors::kSlate100, kSecInk},
+    .heading = {QStringLiteral("🏆"), DashboardProductsSection::kTopTitle,
+                QStringLiteral("แสดง 5 อันดับแรกต่อหน้า (เรียงตามยอดตัดสต็อก)")},
+    .empty = {QStringLiteral("🏆"), QStringLiteral("ยังไม่พบรายการขายสินค้าในช่วงเวลาที่เลือก"),
+              QStringLiteral("อันดับสินค้าขายดีที่สุด (Top Sellers)")},
+    .sheet = {DashboardProductsSection::kTopListTitle, QStringLiteral("เรียงตามยอดขายและการตัดสต็อก"), false, itemName,
+              true},
+    .pager = {kSecAmber, 8, true},
+    .rows = [](const QList<QVariantMap>& rows) -> PagedCard::Rows {
+      const double q = scaleMax(rows, "quantity");
+      return {topProductBuilder(q), topProductRefill(q)};
+    }};
+
+const PagedCard kProductLow{
+    .key = QStringLiteral("low"),
+    .name = QStringLiteral("product-low-card"),
+    .tone = kLowStockTone,
+    .heading = {QStringLiteral("🔔"), DashboardProductsSection::kLowTitle,
+                QStringLiteral("แสดง 5 รายการต่อหน้า (จุดสั่งซื้อ / ขาดสต็อก)")},
+    .sheet = {DashboardProductsSection::kLowListTitle, QStringLiteral("จุดสั่งซื้อและสินค้าที่ต้องเติม"), false, itemName},
+    .pager = {kSecOrange, 8, true},
+    .rows = [](const QList<QVariantMap>&) -> PagedCard::Rows {
+      return {productLowBuilder(), productLowRefill()};
+    }};
+
 }  // namespace
 
-void DashboardProductsSection::refillCards(SectionParts& parts) {
-  const QList<QVariantMap> days = listOf(report_, "daily_sales_trend");
-  updateCard(
-      parts, QStringLiteral("daily"), days.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"),
-      [this] { return buildDailyTrendCard(); },
-      [&](StockCardPart& p) {
-        if (!p.days) return false;
-        refillDayStrip(p.days, days, "sold_qty", kBarFull, soldText, revenueText);
-        return true;
-      });
+void DashboardProductsSection::buildCards(QVBoxLayout* col) {
   const QList<QVariantMap> top = listOf(report_, "top_selling_products");
-  updateCard(
-      parts, QStringLiteral("top"), listShape(top), [this] { return buildTopSellingProductsCard(); },
-      [&](StockCardPart& p) {
-        if (!p.list) return false;
-        const double q = scaleMax(top, "quantity");
-        refillList(p.list, top, state_->topPage, topProductBuilder(q), topProductRefill(q));
-        return true;
-      });
   const QList<QVariantMap> low = listOf(report_, "low_stock_alerts");
-  updateCard(
-      parts, QStringLiteral("low"), listShape(low), [this] { return buildProductLowStockTable(); },
-      [&](StockCardPart& p) {
-        if (!p.list) return false;
-        refillList(p.list, low, state_->lowStockPage, productLowBuilder(), productLowRefill());
-        return true;
-      });
+  QWidget* daily = buildDailyCard(kProductDaily, listOf(report_, "daily_sales_trend"));
+  QWidget* best = buildPagedCard(kTopSellers, top, &state_->topPage, listShape(top));
+  if (wide_) {
+    col->addWidget(twoColumns(daily, best));
+  } else {
+    col->addWidget(daily);
+    col->addSpacing(16);
+    col->addWidget(best);
+  }
+  if (!low.isEmpty()) {
+    col->addSpacing(16);
+    col->addWidget(buildPagedCard(kProductLow, low, &state_->lowStockPage, listShape(low)));
+  }
 }
 
-QWidget* DashboardProductsSection::buildDailyTrendCard() {
-  const QList<QVariantMap> days = listOf(report_, "daily_sales_trend");
-  static const QString kDailyTitle = QStringLiteral("แนวโน้มการตัดสต็อก & ยอดขายรายวัน");
-  if (days.isEmpty()) {
-    QWidget* empty =
-        buildEmptySectionCard(QStringLiteral("📊"), QStringLiteral("ยังไม่มีสถิติรายวันในช่วงเวลาที่เลือก"), kDailyTitle);
-    parts_->cards[QStringLiteral("daily")] = {empty, QStringLiteral("0"), nullptr, nullptr};
-    return empty;
-  }
-  QWidget* card = sectionCard(QStringLiteral("product-daily-card"));
-  auto* col = new QVBoxLayout(card);
-  col->setContentsMargins(14, 12, 14, 12);
-  col->addLayout(cardHeading(card, QStringLiteral("📈"), kSecBlue, ui::scale::kBlue50, kDailyTitle, kSecInk,
-                             QStringLiteral("สถิติจำนวนชิ้นที่ขายออกและรายได้ในแต่ละวัน"), nullptr));
-  QWidget* strip =
-      dayStrip(days, "sold_qty", kBarFull, 140, wide_, ui::scale::kBlue500, ui::scale::kBlue700, soldText, revenueText);
-  col->addWidget(strip);
-  parts_->cards[QStringLiteral("daily")] = {card, QStringLiteral("1"), nullptr,
-                                            strip->findChild<QWidget*>(QStringLiteral("day-columns"))};
-  return card;
+void DashboardProductsSection::refillCards(SectionParts& parts) {
+  refillDailyCard(parts, kProductDaily, listOf(report_, "daily_sales_trend"));
+  const QList<QVariantMap> top = listOf(report_, "top_selling_products");
+  refillPagedCard(parts, kTopSellers, top, &state_->topPage, listShape(top));
+  const QList<QVariantMap> low = listOf(report_, "low_stock_alerts");
+  refillPagedCard(parts, kProductLow, low, &state_->lowStockPage, listShape(low));
 }
 
 namespace {
@@ -746,33 +984,14 @@ QString topProductSales(const QVariantMap& product) {
 }  // namespace
 
 QWidget* DashboardProductsSection::buildTopProductRow(int rank, const QVariantMap& product, double q) {
-  auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("top-product-row"));
-  auto* lay = new QHBoxLayout(row);
-  lay->setContentsMargins(0, 8, 0, 8);
-  lay->setSpacing(10);
-  lay->addWidget(rankBadge(rank, 24));
   const QString url = topProductPicture(product);
-  row->setProperty("picture", url);
+  const auto [row, lay] = rowFrame(QStringLiteral("top-product-row"), 8, "picture", url);
+  lay->addWidget(rankBadge(rank, 24));
   lay->addWidget(pictureSquare(url, 36, QStringLiteral("🍽")));
-  auto* mid = new QVBoxLayout;
-  mid->setSpacing(4);
-  auto* top = new QHBoxLayout;
-  auto* name = new ElidedText(textOr(product, "name", QStringLiteral("สินค้า")), 13, 700, kSecInk, row);
-  name->setObjectName(QStringLiteral("row-name"));
-  top->addWidget(name, 1);
-  const QVariant qv = product.value("quantity");
-  auto* qty = ui::form::label(QString::number(wholeOf(qv)) + QStringLiteral(" ชิ้น"), {12, 700, kSecBlue}, row);
-  qty->setObjectName(QStringLiteral("row-quantity"));
-  top->addWidget(qty);
-  mid->addLayout(top);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(new ShareBar(barShare(numberOf(qv), q, 0), kSecBlue, ui::colors::kSlate100, 5, row), 1);
-  auto* sales = ui::form::label(topProductSales(product), {10, 400, kSecGrey}, row);
+  auto* sales = ui::form::label({}, {10, 400, kSecGrey}, row);
   sales->setObjectName(QStringLiteral("row-sales"));
-  bottom->addWidget(sales);
-  mid->addLayout(bottom);
-  lay->addLayout(mid, 1);
+  lay->addLayout(barLines(row, kSecBlue, sales), 1);
+  refillTopProductRow(row, rank, product, q);
   return row;
 }
 
@@ -796,128 +1015,53 @@ bool DashboardProductsSection::refillTopProductRow(QWidget* row, int rank, const
   return true;
 }
 
-QWidget* DashboardProductsSection::buildTopSellingProductsCard() {
-  const QList<QVariantMap> rows = listOf(report_, "top_selling_products");
-  const QString key = QStringLiteral("top");
-  if (rows.isEmpty()) {
-    QWidget* empty = buildEmptySectionCard(QStringLiteral("🏆"), QStringLiteral("ยังไม่พบรายการขายสินค้าในช่วงเวลาที่เลือก"),
-                                           QStringLiteral("อันดับสินค้าขายดีที่สุด (Top Sellers)"));
-    parts_->cards[key] = {empty, listShape(rows), nullptr, nullptr};
-    return empty;
-  }
-  const double scale = scaleMax(rows, "quantity");
-  const ListRef list = pagedList(rows, ui::colors::kSlate100, topProductBuilder(scale), topProductRefill(scale));
-  QWidget* card = sectionCard(QStringLiteral("product-top-card"));
-  auto* col = new QVBoxLayout(card);
-  col->setContentsMargins(14, 12, 14, 12);
-  col->setSpacing(0);
-  QPointer<DashboardProductsSection> self(this);
-  const std::weak_ptr<StockPagedList> weak = list;
-  list->link = buildHeaderViewAllButton(
-      kSecAmber,
-      [self, weak] {
-        const ListRef l = weak.lock();
-        if (!self || !l) return;
-        const QList<QVariantMap> rows = l->rows;
-        const double q = scaleMax(rows, "quantity");
-        showSearchableModal(
-            self, QStringLiteral("🏆"), ui::scale::kAmber100, kSecAmber,
-            [q](const QVariantMap& item, int position) { return buildTopProductRow(position, item, q); }, rows,
-            [](const QVariantMap& item) { return textOr(item, "name", QString()); },
-            QStringLiteral("เรียงตามยอดขายและการตัดสต็อก"), kTopListTitle,
-            [q](QWidget* row, const QVariantMap& item, int position) {
-              return refillTopProductRow(row, position, item, q);
-            });
-      },
-      int(rows.size()));
-  col->addLayout(cardHeading(card, QStringLiteral("🏆"), kSecAmber, ui::scale::kAmber100, kTopTitle, kSecInk,
-                             QStringLiteral("แสดง 5 อันดับแรกต่อหน้า (เรียงตามยอดตัดสต็อก)"), list->link));
-  col->addSpacing(6);
-  addPagedList(col, this, state_, &ProductsSectionState::topPage, list, kSecAmber, 8, true);
-  parts_->cards[key] = {card, listShape(rows), list, nullptr};
-  return card;
-}
-
 QWidget* DashboardProductsSection::buildProductLowStockRow(const QVariantMap& product) {
-  auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("low-stock-row"));
-  auto* lay = new QHBoxLayout(row);
-  lay->setContentsMargins(0, 8, 0, 8);
-  lay->setSpacing(10);
   const QString picture = pictureAddress(product.value("image_url"));
-  row->setProperty("picture", picture);
-  lay->addWidget(pictureSquare(picture, 36, QStringLiteral("📦")));
-  auto* mid = new QVBoxLayout;
-  mid->setSpacing(1);
-  auto* name = plainLine({}, 13, 700, kSecInk, row);
-  name->setObjectName(QStringLiteral("row-name"));
-  mid->addWidget(name);
-  auto* min = ui::form::label({}, {11, 400, kSecGrey}, row);
-  min->setObjectName(QStringLiteral("row-minimum"));
-  mid->addWidget(min);
-  lay->addLayout(mid, 1);
-  auto* badge = ui::form::label({}, {11, 700, kSecInk}, row);
-  badge->setObjectName(QStringLiteral("stock-badge"));
-  lay->addWidget(badge);
+  QWidget* row = lowStockRow(QStringLiteral("low-stock-row"), 8, "picture", picture,
+                             [&](QWidget*) { return pictureSquare(picture, 36, QStringLiteral("📦")); });
   refillProductLowStockRow(row, product);
   return row;
 }
 
 bool DashboardProductsSection::refillProductLowStockRow(QWidget* row, const QVariantMap& product) {
-  if (!row || row->objectName() != QLatin1String("low-stock-row") ||
-      row->property("picture").toString() != pictureAddress(product.value("image_url")))
-    return false;
-  auto* name = named<ElidedText>(row, "row-name");
-  auto* min = named(row, "row-minimum");
-  auto* badge = named(row, "stock-badge");
-  if (!name || !min || !badge) return false;
+  const auto texts = lowStockTexts(row, QStringLiteral("low-stock-row"), "picture",
+                                   QVariant(pictureAddress(product.value("image_url"))));
+  if (!texts) return false;
   const qint64 stock = wholeOf(product.value("current_stock"));
   const QVariant minimum =
       read::absent(product.value("minimum_stock")) ? product.value("min_stock") : product.value("minimum_stock");
-  name->setFullText(textOr(product, "name", QStringLiteral("สินค้า")));
-  setTextIfChanged(min, QStringLiteral("เกณฑ์ขั้นต่ำ: ") + QString::number(wholeOf(minimum)) + QStringLiteral(" ชิ้น"));
+  texts->name->setFullText(textOr(product, "name", QStringLiteral("สินค้า")));
+  setTextIfChanged(texts->minimum,
+                   QStringLiteral("เกณฑ์ขั้นต่ำ: ") + QString::number(wholeOf(minimum)) + QStringLiteral(" ชิ้น"));
   const bool out = stock < 1;
-  setStatusBadge(badge, QString::number(stock) + QStringLiteral(" ชิ้น"), out ? kSecRed : kSecOrange,
+  setStatusBadge(texts->badge, QString::number(stock) + QStringLiteral(" ชิ้น"), out ? kSecRed : kSecOrange,
                  out ? ui::scale::kRed50 : dashboard_palette::kOrange50, out ? kSecRedLine : kSecOrangeLine);
   return true;
 }
 
-QWidget* DashboardProductsSection::buildProductLowStockTable() {
-  const QList<QVariantMap> rows = listOf(report_, "low_stock_alerts");
-  const ListRef list = pagedList(rows, kSecOrangeLine, productLowBuilder(), productLowRefill());
-  QWidget* card = sectionCard(QStringLiteral("product-low-card"), kSecOrangeLine);
-  auto* col = new QVBoxLayout(card);
-  col->setContentsMargins(14, 12, 14, 12);
-  col->setSpacing(0);
-  QPointer<DashboardProductsSection> self(this);
-  const std::weak_ptr<StockPagedList> weak = list;
-  list->link = buildHeaderViewAllButton(
-      kSecOrangeDark,
-      [self, weak] {
-        const ListRef l = weak.lock();
-        if (!self || !l) return;
-        const QList<QVariantMap> rows = l->rows;
-        showSearchableModal(
-            self, QStringLiteral("🔔"), dashboard_palette::kOrange50, kSecOrange,
-            [](const QVariantMap& item, int) { return buildProductLowStockRow(item); }, rows,
-            [](const QVariantMap& item) { return textOr(item, "name", QString()); },
-            QStringLiteral("จุดสั่งซื้อและสินค้าที่ต้องเติม"), kLowListTitle);
-      },
-      int(rows.size()));
-  col->addLayout(cardHeading(card, QStringLiteral("🔔"), kSecOrange, dashboard_palette::kOrange50, kLowTitle,
-                             kSecOrangeDark, QStringLiteral("แสดง 5 รายการต่อหน้า (จุดสั่งซื้อ / ขาดสต็อก)"), list->link));
-  col->addSpacing(6);
-  addPagedList(col, this, state_, &ProductsSectionState::lowStockPage, list, kSecOrange, 8, true);
-  parts_->cards[QStringLiteral("low")] = {card, listShape(rows), list, nullptr};
-  return card;
-}
-
 // ====================================================================== ingredients
+
+namespace {
+
+const SectionLook kIngredientsLook{DashboardIngredientsSection::kLoading,
+                                   QStringLiteral("🍃"),
+                                   ui::colors::kBrandGreen,
+                                   kSecGreenTile,
+                                   DashboardIngredientsSection::kTitle,
+                                   QStringLiteral("การใช้วัตถุดิบจริงตามสูตรอาหาร ของเสีย และสต็อกขั้นต่ำ"),
+                                   QStringLiteral("การใช้วัตถุดิบจริงตามสูตรอาหาร ของเสีย และสต็อกขั้นต่ำ"),
+                                   QStringLiteral("🥗"),
+                                   QStringLiteral("สูตร & วัตถุดิบ"),
+                                   kSecGreenTile,
+                                   kSecGreen};
+
+}  // namespace
 
 DashboardIngredientsSection::DashboardIngredientsSection(QVariantMap report, bool wide, bool loading,
                                                          QString periodLabel, int width, IngredientsSectionState* state,
                                                          QWidget* parent)
-    : StockReportSection(std::move(report), wide, loading, std::move(periodLabel), width, parent), state_(state) {
+    : StockReportSection(kIngredientsLook, std::move(report), wide, loading, std::move(periodLabel), width, parent),
+      state_(state) {
   setObjectName(QStringLiteral("ingredients-section"));
   build();
 }
@@ -925,16 +1069,6 @@ DashboardIngredientsSection::DashboardIngredientsSection(QVariantMap report, boo
 QString DashboardIngredientsSection::formatNumber(double v) { return formatQuantity(v); }
 
 namespace {
-
-QString ingredientsSubtitle(const QString& label) {
-  return label.isEmpty()
-             ? QStringLiteral("การใช้วัตถุดิบจริงตามสูตรอาหาร ของเสีย และสต็อกขั้นต่ำ")
-             : QStringLiteral("ช่วงเวลา: ") + label + QStringLiteral(" • การใช้วัตถุดิบจริงตามสูตรอาหาร ของเสีย และสต็อกขั้นต่ำ");
-}
-
-QString ingredientsBadge(const QString& label) {
-  return QStringLiteral("🥗 ") + (label.isEmpty() ? QStringLiteral("สูตร & วัตถุดิบ") : label);
-}
 
 QList<KpiCardData> ingredientKpis(const QVariantMap& report) {
   using S = DashboardIngredientsSection;
@@ -1023,6 +1157,90 @@ RowRefill usageRefill(bool productView) {
   };
 }
 
+QString wasteSearchText(const QVariantMap& item) {
+  QStringList reasons;
+  for (const QVariant& r : read::list(item.value("reasons"))) reasons << read::text(r);
+  return textOr(item, "name", QString()) + QLatin1Char(' ') + reasons.join(QLatin1Char(' '));
+}
+
+const DailyCard kIngredientDaily{QStringLiteral("ingredient-daily-card"),
+                                 QStringLiteral("🕒"),
+                                 QStringLiteral("ยังไม่มีสถิติการใช้วัตถุดิบรายวันในช่วงเวลานี้"),
+                                 DashboardIngredientsSection::kDailyTitle,
+                                 QStringLiteral("🕒"),
+                                 kSecGreen,
+                                 ui::scale::kGreen50,
+                                 QStringLiteral("เปรียบเทียบปริมาณการใช้และของเสียในแต่ละวัน"),
+                                 "consumed_qty",
+                                 DashboardIngredientsSection::kBarFull,
+                                 130,
+                                 kSecGreen,
+                                 kSecGreenDark,
+                                 consumedText,
+                                 {}};
+
+const PagedCard kTopConsumed{
+    .key = QStringLiteral("consumed"),
+    .name = QStringLiteral("consumed-card"),
+    .tone = {ui::colors::kBrandGreen, kSecGreenTile, kSecGreen, ui::scale::kSlate200, ui::colors::kSlate100, kSecInk},
+    .heading = {QStringLiteral("📈"), DashboardIngredientsSection::kTopTitle,
+                QStringLiteral("ยอดการใช้วัตถุดิบสะสมในครัวตามหน่วยฐาน")},
+    .empty = {QStringLiteral("📦"), QStringLiteral("ยังไม่พบรายการใช้วัตถุดิบในช่วงเวลาที่เลือก"),
+              QStringLiteral("วัตถุดิบที่ใช้ไปเยอะที่สุด (Top Consumed)")},
+    .sheet = {DashboardIngredientsSection::kTopTitle, QStringLiteral("ทั้งหมด %1 รายการ"), true, itemName},
+    .pager = {kSecGreen, 12},
+    .rows = [](const QList<QVariantMap>& rows) -> PagedCard::Rows {
+      const double scale = scaleMax(rows, "quantity");
+      return {consumedBuilder(scale), consumedRefill(scale)};
+    }};
+
+const PagedCard kWaste{
+    .key = QStringLiteral("waste"),
+    .name = QStringLiteral("waste-card"),
+    .tone = {kSecRed, ui::scale::kRed50, kSecRed, kSecRedLine, ui::scale::kRed100, ui::scale::kRed800},
+    .heading = {QStringLiteral("🧹"), DashboardIngredientsSection::kWasteTitle,
+                QStringLiteral("วัตถุดิบที่ตัดยอดเสียหายและทิ้งในงวด")},
+    .empty = {QStringLiteral("🧹"), QStringLiteral("ยังไม่มีบันทึกของเสียในช่วงเวลานี้"),
+              QStringLiteral("รายงานของเสีย & ชำรุด (Waste Analysis)")},
+    .sheet = {DashboardIngredientsSection::kWasteTitle, QStringLiteral("ทั้งหมด %1 รายการ"), true, wasteSearchText},
+    .pager = {kSecRed, 12},
+    .rows = [](const QList<QVariantMap>&) -> PagedCard::Rows {
+      return {wasteBuilder(), wasteRefill()};
+    }};
+
+const PagedCard kIngredientLow{
+    .key = QStringLiteral("low"),
+    .name = QStringLiteral("ingredient-low-card"),
+    .tone = kLowStockTone,
+    .heading = {QStringLiteral("⚠️"), DashboardIngredientsSection::kLowTitle, QStringLiteral("แสดง 5 รายการต่อหน้า")},
+    .sheet = {QStringLiteral("วัตถุดิบใกล้หมดสต็อก"), QStringLiteral("ทั้งหมด %1 รายการ"), true, itemName},
+    .pager = {kSecOrangeDark, 12},
+    .rows = [](const QList<QVariantMap>&) -> PagedCard::Rows {
+      return {lowBuilder(), lowRefill()};
+    }};
+
+// The recipe usage in either view: by product or by ingredient.
+PagedCard usageCard(bool productView) {
+  return {
+      .key = QStringLiteral("usage"),
+      .name = QStringLiteral("usage-card"),
+      .tone = {kSecGreen, ui::scale::kGreen50, kSecGreen, ui::scale::kSlate200, 0, kSecInk},
+      .heading = {QStringLiteral("🍲"), DashboardIngredientsSection::kUsageTitle,
+                  QStringLiteral("แสดง 5 รายการต่อหน้า วิเคราะห์การใช้วัตถุดิบจริง")},
+      .sheet = {productView ? QStringLiteral("สูตรและการใช้วัตถุดิบแยกตามเมนู") : QStringLiteral("สถิติการใช้วัตถุดิบในเมนูต่างๆ"),
+                productView ? QStringLiteral("ทุกเมนูอาหารที่มีการตัดสต็อก") : QStringLiteral("วิเคราะห์การตัดใช้วัตถุดิบจริง"), false,
+                [productView](const QVariantMap& item) {
+                  return textOr(item, productView ? "product_name" : "ingredient_name", QString());
+                }},
+      .pager = {kSecGreen, 0, true},
+      .spacing = {10, 0, 10},
+      .rows = [productView](const QList<QVariantMap>&) -> PagedCard::Rows {
+        return {usageBuilder(productView), usageRefill(productView)};
+      }};
+}
+const PagedCard kUsageByProduct = usageCard(true);
+const PagedCard kUsageByIngredient = usageCard(false);
+
 QString usageShape(const QVariantMap& usage, const QString& view) {
   const QList<QVariantMap> byProduct = rowsOf(usage.value("by_product"));
   const QList<QVariantMap> byIngredient = rowsOf(usage.value("by_ingredient"));
@@ -1041,15 +1259,8 @@ QString DashboardIngredientsSection::shape() const {
   return shape;
 }
 
-QString DashboardIngredientsSection::subtitle() const { return ingredientsSubtitle(label_); }
-QString DashboardIngredientsSection::badge() const { return ingredientsBadge(label_); }
 QList<KpiCardData> DashboardIngredientsSection::kpis() const { return ingredientKpis(report_); }
 int* DashboardIngredientsSection::kpiIndex() { return &state_->kpiIndex; }
-
-DashboardSectionBanner* DashboardIngredientsSection::makeBanner(QWidget* parent) const {
-  return new DashboardSectionBanner(QStringLiteral("🍃"), ui::colors::kBrandGreen, kSecGreenTile, kTitle, subtitle(),
-                                    badge(), kSecGreenTile, kSecGreen, parent);
-}
 
 void DashboardIngredientsSection::refillCards(SectionParts& parts) {
   const QVariantMap usage = objectOf(report_.value("product_ingredient_usage"));
@@ -1071,66 +1282,38 @@ void DashboardIngredientsSection::refillCards(SectionParts& parts) {
         return true;
       });
   const QList<QVariantMap> consumed = listOf(report_, "top_consumed_ingredients");
-  updateCard(
-      parts, QStringLiteral("consumed"), listShape(consumed), [&] { return buildTopConsumedIngredientsCard(consumed); },
-      [&](StockCardPart& p) {
-        if (!p.list) return false;
-        const double scale = scaleMax(consumed, "quantity");
-        refillList(p.list, consumed, state_->topConsumedPage, consumedBuilder(scale), consumedRefill(scale));
-        return true;
-      });
+  refillPagedCard(parts, kTopConsumed, consumed, &state_->topConsumedPage, listShape(consumed));
   const QList<QVariantMap> waste = listOf(report_, "waste_breakdown");
-  if (!waste.isEmpty() || wide_)
-    updateCard(
-        parts, QStringLiteral("waste"), listShape(waste), [&] { return buildWasteBreakdownCard(waste); },
-        [&](StockCardPart& p) {
-          if (!p.list) return false;
-          refillList(p.list, waste, state_->wastePage, wasteBuilder(), wasteRefill());
-          return true;
-        });
-  const QList<QVariantMap> days = listOf(report_, "daily_consumption_trend");
-  updateCard(
-      parts, QStringLiteral("daily"), days.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"),
-      [&] { return buildIngredientDailyTrendCard(days); },
-      [&](StockCardPart& p) {
-        if (!p.days) return false;
-        refillDayStrip(p.days, days, "consumed_qty", kBarFull, consumedText, {});
-        return true;
-      });
+  if (!waste.isEmpty() || wide_) refillPagedCard(parts, kWaste, waste, &state_->wastePage, listShape(waste));
+  refillDailyCard(parts, kIngredientDaily, listOf(report_, "daily_consumption_trend"));
   const QList<QVariantMap> low = listOf(report_, "low_stock_alerts");
-  if (!low.isEmpty())
-    updateCard(
-        parts, QStringLiteral("low"), listShape(low), [&] { return buildIngredientLowStockTable(low); },
-        [&](StockCardPart& p) {
-          if (!p.list) return false;
-          refillList(p.list, low, state_->lowStockPage, lowBuilder(), lowRefill());
-          return true;
-        });
+  if (!low.isEmpty()) refillPagedCard(parts, kIngredientLow, low, &state_->lowStockPage, listShape(low));
 }
 
 void DashboardIngredientsSection::buildCards(QVBoxLayout* col) {
   col->addWidget(buildProductIngredientUsageSection(objectOf(report_.value("product_ingredient_usage"))));
   col->addSpacing(16);
-  const QList<QVariantMap> low = listOf(report_, "low_stock_alerts");
+  const QList<QVariantMap> consumed = listOf(report_, "top_consumed_ingredients");
   const QList<QVariantMap> waste = listOf(report_, "waste_breakdown");
+  const QList<QVariantMap> days = listOf(report_, "daily_consumption_trend");
+  const QList<QVariantMap> low = listOf(report_, "low_stock_alerts");
+  QWidget* topCard = buildPagedCard(kTopConsumed, consumed, &state_->topConsumedPage, listShape(consumed));
+  // The waste card stands empty beside the most used only on a wide page.
+  QWidget* wasteCard =
+      waste.isEmpty() && !wide_ ? nullptr : buildPagedCard(kWaste, waste, &state_->wastePage, listShape(waste));
+  QWidget* daily = buildDailyCard(kIngredientDaily, days);
+  QWidget* lowCard =
+      low.isEmpty() ? nullptr : buildPagedCard(kIngredientLow, low, &state_->lowStockPage, listShape(low));
   if (wide_) {
-    col->addWidget(twoColumns(buildTopConsumedIngredientsCard(listOf(report_, "top_consumed_ingredients")),
-                              buildWasteBreakdownCard(waste)));
+    col->addWidget(twoColumns(topCard, wasteCard));
     col->addSpacing(16);
-    col->addWidget(twoColumns(buildIngredientDailyTrendCard(listOf(report_, "daily_consumption_trend")),
-                              low.isEmpty() ? nullptr : buildIngredientLowStockTable(low)));
-  } else {
-    col->addWidget(buildTopConsumedIngredientsCard(listOf(report_, "top_consumed_ingredients")));
-    if (!waste.isEmpty()) {
-      col->addSpacing(16);
-      col->addWidget(buildWasteBreakdownCard(waste));
-    }
-    col->addSpacing(16);
-    col->addWidget(buildIngredientDailyTrendCard(listOf(report_, "daily_consumption_trend")));
-    if (!low.isEmpty()) {
-      col->addSpacing(16);
-      col->addWidget(buildIngredientLowStockTable(low));
-    }
+    col->addWidget(twoColumns(daily, lowCard));
+    return;
+  }
+  for (QWidget* card : {topCard, wasteCard, daily, lowCard}) {
+    if (!card) continue;
+    if (card != topCard) col->addSpacing(16);
+    col->addWidget(card);
   }
 }
 
@@ -1139,110 +1322,34 @@ QWidget* DashboardIngredientsSection::buildProductThumbnail(const QVariant& url,
 }
 
 QWidget* DashboardIngredientsSection::buildIngredientLowStockItem(const QVariantMap& entry) {
-  auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("ingredient-low-row"));
-  auto* lay = new QHBoxLayout(row);
-  lay->setContentsMargins(0, 6, 0, 6);
-  lay->setSpacing(10);
-  row->setProperty("avatar", avatarKey(entry));
-  lay->addWidget(new ingredients::IngredientAvatar(entry, 32, false, ingredients::IngredientAvatar::Badge::None, row));
-  auto* mid = new QVBoxLayout;
-  mid->setSpacing(1);
-  auto* name = plainLine({}, 13, 700, kSecInk, row);
-  name->setObjectName(QStringLiteral("row-name"));
-  mid->addWidget(name);
-  auto* min = ui::form::label({}, {11, 400, kSecGrey}, row);
-  min->setObjectName(QStringLiteral("row-minimum"));
-  mid->addWidget(min);
-  lay->addLayout(mid, 1);
-  auto* badge = ui::form::label({}, {11, 700, kSecInk}, row);
-  badge->setObjectName(QStringLiteral("stock-badge"));
-  lay->addWidget(badge);
+  QWidget* row = lowStockRow(QStringLiteral("ingredient-low-row"), 6, "avatar", avatarKey(entry),
+                             [&](QWidget* row) { return ingredientAvatar(entry, 32, row); });
   refillIngredientLowStockItem(row, entry);
   return row;
 }
 
 bool DashboardIngredientsSection::refillIngredientLowStockItem(QWidget* row, const QVariantMap& entry) {
-  if (!row || row->objectName() != QLatin1String("ingredient-low-row") || row->property("avatar") != avatarKey(entry))
-    return false;
-  auto* name = named<ElidedText>(row, "row-name");
-  auto* min = named(row, "row-minimum");
-  auto* badge = named(row, "stock-badge");
-  if (!name || !min || !badge) return false;
-  name->setFullText(textOr(entry, "name", QStringLiteral("วัตถุดิบ")));
+  const auto texts = lowStockTexts(row, QStringLiteral("ingredient-low-row"), "avatar", avatarKey(entry));
+  if (!texts) return false;
+  texts->name->setFullText(textOr(entry, "name", QStringLiteral("วัตถุดิบ")));
   const QString unit = unitOf(entry);
-  setTextIfChanged(min, QStringLiteral("เกณฑ์เตือน: ") + formatNumber(numberOf(entry.value("minimum_stock"))) +
-                            QLatin1Char(' ') + unit);
+  setTextIfChanged(texts->minimum, QStringLiteral("เกณฑ์เตือน: ") + formatNumber(numberOf(entry.value("minimum_stock"))) +
+                                       QLatin1Char(' ') + unit);
   const double stock = numberOf(entry.value("current_stock"));
   if (stock <= 0)
-    setStatusBadge(badge, QStringLiteral("0 ") + unit, kSecRed, ui::scale::kRed50, kSecRedLine);
+    setStatusBadge(texts->badge, QStringLiteral("0 ") + unit, kSecRed, ui::scale::kRed50, kSecRedLine);
   else
-    setStatusBadge(badge, QStringLiteral("เหลือ ") + formatNumber(stock) + QLatin1Char(' ') + unit, kSecOrange,
+    setStatusBadge(texts->badge, QStringLiteral("เหลือ ") + formatNumber(stock) + QLatin1Char(' ') + unit, kSecOrange,
                    dashboard_palette::kOrange50, kSecOrangeLine);
   return true;
 }
 
-QWidget* DashboardIngredientsSection::buildIngredientLowStockTable(const QList<QVariantMap>& entries) {
-  const ListRef list = pagedList(entries, kSecOrangeLine, lowBuilder(), lowRefill());
-  QWidget* card = sectionCard(QStringLiteral("ingredient-low-card"), kSecOrangeLine);
-  auto* col = new QVBoxLayout(card);
-  col->setContentsMargins(14, 12, 14, 12);
-  col->setSpacing(0);
-  QPointer<DashboardIngredientsSection> self(this);
-  const std::weak_ptr<StockPagedList> weak = list;
-  list->link = buildHeaderViewAllButton(
-      kSecOrangeDark,
-      [self, weak] {
-        const ListRef l = weak.lock();
-        if (!self || !l) return;
-        const QList<QVariantMap> entries = l->rows;
-        showSearchableModal(
-            self, QStringLiteral("⚠️"), dashboard_palette::kOrange50, kSecOrange,
-            [](const QVariantMap& item, int) { return buildIngredientLowStockItem(item); }, entries,
-            [](const QVariantMap& item) { return textOr(item, "name", QString()); },
-            QStringLiteral("ทั้งหมด %1 รายการ").arg(entries.size()), QStringLiteral("วัตถุดิบใกล้หมดสต็อก"));
-      },
-      int(entries.size()));
-  col->addLayout(cardHeading(card, QStringLiteral("⚠️"), kSecOrange, dashboard_palette::kOrange50, kLowTitle,
-                             kSecOrangeDark, QStringLiteral("แสดง 5 รายการต่อหน้า"), list->link));
-  col->addSpacing(6);
-  addPagedList(col, this, state_, &IngredientsSectionState::lowStockPage, list, kSecOrangeDark, 12, false);
-  parts_->cards[QStringLiteral("low")] = {card, listShape(entries), list, nullptr};
-  return card;
-}
-
-QWidget* DashboardIngredientsSection::buildIngredientDailyTrendCard(const QList<QVariantMap>& points) {
-  if (points.isEmpty()) {
-    QWidget* empty =
-        buildEmptySectionCard(QStringLiteral("🕒"), QStringLiteral("ยังไม่มีสถิติการใช้วัตถุดิบรายวันในช่วงเวลานี้"), kDailyTitle);
-    parts_->cards[QStringLiteral("daily")] = {empty, QStringLiteral("0"), nullptr, nullptr};
-    return empty;
-  }
-  QWidget* card = sectionCard(QStringLiteral("ingredient-daily-card"));
-  auto* col = new QVBoxLayout(card);
-  col->setContentsMargins(14, 12, 14, 12);
-  col->addLayout(cardHeading(card, QStringLiteral("🕒"), kSecGreen, ui::scale::kGreen50, kDailyTitle, kSecInk,
-                             QStringLiteral("เปรียบเทียบปริมาณการใช้และของเสียในแต่ละวัน"), nullptr));
-  QWidget* strip = dayStrip(points, "consumed_qty", kBarFull, 130, wide_, kSecGreen, kSecGreenDark, consumedText, {});
-  col->addWidget(strip);
-  parts_->cards[QStringLiteral("daily")] = {card, QStringLiteral("1"), nullptr,
-                                            strip->findChild<QWidget*>(QStringLiteral("day-columns"))};
-  return card;
-}
-
 QWidget* DashboardIngredientsSection::buildWasteItem(const QVariantMap& entry) {
-  auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("waste-row"));
-  auto* lay = new QHBoxLayout(row);
-  lay->setContentsMargins(0, 6, 0, 6);
-  lay->setSpacing(10);
-  row->setProperty("avatar", avatarKey(entry));
-  lay->addWidget(new ingredients::IngredientAvatar(entry, 34, false, ingredients::IngredientAvatar::Badge::None, row));
+  const auto [row, lay] = rowFrame(QStringLiteral("waste-row"), 6, "avatar", avatarKey(entry));
+  lay->addWidget(ingredientAvatar(entry, 34, row));
   auto* mid = new QVBoxLayout;
   mid->setSpacing(1);
-  auto* name = plainLine({}, 13, 700, kSecInk, row);
-  name->setObjectName(QStringLiteral("row-name"));
-  mid->addWidget(name);
+  mid->addWidget(rowName(row));
   const bool reasons = !read::list(entry.value("reasons")).isEmpty();
   row->setProperty("reasons", reasons);
   if (reasons) {
@@ -1287,75 +1394,17 @@ bool DashboardIngredientsSection::refillWasteItem(QWidget* row, const QVariantMa
   return true;
 }
 
-QWidget* DashboardIngredientsSection::buildWasteBreakdownCard(const QList<QVariantMap>& entries) {
-  const QString key = QStringLiteral("waste");
-  if (entries.isEmpty()) {
-    QWidget* empty = buildEmptySectionCard(QStringLiteral("🧹"), QStringLiteral("ยังไม่มีบันทึกของเสียในช่วงเวลานี้"),
-                                           QStringLiteral("รายงานของเสีย & ชำรุด (Waste Analysis)"));
-    parts_->cards[key] = {empty, listShape(entries), nullptr, nullptr};
-    return empty;
-  }
-  const ListRef list = pagedList(entries, ui::scale::kRed100, wasteBuilder(), wasteRefill());
-  QWidget* card = sectionCard(QStringLiteral("waste-card"), kSecRedLine);
-  auto* col = new QVBoxLayout(card);
-  col->setContentsMargins(14, 12, 14, 12);
-  col->setSpacing(0);
-  QPointer<DashboardIngredientsSection> self(this);
-  const std::weak_ptr<StockPagedList> weak = list;
-  list->link = buildHeaderViewAllButton(
-      kSecRed,
-      [self, weak] {
-        const ListRef l = weak.lock();
-        if (!self || !l) return;
-        const QList<QVariantMap> entries = l->rows;
-        showSearchableModal(
-            self, QStringLiteral("🧹"), ui::scale::kRed50, kSecRed,
-            [](const QVariantMap& item, int) { return buildWasteItem(item); }, entries,
-            [](const QVariantMap& item) {
-              QStringList reasons;
-              for (const QVariant& r : read::list(item.value("reasons"))) reasons << read::text(r);
-              return textOr(item, "name", QString()) + QLatin1Char(' ') + reasons.join(QLatin1Char(' '));
-            },
-            QStringLiteral("ทั้งหมด %1 รายการ").arg(entries.size()), kWasteTitle);
-      },
-      int(entries.size()));
-  col->addLayout(cardHeading(card, QStringLiteral("🧹"), kSecRed, ui::scale::kRed50, kWasteTitle, ui::scale::kRed800,
-                             QStringLiteral("วัตถุดิบที่ตัดยอดเสียหายและทิ้งในงวด"), list->link));
-  col->addSpacing(6);
-  addPagedList(col, this, state_, &IngredientsSectionState::wastePage, list, kSecRed, 12, false);
-  parts_->cards[key] = {card, listShape(entries), list, nullptr};
-  return card;
-}
-
 QWidget* DashboardIngredientsSection::buildTopConsumedItem(const QVariantMap& entry, double scale) {
-  auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("consumed-row"));
-  auto* lay = new QHBoxLayout(row);
-  lay->setContentsMargins(0, 8, 0, 8);
-  lay->setSpacing(10);
-  row->setProperty("avatar", avatarKey(entry));
-  lay->addWidget(new ingredients::IngredientAvatar(entry, 36, false, ingredients::IngredientAvatar::Badge::None, row));
-  auto* mid = new QVBoxLayout;
-  mid->setSpacing(4);
-  auto* top = new QHBoxLayout;
-  auto* name = plainLine({}, 13, 700, kSecInk, row);
-  name->setObjectName(QStringLiteral("row-name"));
-  top->addWidget(name, 1);
-  auto* qty = ui::form::label({}, {12, 700, kSecGreen}, row);
-  qty->setObjectName(QStringLiteral("row-quantity"));
-  top->addWidget(qty);
-  mid->addLayout(top);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(new ShareBar(0, kSecGreen, ui::colors::kSlate100, 5, row), 1);
+  const auto [row, lay] = rowFrame(QStringLiteral("consumed-row"), 8, "avatar", avatarKey(entry));
+  lay->addWidget(ingredientAvatar(entry, 36, row));
   const bool cost = numberOf(entry.value("cost_value")) > 0;
   row->setProperty("cost", cost);
+  QLabel* note = nullptr;
   if (cost) {
-    auto* c = ui::form::label({}, {10, 400, kSecGrey}, row);
-    c->setObjectName(QStringLiteral("row-cost"));
-    bottom->addWidget(c);
+    note = ui::form::label({}, {10, 400, kSecGrey}, row);
+    note->setObjectName(QStringLiteral("row-cost"));
   }
-  mid->addLayout(bottom);
-  lay->addLayout(mid, 1);
+  lay->addLayout(barLines(row, kSecGreen, note), 1);
   refillTopConsumedItem(row, entry, scale);
   return row;
 }
@@ -1377,51 +1426,8 @@ bool DashboardIngredientsSection::refillTopConsumedItem(QWidget* row, const QVar
   return true;
 }
 
-QWidget* DashboardIngredientsSection::buildTopConsumedIngredientsCard(const QList<QVariantMap>& entries) {
-  const QString key = QStringLiteral("consumed");
-  if (entries.isEmpty()) {
-    QWidget* empty = buildEmptySectionCard(QStringLiteral("📦"), QStringLiteral("ยังไม่พบรายการใช้วัตถุดิบในช่วงเวลาที่เลือก"),
-                                           QStringLiteral("วัตถุดิบที่ใช้ไปเยอะที่สุด (Top Consumed)"));
-    parts_->cards[key] = {empty, listShape(entries), nullptr, nullptr};
-    return empty;
-  }
-  const double topScale = scaleMax(entries, "quantity");
-  const ListRef list = pagedList(entries, ui::colors::kSlate100, consumedBuilder(topScale), consumedRefill(topScale));
-  QWidget* card = sectionCard(QStringLiteral("consumed-card"));
-  auto* col = new QVBoxLayout(card);
-  col->setContentsMargins(14, 12, 14, 12);
-  col->setSpacing(0);
-  QPointer<DashboardIngredientsSection> self(this);
-  const std::weak_ptr<StockPagedList> weak = list;
-  list->link = buildHeaderViewAllButton(
-      kSecGreen,
-      [self, weak] {
-        const ListRef l = weak.lock();
-        if (!self || !l) return;
-        const QList<QVariantMap> entries = l->rows;
-        const double scale = scaleMax(entries, "quantity");
-        showSearchableModal(
-            self, QStringLiteral("📈"), kSecGreenTile, ui::colors::kBrandGreen,
-            [scale](const QVariantMap& item, int) { return buildTopConsumedItem(item, scale); }, entries,
-            [](const QVariantMap& item) { return textOr(item, "name", QString()); },
-            QStringLiteral("ทั้งหมด %1 รายการ").arg(entries.size()), kTopTitle);
-      },
-      int(entries.size()));
-  col->addLayout(cardHeading(card, QStringLiteral("📈"), ui::colors::kBrandGreen, kSecGreenTile, kTopTitle, kSecInk,
-                             QStringLiteral("ยอดการใช้วัตถุดิบสะสมในครัวตามหน่วยฐาน"), list->link));
-  col->addSpacing(6);
-  addPagedList(col, this, state_, &IngredientsSectionState::topConsumedPage, list, kSecGreen, 12, false);
-  parts_->cards[key] = {card, listShape(entries), list, nullptr};
-  return card;
-}
-
 QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& usage) {
-  auto* card = new QWidget;
-  card->setObjectName(QStringLiteral("recipe-product-card"));
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(
-      QStringLiteral("#recipe-product-card { background: %1; border: 1px solid %2; border-radius: 14px; }")
-          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
+  QWidget* card = panel(QStringLiteral("recipe-product-card"), ui::scale::kSlate50, ui::scale::kSlate200, 14);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(12, 10, 12, 10);
   col->setSpacing(8);
@@ -1444,11 +1450,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   auto* heading = ui::form::label({}, {11, 600, kSecGrey}, card);
   heading->setObjectName(QStringLiteral("recipe-lines-heading"));
   col->addWidget(heading);
-  auto* box = new QWidget(card);
-  box->setObjectName(QStringLiteral("recipe-lines"));
-  box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("#recipe-lines { background: white; border: 1px solid %1; border-radius: 10px; }")
-                         .arg(ui::css(ui::scale::kSlate200)));
+  QWidget* box = panel(QStringLiteral("recipe-lines"), ui::scale::kWhite, ui::scale::kSlate200, 10, card);
   auto* bl = new QVBoxLayout(box);
   bl->setContentsMargins(10, 4, 10, 4);
   bl->setSpacing(0);
@@ -1504,13 +1506,8 @@ bool DashboardIngredientsSection::refillRecipeProductCard(QWidget* card, const Q
 }
 
 QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMap& usage) {
-  auto* card = new QWidget;
-  card->setObjectName(QStringLiteral("recipe-ingredient-card"));
+  QWidget* card = panel(QStringLiteral("recipe-ingredient-card"), ui::scale::kSlate50, ui::scale::kSlate200, 14);
   card->setProperty("entry", usage);
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(
-      QStringLiteral("#recipe-ingredient-card { background: %1; border: 1px solid %2; border-radius: 14px; }")
-          .arg(ui::css(ui::scale::kSlate50), ui::css(ui::scale::kSlate200)));
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(12, 10, 12, 10);
   col->setSpacing(8);
@@ -1549,11 +1546,7 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
       const QVariantMap& p = products.at(i);
       const QVariant amount =
           !read::absent(p.value("consumed_amount")) ? p.value("consumed_amount") : p.value("quantity");
-      auto* chip = new QWidget(chips);
-      chip->setObjectName(QStringLiteral("usage-chip"));
-      chip->setAttribute(Qt::WA_StyledBackground);
-      chip->setStyleSheet(QStringLiteral("#usage-chip { background: white; border: 1px solid %1; border-radius: 9px; }")
-                              .arg(ui::css(ui::scale::kSlate200)));
+      QWidget* chip = panel(QStringLiteral("usage-chip"), ui::scale::kWhite, ui::scale::kSlate200, 9, chips);
       auto* cl = new QHBoxLayout(chip);
       cl->setContentsMargins(4, 3, 8, 3);
       cl->setSpacing(5);
@@ -1580,71 +1573,39 @@ QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const Q
     return empty;
   }
   const bool productView = state_->usageView != QLatin1String("by_ingredient");
-  const QList<QVariantMap>& current = productView ? byProduct : byIngredient;
-  const ListRef list = pagedList(current, 0, usageBuilder(productView), usageRefill(productView));
-  QWidget* card = sectionCard(QStringLiteral("usage-card"));
-  auto* col = new QVBoxLayout(card);
-  col->setContentsMargins(14, 12, 14, 12);
-  col->setSpacing(10);
   QPointer<DashboardIngredientsSection> self(this);
-  const std::weak_ptr<StockPagedList> weak = list;
-  list->link = buildHeaderViewAllButton(
-      kSecGreen,
-      [self, productView, weak] {
-        const ListRef l = weak.lock();
-        if (!self || !l) return;
-        const QList<QVariantMap> current = l->rows;
-        if (productView)
-          showSearchableModal(
-              self, QStringLiteral("🍲"), ui::scale::kGreen50, kSecGreen,
-              [](const QVariantMap& item, int) { return buildRecipeProductCard(item); }, current,
-              [](const QVariantMap& item) { return textOr(item, "product_name", QString()); },
-              QStringLiteral("ทุกเมนูอาหารที่มีการตัดสต็อก"), QStringLiteral("สูตรและการใช้วัตถุดิบแยกตามเมนู"));
-        else
-          showSearchableModal(
-              self, QStringLiteral("🍲"), ui::scale::kGreen50, kSecGreen,
-              [](const QVariantMap& item, int) { return buildRecipeIngredientCard(item); }, current,
-              [](const QVariantMap& item) { return textOr(item, "ingredient_name", QString()); },
-              QStringLiteral("วิเคราะห์การตัดใช้วัตถุดิบจริง"), QStringLiteral("สถิติการใช้วัตถุดิบในเมนูต่างๆ"));
-      },
-      int(current.size()));
-  col->addLayout(cardHeading(card, QStringLiteral("🍲"), kSecGreen, ui::scale::kGreen50, kUsageTitle, kSecInk,
-                             QStringLiteral("แสดง 5 รายการต่อหน้า วิเคราะห์การใช้วัตถุดิบจริง"), list->link));
-  auto* switcher = new QWidget(card);
-  switcher->setObjectName(QStringLiteral("usage-switch"));
-  switcher->setFixedHeight(36);
-  switcher->setAttribute(Qt::WA_StyledBackground);
-  switcher->setStyleSheet(
-      QStringLiteral("#usage-switch { background: %1; border-radius: 10px; }").arg(ui::css(ui::colors::kSlate100)));
-  auto* sl = new QHBoxLayout(switcher);
-  sl->setContentsMargins(3, 3, 3, 3);
-  sl->setSpacing(3);
-  const auto segment = [&](const QString& key, const QString& text, bool on) {
-    auto* b = new QPushButton(text, switcher);
-    b->setObjectName(QStringLiteral("usage-") + key);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        on ? QStringLiteral("QPushButton { background: white; border: none; border-radius: 8px; color: %1; "
-                            "font-weight: 700; font-size: 12px; }")
-                 .arg(ui::css(kSecInk))
-           : QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
-                            "font-size: 12px; }")
-                 .arg(ui::css(kSecGrey)));
-    QObject::connect(b, &QPushButton::clicked, this, [self, key] {
-      if (!self) return;
-      self->state_->usageView = key;
-      self->build();
-    });
-    sl->addWidget(b, 1);
+  // The two views' switch, between the heading and the rows.
+  const auto viewSwitch = [&](QVBoxLayout* col, QWidget* card) {
+    QWidget* switcher = panel(QStringLiteral("usage-switch"), ui::colors::kSlate100, 0, 10, card);
+    switcher->setFixedHeight(36);
+    auto* sl = new QHBoxLayout(switcher);
+    sl->setContentsMargins(3, 3, 3, 3);
+    sl->setSpacing(3);
+    const auto segment = [&](const QString& key, const QString& text, bool on) {
+      auto* b = new QPushButton(text, switcher);
+      b->setObjectName(QStringLiteral("usage-") + key);
+      b->setCursor(Qt::PointingHandCursor);
+      b->setStyleSheet(
+          on ? QStringLiteral("QPushButton { background: white; border: none; border-radius: 8px; color: %1; "
+                              "font-weight: 700; font-size: 12px; }")
+                   .arg(ui::css(kSecInk))
+             : QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
+                              "font-size: 12px; }")
+                   .arg(ui::css(kSecGrey)));
+      QObject::connect(b, &QPushButton::clicked, this, [self, key] {
+        if (!self) return;
+        self->state_->usageView = key;
+        self->build();
+      });
+      sl->addWidget(b, 1);
+    };
+    segment(QStringLiteral("by_product"), QStringLiteral("ดูตามเมนูสินค้า (%1)").arg(byProduct.size()), productView);
+    segment(QStringLiteral("by_ingredient"), QStringLiteral("ดูตามวัตถุดิบ (%1)").arg(byIngredient.size()), !productView);
+    col->addWidget(switcher);
   };
-  segment(QStringLiteral("by_product"), QStringLiteral("ดูตามเมนูสินค้า (%1)").arg(byProduct.size()), productView);
-  segment(QStringLiteral("by_ingredient"), QStringLiteral("ดูตามวัตถุดิบ (%1)").arg(byIngredient.size()), !productView);
-  col->addWidget(switcher);
-  addPagedList(col, this, state_,
-               productView ? &IngredientsSectionState::byProductPage : &IngredientsSectionState::byIngredientPage, list,
-               kSecGreen, 0, true, 10);
-  parts_->cards[QStringLiteral("usage")] = {card, usageShape(usage, state_->usageView), list, nullptr};
-  return card;
+  return buildPagedCard(productView ? kUsageByProduct : kUsageByIngredient, productView ? byProduct : byIngredient,
+                        productView ? &state_->byProductPage : &state_->byIngredientPage,
+                        usageShape(usage, state_->usageView), viewSwitch);
 }
 
 }  // namespace qv::dashboard

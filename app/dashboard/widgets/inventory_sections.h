@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
+#include <QColor>
+#include <functional>
 #include <memory>
 
 class QVBoxLayout;
@@ -21,6 +23,22 @@ struct KpiCardData;
 
 // What a built section keeps to show another report in place.
 struct SectionParts;
+// What a card of five-row pages or of daily columns is (inventory_sections.cpp).
+struct PagedCard;
+struct DailyCard;
+
+// What tells the two sections apart above their cards: the loading text and
+// the banner (its symbol on a tint, title, subtitle alone or after the
+// period's label, and the badge's symbol, text without a label and tint).
+struct SectionLook {
+  QString loading;
+  QString icon;
+  QRgb iconInk, iconTile;
+  QString title;
+  QString subtitle, subtitleAfterLabel;
+  QString badgeSymbol, badgeText;
+  QRgb badgeFill, badgeInk;
+};
 
 struct ProductsSectionState {
   int topPage = 0;
@@ -52,21 +70,34 @@ class StockReportSection : public QWidget {
   void setReport(QVariantMap report, bool loading, QString periodLabel);
 
  protected:
-  StockReportSection(QVariantMap report, bool wide, bool loading, QString periodLabel, int width, QWidget* parent);
+  StockReportSection(const SectionLook& look, QVariantMap report, bool wide, bool loading, QString periodLabel,
+                     int width, QWidget* parent);
   // The loading view, or the banner, the tiles and then the section's cards.
   // Called by each section's constructor (not this one: it is virtual work).
   void build();
 
   virtual QString shape() const = 0;
-  virtual QString loadingText() const = 0;
-  virtual DashboardSectionBanner* makeBanner(QWidget* parent) const = 0;
-  virtual QString subtitle() const = 0;
-  virtual QString badge() const = 0;
   virtual QList<KpiCardData> kpis() const = 0;
   virtual int* kpiIndex() = 0;
   virtual void buildCards(QVBoxLayout* column) = 0;
   virtual void refillCards(SectionParts& parts) = 0;
 
+  // A card of five-row pages (the page in *page), or its stand-in without
+  // rows, recorded in parts_ under its key with shape; middle adds what
+  // stands between its heading and its rows.
+  QWidget* buildPagedCard(const PagedCard& card, const QList<QVariantMap>& rows, int* page, const QString& shape,
+                          const std::function<void(QVBoxLayout*, QWidget*)>& middle = {});
+  // Another report's rows on the card, or the card built again when its
+  // shape changed.
+  void refillPagedCard(SectionParts& parts, const PagedCard& card, const QList<QVariantMap>& rows, int* page,
+                       const QString& shape);
+  QWidget* buildDailyCard(const DailyCard& card, const QList<QVariantMap>& days);
+  void refillDailyCard(SectionParts& parts, const DailyCard& card, const QList<QVariantMap>& days);
+
+  QString subtitle() const;
+  QString badge() const;
+
+  const SectionLook& look_;
   QVariantMap report_;
   bool wide_;
   bool loading_;
@@ -102,17 +133,10 @@ class DashboardProductsSection : public StockReportSection {
   // A card whose shape changed (empty, or one page against several) is
   // built again; the others keep their pagers and take the new rows.
   QString shape() const override;
-  QString loadingText() const override { return kLoading; }
-  DashboardSectionBanner* makeBanner(QWidget* parent) const override;
-  QString subtitle() const override;
-  QString badge() const override;
   QList<KpiCardData> kpis() const override;
   int* kpiIndex() override;
   void buildCards(QVBoxLayout* column) override;
   void refillCards(SectionParts& parts) override;
-  QWidget* buildDailyTrendCard();
-  QWidget* buildTopSellingProductsCard();
-  QWidget* buildProductLowStockTable();
 
   ProductsSectionState* state_;
 };
@@ -148,19 +172,11 @@ class DashboardIngredientsSection : public StockReportSection {
 
  private:
   QString shape() const override;
-  QString loadingText() const override { return kLoading; }
-  DashboardSectionBanner* makeBanner(QWidget* parent) const override;
-  QString subtitle() const override;
-  QString badge() const override;
   QList<KpiCardData> kpis() const override;
   int* kpiIndex() override;
   void buildCards(QVBoxLayout* column) override;
   void refillCards(SectionParts& parts) override;
   QWidget* buildProductIngredientUsageSection(const QVariantMap& usage);
-  QWidget* buildTopConsumedIngredientsCard(const QList<QVariantMap>& entries);
-  QWidget* buildWasteBreakdownCard(const QList<QVariantMap>& entries);
-  QWidget* buildIngredientDailyTrendCard(const QList<QVariantMap>& points);
-  QWidget* buildIngredientLowStockTable(const QList<QVariantMap>& entries);
 
   IngredientsSectionState* state_;
 };

@@ -8,17 +8,16 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "core/clock.h"
+#include "dashboard/widgets/dashboard_panel.h"
 #include "core/currency_helper.h"
+#include "core/queued_once.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "dashboard/dashboard_palette.h"
+#include "dashboard/widgets/list_screen_parts.h"
 #include "ui/widgets/form_kit.h"
-#include "ui/app_icons.h"
-#include "ui/navigator.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
-#include "ui/widgets/thai_date_range_picker.h"
 
 namespace qv::dashboard {
 
@@ -64,36 +63,15 @@ TableStatsListScreen::TableStatsListScreen(TableStatsListScreenState::Params par
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
 
-  auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("table-list-bar"));
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setStyleSheet(QStringLiteral("#table-list-bar { background: white; }"));
-  auto* brow = new QHBoxLayout(bar);
-  brow->setContentsMargins(12, 8, 12, 8);
-  auto* back = new QPushButton(ui::glyphIcon(ui::Glyph::Back, QColor::fromRgba(ui::colors::kSlate900)), QString(), bar);
-  back->setObjectName(QStringLiteral("table-list-back"));
-  back->setFlat(true);
-  connect(back, &QPushButton::clicked, this, [] {
-    if (Navigator* nav = Navigator::global()) nav->pop();
-  });
-  brow->addWidget(back);
+  const auto [bar, brow] = list_parts::bar(this, QStringLiteral("table-list"));
   brow->addWidget(ui::form::label(kTitle, {16, 800, ui::colors::kSlate900}, bar, ui::form::Fit::Elide), 1);
-  periodPill_ =
-      new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(ui::scale::kSlate700)), QString(), bar);
-  periodPill_->setObjectName(QStringLiteral("table-list-period"));
-  periodPill_->setCursor(Qt::PointingHandCursor);
-  periodPill_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
-                                            "14px; padding: 5px 12px; font-weight: 700; }")
-                                 .arg(ui::css(ui::colors::kSlate100), ui::css(ui::scale::kSlate700)));
-  connect(periodPill_, &QPushButton::clicked, this, [this] { startDetached(showDateSelectionSheet()); });
+  periodPill_ = list_parts::periodChip(bar, QStringLiteral("table-list-period"), ui::scale::kSlate700,
+                                       ui::css(ui::colors::kSlate100), ui::scale::kSlate700,
+                                       [this] { startDetached(showDateSelectionSheet()); });
   brow->addWidget(periodPill_);
-  auto* refresh =
-      new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)), QString(), bar);
-  refresh->setObjectName(QStringLiteral("table-list-refresh"));
-  refresh->setFlat(true);
-  connect(refresh, &QPushButton::clicked, this,
-          [this] { startDetached(state_->fetchDataForDateRange(state_->viewMode, state_->customRange)); });
-  brow->addWidget(refresh);
+  brow->addWidget(list_parts::refreshButton(bar, QStringLiteral("table-list-refresh"), [this] {
+    startDetached(state_->fetchDataForDateRange(state_->viewMode, state_->customRange));
+  }));
   root->addWidget(bar);
 
   auto* scroll = new QScrollArea(this);
@@ -113,20 +91,11 @@ TableStatsListScreen::TableStatsListScreen(TableStatsListScreenState::Params par
   auto* col = new QVBoxLayout(page);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(12);
-  summaryStrip_ = new QWidget(page);
-  summaryStrip_->setObjectName(QStringLiteral("table-list-summary"));
-  summaryStrip_->setAttribute(Qt::WA_StyledBackground);
-  summaryStrip_->setStyleSheet(QStringLiteral("#table-list-summary { background: white; border-radius: 16px; }"));
+  summaryStrip_ = list_parts::summaryCard(page, QStringLiteral("table-list-summary"));
   new QHBoxLayout(summaryStrip_);
   col->addWidget(summaryStrip_);
-  search_ = new QLineEdit(page);
-  search_->setObjectName(QStringLiteral("table-list-search"));
-  search_->setPlaceholderText(QStringLiteral("ค้นหาโต๊ะ เช่น 1, A, takeaway..."));
-  search_->setClearButtonEnabled(true);
-  search_->setFixedHeight(38);
-  search_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 12px; "
-                                        "padding: 0 12px; }")
-                             .arg(ui::css(ui::scale::kSlate200)));
+  search_ = list_parts::searchField(page, QStringLiteral("table-list-search"),
+                                    QStringLiteral("ค้นหาโต๊ะ เช่น 1, A, takeaway..."));
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { state_->setSearchQuery(t); });
   col->addWidget(search_);
   chips_ = new QWidget(page);
@@ -148,23 +117,11 @@ void TableStatsListScreen::keyPressEvent(QKeyEvent* e) {
     startDetached(state_->fetchDataForDateRange(state_->viewMode, state_->customRange));
     return;
   }
-  if (e->key() == Qt::Key_Escape) {
-    if (Navigator* nav = Navigator::global()) nav->pop();
-    return;
-  }
-  QWidget::keyPressEvent(e);
+  if (!list_parts::popOnEscape(e)) QWidget::keyPressEvent(e);
 }
 
 void TableStatsListScreen::scheduleRebuild() {
-  if (rebuildQueued_) return;
-  rebuildQueued_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        rebuildQueued_ = false;
-        rebuild();
-      },
-      Qt::QueuedConnection);
+  callQueuedOnce(this, &rebuildQueued_, [this] { rebuild(); });
 }
 
 void TableStatsListScreen::rebuild() {
@@ -262,12 +219,7 @@ QWidget* TableStatsListScreen::buildRowCard(const QVariantMap& row, int index, d
   const double revenue = amountOf(row.value("revenue"));
   const qint64 orders = countOf(row.value("orders"));
   const double share = revenue / shareBase;
-  auto* card = new QWidget;
-  card->setObjectName(QStringLiteral("table-row-card"));
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(
-      QStringLiteral("#table-row-card { background: white; border: 1px solid %1; border-radius: 16px; }")
-          .arg(ui::css(ui::scale::kSlate200)));
+  QWidget* card = panel(QStringLiteral("table-row-card"), ui::scale::kWhite, ui::scale::kSlate200, 16);
   auto* r = new QHBoxLayout(card);
   r->setContentsMargins(12, 10, 12, 10);
   r->setSpacing(10);
@@ -320,15 +272,11 @@ QWidget* TableStatsListScreen::buildRowCard(const QVariantMap& row, int index, d
 }
 
 QCoro::Task<> TableStatsListScreen::showDateSelectionSheet() {
-  QPointer<TableStatsListScreen> self(this);
   const QString current = state_->viewMode;
   const auto builder = [current]() -> QWidget* {
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("table-period-sheet"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#table-period-sheet { background: white; border-radius: 20px; }"));
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(20, 18, 20, 18);
+    const list_parts::Sheet frame = list_parts::sheet(QStringLiteral("table-period-sheet"));
+    QWidget* box = frame.box;
+    QVBoxLayout* col = frame.column;
     col->addWidget(ui::form::label(kSheetTitle, {15, 800, ui::colors::kSlate900}, box));
     for (const SheetPreset& p : kSheetPresets) {
       const QString key = QString::fromLatin1(p.key);
@@ -343,42 +291,24 @@ QCoro::Task<> TableStatsListScreen::showDateSelectionSheet() {
       col->addWidget(b);
     }
     col->addWidget(ui::form::divider(ui::colors::kSlate100, box));
-    auto* custom = new QPushButton(QStringLiteral("📅  ") + kCustomRow + QStringLiteral("  ›"), box);
-    custom->setObjectName(QStringLiteral("table-period-custom"));
-    custom->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 10px; }"));
-    QObject::connect(custom, &QPushButton::clicked, box,
-                     [box] { ui::ResponsiveModal::finish(box, QStringLiteral("custom")); });
-    col->addWidget(custom);
+    col->addWidget(list_parts::customRangeRow(box, QStringLiteral("table-period-custom"),
+                                              QStringLiteral("📅  ") + kCustomRow + QStringLiteral("  ›")));
     return box;
   };
-  auto showing = ui::showResponsiveModal(this, builder, 480);
-  const QVariant chosen = co_await std::move(showing);
-  if (!self || chosen.isNull()) co_return;
-  if (chosen.toString() == QLatin1String("custom")) {
-    auto picking = pickCustomRange();
-    co_await std::move(picking);
-    co_return;
-  }
-  auto loading = state_->fetchDataForDateRange(chosen.toString(), std::nullopt);
-  co_await std::move(loading);
+  auto running = list_parts::runPeriodSheet(
+      this, builder, [this] { return pickCustomRange(); },
+      [this](const QString& key) { return state_->fetchDataForDateRange(key, std::nullopt); });
+  co_await std::move(running);
 }
 
 QCoro::Task<> TableStatsListScreen::pickCustomRange() {
   QPointer<TableStatsListScreen> self(this);
-  const QDateTime now = localNow();
-  DateRange initial;
-  if (state_->customRange) {
-    initial = *state_->customRange;
-  } else {
-    initial.start = QDateTime(now.date().addDays(-6), QTime(0, 0));
-    initial.end = QDateTime(now.date(), QTime(23, 59, 59));
-  }
-  auto picking = ui::showThaiDateRangePicker(this, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), initial, now);
+  auto picking = list_parts::pickRange(this, state_->customRange, true);
   const std::optional<DateRange> result = co_await std::move(picking);
   if (!self || !result) co_return;
   DateRange range = *result;
   range.preset = QStringLiteral("custom");
-  auto loading = state_->fetchDataForDateRange(QStringLiteral("custom"), range);
+  auto loading = self->state_->fetchDataForDateRange(QStringLiteral("custom"), range);
   co_await std::move(loading);
 }
 

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "dashboard/widgets/dashboard_panel.h"
 #include "account/permission_route_helper.h"
 #include "core/clock.h"
 #include "core/currency_helper.h"
@@ -35,11 +36,7 @@ constexpr QRgb kTodayDark = dashboard_palette::kStone900;
 
 QWidget* infoRow(const QString& symbol, const QString& label, const QString& value, QRgb valueInk = kTodayInk,
                  const QString& name = {}) {
-  auto* box = new QWidget;
-  box->setObjectName(name.isEmpty() ? QStringLiteral("info-row") : name);
-  box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(
-      QStringLiteral("#%1 { background: %2; border-radius: 12px; }").arg(box->objectName(), ui::css(kTodayLight)));
+  QWidget* box = panel(name.isEmpty() ? QStringLiteral("info-row") : name, kTodayLight, 0, 12);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 9, 12, 9);
   row->setSpacing(8);
@@ -53,11 +50,7 @@ QWidget* infoRow(const QString& symbol, const QString& label, const QString& val
 
 QWidget* channelCard(QRgb ink, const QString& value, QRgb fill, QRgb border, const QString& symbol,
                      const QString& label, const QString& name) {
-  auto* box = new QWidget;
-  box->setObjectName(name);
-  box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                         .arg(name, ui::css(fill), ui::css(border)));
+  QWidget* box = panel(name, fill, border, 14);
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(12, 10, 12, 10);
   col->setSpacing(4);
@@ -314,10 +307,7 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   }
   if (d.vatAmount > 0) {
     col->addSpacing(10);
-    auto* vat = new QWidget(content);
-    vat->setObjectName(QStringLiteral("today-vat"));
-    vat->setAttribute(Qt::WA_StyledBackground);
-    vat->setStyleSheet(QStringLiteral("#today-vat { background: %1; border-radius: 12px; }").arg(ui::css(kTodayLight)));
+    QWidget* vat = panel(QStringLiteral("today-vat"), kTodayLight, 0, 12, content);
     auto* vl = new QHBoxLayout(vat);
     vl->setContentsMargins(12, 8, 12, 8);
     vl->addWidget(ui::form::label(QStringLiteral("ก่อน VAT ") + money_(d.subtotalBeforeVat), {12, 500, kTodayGrey}, vat),
@@ -334,11 +324,7 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
     col->addSpacing(14);
     col->addWidget(ui::form::label(QStringLiteral("เมนูขายดีวันนี้"), {13, 800, kTodayInk}, content));
     col->addSpacing(8);
-    auto* box = new QWidget(content);
-    box->setObjectName(QStringLiteral("today-top"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#today-top { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                           .arg(ui::css(dashboard_palette::kStone50), ui::css(kTodayLine)));
+    QWidget* box = panel(QStringLiteral("today-top"), dashboard_palette::kStone50, kTodayLine, 12, content);
     auto* bl = new QVBoxLayout(box);
     bl->setContentsMargins(10, 4, 10, 4);
     bl->setSpacing(0);

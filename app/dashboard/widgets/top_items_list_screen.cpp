@@ -15,20 +15,19 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "core/clock.h"
 #include "core/currency_helper.h"
+#include "core/queued_once.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "dashboard/dashboard_palette.h"
+#include "dashboard/widgets/list_screen_parts.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "net/cors_helper.h"
 #include "ui/image_loader.h"
-#include "ui/navigator.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
-#include "ui/widgets/thai_date_range_picker.h"
 
 namespace qv::dashboard {
 
@@ -377,19 +376,7 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
 
-  auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("top-list-bar"));
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setStyleSheet(QStringLiteral("#top-list-bar { background: white; }"));
-  auto* brow = new QHBoxLayout(bar);
-  brow->setContentsMargins(12, 8, 12, 8);
-  auto* back = new QPushButton(ui::glyphIcon(ui::Glyph::Back, QColor::fromRgba(ui::colors::kSlate900)), QString(), bar);
-  back->setObjectName(QStringLiteral("top-list-back"));
-  back->setFlat(true);
-  connect(back, &QPushButton::clicked, this, [] {
-    if (Navigator* nav = Navigator::global()) nav->pop();
-  });
-  brow->addWidget(back);
+  const auto [bar, brow] = list_parts::bar(this, QStringLiteral("top-list"));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
   titles->addWidget(ui::form::label(toppings_ ? TopToppingsListScreen::kTitle : TopProductsListScreen::kTitle,
@@ -406,23 +393,14 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   }
   brow->addLayout(titles, 1);
   const QRgb accent = toppings_ ? kTopPink : kTopBlue;
-  periodChip_ = new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(accent)), QString(), bar);
-  periodChip_->setObjectName(QStringLiteral("top-list-period"));
-  periodChip_->setCursor(Qt::PointingHandCursor);
-  periodChip_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
-                                            "14px; padding: 5px 12px; font-weight: 700; }")
-                                 .arg(ui::withAlpha(accent, 0.1).name(QColor::HexArgb), ui::css(accent)));
-  connect(periodChip_, &QPushButton::clicked, this, [this] { startDetached(showDateSelectionSheet()); });
+  periodChip_ = list_parts::periodChip(bar, QStringLiteral("top-list-period"), accent,
+                                       ui::withAlpha(accent, 0.1).name(QColor::HexArgb), accent,
+                                       [this] { startDetached(showDateSelectionSheet()); });
   brow->addWidget(periodChip_);
-  if (toppings_) {
-    auto* refresh =
-        new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)), QString(), bar);
-    refresh->setObjectName(QStringLiteral("top-list-refresh"));
-    refresh->setFlat(true);
-    connect(refresh, &QPushButton::clicked, this,
-            [this] { startDetached(state_->fetchDataForDateRange(state_->viewMode, state_->customRange)); });
-    brow->addWidget(refresh);
-  }
+  if (toppings_)
+    brow->addWidget(list_parts::refreshButton(bar, QStringLiteral("top-list-refresh"), [this] {
+      startDetached(state_->fetchDataForDateRange(state_->viewMode, state_->customRange));
+    }));
   root->addWidget(bar);
 
   // Above the list: the summary, the search and the sort; the list fills the
@@ -436,20 +414,12 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   auto* col = new QVBoxLayout(page);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(12);
-  summary_ = new QWidget(page);
-  summary_->setObjectName(QStringLiteral("top-list-summary"));
-  summary_->setAttribute(Qt::WA_StyledBackground);
-  summary_->setStyleSheet(QStringLiteral("#top-list-summary { background: white; border-radius: 16px; }"));
+  summary_ = list_parts::summaryCard(page, QStringLiteral("top-list-summary"));
   new QVBoxLayout(summary_);
   col->addWidget(summary_);
-  search_ = new QLineEdit(page);
-  search_->setObjectName(QStringLiteral("top-list-search"));
-  search_->setPlaceholderText(toppings_ ? QStringLiteral("ค้นหาท็อปปิ้ง หรือกลุ่มท็อปปิ้ง...") : QStringLiteral("ค้นหาชื่อสินค้า..."));
-  search_->setClearButtonEnabled(true);
-  search_->setFixedHeight(38);
-  search_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 12px; "
-                                        "padding: 0 12px; }")
-                             .arg(ui::css(ui::scale::kSlate200)));
+  search_ =
+      list_parts::searchField(page, QStringLiteral("top-list-search"),
+                              toppings_ ? QStringLiteral("ค้นหาท็อปปิ้ง หรือกลุ่มท็อปปิ้ง...") : QStringLiteral("ค้นหาชื่อสินค้า..."));
   // A keystroke refills the list at once; the summary does not follow the
   // search, so nothing else is built again.
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -494,28 +464,15 @@ TopItemsListScreen::TopItemsListScreen(TopItemsListState::Kind kind, TopItemsLis
   view_->viewport()->setAutoFillBackground(false);
   col->addWidget(view_, 1);
   root->addWidget(holder, 1);
-  connect(state_, &TopItemsListState::changed, this, [this] {
-    if (rebuildQueued_) return;
-    rebuildQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          rebuildQueued_ = false;
-          rebuild();
-        },
-        Qt::QueuedConnection);
-  });
+  connect(state_, &TopItemsListState::changed, this,
+          [this] { callQueuedOnce(this, &rebuildQueued_, [this] { rebuild(); }); });
   connect(state_, &TopItemsListState::loadFailed, this, [this](const QString& m) { AppToast::error(this, m); });
   rebuild();
   startDetached(state_->enrichProductImages());
 }
 
 void TopItemsListScreen::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape) {
-    if (Navigator* nav = Navigator::global()) nav->pop();
-    return;
-  }
-  QWidget::keyPressEvent(e);
+  if (!list_parts::popOnEscape(e)) QWidget::keyPressEvent(e);
 }
 
 void TopItemsListScreen::resizeEvent(QResizeEvent* e) {
@@ -657,19 +614,15 @@ void TopItemsListScreen::refreshList() {
 }
 
 QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
-  QPointer<TopItemsListScreen> self(this);
   const QString current = state_->viewMode;
   const bool toppings = toppings_;
   const QString customLine = current == QLatin1String("custom") && state_->customRange && !toppings
                                  ? TopItemsListState::formatDateShort(state_->kind(), current, state_->customRange)
                                  : QString();
   const auto builder = [current, toppings, customLine]() -> QWidget* {
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("top-list-period-sheet"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#top-list-period-sheet { background: white; border-radius: 20px; }"));
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(20, 18, 20, 18);
+    const list_parts::Sheet frame = list_parts::sheet(QStringLiteral("top-list-period-sheet"));
+    QWidget* box = frame.box;
+    QVBoxLayout* col = frame.column;
     if (toppings) {
       // The toppings' sheet: its title beside a × that only closes it.
       auto* head = new QHBoxLayout;
@@ -705,44 +658,27 @@ QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
                    (toppings ? QStringLiteral("กำหนดช่วงเวลาเอง...") : QStringLiteral("กำหนดช่วงวันเอง...")) +
                    QStringLiteral("  ›");
     if (!customLine.isEmpty()) text += QStringLiteral("\n      ") + customLine;
-    auto* custom = new QPushButton(text, box);
-    custom->setObjectName(QStringLiteral("top-list-preset-custom"));
-    custom->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 10px; }"));
-    QObject::connect(custom, &QPushButton::clicked, box,
-                     [box] { ui::ResponsiveModal::finish(box, QStringLiteral("custom")); });
-    col->addWidget(custom);
+    col->addWidget(list_parts::customRangeRow(box, QStringLiteral("top-list-preset-custom"), text));
     return box;
   };
-  auto showing = ui::showResponsiveModal(this, builder, 480);
-  const QVariant chosen = co_await std::move(showing);
-  if (!self || chosen.isNull()) co_return;
-  if (chosen.toString() == QLatin1String("custom")) {
-    auto picking = pickCustomRange();
-    co_await std::move(picking);
-    co_return;
-  }
-  if (chosen.toString() == state_->viewMode) co_return;  // the current preset only closes the sheet
-  auto loading = state_->fetchDataForDateRange(chosen.toString(), std::nullopt);
-  co_await std::move(loading);
+  auto running = list_parts::runPeriodSheet(
+      this, builder, [this] { return pickCustomRange(); },
+      [this](const QString& key) {
+        // The current preset only closes the sheet.
+        return key == state_->viewMode ? QCoro::Task<>([]() -> QCoro::Task<> { co_return; }())
+                                       : state_->fetchDataForDateRange(key, std::nullopt);
+      });
+  co_await std::move(running);
 }
 
 QCoro::Task<> TopItemsListScreen::pickCustomRange() {
   QPointer<TopItemsListScreen> self(this);
-  const QDateTime now = localNow();
-  DateRange initial;
-  if (state_->customRange) {
-    initial = *state_->customRange;
-  } else {
-    initial.start = QDateTime(now.date().addDays(-6), QTime(0, 0));
-    initial.end = now;
-  }
-  auto picking = ui::showThaiDateRangePicker(
-      this, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), initial, now, {},
+  auto picking = list_parts::pickRange(
+      this, state_->customRange, false,
       toppings_ ? std::optional<QString>() : std::optional<QString>(QStringLiteral("เลือกช่วงเวลารายงาน")));
   const std::optional<DateRange> result = co_await std::move(picking);
   if (!self || !result) co_return;
-  DateRange range = *result;
-  auto loading = state_->fetchDataForDateRange(QStringLiteral("custom"), range);
+  auto loading = self->state_->fetchDataForDateRange(QStringLiteral("custom"), *result);
   co_await std::move(loading);
 }
 
