@@ -9,12 +9,22 @@
 //   (c) a live drag move: the 5,000 products renumbered, the grid laid out
 //       and drawn (target: p99 at most 16 ms);
 //   (d) the whole grid scrolled through: the program's peak resident memory
-//       (target: at most 300 MB).
+//       (target: at most 300 MB);
+//   (e) the drawer's "เมนูอาหาร" clicked to the grid on screen: the program's
+//       window (the shell with its route table, drawer and services) signed
+//       in as the owner on the POS, the screen opened as the drawer opens it
+//       and loading as it does when it opens (session, request, this
+//       device's copy written, then the grid), ended at the first frame that
+//       painted its grid tiles, flushed (on X, taken by the display); beside
+//       a floor of a bare window that puts a list of the 5,000 names in
+//       place on a click, to its first frame with the list (target: at most
+//       300 ms).
 // The products name no pictures, so (d) counts tiles, not decoded pictures
 // (the picture cache has its own bound). A timed tool, not part of the
 // tests; run it from a Release build:
 //   cmake --preset release && cmake --build --preset release --target menu_catalogue_bench
 //   QT_QPA_PLATFORM=offscreen build/release/bench/menu_catalogue_bench [samples]
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,17 +33,27 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSslConfiguration>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QUuid>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 #include <vector>
+#if QV_BENCH_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
 
 #include "bench_await.h"
 #include "bench_figures.h"
@@ -41,10 +61,18 @@
 #include "data/database_helper.h"
 #include "menu/menu_management_screen_state.h"
 #include "menu/widgets/menu_management_screen.h"
+#include "pos/pos_screen.h"
+#include "secure_storage/secure_storage_plugin.h"
+#include "session/storage_service.h"
+#include "shell/quorvane_app.h"
+#include "shell/widgets/app_sidebar.h"
 #include "support/fake_time_source.h"
 #include "support/local_server.h"
+#include "support/local_server_test.h"
+#include "ui/navigator.h"
 #include "ui/overlay_host.h"
 #include "bench_fonts.h"
+#include "quorvane/engine.h"
 
 namespace {
 
@@ -53,6 +81,104 @@ using bench::peakRssKiB;
 using bench::percentile;
 using qvtest::LocalServer;
 using MenuState = qv::menu::MenuManagementScreenState;
+
+// Until the window system has taken what was flushed so far: on X a round
+// trip, which the server answers after every request before it (the frame's
+// image among them); elsewhere the flush itself is the end.
+void untilOnScreen() {
+#if QV_BENCH_XCB
+  static xcb_connection_t* const c = []() -> xcb_connection_t* {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+  }();
+  if (c) free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+#endif
+}
+
+// The program's event delivery, watched for the end of the first frame that
+// paints a widget `wanted` takes (a widget's paint comes inside its window's
+// update, which ends with the frame written out).
+class FrameWatch : public QApplication {
+ public:
+  using QApplication::QApplication;
+  std::function<bool(QWidget*)> wanted;
+  std::function<void()> framed;
+
+  bool notify(QObject* receiver, QEvent* e) override {
+    // Other threads' events (the database worker's) are not watched.
+    if (!wanted || QThread::currentThread() != thread()) return QApplication::notify(receiver, e);
+    if (inFrame_ && e->type() == QEvent::Paint && receiver->isWidgetType() && wanted(static_cast<QWidget*>(receiver)))
+      hit_ = true;
+    const bool frame = !inFrame_ && e->type() == QEvent::UpdateRequest && receiver->isWidgetType() &&
+                       static_cast<QWidget*>(receiver)->isWindow();
+    if (!frame) return QApplication::notify(receiver, e);
+    inFrame_ = true;
+    hit_ = false;
+    const bool handled = QApplication::notify(receiver, e);
+    inFrame_ = false;
+    if (hit_) {
+      untilOnScreen();
+      wanted = {};
+      if (framed) framed();
+    }
+    return handled;
+  }
+
+ private:
+  bool inFrame_ = false;
+  bool hit_ = false;
+};
+
+// Runs the event loop until pred holds (checked every few milliseconds).
+bool waitFor(const std::function<bool()>& pred, int timeoutMs = 30000) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QEventLoop loop;
+    QTimer::singleShot(2, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+// The time from `start` to the end of the first frame that paints a widget
+// `wanted` takes; negative when none came within 20 s.
+double untilPainted(FrameWatch& app, const std::function<bool(QWidget*)>& wanted, const std::function<void()>& start) {
+  QElapsedTimer t;
+  double ms = -1;
+  app.framed = [&] { ms = double(t.nsecsElapsed()) / 1e6; };
+  app.wanted = wanted;
+  t.start();
+  start();
+  waitFor([&] { return ms >= 0; }, 20000);
+  app.wanted = {};
+  app.framed = {};
+  return ms;
+}
+
+// The floor of (e): a bare window whose button puts a list of the texts in
+// place, to its first frame with the list.
+double bareListMs(FrameWatch& app, const QStringList& texts) {
+  QWidget window;
+  window.resize(1280, 720);
+  auto* column = new QVBoxLayout(&window);
+  auto* button = new QPushButton(QStringLiteral("เมนูอาหาร"));
+  column->addWidget(button);
+  QListWidget* list = nullptr;
+  QObject::connect(button, &QPushButton::clicked, &window, [&] {
+    list = new QListWidget;
+    list->addItems(texts);
+    column->addWidget(list, 1);
+  });
+  window.show();
+  waitFor([&] { return window.isVisible(); });
+  bench::settle();
+  const double ms = untilPainted(
+      app, [&](QWidget* w) { return list && w == list->viewport(); }, [&] { button->click(); });
+  return ms;
+}
 
 constexpr int kProducts = 5000;
 constexpr int kCategories = 40;
@@ -176,7 +302,8 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  qputenv("HOME", home.path().toUtf8());
+  FrameWatch app(argc, argv);
   qvbench::useBundledFonts();
   const int samples = argc > 1 ? std::max(3, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
 
@@ -185,9 +312,7 @@ int main(int argc, char** argv) {
   server.stop();
   if (!growMenu(server)) return std::fprintf(stderr, "could not grow the menu\n"), 1;
   if (!server.start()) return std::fprintf(stderr, "server did not start again\n"), 1;
-  qputenv("QV_API_BASE", server.apiBase().toUtf8());
-  qputenv("QV_BACKEND_BASE", server.baseUrl().toUtf8());
-  qputenv("QV_CA_FILE", server.caFile().toUtf8());
+  qvtest::pointAppAt(server);
   const QString token = server.login(LocalServer::ownerEmail(), server.passwords().owner);
   if (token.isEmpty()) return std::fprintf(stderr, "no sign-in\n"), 1;
 
@@ -291,5 +416,89 @@ int main(int argc, char** argv) {
       int(screen->canvas()->tiles().size()), double(peakRssKiB()) / 1024.0);
   qv::setTimeSource(nullptr);
   delete screen;
+  window.hide();
+  bench::settle();
+
+  // (e) the program's window on the POS, the owner signed in as the sign-in
+  // page leaves it; the drawer's entry clicked, and back to the POS after.
+  qputenv("QV_SECURE_STORAGE_BACKEND", "file");
+  static quorvane::PluginRegistrar registrar(QStringLiteral("SecureStoragePlugin"));
+  SecureStoragePluginRegisterWithRegistrar(reinterpret_cast<QvPluginRegistrarRef>(&registrar));
+  const auto login = server.loginReply(LocalServer::ownerEmail(), server.passwords().owner);
+  if (login.status != 200) return std::fprintf(stderr, "sign-in failed: %d\n", login.status), 1;
+  awaitTask(qv::StorageService::saveSession(login.json.value("session").toObject().toVariantMap()));
+  awaitTask(qv::StorageService::saveBrandId(LocalServer::demoBrandId()));
+  QStringList names;
+  for (const QVariantMap& p : state->products) names << p.value("name").toString();
+  auto* program = new qv::QuorvaneApp;
+  program->resize(1280, 720);
+  program->show();
+  const auto onPos = [&] {
+    return waitFor(
+        [&] {
+          auto* pos = program->findChild<qv::PosScreen*>();
+          return pos && pos->isVisible() && !program->navigator()->transitionRunning() && pos->state()->mounted() &&
+                 !pos->state()->isFetchingPosData && !pos->state()->catalogue.productList.isEmpty();
+        },
+        60000);
+  };
+  // The drawer opened from `from`, its entries listed (they follow the
+  // profile), and its entry `to`.
+  const auto entry = [&](const QString& from, const QString& to) -> QAbstractButton* {
+    qv::AppSidebar* drawer = qv::AppSidebar::open(from, LocalServer::demoBrandId());
+    QAbstractButton* b = nullptr;
+    if (!drawer || !waitFor([&] { return (b = drawer->findChild<QPushButton*>("entry_" + to)); })) return nullptr;
+    bench::settle();
+    return b;
+  };
+  if (!onPos()) return std::fprintf(stderr, "the POS did not open\n"), 1;
+  std::vector<double> opens, floorsE, builtAt, loadedAt;
+  for (int i = 0; i < samples + 1; ++i) {
+    QAbstractButton* menu = entry(QStringLiteral("pos"), QStringLiteral("menu_management"));
+    if (!menu) return std::fprintf(stderr, "no menu entry in the drawer\n"), 1;
+    QElapsedTimer t;
+    double built = -1, loaded = -1;
+    const double ms = untilPainted(
+        app,
+        [](QWidget* w) {
+          return w->objectName() == QLatin1String("menu_grid_tile") && w->isVisible() &&
+                 qobject_cast<qv::menu::MenuManagementScreen*>(qv::Navigator::global()->currentScreen());
+        },
+        [&] {
+          t.start();
+          menu->click();
+          built = double(t.nsecsElapsed()) / 1e6;
+          if (auto* opened = qobject_cast<qv::menu::MenuManagementScreen*>(program->navigator()->currentScreen())) {
+            const auto* s = &opened->state();
+            QObject::connect(s, &MenuState::changed, opened, [s, &t, &loaded] {
+              if (loaded < 0 && !s->isLoading && s->products.size() == kProducts)
+                loaded = double(t.nsecsElapsed()) / 1e6;
+            });
+          }
+        });
+    if (ms < 0) return std::fprintf(stderr, "no frame with the menu grid within 20 s\n"), 1;
+    // The first opening loads what later ones find loaded (fonts, the
+    // screen's code); it is left out.
+    if (i > 0) {
+      opens.push_back(ms);
+      builtAt.push_back(built);
+      loadedAt.push_back(loaded);
+      floorsE.push_back(bareListMs(app, names));
+    }
+    waitFor([&] { return !program->navigator()->transitionRunning(); });
+    QAbstractButton* back = entry(QStringLiteral("menu_management"), QStringLiteral("pos"));
+    if (!back) return std::fprintf(stderr, "no POS entry in the drawer\n"), 1;
+    back->click();
+    if (!onPos()) return std::fprintf(stderr, "the POS did not open again\n"), 1;
+    bench::settle();
+  }
+  const double openMs = median(opens), floorE = median(floorsE);
+  std::printf(
+      "(e) drawer click to the menu grid on screen: median %.1f ms (max %.1f; screen built %.1f ms, menu loaded "
+      "%.1f ms); floor (a bare window's list of %d names): median %.1f ms; ratio %.2f (target <= 300 ms)\n",
+      openMs, *std::max_element(opens.begin(), opens.end()), median(builtAt), median(loadedAt), int(names.size()),
+      floorE, openMs / floorE);
+  delete program;
+  bench::settle();
   return 0;
 }

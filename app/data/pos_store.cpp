@@ -520,6 +520,40 @@ QCoro::Task<> PosStore::replaceMenu(QString brandId, db::Rows categories, db::Ro
   ++g_posStoreCatalogueWrites;
 }
 
+QCoro::Task<> PosStore::replaceMenu(QString brandId, db::Rows categories, MenuProducts products) {
+  // Callers may hold the store only for the call: nothing of it is read after a wait.
+  DatabaseHelper& helper = helper_;
+  auto dbJob = helper.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  // The columns' check runs in the same job, so that with the database open
+  // the job is on the worker before this call returns, and the caller's own
+  // work runs beside it.
+  auto job = database->transaction(
+      [brand = brandId, cats = std::move(categories), prods = std::move(products)](Connection& c) {
+        DatabaseHelper::ensureTablesTable(c);
+        const qsizetype idAt = prods.columns.indexOf(QStringLiteral("id"));
+        if (idAt < 0) throw db::DbError(QStringLiteral("the menu's rows carry no id"));
+        QHash<QString, QVariant> pictures;
+        for (const db::Row& r :
+             c.query(QStringLiteral("SELECT id, local_image_path FROM products WHERE brand_id = ?"), {brand}))
+          if (!read::isEmpty(r.value("id")) && !read::isEmpty(r.value("local_image_path")))
+            pictures.insert(read::text(r.value("id")), r.value("local_image_path"));
+        c.execute(QStringLiteral("DELETE FROM categories WHERE brand_id = ?"), {brand});
+        for (const db::Row& row : cats) db::insertOrReplace(c, QStringLiteral("categories"), row);
+        c.execute(QStringLiteral("DELETE FROM products WHERE brand_id = ? AND %1").arg(kMenuKind), {brand});
+        db::RowBatch rows(c, QStringLiteral("products"),
+                          prods.columns + QStringList{QStringLiteral("local_image_path")}, true);
+        for (qsizetype k = 0; k < prods.count; ++k) {
+          QVariantList values = prods.values(k);
+          if (values.isEmpty()) continue;
+          values << pictures.value(read::text(values.value(idAt)));
+          rows.write(values);
+        }
+      });
+  co_await std::move(job);
+  ++g_posStoreCatalogueWrites;
+}
+
 QCoro::Task<PosStore::MenuRows> PosStore::readMenu(QString brandId) {
   // Callers may hold the store only for the call: nothing of it is read after a wait.
   DatabaseHelper& helper = helper_;

@@ -9,7 +9,9 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -111,6 +113,17 @@ class PosStore {
   // product keeps the picture file its stored row named. Rows are written
   // as given (the caller maps them); a failure rolls back and is thrown.
   QCoro::Task<> replaceMenu(QString brandId, db::Rows categories, db::Rows products);
+  // The same with the products' rows made on the database's worker:
+  // values(k) gives the k-th row of `count` (one value per column, in order;
+  // an empty list leaves it out), written in that order through one
+  // statement, so a menu of thousands costs the UI thread nothing per row.
+  // `values` may throw to refuse the write.
+  struct MenuProducts {
+    QStringList columns;
+    qsizetype count = 0;
+    std::function<QVariantList(qsizetype k)> values;
+  };
+  QCoro::Task<> replaceMenu(QString brandId, db::Rows categories, MenuProducts products);
   struct MenuRows {
     db::Rows categories, products;
   };

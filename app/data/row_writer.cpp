@@ -119,6 +119,43 @@ RowStatement buildInsert(Connection& c, const QString& table, const QVariantMap&
   return st;
 }
 
+RowBatch::RowBatch(Connection& c, const QString& table, const QStringList& keys, bool replace) : c_(c) {
+  const QStringList& known = c.columns(table);
+  if (known.isEmpty()) throw DbError("no such table: " + table, 1);
+  QString cols;
+  kept_.reserve(keys.size());
+  for (const QString& key : keys) {
+    const bool column = known.contains(key);
+    kept_ << column;
+    keepsAll_ = keepsAll_ && column;
+    (column ? keys_.columns : keys_.dropped) << key;
+    if (!column) continue;
+    if (!cols.isEmpty()) cols += QLatin1String(", ");
+    cols += quoteIdentifier(key);
+  }
+  const QString verb = replace ? QStringLiteral("INSERT OR REPLACE INTO ") : QStringLiteral("INSERT INTO ");
+  sql_ = keys_.columns.isEmpty() ? verb + quoteIdentifier(table) + QStringLiteral(" DEFAULT VALUES")
+                                 : verb + quoteIdentifier(table) + " (" + cols + ") VALUES (" +
+                                       placeholders(int(keys_.columns.size())) + ")";
+  if (!keys_.dropped.isEmpty())
+    qCDebug(qv::lcData).noquote() << "[DB] keys that are not columns of" << table
+                                  << "were left out:" << keys_.dropped.join(QStringLiteral(", "));
+}
+
+void RowBatch::write(const QVariantList& values) {
+  if (values.size() != kept_.size())
+    throw DbError(QStringLiteral("a row of %1 values for %2 keys").arg(values.size()).arg(kept_.size()));
+  if (keepsAll_) {
+    c_.execute(sql_, values);
+    return;
+  }
+  QVariantList bound;
+  bound.reserve(keys_.columns.size());
+  for (qsizetype i = 0; i < values.size(); ++i)
+    if (kept_.at(i)) bound << values.at(i);
+  c_.execute(sql_, bound);
+}
+
 RowWrite insertOrReplace(Connection& c, const QString& table, const QVariantMap& row) {
   RowStatement st = buildInsert(c, table, row, true);
   c.execute(st.sql, st.values);

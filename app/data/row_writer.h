@@ -37,6 +37,26 @@ RowStatement buildInsert(Connection& c, const QString& table, const QVariantMap&
 
 // INSERT OR REPLACE of the map into table; returns the keys used and dropped.
 RowWrite insertOrReplace(Connection& c, const QString& table, const QVariantMap& row);
+
+// Many rows of one table with the same keys, inside one job: the keys are
+// checked against the columns and the statement prepared once, and each row
+// only binds its values (a mirror of thousands of rows builds no map and no
+// statement per row). The connection's schema must not change while a
+// batch is used.
+class RowBatch {
+ public:
+  RowBatch(Connection& c, const QString& table, const QStringList& keys, bool replace);
+  const RowWrite& keys() const { return keys_; }
+  // One value per key of the batch, in the keys' order.
+  void write(const QVariantList& values);
+
+ private:
+  Connection& c_;
+  QString sql_;
+  QList<bool> kept_;
+  bool keepsAll_ = true;
+  RowWrite keys_;
+};
 // Plain INSERT; returns the new row id.
 qint64 insertRow(Connection& c, const QString& table, const QVariantMap& row);
 

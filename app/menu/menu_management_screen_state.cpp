@@ -111,9 +111,10 @@ void MenuManagementScreenState::toast(Toast kind, const QString& message) {
 QCoro::Task<> MenuManagementScreenState::loadSessionAndFetch() {
   auto self = shared_from_this();
   try {
+    // Both reads are asked for at once (each is a trip to the secure store).
     auto brandJob = StorageService::getBrandId();
-    const QString brand = (co_await std::move(brandJob)).trimmed();
     auto tokenJob = StorageService::getToken();
+    const QString brand = (co_await std::move(brandJob)).trimmed();
     const std::optional<QString> tok = co_await std::move(tokenJob);
     if (!mounted_) co_return;
     if (!brand.isEmpty() && tok && !tok->isEmpty()) {
@@ -166,14 +167,7 @@ struct OrderKey {
   QString createdAt, id;
   int index;
 };
-std::vector<int> sortedPositions(const QList<QVariantMap>& rows, bool byId) {
-  std::vector<OrderKey> keys;
-  keys.reserve(size_t(rows.size()));
-  for (int i = 0; i < rows.size(); ++i) {
-    const QVariantMap& r = rows[i];
-    keys.push_back(
-        {read::integerOr(r.value(kSortKey), 0), read::text(r.value(kCreatedKey)), byId ? idOf(r) : QString(), i});
-  }
+std::vector<int> sortedPositions(std::vector<OrderKey> keys, bool byId) {
   std::stable_sort(keys.begin(), keys.end(), [byId](const OrderKey& a, const OrderKey& b) {
     if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
     if (!a.createdAt.isEmpty() && !b.createdAt.isEmpty()) {
@@ -187,6 +181,16 @@ std::vector<int> sortedPositions(const QList<QVariantMap>& rows, bool byId) {
   for (const OrderKey& k : keys) out.push_back(k.index);
   return out;
 }
+std::vector<int> sortedPositions(const QList<QVariantMap>& rows, bool byId) {
+  std::vector<OrderKey> keys;
+  keys.reserve(size_t(rows.size()));
+  for (int i = 0; i < rows.size(); ++i) {
+    const QVariantMap& r = rows[i];
+    keys.push_back(
+        {read::integerOr(r.value(kSortKey), 0), read::text(r.value(kCreatedKey)), byId ? idOf(r) : QString(), i});
+  }
+  return sortedPositions(std::move(keys), byId);
+}
 QList<QVariantMap> sortedByKeys(const QList<QVariantMap>& rows, bool byId) {
   QList<QVariantMap> out;
   out.reserve(rows.size());
@@ -197,24 +201,28 @@ QList<QVariantMap> sortedByKeys(const QList<QVariantMap>& rows, bool byId) {
 
 QList<QVariantMap> MenuManagementScreenState::sortedAllProducts() const { return sortedByKeys(products, true); }
 
-const MenuState::ProductIndex& MenuManagementScreenState::productIndex() const {
-  if (index_.data == products.constData() && index_.size == products.size() && index_.revision == productsRevision_)
-    return index_;
+MenuState::ProductIndex MenuManagementScreenState::indexOf(const QList<QVariantMap>& list, quint64 revision) {
   ProductIndex x;
-  x.data = products.constData();
-  x.size = products.size();
-  x.revision = productsRevision_;
-  x.ids.reserve(products.size());
-  x.names.reserve(products.size());
-  x.categoryIds.reserve(products.size());
-  for (const QVariantMap& p : products) {
+  x.data = list.constData();
+  x.size = list.size();
+  x.revision = revision;
+  x.ids.reserve(list.size());
+  x.names.reserve(list.size());
+  x.categoryIds.reserve(list.size());
+  for (const QVariantMap& p : list) {
     x.ids << idOf(p);
     x.names << read::text(p.value(kNameKey));
     x.categoryIds << read::text(p.value(kCategoryKey));
     ++x.categoryCounts[x.categoryIds.back()];
   }
-  x.order = sortedPositions(products, false);
-  index_ = std::move(x);
+  x.order = sortedPositions(list, false);
+  return x;
+}
+
+const MenuState::ProductIndex& MenuManagementScreenState::productIndex() const {
+  if (index_.data == products.constData() && index_.size == products.size() && index_.revision == productsRevision_)
+    return index_;
+  index_ = indexOf(products, productsRevision_);
   return index_;
 }
 
@@ -246,25 +254,51 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
       const QString e = replyError(o);
       throw std::runtime_error((e.isEmpty() ? QStringLiteral("เซิร์ฟเวอร์ตอบรับล้มเหลว") : e).toStdString());
     }
-    QList<QVariantMap> prods = mapsOf(o.value(QStringLiteral("products")), "products");
+    const QJsonValue productsValue = o.value(QStringLiteral("products"));
+    if (!productsValue.isUndefined() && !productsValue.isNull() && !productsValue.isArray())
+      throw std::runtime_error("products is not a list");
+    const QJsonArray received = productsValue.toArray();
     QList<QVariantMap> cats = mapsOf(o.value(QStringLiteral("categories")), "categories");
-    // Numeric texts read as their numbers; any other kind fails the load.
-    for (QVariantMap& p : prods) p.insert(QStringLiteral("sort_order"), sortOrderOf(p.value("sort_order")));
     for (QVariantMap& c : cats)
       if (c.contains(QStringLiteral("sort_order")))
         c.insert(QStringLiteral("sort_order"), sortOrderOf(c.value("sort_order")));
-    prods = sortedByKeys(prods, true);
     std::stable_sort(cats.begin(), cats.end(), [](const QVariantMap& a, const QVariantMap& b) {
       return read::integerOr(a.value("sort_order"), 0) < read::integerOr(b.value("sort_order"), 0);
     });
+    // The catalogue order from the products' own keys; numeric texts read as
+    // their numbers, and any other kind fails the load here, before this
+    // device's copy is touched.
+    std::vector<OrderKey> keys;
+    keys.reserve(size_t(received.size()));
+    for (qsizetype i = 0; i < received.size(); ++i) {
+      const QJsonObject p = received.at(i).toObject();
+      keys.push_back({sortOrderOf(p.value(kSortKey).toVariant()), read::text(p.value(kCreatedKey).toVariant()),
+                      read::text(p.value(kIdKey).toVariant()), int(i)});
+    }
+    const std::vector<int> order = sortedPositions(std::move(keys), true);
     if (generation != loadGeneration_) co_return;  // a newer load began: its answer wins
-    auto cache = cacheMenuToSqlite(brand, cats, prods);
+    // The copy is written on the database's worker from the answer itself,
+    // while this thread makes the screen's maps and their index; the screen
+    // takes them only once the copy is written.
+    auto cache = cacheMenuToSqlite(brand, cats, received, order);
+    QList<QVariantMap> prods;
+    prods.reserve(received.size());
+    for (const int i : order) {
+      QVariantMap p = received.at(i).isObject() ? received.at(i).toObject().toVariantMap() : QVariantMap();
+      p.insert(kSortKey, sortOrderOf(p.value(kSortKey)));
+      prods << std::move(p);
+    }
+    ProductIndex ready = indexOf(prods, 0);
     co_await std::move(cache);
     if (generation != loadGeneration_) co_return;
     ++loadsFinished_;
-    setState([this, &prods, &cats] {
+    setState([this, &prods, &cats, &ready] {
       products = std::move(prods);
       ++productsRevision_;
+      // Made from this very list: it stands as the index while the list does.
+      ready.data = products.constData();
+      ready.revision = productsRevision_;
+      index_ = std::move(ready);
       categories = std::move(cats);
       isLoading = false;
     });
@@ -285,35 +319,46 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
   });
 }
 
-QVariantMap MenuManagementScreenState::mirrorProductRow(const QString& brandId, const QVariantMap& p) {
-  const QVariant image = read::absent(p.value("image_url")) ? p.value("image_name") : p.value("image_url");
-  const QVariant options = p.value("options");
-  return {{"id", idOf(p)},
-          {"category_id", textOrNone(p.value("category_id"))},
-          {"barcode", textOrNone(p.value("barcode"))},
-          {"sku", textOrNone(p.value("sku"))},
-          {"name", textOrNone(p.value("name"))},
-          {"brand_id", brandId},
-          {"price", mirrorPrice(p.value("price"), "price")},
-          {"price_special", mirrorPrice(p.value("price_special"), "price_special")},
-          {"price_jumbo", mirrorPrice(p.value("price_jumbo"), "price_jumbo")},
-          {"image_url", textOrNone(image)},
-          {"options", options.typeId() == QMetaType::QVariantList
-                          ? QString::fromUtf8(QJsonDocument::fromVariant(options).toJson(QJsonDocument::Compact))
-                          : QStringLiteral("[]")},
-          {"is_available",
-           p.value("is_available").typeId() == QMetaType::Bool && !p.value("is_available").toBool() ? 0 : 1},
-          {"is_recommended", read::isTrue(p.value("is_recommended")) ? 1 : 0},
-          {"item_type", textOrNone(p.value("item_type"))},
-          {"sort_order", sortOrderOf(p.value("sort_order"))},
-          {"created_at", textOrNone(p.value("created_at"))}};
+const QStringList& MenuManagementScreenState::mirrorProductColumns() {
+  static const QStringList columns{"id",        "category_id",  "barcode",        "sku",         "name",
+                                   "brand_id",  "price",        "price_special",  "price_jumbo", "image_url",
+                                   "options",   "is_available", "is_recommended", "item_type",   "sort_order",
+                                   "created_at"};
+  return columns;
+}
+
+QVariantList MenuManagementScreenState::mirrorProductValues(const QString& brandId, const QJsonObject& received) {
+  // Each field read as the screen's map holds it (the answer's value as a variant).
+  const auto field = [&received](const char* key) { return received.value(QLatin1String(key)).toVariant(); };
+  const QVariant url = field("image_url");
+  const QVariant image = read::absent(url) ? field("image_name") : url;
+  const QVariant options = field("options");
+  const QVariant available = field("is_available");
+  return {read::text(field("id")),
+          textOrNone(field("category_id")),
+          textOrNone(field("barcode")),
+          textOrNone(field("sku")),
+          textOrNone(field("name")),
+          brandId,
+          mirrorPrice(field("price"), "price"),
+          mirrorPrice(field("price_special"), "price_special"),
+          mirrorPrice(field("price_jumbo"), "price_jumbo"),
+          textOrNone(image),
+          options.typeId() == QMetaType::QVariantList
+              ? QString::fromUtf8(QJsonDocument::fromVariant(options).toJson(QJsonDocument::Compact))
+              : QStringLiteral("[]"),
+          available.typeId() == QMetaType::Bool && !available.toBool() ? 0 : 1,
+          read::isTrue(field("is_recommended")) ? 1 : 0,
+          textOrNone(field("item_type")),
+          sortOrderOf(field("sort_order")),
+          textOrNone(field("created_at"))};
 }
 
 QCoro::Task<> MenuManagementScreenState::cacheMenuToSqlite(QString brandId, QList<QVariantMap> cats,
-                                                           QList<QVariantMap> prods) {
+                                                           QJsonArray received, std::vector<int> order) {
   if (brandId.isEmpty()) co_return;
   try {
-    db::Rows catRows, productRows;
+    db::Rows catRows;
     for (const QVariantMap& c : cats) {
       if (idOf(c).isEmpty()) continue;
       catRows << QVariantMap{{"id", idOf(c)},
@@ -321,9 +366,16 @@ QCoro::Task<> MenuManagementScreenState::cacheMenuToSqlite(QString brandId, QLis
                              {"name", textOrNone(c.value("name"))},
                              {"sort_order", read::integerOr(c.value("sort_order"), 0)}};
     }
-    for (const QVariantMap& p : prods)
-      if (!idOf(p).isEmpty()) productRows << mirrorProductRow(brandId, p);
-    auto job = PosStore(DatabaseHelper::instance()).replaceMenu(brandId, catRows, productRows);
+    // The products' rows are made on the database's worker, in the
+    // catalogue order; an entry that is not an object or has no id is left out.
+    PosStore::MenuProducts rows{mirrorProductColumns(), qsizetype(order.size()),
+                                [brandId, received, order](qsizetype k) {
+                                  const QJsonValue v = received.at(order[size_t(k)]);
+                                  if (!v.isObject() || read::text(v.toObject().value(kIdKey).toVariant()).isEmpty())
+                                    return QVariantList();
+                                  return mirrorProductValues(brandId, v.toObject());
+                                }};
+    auto job = PosStore(DatabaseHelper::instance()).replaceMenu(brandId, catRows, std::move(rows));
     co_await std::move(job);
   } catch (const std::exception& e) {
     qCWarning(lcMenu).noquote() << "Error caching menu to SQLite: " << e.what();

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -80,7 +82,10 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   // ------------------------------------------------------------ catalogue
   QCoro::Task<> loadSessionAndFetch();
   QCoro::Task<> fetchMenuData();
-  QCoro::Task<> cacheMenuToSqlite(QString brandId, QList<QVariantMap> categories, QList<QVariantMap> products);
+  // The copy of the answer's products (as received, written in `order`, the
+  // catalogue order of their positions) and of the sorted categories.
+  QCoro::Task<> cacheMenuToSqlite(QString brandId, QList<QVariantMap> categories, QJsonArray products,
+                                  std::vector<int> order);
   QCoro::Task<bool> loadMenuFromSqlite(QString brandId);
   QCoro::Task<> loadProductSize(std::optional<QString> brandId = std::nullopt);
   // The tile size a store keeps: "pos_product_size_<brand>" (the stored
@@ -98,7 +103,9 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   // numeric text as its number; anything else throws.
   static qint64 sortOrderOf(const QVariant& v);
   // The mirror rows of one product and a product read back from the mirror.
-  static QVariantMap mirrorProductRow(const QString& brandId, const QVariantMap& product);
+  // A product's row of the mirror: its columns, and its values in their order.
+  static const QStringList& mirrorProductColumns();
+  static QVariantList mirrorProductValues(const QString& brandId, const QJsonObject& product);
   static QVariantMap productFromMirror(const QVariantMap& row);
 
   // ------------------------------------------------------------- derived
@@ -242,6 +249,7 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
     QHash<QString, int> categoryCounts;
   };
   const ProductIndex& productIndex() const;
+  static ProductIndex indexOf(const QList<QVariantMap>& list, quint64 revision);
   mutable ProductIndex index_;
   quint64 productsRevision_ = 0;
   struct ReorderSend {

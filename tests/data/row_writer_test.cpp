@@ -176,3 +176,53 @@ TEST_F(RowWriterTest, InListHasOnePlaceholderPerId) {
 }
 
 }  // namespace
+
+// A batch of rows through one statement: each row's values land in their
+// own columns also when a key in the middle is not a column, and a row of
+// the wrong length or a table that is not there fails instead of shifting.
+TEST_F(RowWriterTest, ABatchWritesEachRowsValuesInTheirColumns) {
+  auto db = openHelperDb();
+  const struct {
+    QStringList keys;
+    QList<QVariantList> rows;
+    QStringList columns, dropped;
+  } cases[] = {
+      {{"id", "brand_id", "name"}, {{"a1", "b1", "ชา"}, {"a2", "b1", QVariant()}}, {"id", "brand_id", "name"}, {}},
+      {{"id", "bogus", "name", "brand_id"},
+       {{"a3", 1, "กาแฟ", "b2"}, {"a4", 2, "โกโก้", "b2"}},
+       {"id", "name", "brand_id"},
+       {"bogus"}},
+  };
+  for (const auto& k : cases) {
+    auto job = db->run([k](Connection& c) {
+      qv::db::RowBatch batch(c, "categories", k.keys, true);
+      for (const QVariantList& r : k.rows) batch.write(r);
+      return batch.keys();
+    });
+    const qv::db::RowWrite keys = qvtest::await(std::move(job));
+    EXPECT_EQ(keys.columns, k.columns);
+    EXPECT_EQ(keys.dropped, k.dropped);
+  }
+  const auto stored = rawQuery(path(), "SELECT id, brand_id, name FROM categories ORDER BY id");
+  ASSERT_EQ(stored.size(), 4);
+  EXPECT_EQ(stored[1]["name"], QVariant());
+  EXPECT_EQ(stored[2]["name"], "กาแฟ");
+  EXPECT_EQ(stored[3]["brand_id"], "b2");
+  EXPECT_EQ(stored[3]["name"], "โกโก้");
+  // Replace: a row of an id already written takes its place.
+  auto again = db->run([](Connection& c) {
+    qv::db::RowBatch batch(c, "categories", {"id", "brand_id", "name"}, true);
+    batch.write({"a1", "b9", "น้ำ"});
+  });
+  qvtest::await(std::move(again));
+  EXPECT_EQ(rawQuery(path(), "SELECT brand_id FROM categories WHERE id = 'a1'").value(0)["brand_id"], "b9");
+  EXPECT_EQ(rawQuery(path(), "SELECT COUNT(*) AS n FROM categories").value(0)["n"], qint64(4));
+  auto shortRow = db->run([](Connection& c) {
+    qv::db::RowBatch batch(c, "categories", {"id", "brand_id"}, true);
+    batch.write({"a5"});
+  });
+  EXPECT_NE(errorOf(std::move(shortRow)), "");
+  auto noTable = db->run([](Connection& c) { qv::db::RowBatch batch(c, "no_such_table", {"id"}, true); });
+  EXPECT_NE(errorOf(std::move(noTable)), "");
+  EXPECT_EQ(rawQuery(path(), "SELECT COUNT(*) AS n FROM categories").value(0)["n"], qint64(4));
+}

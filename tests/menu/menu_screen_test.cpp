@@ -3,6 +3,7 @@
 // that reaches the server, this device and the POS, and screenshots of the
 // running screen.
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -87,6 +88,57 @@ TEST(MenuOrderRules, CompareMenuProducts) {
   EXPECT_EQ(MenuState::sortOrderOf(QVariant(4.7)), 4);
   EXPECT_EQ(MenuState::sortOrderOf(QVariant()), 0);
   EXPECT_THROW(MenuState::sortOrderOf(QVariant("third")), std::runtime_error);
+}
+
+// A product of the answer as this device's copy stores it, each field read
+// from the answer as the screen's map of it reads it.
+TEST(MenuOrderRules, TheCopysRowOfAProductAsTheAnswerGaveIt) {
+  const QStringList& columns = MenuState::mirrorProductColumns();
+  const auto row = [&](const char* json) {
+    const QVariantList values =
+        MenuState::mirrorProductValues("b1", QJsonDocument::fromJson(QByteArray(json)).object());
+    QVariantMap out;
+    for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i) out.insert(columns[i], values[i]);
+    EXPECT_EQ(values.size(), columns.size()) << json;
+    return out;
+  };
+  const struct {
+    const char* json;
+    const char* column;
+    QVariant stored;
+  } cases[] = {
+      {R"({"id": 12})", "id", "12"},
+      {R"({"id": "p", "brand_id": "other"})", "brand_id", "b1"},
+      {R"({"id": "p", "price": "45.50"})", "price", 45.5},
+      {R"({"id": "p", "price": 30})", "price", 30.0},
+      {R"({"id": "p"})", "price_special", 0.0},
+      {R"({"id": "p", "price_jumbo": null})", "price_jumbo", 0.0},
+      {R"({"id": "p", "image_name": "a.png"})", "image_url", "a.png"},
+      {R"({"id": "p", "image_url": "u.png", "image_name": "a.png"})", "image_url", "u.png"},
+      {R"({"id": "p", "options": [{"name": "ขนาด", "price": 10}]})", "options", R"([{"name":"ขนาด","price":10}])"},
+      {R"({"id": "p", "options": "none"})", "options", "[]"},
+      {R"({"id": "p"})", "options", "[]"},
+      {R"({"id": "p", "is_available": false})", "is_available", 0},
+      {R"({"id": "p", "is_available": 0})", "is_available", 1},
+      {R"({"id": "p"})", "is_available", 1},
+      {R"({"id": "p", "is_recommended": true})", "is_recommended", 1},
+      {R"({"id": "p", "is_recommended": 1})", "is_recommended", 0},
+      {R"({"id": "p", "sort_order": "7"})", "sort_order", 7},
+      {R"({"id": "p", "sort_order": 2.9})", "sort_order", 2},
+      {R"({"id": "p", "created_at": "2026-01-01T00:00:00Z"})", "created_at", "2026-01-01T00:00:00Z"},
+      {R"({"id": "p", "category_id": 5, "name": "ชาเย็น"})", "category_id", "5"},
+      {R"({"id": "p", "category_id": 5, "name": "ชาเย็น"})", "name", "ชาเย็น"},
+  };
+  for (const auto& c : cases) {
+    const QVariant got = row(c.json).value(c.column);
+    EXPECT_EQ(got.toString(), c.stored.toString()) << c.json << " " << c.column;
+  }
+  // Missing texts are stored as none, not as empty texts.
+  const QVariantMap bare = row(R"({"id": "p"})");
+  for (const char* column : {"category_id", "barcode", "sku", "name", "image_url", "item_type", "created_at"})
+    EXPECT_TRUE(bare.value(column).isNull()) << column;
+  // A price that is not a number refuses the whole write.
+  EXPECT_THROW(row(R"({"id": "p", "price": "ห้าสิบ"})"), std::runtime_error);
 }
 
 TEST(MenuOrderRules, VisibleProductsAndChipCounts) {
