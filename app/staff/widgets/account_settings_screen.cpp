@@ -156,41 +156,17 @@ QCoro::Task<> AccountSettingsScreen::handleInvitation(QString action) {
   isBusy = true;
   rebuild();
   try {
-    // An acceptance moves the account to another shop on the server: the
-    // question about the bills still on this device comes first.
-    std::optional<LocalDataChoice> choice;
-    bool asked = false;
-    if (action == QLatin1String("accept_invitation")) {
-      auto ask = askBeforeClearingLocalData(self);
-      choice = co_await std::move(ask);
-      asked = true;
-    }
-    if (asked && !choice) {
-      if (self) AppToast::show(self, QStringLiteral("ยังไม่ได้ตอบรับคำเชิญ กรุณาส่งบิลที่ค้างอยู่ให้ครบก่อน"), false);
-    } else if (self) {
-      auto patch = patchProfile({{"action", action}}, QStringLiteral("ดำเนินการไม่สำเร็จ"));
-      const QVariantMap reply = co_await std::move(patch);
-      if (read::isTrue(reply.value("requiresRelogin"))) {
-        if (!self) co_return;
-        if (!choice) {
-          // A server that asks for a new sign-in after a rejection too.
-          auto ask = askBeforeClearingLocalData(self);
-          choice = co_await std::move(ask);
-        }
-        if (!choice) {
-          if (self) AppToast::show(self, QStringLiteral("ยังไม่ได้ล้างข้อมูลในเครื่อง กรุณาเข้าสู่ระบบใหม่เมื่อส่งบิลครบแล้ว"), false);
-        } else {
-          auto relogin = forceReLogin(self, QStringLiteral("ตอบรับคำเชิญสำเร็จ กรุณาเข้าสู่ระบบใหม่เพื่อเริ่มใช้งาน"), *choice);
-          co_await std::move(relogin);
-          co_return;
-        }
-      } else if (self) {
-        if (self->profile) (*self->profile)["invited_brand"] = QVariant::fromValue(nullptr);
-        AppToast::show(self,
-                       action == QLatin1String("accept_invitation") ? QStringLiteral("เข้าร่วมร้านค้าเรียบร้อยแล้ว")
-                                                                    : QStringLiteral("ปฏิเสธคำเชิญแล้ว"),
-                       true);
-      }
+    auto answer = answerInvitation(self, action, QStringLiteral("ดำเนินการไม่สำเร็จ"),
+                                   QStringLiteral("ตอบรับคำเชิญสำเร็จ กรุณาเข้าสู่ระบบใหม่เพื่อเริ่มใช้งาน"),
+                                   [self](QString text) { AppToast::show(self, text, false); });
+    const InvitationEnd end = co_await std::move(answer);
+    if (end == InvitationEnd::signedOut) co_return;
+    if (end == InvitationEnd::answered && self) {
+      if (self->profile) (*self->profile)["invited_brand"] = QVariant::fromValue(nullptr);
+      AppToast::show(self,
+                     action == QLatin1String("accept_invitation") ? QStringLiteral("เข้าร่วมร้านค้าเรียบร้อยแล้ว")
+                                                                  : QStringLiteral("ปฏิเสธคำเชิญแล้ว"),
+                     true);
     }
   } catch (const std::exception& e) {
     if (self) AppToast::show(self, exceptionText(e), false);
