@@ -32,6 +32,18 @@ namespace qv {
 
 namespace {
 
+// A section of the page on a tinted card with its titled column.
+QFrame* tintedSection(const char* name, QRgb ground, QRgb border, const QString& icon, const QString& title,
+                      QWidget* parent, QVBoxLayout*& column) {
+  auto* section = new QFrame(parent);
+  section->setObjectName(name);
+  section->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:14px;}")
+                             .arg(QLatin1String(name), ui::css(ground), ui::css(border)));
+  column = new QVBoxLayout(section);
+  column->addWidget(staff_ui::sectionTitle(icon, title, ui::colors::kSuccess, section));
+  return section;
+}
+
 QWidget* infoRow(const QString& icon, const QString& label, const QString& value, QWidget* parent, const char* name,
                  std::function<void()> onCopy = {}, QRgb valueColour = ui::colors::kSlate900) {
   auto* w = new QFrame(parent);
@@ -289,13 +301,9 @@ void AccountSettingsScreen::rebuild() {
                          column, "row_status", {}, ui::colors::kBrandGreen));
 
   if (offersInvitation(rec) && rec.value("invited_brand").typeId() == QMetaType::QVariantMap) {
-    auto* inv = new QFrame(column);
-    inv->setObjectName("invitation_section");
-    inv->setStyleSheet(QStringLiteral("#invitation_section{background:%1;border:1px solid %2;border-radius:14px;}")
-                           .arg(ui::css(ui::scale::kAmber50), ui::css(ui::scale::kAmber200)));
-    auto* ic = new QVBoxLayout(inv);
-    ic->addWidget(
-        staff_ui::sectionTitle(QStringLiteral("🔔"), QStringLiteral("คำเชิญร่วมงาน"), ui::colors::kSuccess, inv));
+    QVBoxLayout* ic = nullptr;
+    QFrame* inv = tintedSection("invitation_section", ui::scale::kAmber50, ui::scale::kAmber200, QStringLiteral("🔔"),
+                                QStringLiteral("คำเชิญร่วมงาน"), column, ic);
     ic->addWidget(new QLabel(
         QStringLiteral("คำเชิญจากร้าน ") + read::text(read::map(rec.value("invited_brand")).value("name")), inv));
     ic->addWidget(ui::form::pill(read::isEmpty(rec.value("invited_role"))
@@ -317,13 +325,9 @@ void AccountSettingsScreen::rebuild() {
     col->addWidget(inv);
   }
   if (canLeaveShop(rec, false)) {
-    auto* shop = new QFrame(column);
-    shop->setObjectName("shop_section");
-    shop->setStyleSheet(QStringLiteral("#shop_section{background:%1;border:1px solid %2;border-radius:14px;}")
-                            .arg(ui::css(ui::scale::kRed50), ui::css(ui::scale::kRed200)));
-    auto* sc = new QVBoxLayout(shop);
-    sc->addWidget(
-        staff_ui::sectionTitle(QStringLiteral("🏬"), QStringLiteral("การจัดการร้านค้า"), ui::colors::kSuccess, shop));
+    QVBoxLayout* sc = nullptr;
+    QFrame* shop = tintedSection("shop_section", ui::scale::kRed50, ui::scale::kRed200, QStringLiteral("🏬"),
+                                 QStringLiteral("การจัดการร้านค้า"), column, sc);
     sc->addWidget(new QLabel(
         QStringLiteral("ปัจจุบันคุณกำลังทำงานที่ร้าน ") + read::text(read::map(rec.value("current_brand")).value("name")),
         shop));
