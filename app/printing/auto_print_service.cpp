@@ -170,11 +170,8 @@ bool AutoPrintService::isListeningForOrders() const {
 QCoro::Task<> AutoPrintService::followOrders() {
   const quint64 generation = runGeneration_;
   try {
-    QString brand = brandId_.value_or(QString()).trimmed();
-    if (brand.isEmpty()) {
-      auto reading = StorageService::getBrandId();
-      brand = (co_await std::move(reading)).trimmed();
-    }
+    auto reading = StorageService::brandIdOr(brandId_.value_or(QString()));
+    const QString brand = co_await std::move(reading);
     if (brand.isEmpty()) co_return;
     auto gate = isAutoPrintEnabled(brand);
     const bool on = co_await std::move(gate);
@@ -311,11 +308,8 @@ QCoro::Task<> AutoPrintService::processPendingQueue() {
 }
 
 QCoro::Task<> AutoPrintService::runPass() {
-  QString brand = brandId_.value_or(QString()).trimmed();
-  if (brand.isEmpty()) {
-    auto reading = StorageService::getBrandId();
-    brand = (co_await std::move(reading)).trimmed();
-  }
+  auto storeRead = StorageService::brandIdOr(brandId_.value_or(QString()));
+  const QString brand = co_await std::move(storeRead);
   if (brand.isEmpty()) co_return;
   auto gate = isAutoPrintEnabled(brand);
   if (!(co_await std::move(gate))) co_return;

@@ -373,11 +373,8 @@ QCoro::Task<CancelOutcome> ReceiptHistoryState::cancelCompletedReceipt(QVariantM
   QPointer<ReceiptHistoryState> self(this);
   lastCancelError_.clear();
   try {
-    QString brand = read::trimmed(record.value(QStringLiteral("brand_id")));
-    if (brand.isEmpty()) {
-      auto reading = StorageService::getBrandId();
-      brand = (co_await std::move(reading)).trimmed();
-    }
+    auto reading = StorageService::brandIdOr(read::text(record.value(QStringLiteral("brand_id"))));
+    const QString brand = co_await std::move(reading);
     auto userReading = StorageService::getUserId();
     const std::optional<QString> userId = co_await std::move(userReading);
     const QDateTime at = nowUtc();

@@ -34,11 +34,8 @@ std::optional<bool> BrandTutorialService::extractModuleStatus(const QVariantMap&
 }
 
 QCoro::Task<QString> BrandTutorialService::resolveBrandId(QString brandId) {
-  const QString given = brandId.trimmed();
-  if (!given.isEmpty()) co_return given;
-  auto job = StorageService::getBrandId();
-  const QString stored = co_await std::move(job);
-  co_return stored.trimmed();
+  auto job = StorageService::brandIdOr(brandId);
+  co_return co_await std::move(job);
 }
 
 QCoro::Task<> BrandTutorialService::syncFromServerConfig(std::optional<QVariantMap> config, QString brandId) {
