@@ -15,6 +15,7 @@
 #include "settings/widgets/pos_options_parts.h"
 #include "settings/widgets/settings_palette.h"
 #include "ui/glyph_tile.h"
+#include "ui/layout.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
@@ -372,15 +373,7 @@ QWidget* SoundSelector::rowOf(const QString& choice) const {
 
 void SoundSelector::rebuild() {
   if (!state_) return;
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      // Out of the page at once; deleted once its own event is over.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ui::clearLayout(list_, true);
   const AlertState& s = *state_;
   const bool uploaded = AlertState::isUploadedChoice(s.notificationSoundPath);
   if (uploaded)

@@ -30,6 +30,7 @@
 #include "ui/app_toast.h"
 #include "ui/avatar_tile.h"
 #include "ui/elided_label.h"
+#include "ui/layout.h"
 #include "ui/navigator.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
@@ -346,14 +347,7 @@ void StaffManagementScreen::showCreatedAccountSummaryDialog(const QString& email
 }
 
 void StaffManagementScreen::rebuildList() {
-  QLayoutItem* item;
-  while ((item = listLayout_->takeAt(0))) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ui::clearLayout(listLayout_);
   if (isLoading) {
     auto* ring = new ui::ProgressRing(32, QColor::fromRgba(ui::colors::kBrandGreen), listHost_);
     ring->setObjectName("staff_loading");
