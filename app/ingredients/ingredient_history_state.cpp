@@ -125,8 +125,7 @@ bool IngredientHistoryScreenState::passes(const QString& key, const QVariantMap&
 std::optional<QDateTime> IngredientHistoryScreenState::timeOf(const QVariantMap& movement) {
   const QVariant v = movement.value("created_at");
   if (v.typeId() != QMetaType::QString) return std::nullopt;
-  QDateTime t = QDateTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
-  if (!t.isValid()) t = QDateTime::fromString(v.toString().trimmed(), Qt::ISODate);
+  const QDateTime t = read::isoDateTime(v.toString().trimmed());
   if (!t.isValid()) return std::nullopt;
   return t.toLocalTime();
 }

@@ -51,9 +51,7 @@ QVariantMap ticketItem(const QVariantMap& i, const QVariant& name) {
 
 QDateTime readDateTime(const QString& text) {
   if (text.trimmed().isEmpty()) return {};
-  QDateTime t = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
-  if (!t.isValid()) t = QDateTime::fromString(text.trimmed(), Qt::ISODate);
-  return t;
+  return read::isoDateTime(text.trimmed());
 }
 
 bool olderThanStale(const QDateTime& t) { return nowMs() - t.toMSecsSinceEpoch() > AutoPrintService::kStaleMs; }

@@ -101,8 +101,7 @@ QString rowTime(const QVariantMap& row) {
   QString text;
   if (cancelled) text = read::text(row.value(QStringLiteral("cancelled_at")));
   if (text.isEmpty()) text = read::text(row.value(QStringLiteral("created_at")));
-  QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
-  if (!t.isValid()) t = QDateTime::fromString(text, Qt::ISODate);
+  const QDateTime t = read::isoDateTime(text);
   return t.isValid() ? t.toLocalTime().toString(QStringLiteral("HH:mm")) : QStringLiteral("-");
 }
 
