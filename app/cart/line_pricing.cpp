@@ -11,6 +11,7 @@
 
 #include "cart/cart_log.h"
 #include "core/picture_link.h"
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 
 namespace qv::cart {

@@ -71,16 +71,6 @@ std::optional<double> number(const QVariant& v) {
   return std::nullopt;
 }
 
-QDateTime isoDateTime(const QString& iso, bool dateAlone) {
-  QDateTime t = QDateTime::fromString(iso, Qt::ISODateWithMs);
-  if (!t.isValid()) t = QDateTime::fromString(iso, Qt::ISODate);
-  if (!t.isValid() && dateAlone) {
-    const QDate d = QDate::fromString(iso, Qt::ISODate);
-    if (d.isValid()) t = d.startOfDay();
-  }
-  return t;
-}
-
 double numberOr(const QVariant& v, double fallback) { return number(v).value_or(fallback); }
 
 std::optional<qint64> integer(const QVariant& v) {

@@ -3,7 +3,6 @@
 // sent as text, a "null" text or a blank counts the same everywhere.
 #pragma once
 
-#include <QDateTime>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -27,10 +26,6 @@ inline bool absent(const QVariant& v) { return !v.isValid() || v.isNull(); }
 QString text(const QVariant& v);
 // text() trimmed.
 QString trimmed(const QVariant& v);
-// A date and time in ISO 8601 (milliseconds optional; without a zone, local
-// time); with dateAlone also a bare date, as the first instant of its day.
-// Invalid when the text holds none.
-QDateTime isoDateTime(const QString& iso, bool dateAlone = false);
 
 // A number, or a text that holds one (trimmed); anything else gives nothing.
 // Booleans are not numbers.

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 #include "ingredients/ingredient_api_service.h"
 #include "ingredients/ingredients_palette.h"

@@ -1,4 +1,5 @@
 #include "printing/auto_print_service.h"
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 
 #include <QJsonDocument>
@@ -19,6 +20,7 @@
 #include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
+#include "session/stored_brand.h"
 
 namespace qv {
 
@@ -168,7 +170,7 @@ bool AutoPrintService::isListeningForOrders() const {
 QCoro::Task<> AutoPrintService::followOrders() {
   const quint64 generation = runGeneration_;
   try {
-    auto reading = StorageService::brandIdOr(brandId_.value_or(QString()));
+    auto reading = brandIdOr(brandId_.value_or(QString()));
     const QString brand = co_await std::move(reading);
     if (brand.isEmpty()) co_return;
     auto gate = isAutoPrintEnabled(brand);
@@ -306,7 +308,7 @@ QCoro::Task<> AutoPrintService::processPendingQueue() {
 }
 
 QCoro::Task<> AutoPrintService::runPass() {
-  auto storeRead = StorageService::brandIdOr(brandId_.value_or(QString()));
+  auto storeRead = brandIdOr(brandId_.value_or(QString()));
   const QString brand = co_await std::move(storeRead);
   if (brand.isEmpty()) co_return;
   auto gate = isAutoPrintEnabled(brand);

@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "core/start_detached.h"
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 #include "data/database_helper.h"
 #include "data/sqlite_database.h"
@@ -17,6 +18,7 @@
 #include "receipts/receipt_record.h"
 #include "receipts/receipts_log.h"
 #include "session/storage_service.h"
+#include "session/stored_brand.h"
 
 namespace qv::receipts {
 
@@ -372,7 +374,7 @@ QCoro::Task<CancelOutcome> ReceiptHistoryState::cancelCompletedReceipt(QVariantM
   QPointer<ReceiptHistoryState> self(this);
   lastCancelError_.clear();
   try {
-    auto reading = StorageService::brandIdOr(read::text(record.value(QStringLiteral("brand_id"))));
+    auto reading = brandIdOr(read::text(record.value(QStringLiteral("brand_id"))));
     const QString brand = co_await std::move(reading);
     auto userReading = StorageService::getUserId();
     const std::optional<QString> userId = co_await std::move(userReading);

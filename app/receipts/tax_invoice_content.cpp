@@ -6,6 +6,7 @@
 
 #include "account/profile_cache_service.h"
 #include "receipts/receipt_record.h"
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 #include "printing/printer_service.h"
 #include "receipts/receipts_log.h"

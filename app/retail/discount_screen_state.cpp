@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 #include "retail/promotion_access.h"
 #include "retail/retail_palette.h"

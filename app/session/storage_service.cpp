@@ -289,13 +289,6 @@ QCoro::Task<QString> StorageService::getBrandId() {
   co_return stored.value_or(QString());
 }
 
-QCoro::Task<QString> StorageService::brandIdOr(QString given) {
-  const QString brand = given.trimmed();
-  if (!brand.isEmpty()) co_return brand;
-  auto reading = getBrandId();
-  co_return (co_await std::move(reading)).trimmed();
-}
-
 QCoro::Task<std::optional<QString>> StorageService::getUserId() {
   try {
     const auto saved = co_await secureRead(kUserId);

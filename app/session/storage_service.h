@@ -63,8 +63,6 @@ class StorageService {
   static QCoro::Task<> saveToken(QString token);
   static QCoro::Task<> saveBrandId(QString brandId);
   static QCoro::Task<QString> getBrandId();
-  // The given store, trimmed; when blank, the stored one, trimmed.
-  static QCoro::Task<QString> brandIdOr(QString given);
   static QCoro::Task<std::optional<QString>> getUserId();
   static QCoro::Task<> saveCredentials(QString email, QString password);
   static QCoro::Task<std::optional<QVariantMap>> getCredentials();

@@ -4,6 +4,7 @@
 
 #include "session/preference_store.h"
 #include "session/storage_service.h"
+#include "session/stored_brand.h"
 #include "settings/brand_settings_store.h"
 #include "settings/settings_log.h"
 
@@ -34,7 +35,7 @@ std::optional<bool> BrandTutorialService::extractModuleStatus(const QVariantMap&
 }
 
 QCoro::Task<QString> BrandTutorialService::resolveBrandId(QString brandId) {
-  auto job = StorageService::brandIdOr(brandId);
+  auto job = brandIdOr(brandId);
   co_return co_await std::move(job);
 }
 

@@ -1,6 +1,7 @@
 #include "staff/staff_row.h"
 
 #include "account/permission_route_helper.h"
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 #include "staff/staff_permissions.h"
 

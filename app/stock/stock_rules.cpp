@@ -4,6 +4,7 @@
 #include <QTimeZone>
 #include <cmath>
 
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 #include "net/cors_helper.h"
 #include "stock/stock_palette.h"
