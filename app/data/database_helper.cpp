@@ -214,31 +214,32 @@ void DatabaseHelper::upgradeDB(Connection& c, int oldVersion, int) {
   // Steps 15 to 18 add one column each when it is missing and say so only then.
   struct AddedColumn {
     int version;
-    const char *table, *column, *sql, *done, *failed;
+    const char *table, *label, *column, *type;
   };
   static const AddedColumn kAddedColumns[] = {
-      {15, "printer_settings", "paper_size", "ALTER TABLE printer_settings ADD COLUMN paper_size TEXT DEFAULT '58mm';",
-       "✨ [SQLite Migration] V14 -> V15: เพิ่มคอลัมน์ paper_size ใน printer_settings สำเร็จ!",
-       "⚠️ [SQLite Migration Printer Settings paper_size Error]:"},
-      {16, "printer_settings", "feed_lines", "ALTER TABLE printer_settings ADD COLUMN feed_lines INTEGER DEFAULT 2;",
-       "✨ [SQLite Migration] V15 -> V16: เพิ่มคอลัมน์ feed_lines ใน printer_settings สำเร็จ!",
-       "⚠️ [SQLite Migration Printer Settings feed_lines Error]:"},
-      {17, "products", "created_at", "ALTER TABLE products ADD COLUMN created_at TEXT;",
-       "✨ [SQLite Migration] V16 -> V17: เพิ่มคอลัมน์ created_at ใน products สำเร็จ!",
-       "⚠️ [SQLite Migration products created_at Error]:"},
-      {18, "products", "sort_order", "ALTER TABLE products ADD COLUMN sort_order INTEGER DEFAULT 0;",
-       "✨ [SQLite Migration] V17 -> V18: เพิ่มคอลัมน์ sort_order ใน products สำเร็จ!",
-       "⚠️ [SQLite Migration products sort_order Error]:"},
+      {15, "printer_settings", "Printer Settings", "paper_size", "TEXT DEFAULT '58mm'"},
+      {16, "printer_settings", "Printer Settings", "feed_lines", "INTEGER DEFAULT 2"},
+      {17, "products", "products", "created_at", "TEXT"},
+      {18, "products", "products", "sort_order", "INTEGER DEFAULT 0"},
   };
   for (const AddedColumn& added : kAddedColumns) {
     if (oldVersion >= added.version) continue;
+    const QString table = QString::fromUtf8(added.table), column = QString::fromUtf8(added.column);
+    const QByteArray done = QStringLiteral("✨ [SQLite Migration] V%1 -> V%2: เพิ่มคอลัมน์ %3 ใน %4 สำเร็จ!")
+                                .arg(added.version - 1)
+                                .arg(added.version)
+                                .arg(column, table)
+                                .toUtf8();
+    const QByteArray failed =
+        QStringLiteral("⚠️ [SQLite Migration %1 %2 Error]:").arg(QString::fromUtf8(added.label), column).toUtf8();
     loggedStep(
         [&] {
-          if (c.hasColumn(QString::fromUtf8(added.table), QString::fromUtf8(added.column))) return false;
-          c.execute(QString::fromUtf8(added.sql));
+          if (c.hasColumn(table, column)) return false;
+          c.execute(
+              QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, column, QString::fromUtf8(added.type)));
           return true;
         },
-        added.done, added.failed);
+        done.constData(), failed.constData());
   }
   if (oldVersion < 19) {
     createTablesTable(c);
