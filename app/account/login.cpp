@@ -76,6 +76,17 @@ QVariantMap answerObjectOrRaise(const ApiResponse& r) {
   raise(e.isEmpty() ? QStringLiteral("เชื่อมต่อระบบไม่สำเร็จ") : e);
 }
 
+// One step of the store set-up whose failure is logged and passed over: the
+// next step goes on without it.
+QCoro::Task<> passOverFailure(const char* what, std::function<QCoro::Task<>()> step) {
+  try {
+    auto run = step();
+    co_await std::move(run);
+  } catch (const std::exception& e) {
+    qCWarning(qv::lcAccount) << what << e.what();
+  }
+}
+
 }  // namespace
 
 AuthStep authStepFromName(const QString& name) {
@@ -493,20 +504,19 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
   QPointer<LoginPageState> self(this);
   QString token = accessToken.value_or(QString());
   if (token.isEmpty()) {
-    try {
+    auto read = passOverFailure("Check existing brand error: ", [&token]() -> QCoro::Task<> {
       auto stored = StorageService::getToken();
       const std::optional<QString> got = co_await std::move(stored);
       token = got.value_or(QString());
-    } catch (const std::exception& e) {
-      qCWarning(qv::lcAccount) << "Check existing brand error: " << e.what();
-    }
+    });
+    co_await std::move(read);
     if (!self) co_return;
   }
   auto brand = std::make_shared<QString>(brandId.value_or(QString()));
   auto job = runLoading([this, token, brand, shopPhoneText]() -> QCoro::Task<> {
     QPointer<LoginPageState> self(this);
     if (!token.isEmpty()) {
-      try {
+      auto check = passOverFailure("Check existing brand error: ", [&]() -> QCoro::Task<> {
         auto get = sendBounded("GET", ApiService::profile(), bearerHeader(token), {});
         const ApiResponse r = co_await std::move(get);
         const QVariantMap profile = read::map(decodeObject(r.rawBody).value("profile"));
@@ -520,23 +530,21 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
             co_await std::move(save);
           }
         }
-      } catch (const std::exception& e) {
-        qCWarning(qv::lcAccount) << "Check existing brand error: " << e.what();
-      }
+      });
+      co_await std::move(check);
       if (!self) co_return;
     }
-    try {
+    auto profileStep = passOverFailure("Setup profile error: ", [&]() -> QCoro::Task<> {
       QVariantMap body{{"userId", userId ? QVariant(*userId) : QVariant()},
                        {"fullName", fullName.trimmed()},
                        {"phone", phone.trimmed()},
                        {"avatarUrl", QString()}};
       auto post = postJson(ApiService::setupProfile(), body, token);
       co_await std::move(post);
-    } catch (const std::exception& e) {
-      qCWarning(qv::lcAccount) << "Setup profile error: " << e.what();
-    }
+    });
+    co_await std::move(profileStep);
     if (!self) co_return;
-    try {
+    auto brandStep = passOverFailure("Setup brand error: ", [&]() -> QCoro::Task<> {
       QVariantMap body{{"userId", userId ? QVariant(*userId) : QVariant()},
                        {"shopName", shopName.trimmed()},
                        {"shopPhone", shopPhoneText},
@@ -561,9 +569,8 @@ QCoro::Task<> LoginPageState::saveProfileAndBrand() {
         auto cache = ProfileCacheService::save(*brand, cached, uid);
         co_await std::move(cache);
       }
-    } catch (const std::exception& e) {
-      qCWarning(qv::lcAccount) << "Setup brand error: " << e.what();
-    }
+    });
+    co_await std::move(brandStep);
   });
   co_await std::move(job);
   if (!self || !mounted_) co_return;

@@ -41,6 +41,20 @@ QVariantMap decode(const QByteArray& body) {
   return d.isObject() ? read::map(read::fromJson(d.object())) : QVariantMap();
 }
 
+// A saved account after a quick sign-in gave session: the ids the server
+// answered with, its newer refresh token if any, used now.
+SavedAccount signedInAgain(const SavedAccount& a, const QVariantMap& session, const QString& userId,
+                           const QString& email) {
+  SavedAccount m = a;
+  m.userId = userId.isEmpty() ? a.userId : userId;
+  m.email = email;
+  m.refreshToken = read::isEmpty(session.value("refresh_token"))
+                       ? a.refreshToken
+                       : std::optional<QString>(read::text(session.value("refresh_token")));
+  m.lastUsedAt = nowUtc().toLocalTime();
+  return m;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ hand-over
@@ -322,13 +336,7 @@ QCoro::Task<> LoginPageState::quickLogin(SavedAccount a) {
         const bool match = (!a.userId.isEmpty() && !rid.isEmpty() && a.userId == rid) ||
                            (!e.isEmpty() && !rmail.isEmpty() && e == rmail);
         if (match) {
-          SavedAccount m = a;
-          m.userId = rid.isEmpty() ? a.userId : rid;
-          m.email = rmail.isEmpty() ? E : rmail;
-          m.refreshToken = read::isEmpty(S.value("refresh_token"))
-                               ? a.refreshToken
-                               : std::optional<QString>(read::text(S.value("refresh_token")));
-          m.lastUsedAt = nowUtc().toLocalTime();
+          const SavedAccount m = signedInAgain(a, S, rid, rmail.isEmpty() ? E : rmail);
           auto save = SavedAccountsService::saveAccount(m);
           co_await std::move(save);
           auto store = StorageService::saveSession(S);
@@ -374,13 +382,7 @@ QCoro::Task<> LoginPageState::quickLogin(SavedAccount a) {
           co_await std::move(creds);
           auto store = StorageService::saveSession(S);
           co_await std::move(store);
-          SavedAccount m = a;
-          m.userId = rid.isEmpty() ? a.userId : rid;
-          m.email = E;
-          m.refreshToken = read::isEmpty(S.value("refresh_token"))
-                               ? a.refreshToken
-                               : std::optional<QString>(read::text(S.value("refresh_token")));
-          m.lastUsedAt = nowUtc().toLocalTime();
+          const SavedAccount m = signedInAgain(a, S, rid, E);
           auto save = SavedAccountsService::saveAccount(m);
           co_await std::move(save);
           if (!self) co_return;

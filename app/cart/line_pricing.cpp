@@ -11,6 +11,7 @@
 
 #include "cart/cart_log.h"
 #include "core/picture_link.h"
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 
 namespace qv::cart {
@@ -21,12 +22,7 @@ namespace {
 std::optional<QDateTime> instantOf(const QVariant& v) {
   const QString s = read::trimmed(v);
   if (s.isEmpty()) return std::nullopt;
-  QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-  if (!dt.isValid()) dt = QDateTime::fromString(s, Qt::ISODate);
-  if (!dt.isValid()) {
-    const QDate d = QDate::fromString(s, Qt::ISODate);
-    if (d.isValid()) dt = d.startOfDay();
-  }
+  const QDateTime dt = read::isoDateTime(s, true);
   if (!dt.isValid()) return std::nullopt;
   return dt;
 }

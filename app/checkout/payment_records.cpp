@@ -49,6 +49,21 @@ QVariant toppingsOf(const QVariantMap& line) {
   return read::absent(t) ? QVariant(QVariantList()) : t;
 }
 
+// The columns every order item row takes from its line: its ids, product,
+// name, amount and price, the line's optional fields and its toppings.
+QVariantMap itemRow(const QString& id, const QString& orderId, const QVariant& productId, const QVariant& name,
+                    const QVariant& price, const QVariantMap& line) {
+  QVariantMap row{{"id", id},
+                  {"order_id", orderId},
+                  {"product_id", productId},
+                  {"product_name", name},
+                  {"quantity", quantityOf(line)},
+                  {"price", price}};
+  copyIfPresent(row, line, {"original_price", "discount", "variant", "note", "promotion_snapshot"});
+  row.insert("toppings_snapshot", toppingsOf(line));
+  return row;
+}
+
 QVariantMap liveWalkInRow(const QVariantMap& line, const CheckoutInput& in, const QString& orderId) {
   const QVariant itemId = line.value("order_item_id");
   const QString id = read::absent(itemId) ? in.newUuid() : read::text(itemId);
@@ -60,14 +75,7 @@ QVariantMap liveWalkInRow(const QVariantMap& line, const CheckoutInput& in, cons
   } else {
     productId = line.value("id");
   }
-  QVariantMap row{{"id", id},
-                  {"order_id", orderId},
-                  {"product_id", productId},
-                  {"product_name", line.value("name")},
-                  {"quantity", quantityOf(line)},
-                  {"price", line.value("price")}};
-  copyIfPresent(row, line, {"original_price", "discount", "variant", "note", "promotion_snapshot"});
-  row.insert("toppings_snapshot", toppingsOf(line));
+  QVariantMap row = itemRow(id, orderId, productId, line.value("name"), line.value("price"), line);
   row.insert("status", QStringLiteral("active"));
   row.insert("created_at", in.now);
   return row;
@@ -95,14 +103,7 @@ QVariantMap cancelledWalkInRow(const QVariantMap& line, const CheckoutInput& in,
   const QVariant itemId = line.value("order_item_id");
   const QString id = read::absent(itemId) ? in.newUuid() : read::text(itemId);
   const QVariant fallback = read::absent(itemId) ? QVariant(in.newUuid()) : QVariant(read::text(itemId));
-  QVariantMap row{{"id", id},
-                  {"order_id", orderId},
-                  {"product_id", productIdOfStoredLine(line, fallback)},
-                  {"product_name", nameOf(line)},
-                  {"quantity", quantityOf(line)},
-                  {"price", priceOf(line)}};
-  copyIfPresent(row, line, {"original_price", "discount", "variant", "note", "promotion_snapshot"});
-  row.insert("toppings_snapshot", toppingsOf(line));
+  QVariantMap row = itemRow(id, orderId, productIdOfStoredLine(line, fallback), nameOf(line), priceOf(line), line);
   row.insert("status", QStringLiteral("cancelled"));
   row.insert("cancelled_by", line.value("cancelled_by"));
   const QVariant at = line.value("cancelled_at");
@@ -120,14 +121,7 @@ QVariantMap tableItemRow(const QVariantMap& item, const CheckoutInput& in, const
   else
     id = in.newUuid();
   usedIds.insert(id);
-  QVariantMap row{{"id", id},
-                  {"order_id", orderId},
-                  {"product_id", productIdOfStoredLine(item, id)},
-                  {"product_name", nameOf(item)},
-                  {"quantity", quantityOf(item)},
-                  {"price", priceOf(item)}};
-  copyIfPresent(row, item, {"original_price", "discount", "variant", "note", "promotion_snapshot"});
-  row.insert("toppings_snapshot", toppingsOf(item));
+  QVariantMap row = itemRow(id, orderId, productIdOfStoredLine(item, id), nameOf(item), priceOf(item), item);
   const QVariant status = item.value("status");
   row.insert("status", read::absent(status) ? QVariant(QStringLiteral("active")) : status);
   row.insert("cancelled_by", QVariant());

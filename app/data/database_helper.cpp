@@ -105,6 +105,17 @@ void loggedStep(F step, const char* okLine, const char* errorLine) {
   }
 }
 
+// A step that always does its work: logged as done unless it throws.
+template <typename F>
+void loggedRun(F step, const char* okLine, const char* errorLine) {
+  loggedStep(
+      [&] {
+        step();
+        return true;
+      },
+      okLine, errorLine);
+}
+
 template <typename F>
 void silentStep(F step) {
   try {
@@ -170,84 +181,66 @@ void DatabaseHelper::createDB(Connection& c, int) {
 void DatabaseHelper::upgradeDB(Connection& c, int oldVersion, int) {
   const auto exec = [&c](const char* sql) { c.execute(QString::fromUtf8(sql)); };
   if (oldVersion < 6)
-    loggedStep(
-        [&] {
-          exec("ALTER TABLE order_items ADD COLUMN updated_at TEXT;");
-          return true;
-        },
-        "✨ [SQLite Migration] อัปเกรด V5 -> V6: เติมคอลัมน์ updated_at สำเร็จ!", "⚠️ [SQLite Migration Error]:");
+    loggedRun([&] { exec("ALTER TABLE order_items ADD COLUMN updated_at TEXT;"); },
+              "✨ [SQLite Migration] อัปเกรด V5 -> V6: เติมคอลัมน์ updated_at สำเร็จ!", "⚠️ [SQLite Migration Error]:");
   if (oldVersion < 7) createStockAdjustmentDraftsTable(c);
   if (oldVersion < 8) createPrinterSettingsTable(c);
   if (oldVersion < 9) ensureOrderTokenColumns(c);
   if (oldVersion < 10) silentStep([&] { exec("ALTER TABLE products ADD COLUMN local_image_path TEXT;"); });
   if (oldVersion < 11)
-    loggedStep(
+    loggedRun(
         [&] {
           exec("ALTER TABLE orders ADD COLUMN cancelled_at TEXT;");
           exec("ALTER TABLE orders ADD COLUMN cancelled_by TEXT;");
           exec("ALTER TABLE orders ADD COLUMN cancel_reason TEXT;");
-          return true;
         },
         "✨ [SQLite Migration] อัปเกรด V10 -> V11: เติมคอลัมน์การยกเลิกใน orders สำเร็จ!", "⚠️ [SQLite Migration Error]:");
   if (oldVersion < 12)
-    loggedStep(
-        [&] {
-          ensurePaiOrderVatColumns(c);
-          return true;
-        },
-        "✨ [SQLite Migration] V11 -> V12: เพิ่มคอลัมน์ VAT ใน pai_orders สำเร็จ!", "⚠️ [SQLite Migration VAT Error]:");
+    loggedRun([&] { ensurePaiOrderVatColumns(c); },
+              "✨ [SQLite Migration] V11 -> V12: เพิ่มคอลัมน์ VAT ใน pai_orders สำเร็จ!",
+              "⚠️ [SQLite Migration VAT Error]:");
   if (oldVersion < 13)
-    loggedStep(
-        [&] {
-          ensureProductOptionsColumn(c);
-          return true;
-        },
-        "✨ [SQLite Migration] V12 -> V13: เพิ่มคอลัมน์ options ใน products สำเร็จ!",
-        "⚠️ [SQLite Migration Product Options Error]:");
+    loggedRun([&] { ensureProductOptionsColumn(c); },
+              "✨ [SQLite Migration] V12 -> V13: เพิ่มคอลัมน์ options ใน products สำเร็จ!",
+              "⚠️ [SQLite Migration Product Options Error]:");
   if (oldVersion < 14)
-    loggedStep(
+    loggedRun(
         [&] {
           ensureOrderItemToppingsColumn(c);
           ensureOrderItemStaffIdColumn(c);
-          return true;
         },
         "✨ [SQLite Migration] V13 -> V14: เพิ่มคอลัมน์ toppings_snapshot ใน order_items สำเร็จ!",
         "⚠️ [SQLite Migration Order Item Toppings Error]:");
   // Steps 15 to 18 add one column each when it is missing and say so only then.
-  const auto addIfMissing = [&c](const char* table, const char* column, const char* sql) {
-    if (c.hasColumn(QString::fromUtf8(table), QString::fromUtf8(column))) return false;
-    c.execute(QString::fromUtf8(sql));
-    return true;
+  struct AddedColumn {
+    int version;
+    const char *table, *label, *column, *type;
   };
-  if (oldVersion < 15)
+  static const AddedColumn kAddedColumns[] = {
+      {15, "printer_settings", "Printer Settings", "paper_size", "TEXT DEFAULT '58mm'"},
+      {16, "printer_settings", "Printer Settings", "feed_lines", "INTEGER DEFAULT 2"},
+      {17, "products", "products", "created_at", "TEXT"},
+      {18, "products", "products", "sort_order", "INTEGER DEFAULT 0"},
+  };
+  for (const AddedColumn& added : kAddedColumns) {
+    if (oldVersion >= added.version) continue;
+    const QString table = QString::fromUtf8(added.table), column = QString::fromUtf8(added.column);
+    const QByteArray done = QStringLiteral("✨ [SQLite Migration] V%1 -> V%2: เพิ่มคอลัมน์ %3 ใน %4 สำเร็จ!")
+                                .arg(added.version - 1)
+                                .arg(added.version)
+                                .arg(column, table)
+                                .toUtf8();
+    const QByteArray failed =
+        QStringLiteral("⚠️ [SQLite Migration %1 %2 Error]:").arg(QString::fromUtf8(added.label), column).toUtf8();
     loggedStep(
         [&] {
-          return addIfMissing("printer_settings", "paper_size",
-                              "ALTER TABLE printer_settings ADD COLUMN paper_size TEXT DEFAULT '58mm';");
+          if (c.hasColumn(table, column)) return false;
+          c.execute(
+              QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, column, QString::fromUtf8(added.type)));
+          return true;
         },
-        "✨ [SQLite Migration] V14 -> V15: เพิ่มคอลัมน์ paper_size ใน printer_settings สำเร็จ!",
-        "⚠️ [SQLite Migration Printer Settings paper_size Error]:");
-  if (oldVersion < 16)
-    loggedStep(
-        [&] {
-          return addIfMissing("printer_settings", "feed_lines",
-                              "ALTER TABLE printer_settings ADD COLUMN feed_lines INTEGER DEFAULT 2;");
-        },
-        "✨ [SQLite Migration] V15 -> V16: เพิ่มคอลัมน์ feed_lines ใน printer_settings สำเร็จ!",
-        "⚠️ [SQLite Migration Printer Settings feed_lines Error]:");
-  if (oldVersion < 17)
-    loggedStep(
-        [&] { return addIfMissing("products", "created_at", "ALTER TABLE products ADD COLUMN created_at TEXT;"); },
-        "✨ [SQLite Migration] V16 -> V17: เพิ่มคอลัมน์ created_at ใน products สำเร็จ!",
-        "⚠️ [SQLite Migration products created_at Error]:");
-  if (oldVersion < 18)
-    loggedStep(
-        [&] {
-          return addIfMissing("products", "sort_order",
-                              "ALTER TABLE products ADD COLUMN sort_order INTEGER DEFAULT 0;");
-        },
-        "✨ [SQLite Migration] V17 -> V18: เพิ่มคอลัมน์ sort_order ใน products สำเร็จ!",
-        "⚠️ [SQLite Migration products sort_order Error]:");
+        done.constData(), failed.constData());
+  }
   if (oldVersion < 19) {
     createTablesTable(c);
     ensureProductMenuColumns(c);

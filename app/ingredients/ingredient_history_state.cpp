@@ -7,6 +7,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 #include "ingredients/ingredient_api_service.h"
 #include "ingredients/ingredients_palette.h"
@@ -125,8 +126,7 @@ bool IngredientHistoryScreenState::passes(const QString& key, const QVariantMap&
 std::optional<QDateTime> IngredientHistoryScreenState::timeOf(const QVariantMap& movement) {
   const QVariant v = movement.value("created_at");
   if (v.typeId() != QMetaType::QString) return std::nullopt;
-  QDateTime t = QDateTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
-  if (!t.isValid()) t = QDateTime::fromString(v.toString().trimmed(), Qt::ISODate);
+  const QDateTime t = read::isoDateTime(v.toString().trimmed());
   if (!t.isValid()) return std::nullopt;
   return t.toLocalTime();
 }

@@ -1,4 +1,5 @@
 #include "printing/auto_print_service.h"
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 
 #include <QJsonDocument>
@@ -19,6 +20,7 @@
 #include "system/error_logger_service.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
+#include "session/stored_brand.h"
 
 namespace qv {
 
@@ -51,9 +53,7 @@ QVariantMap ticketItem(const QVariantMap& i, const QVariant& name) {
 
 QDateTime readDateTime(const QString& text) {
   if (text.trimmed().isEmpty()) return {};
-  QDateTime t = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
-  if (!t.isValid()) t = QDateTime::fromString(text.trimmed(), Qt::ISODate);
-  return t;
+  return read::isoDateTime(text.trimmed());
 }
 
 bool olderThanStale(const QDateTime& t) { return nowMs() - t.toMSecsSinceEpoch() > AutoPrintService::kStaleMs; }
@@ -170,11 +170,8 @@ bool AutoPrintService::isListeningForOrders() const {
 QCoro::Task<> AutoPrintService::followOrders() {
   const quint64 generation = runGeneration_;
   try {
-    QString brand = brandId_.value_or(QString()).trimmed();
-    if (brand.isEmpty()) {
-      auto reading = StorageService::getBrandId();
-      brand = (co_await std::move(reading)).trimmed();
-    }
+    auto reading = brandIdOr(brandId_.value_or(QString()));
+    const QString brand = co_await std::move(reading);
     if (brand.isEmpty()) co_return;
     auto gate = isAutoPrintEnabled(brand);
     const bool on = co_await std::move(gate);
@@ -311,11 +308,8 @@ QCoro::Task<> AutoPrintService::processPendingQueue() {
 }
 
 QCoro::Task<> AutoPrintService::runPass() {
-  QString brand = brandId_.value_or(QString()).trimmed();
-  if (brand.isEmpty()) {
-    auto reading = StorageService::getBrandId();
-    brand = (co_await std::move(reading)).trimmed();
-  }
+  auto storeRead = brandIdOr(brandId_.value_or(QString()));
+  const QString brand = co_await std::move(storeRead);
   if (brand.isEmpty()) co_return;
   auto gate = isAutoPrintEnabled(brand);
   if (!(co_await std::move(gate))) co_return;

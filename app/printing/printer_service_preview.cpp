@@ -14,12 +14,6 @@ namespace qv {
 
 namespace {
 
-double extentOf(const QList<TicketLine>& lines) {
-  double sum = 0;
-  for (const TicketLine& l : lines) sum += l.extent();
-  return sum;
-}
-
 int clampSide(double px) { return std::clamp(int(std::ceil(px)), 1, PrinterService::kMaxImageSide); }
 
 }  // namespace
@@ -54,7 +48,7 @@ QCoro::Task<QList<QImage>> PrinterService::buildReceiptPreviewStrips(QVariantMap
   try {
     auto laying = buildPreviewLines(record, brandId, std::nullopt, fontScalePercent, paperSize);
     const ReceiptPreviewLinesResult laid = co_await laying;
-    const double total = kPreviewTopPad + extentOf(laid.lines) + kPreviewBottomPad;
+    const double total = kPreviewTopPad + TicketLine::extentOf(laid.lines) + kPreviewBottomPad;
     if (!std::isfinite(total)) throw std::runtime_error("Invalid receipt preview dimensions");
 
     const QList<QList<TicketLine>> strips = total <= kPreviewStripMax || laid.lines.size() <= 1
@@ -83,7 +77,8 @@ QCoro::Task<std::optional<QImage>> PrinterService::renderPreviewStrip(bool isFir
                                                                       QList<TicketLine> lines, int width,
                                                                       double tearAllowance, double pixelRatio) {
   const double r = pixelRatio;
-  const double H = std::max((isFirst ? kPreviewTopPad : 0) + (isLast ? kPreviewBottomPad : 0) + extentOf(lines), 1.0);
+  const double H =
+      std::max((isFirst ? kPreviewTopPad : 0) + (isLast ? kPreviewBottomPad : 0) + TicketLine::extentOf(lines), 1.0);
   const double widthPx = width * r;
   const int wPx = clampSide(widthPx);
   const int hPx = clampSide(H * r);

@@ -16,12 +16,6 @@ namespace qv {
 
 namespace {
 
-double roomOf(const QList<TicketLine>& lines) {
-  double sum = 0;
-  for (const TicketLine& l : lines) sum += l.extent();
-  return sum;
-}
-
 QString stateName(AppLifecycleState s) {
   switch (s) {
     case AppLifecycleState::resumed: return QStringLiteral("resumed");
@@ -36,7 +30,7 @@ QString stateName(AppLifecycleState s) {
 }  // namespace
 
 QList<QList<TicketLine>> PrinterService::splitPrintStrips(const QList<TicketLine>& lines) {
-  if (kPrintTopPad + roomOf(lines) + 18 <= kPrintStripMax || lines.size() < 2) return {lines};
+  if (kPrintTopPad + TicketLine::extentOf(lines) + 18 <= kPrintStripMax || lines.size() < 2) return {lines};
   return splitIntoStrips(lines, kPrintStripMax);
 }
 
@@ -106,7 +100,7 @@ QImage PrinterService::renderLinesStrip(const QList<TicketLine>& lines, bool wid
   const int W = wide ? PrinterService::kWidth80 : PrinterService::kWidth58;
   const double top = isFirst ? kPrintTopPad : 0;
   const double bottom = isLast ? kPrintBottomPad : 0;
-  const double H = std::max(top + bottom + roomOf(lines), 1.0);
+  const double H = std::max(top + bottom + TicketLine::extentOf(lines), 1.0);
   const double s = std::min(5.0, 6000.0 / H);
   const int pw = int(W * s);
   const int ph = int(H * s);
@@ -264,7 +258,7 @@ QCoro::Task<std::optional<QImage>> PrinterService::buildReceiptPreviewImage(QVar
   try {
     auto laying = buildPreviewLines(record, brandId, feedLines, fontScalePercent, paperSize);
     const ReceiptPreviewLinesResult laid = co_await laying;
-    const double height = kPreviewTopPad + roomOf(laid.lines) + kPreviewBottomPad;
+    const double height = kPreviewTopPad + TicketLine::extentOf(laid.lines) + kPreviewBottomPad;
     if (!std::isfinite(height) || height <= 0) throw PrintError(QStringLiteral("Invalid receipt preview dimensions"));
     const double ratio = std::min({double(kMaxImageSide) / height, double(kMaxImageSide) / laid.width, pixelRatio});
     auto rendering = renderPreviewStrip(true, true, laid.lines, laid.width, laid.feedHeight, ratio);

@@ -172,6 +172,11 @@ class ReceiptSettingsScreenState : public QObject {
  private:
   void onLifecycle(AppLifecycleState state);
   void showSnackBar(const QString& message, ToastKind kind);
+  // One test print at a time: sends through send under the print watch and
+  // says printedText or failedText (nothing when the settings were not
+  // stored first).
+  QCoro::Task<> testPrintOnce(std::function<QCoro::Task<bool>()> send, QString what, QString printedText,
+                              QString failedText);
   // Stores, starts the cloud sync and shows the toast: the one order of the
   // immediate saves.
   QCoro::Task<> storeAndToast(QString message);

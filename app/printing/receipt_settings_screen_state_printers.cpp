@@ -129,12 +129,6 @@ QCoro::Task<> ReceiptSettingsScreenState::printTestWifi(QString ip, std::optiona
     showSnackBar(ReceiptSettingsScreenState::kEnterPrinterIpToast, ToastKind::warning);
     co_return;
   }
-  if (isTestPrinting) {
-    showSnackBar(QStringLiteral("กำลังพิมพ์ทดสอบ กรุณารอสักครู่..."), ToastKind::warning);
-    co_return;
-  }
-  isTestPrinting = true;
-  emit changed();
   Role role = Role::cashier;
   if (hasKitchenWifiConfigured() && kitchenIp.trimmed() == ip)
     role = Role::kitchen;
@@ -155,19 +149,12 @@ QCoro::Task<> ReceiptSettingsScreenState::printTestWifi(QString ip, std::optiona
     auto sending = PrinterService::printTestBytes(builder, ip);
     co_return co_await std::move(sending);
   };
-  auto testing = runTestPrint(self, send, QStringLiteral("Wi-Fi"));
-  const TestOutcome outcome = co_await std::move(testing);
-  if (!self) co_return;
-  if (outcome == TestOutcome::printed)
-    showSnackBar(QStringLiteral("พิมพ์ทดสอบผ่าน Wi-Fi (") + label + QStringLiteral(": ") + ip + QStringLiteral(" • ") +
-                     size + QStringLiteral(") สำเร็จ"),
-                 ToastKind::success);
-  else if (outcome == TestOutcome::failed)
-    showSnackBar(
-        QStringLiteral("พิมพ์ผ่าน Wi-Fi (") + ip + QStringLiteral(") ไม่สำเร็จ กรุณาตรวจสอบ IP Address และสัญญาณเครือข่าย"),
-        ToastKind::error);
-  isTestPrinting = false;
-  emit changed();
+  auto testing = testPrintOnce(
+      send, QStringLiteral("Wi-Fi"),
+      QStringLiteral("พิมพ์ทดสอบผ่าน Wi-Fi (") + label + QStringLiteral(": ") + ip + QStringLiteral(" • ") + size +
+          QStringLiteral(") สำเร็จ"),
+      QStringLiteral("พิมพ์ผ่าน Wi-Fi (") + ip + QStringLiteral(") ไม่สำเร็จ กรุณาตรวจสอบ IP Address และสัญญาณเครือข่าย"));
+  co_await std::move(testing);
 }
 
 QCoro::Task<> ReceiptSettingsScreenState::printTestWindowsUsb() {
@@ -182,12 +169,6 @@ QCoro::Task<> ReceiptSettingsScreenState::printTestWindowsUsb() {
     showSnackBar(ReceiptSettingsScreenState::kChooseUsbBeforeTestToast, ToastKind::warning);
     co_return;
   }
-  if (isTestPrinting) {
-    showSnackBar(QStringLiteral("กำลังพิมพ์ทดสอบ กรุณารอสักครู่..."), ToastKind::warning);
-    co_return;
-  }
-  isTestPrinting = true;
-  emit changed();
   const QString name = *printer;
   // The spooler write takes no print lock.
   std::function<QCoro::Task<bool>()> send = [self, name]() -> QCoro::Task<bool> {
@@ -197,13 +178,28 @@ QCoro::Task<> ReceiptSettingsScreenState::printTestWindowsUsb() {
     auto spooling = PrinterService::transports().spooler(name, bytes);
     co_return co_await std::move(spooling);
   };
-  auto testing = runTestPrint(self, send, QStringLiteral("USB"));
+  auto testing = testPrintOnce(send, QStringLiteral("USB"),
+                               QStringLiteral("พิมพ์ทดสอบตรงผ่าน USB (") + name + QStringLiteral(") สำเร็จ"),
+                               QStringLiteral("พิมพ์ผ่าน USB ไม่สำเร็จ กรุณาตรวจสาย USB และกระดาษพิมพ์"));
+  co_await std::move(testing);
+}
+
+QCoro::Task<> ReceiptSettingsScreenState::testPrintOnce(std::function<QCoro::Task<bool>()> send, QString what,
+                                                        QString printedText, QString failedText) {
+  QPointer<ReceiptSettingsScreenState> self(this);
+  if (isTestPrinting) {
+    showSnackBar(QStringLiteral("กำลังพิมพ์ทดสอบ กรุณารอสักครู่..."), ToastKind::warning);
+    co_return;
+  }
+  isTestPrinting = true;
+  emit changed();
+  auto testing = runTestPrint(self, send, what);
   const TestOutcome outcome = co_await std::move(testing);
   if (!self) co_return;
   if (outcome == TestOutcome::printed)
-    showSnackBar(QStringLiteral("พิมพ์ทดสอบตรงผ่าน USB (") + name + QStringLiteral(") สำเร็จ"), ToastKind::success);
+    showSnackBar(printedText, ToastKind::success);
   else if (outcome == TestOutcome::failed)
-    showSnackBar(QStringLiteral("พิมพ์ผ่าน USB ไม่สำเร็จ กรุณาตรวจสาย USB และกระดาษพิมพ์"), ToastKind::error);
+    showSnackBar(failedText, ToastKind::error);
   isTestPrinting = false;
   emit changed();
 }

@@ -26,6 +26,12 @@ struct TicketLine {
 
   // The room the line takes on the slip.
   double extent() const { return padTop + height + padBottom; }
+  // The height the lines take on the slip, their pads included.
+  static double extentOf(const QList<TicketLine>& lines) {
+    double sum = 0;
+    for (const TicketLine& l : lines) sum += l.extent();
+    return sum;
+  }
 
   TicketLine copyWithHeight(double newHeight) const {
     TicketLine copy = *this;

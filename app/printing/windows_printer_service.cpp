@@ -308,21 +308,27 @@ struct SpoolerJob {
 
 // The print library, opened at the first raw job: it and the TLS, DNS-SD and
 // number libraries it brings (a dozen) are not loaded with the application,
-// whose first frame needs none of them.
+// whose first frame needs none of them. Each call the jobs make: the
+// member's name, then the library's.
+#define QV_CUPS_CALLS(X)                    \
+  X(setServer, cupsSetServer)               \
+  X(server, cupsServer)                     \
+  X(port, ippPort)                          \
+  X(encryption, cupsEncryption)             \
+  X(connect, httpConnect2)                  \
+  X(setTimeout, httpSetTimeout)             \
+  X(close, httpClose)                       \
+  X(lastError, cupsLastErrorString)         \
+  X(createJob, cupsCreateJob)               \
+  X(startDocument, cupsStartDocument)       \
+  X(writeRequestData, cupsWriteRequestData) \
+  X(finishDocument, cupsFinishDocument)     \
+  X(cancelJob, cupsCancelJob2)
+
 struct CupsCalls {
-  decltype(&::cupsSetServer) setServer = nullptr;
-  decltype(&::cupsServer) server = nullptr;
-  decltype(&::ippPort) port = nullptr;
-  decltype(&::cupsEncryption) encryption = nullptr;
-  decltype(&::httpConnect2) connect = nullptr;
-  decltype(&::httpSetTimeout) setTimeout = nullptr;
-  decltype(&::httpClose) close = nullptr;
-  decltype(&::cupsLastErrorString) lastError = nullptr;
-  decltype(&::cupsCreateJob) createJob = nullptr;
-  decltype(&::cupsStartDocument) startDocument = nullptr;
-  decltype(&::cupsWriteRequestData) writeRequestData = nullptr;
-  decltype(&::cupsFinishDocument) finishDocument = nullptr;
-  decltype(&::cupsCancelJob2) cancelJob = nullptr;
+#define QV_CUPS_MEMBER(member, symbol) decltype(&::symbol) member = nullptr;
+  QV_CUPS_CALLS(QV_CUPS_MEMBER)
+#undef QV_CUPS_MEMBER
   bool loaded = false;
 };
 
@@ -344,19 +350,9 @@ const CupsCalls* cups() {
         all = false;
       }
     };
-    bind(calls.setServer, "cupsSetServer");
-    bind(calls.server, "cupsServer");
-    bind(calls.port, "ippPort");
-    bind(calls.encryption, "cupsEncryption");
-    bind(calls.connect, "httpConnect2");
-    bind(calls.setTimeout, "httpSetTimeout");
-    bind(calls.close, "httpClose");
-    bind(calls.lastError, "cupsLastErrorString");
-    bind(calls.createJob, "cupsCreateJob");
-    bind(calls.startDocument, "cupsStartDocument");
-    bind(calls.writeRequestData, "cupsWriteRequestData");
-    bind(calls.finishDocument, "cupsFinishDocument");
-    bind(calls.cancelJob, "cupsCancelJob2");
+#define QV_CUPS_BIND(member, symbol) bind(calls.member, #symbol);
+    QV_CUPS_CALLS(QV_CUPS_BIND)
+#undef QV_CUPS_BIND
     calls.loaded = all;
   });
   return calls.loaded ? &calls : nullptr;

@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "core/start_detached.h"
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 #include "data/database_helper.h"
 #include "data/sqlite_database.h"
@@ -17,6 +18,7 @@
 #include "receipts/receipt_record.h"
 #include "receipts/receipts_log.h"
 #include "session/storage_service.h"
+#include "session/stored_brand.h"
 
 namespace qv::receipts {
 
@@ -101,8 +103,7 @@ QString rowTime(const QVariantMap& row) {
   QString text;
   if (cancelled) text = read::text(row.value(QStringLiteral("cancelled_at")));
   if (text.isEmpty()) text = read::text(row.value(QStringLiteral("created_at")));
-  QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
-  if (!t.isValid()) t = QDateTime::fromString(text, Qt::ISODate);
+  const QDateTime t = read::isoDateTime(text);
   return t.isValid() ? t.toLocalTime().toString(QStringLiteral("HH:mm")) : QStringLiteral("-");
 }
 
@@ -373,11 +374,8 @@ QCoro::Task<CancelOutcome> ReceiptHistoryState::cancelCompletedReceipt(QVariantM
   QPointer<ReceiptHistoryState> self(this);
   lastCancelError_.clear();
   try {
-    QString brand = read::trimmed(record.value(QStringLiteral("brand_id")));
-    if (brand.isEmpty()) {
-      auto reading = StorageService::getBrandId();
-      brand = (co_await std::move(reading)).trimmed();
-    }
+    auto reading = brandIdOr(read::text(record.value(QStringLiteral("brand_id"))));
+    const QString brand = co_await std::move(reading);
     auto userReading = StorageService::getUserId();
     const std::optional<QString> userId = co_await std::move(userReading);
     const QDateTime at = nowUtc();

@@ -6,6 +6,7 @@
 
 #include "account/profile_cache_service.h"
 #include "receipts/receipt_record.h"
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 #include "printing/printer_service.h"
 #include "receipts/receipts_log.h"
@@ -111,10 +112,8 @@ QString TaxInvoiceContent::getSellerAddress() const {
 QDateTime TaxInvoiceContent::invoiceTime() const {
   const QVariant v = placedFirst(receipt_, {"created_at", "date"});
   if (v.typeId() == QMetaType::QString && !v.toString().trimmed().isEmpty()) {
-    const QDateTime t = QDateTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
+    const QDateTime t = read::isoDateTime(v.toString().trimmed());
     if (t.isValid()) return t.toLocalTime();
-    const QDateTime t2 = QDateTime::fromString(v.toString().trimmed(), Qt::ISODate);
-    if (t2.isValid()) return t2.toLocalTime();
   }
   return QDateTime::currentDateTime();
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 #include "retail/promotion_access.h"
 #include "retail/retail_palette.h"
@@ -176,12 +177,7 @@ bool DiscountScreenState::isStoreWide(const QVariantMap& discount) {
 std::optional<QDateTime> DiscountScreenState::parseDate(const QVariant& value) {
   const QString s = read::trimmed(value);
   if (s.isEmpty()) return std::nullopt;
-  QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-  if (!dt.isValid()) dt = QDateTime::fromString(s, Qt::ISODate);
-  if (!dt.isValid()) {
-    const QDate d = QDate::fromString(s, Qt::ISODate);
-    if (d.isValid()) dt = d.startOfDay();
-  }
+  const QDateTime dt = read::isoDateTime(s, true);
   if (!dt.isValid()) return std::nullopt;
   return dt.toLocalTime();
 }

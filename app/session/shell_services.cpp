@@ -29,6 +29,15 @@ void inert(const char* name) {
   qCDebug(qv::lcSession).noquote() << "[Shell]" << name << "is not available in this build yet; skipped";
 }
 
+// Runs the starter a feature registered, else says once that it is missing.
+template <class Starter, class... Args>
+void runStarter(const Starter& starter, const char* name, Args&&... args) {
+  if (starter)
+    starter(std::forward<Args>(args)...);
+  else
+    inert(name);
+}
+
 ShellServices* g_installed = nullptr;
 
 struct EnvState {
@@ -88,78 +97,40 @@ QCoro::Task<QStringList> ShellServices::preferenceKeys() { co_return PreferenceS
 QString ShellServices::apiBaseUrl() { return ApiService::baseUrl(); }
 
 void ShellServices::errorLoggerInitializeAndFlush() {
-  if (const auto& f = featureStarters().errorLoggerInitializeAndFlush)
-    f();
-  else
-    inert("ErrorLoggerService::initializeAndFlush");
+  runStarter(featureStarters().errorLoggerInitializeAndFlush, "ErrorLoggerService::initializeAndFlush");
 }
 void ShellServices::logFrameworkError(const QString& details) {
-  if (const auto& f = featureStarters().logFrameworkError)
-    f(details);
-  else
-    inert("ErrorLoggerService::logFrameworkError");
+  runStarter(featureStarters().logFrameworkError, "ErrorLoggerService::logFrameworkError", details);
 }
 void ShellServices::logAppError(const QString& error, const QString& stack) {
-  if (const auto& f = featureStarters().logAppError)
-    f(error, stack);
-  else
-    inert("ErrorLoggerService::logAppError");
+  runStarter(featureStarters().logAppError, "ErrorLoggerService::logAppError", error, stack);
 }
 void ShellServices::initializeDatabasePlatform() { db::initializeDatabasePlatform(); }
 void ShellServices::posSoundInitialize() {
-  if (const auto& f = featureStarters().posSoundInitialize)
-    f();
-  else
-    inert("PosSoundService::initialize");
+  runStarter(featureStarters().posSoundInitialize, "PosSoundService::initialize");
 }
 void ShellServices::bleBarcodeInitialize() {
-  if (const auto& f = featureStarters().bleBarcodeInitialize)
-    f();
-  else
-    inert("BleBarcodeService::initialize");
+  runStarter(featureStarters().bleBarcodeInitialize, "BleBarcodeService::initialize");
 }
 void ShellServices::ocrAnalyticsInitializeAndFlush() {
-  if (const auto& f = featureStarters().ocrAnalyticsInitializeAndFlush)
-    f();
-  else
-    inert("OcrAnalyticsService::initializeAndFlush");
+  runStarter(featureStarters().ocrAnalyticsInitializeAndFlush, "OcrAnalyticsService::initializeAndFlush");
 }
 QCoro::Task<> ShellServices::appNotificationInitialize() {
-  if (const auto& f = featureStarters().appNotificationInitialize)
-    f();
-  else
-    inert("AppNotificationService::initialize");
+  runStarter(featureStarters().appNotificationInitialize, "AppNotificationService::initialize");
   co_return;
 }
 void ShellServices::autoPrintStart(const QString& brandId) {
-  if (const auto& f = featureStarters().autoPrintStart)
-    f(brandId);
-  else
-    inert("AutoPrintService::start");
+  runStarter(featureStarters().autoPrintStart, "AutoPrintService::start", brandId);
 }
-void ShellServices::autoPrintStop() {
-  if (const auto& f = featureStarters().autoPrintStop)
-    f();
-  else
-    inert("AutoPrintService::stop");
-}
+void ShellServices::autoPrintStop() { runStarter(featureStarters().autoPrintStop, "AutoPrintService::stop"); }
 void ShellServices::printerKeepAliveStart(const QString& brandId) {
-  if (const auto& f = featureStarters().printerKeepAliveStart)
-    f(brandId);
-  else
-    inert("PrinterKeepAliveService::start");
+  runStarter(featureStarters().printerKeepAliveStart, "PrinterKeepAliveService::start", brandId);
 }
 void ShellServices::presenceStart(const QString& brandId) {
-  if (const auto& f = featureStarters().presenceStart)
-    f(brandId);
-  else
-    inert("AppPresenceService::start");
+  runStarter(featureStarters().presenceStart, "AppPresenceService::start", brandId);
 }
 void ShellServices::startGlobalAutoSync() {
-  if (const auto& f = featureStarters().startGlobalAutoSync)
-    f();
-  else
-    inert("SyncManager::startGlobalAutoSync");
+  runStarter(featureStarters().startGlobalAutoSync, "SyncManager::startGlobalAutoSync");
 }
 void ShellServices::stopGlobalAutoSync() {
   if (const auto& f = featureStarters().stopGlobalAutoSync) f();

@@ -4,6 +4,7 @@
 
 #include "session/preference_store.h"
 #include "session/storage_service.h"
+#include "session/stored_brand.h"
 #include "settings/brand_settings_store.h"
 #include "settings/settings_log.h"
 
@@ -34,11 +35,8 @@ std::optional<bool> BrandTutorialService::extractModuleStatus(const QVariantMap&
 }
 
 QCoro::Task<QString> BrandTutorialService::resolveBrandId(QString brandId) {
-  const QString given = brandId.trimmed();
-  if (!given.isEmpty()) co_return given;
-  auto job = StorageService::getBrandId();
-  const QString stored = co_await std::move(job);
-  co_return stored.trimmed();
+  auto job = brandIdOr(brandId);
+  co_return co_await std::move(job);
 }
 
 QCoro::Task<> BrandTutorialService::syncFromServerConfig(std::optional<QVariantMap> config, QString brandId) {

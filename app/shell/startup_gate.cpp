@@ -82,6 +82,28 @@ QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap(std::optional<QPointer
     auto flag = shellServices().setOnboardingCompleted(brandId, onboarding);
     co_await std::move(flag);
   };
+  // The stored token; none when it cannot be read.
+  const auto readToken = []() -> QCoro::Task<QString> {
+    try {
+      auto read = shellServices().getToken();
+      co_return co_await std::move(read);
+    } catch (...) {
+      // An unreadable store is no sign-in: the start goes on signed out.
+    }
+    co_return QString();
+  };
+  // The profile asked afresh and applied; a failure keeps what there was.
+  const auto refreshProfile = [&](QString token, qint64 timeoutMs) -> QCoro::Task<> {
+    try {
+      auto fetch = fetchProfile(shellServices().apiBaseUrl(), token, timeoutMs, owner);
+      if (auto answer = co_await std::move(fetch); answer && !gone()) {
+        auto apply = applyProfile(*answer);
+        co_await std::move(apply);
+      }
+    } catch (const std::exception& e) {
+      qCWarning(qv::lcShell).noquote() << "[StartupGate] profile refresh skipped:" << e.what();
+    }
+  };
 
   if (cache.sessionKnown) {
     brandId = cache.brandId.trimmed();
@@ -91,34 +113,17 @@ QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap(std::optional<QPointer
     profile = co_await std::move(load);
     if (gone()) co_return BootstrapData{};
     if (cache.signedIn && !brandId.isEmpty()) {
-      try {
-        QString token;
-        try {
-          auto read = shellServices().getToken();
-          token = co_await std::move(read);
-        } catch (...) {
-          token.clear();
-        }
-        if (!token.isEmpty() && !gone()) {
-          auto fetch = fetchProfile(shellServices().apiBaseUrl(), token, kCachedProfileMs, owner);
-          if (auto answer = co_await std::move(fetch); answer && !gone()) {
-            auto apply = applyProfile(*answer);
-            co_await std::move(apply);
-          }
-        }
-      } catch (const std::exception& e) {
-        qCWarning(qv::lcShell).noquote() << "[StartupGate] profile refresh skipped:" << e.what();
+      auto read = readToken();
+      const QString token = co_await std::move(read);
+      if (!token.isEmpty() && !gone()) {
+        auto refresh = refreshProfile(token, kCachedProfileMs);
+        co_await std::move(refresh);
       }
     }
     signedIn = cache.signedIn && !brandId.isEmpty();
   } else {
-    QString token;
-    try {
-      auto read = shellServices().getToken();
-      token = co_await std::move(read);
-    } catch (...) {
-      token.clear();
-    }
+    auto read = readToken();
+    const QString token = co_await std::move(read);
     if (gone()) co_return BootstrapData{};
     auto readBrand = shellServices().getBrandId();
     brandId = (co_await std::move(readBrand)).trimmed();
@@ -129,15 +134,8 @@ QCoro::Task<BootstrapData> StartupBootstrapper::bootstrap(std::optional<QPointer
     profile = co_await std::move(load);
     if (gone()) co_return BootstrapData{};
     if (signedIn) {
-      try {
-        auto fetch = fetchProfile(shellServices().apiBaseUrl(), token, kFirstProfileMs, owner);
-        if (auto answer = co_await std::move(fetch); answer && !gone()) {
-          auto apply = applyProfile(*answer);
-          co_await std::move(apply);
-        }
-      } catch (const std::exception& e) {
-        qCWarning(qv::lcShell).noquote() << "[StartupGate] profile refresh skipped:" << e.what();
-      }
+      auto refresh = refreshProfile(token, kFirstProfileMs);
+      co_await std::move(refresh);
     }
     if (gone()) co_return BootstrapData{};
     auto remember = shellServices().cacheStartupSession(brandId, signedIn);

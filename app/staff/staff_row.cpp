@@ -1,6 +1,7 @@
 #include "staff/staff_row.h"
 
 #include "account/permission_route_helper.h"
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 #include "staff/staff_permissions.h"
 
@@ -59,8 +60,7 @@ QString detachTime(const StaffRow& row) {
 QString formatThaiDateTime(const QVariant& value) {
   const QString t = value.isNull() ? QString() : read::text(value);
   if (t.isEmpty()) return QStringLiteral("ไม่มีข้อมูล");
-  QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
-  if (!dt.isValid()) dt = QDateTime::fromString(t, Qt::ISODate);
+  QDateTime dt = read::isoDateTime(t);
   if (!dt.isValid()) return t;
   dt = dt.toLocalTime();
   static const char* const kMonths[] = {"ม.ค.", "ก.พ.", "มี.ค.", "เม.ย.", "พ.ค.", "มิ.ย.",

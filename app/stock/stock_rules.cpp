@@ -4,6 +4,7 @@
 #include <QTimeZone>
 #include <cmath>
 
+#include "core/iso_date_time.h"
 #include "core/value_reader.h"
 #include "net/cors_helper.h"
 #include "stock/stock_palette.h"
@@ -91,8 +92,7 @@ QString formatCurrency(double baht) {
 QString formatTime(const QVariant& iso) {
   const QString t = read::trimmed(iso);
   if (t.isEmpty()) return QStringLiteral("-");
-  QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
-  if (!dt.isValid()) dt = QDateTime::fromString(t, Qt::ISODate);
+  const QDateTime dt = read::isoDateTime(t);
   if (!dt.isValid()) return QStringLiteral("-");
   const QDateTime l = dt.toLocalTime();
   return QStringLiteral("%1/%2/%3 %4")

@@ -4,6 +4,17 @@
 
 namespace qv::ui {
 
+void clearLayout(QLayout* layout, bool detach) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      if (detach) w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
+}
+
 LayoutItem LayoutItem::stretch(int factor) {
   LayoutItem i;
   i.stretch_ = factor;

@@ -63,6 +63,11 @@ W* hold(W* widget, QLayout* layout) {
   return widget;
 }
 
+// Empties layout for a rebuild: each widget is hidden at once and deleted
+// once the event it may be handling is over; detach also takes it out of its
+// parent at once (so a lookup by name finds only the new ones).
+void clearLayout(QLayout* layout, bool detach = false);
+
 // Where a menu opened from anchor shows whole inside the anchor's window:
 // under the anchor, its right edge on the anchor's right edge (its left
 // edge on the anchor's when that leaves more room), moved in from any window

@@ -132,13 +132,7 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
                            .arg(ui::css(ui::colors::kBrandGreenDark), ui::css(ui::colors::kBrandGreen)));
   connect(exact, &QPushButton::clicked, this, [this] { finishWith(keypad_.payable); });
   actions->addWidget(exact, 1);
-  confirm_ = new QPushButton(QStringLiteral("ยืนยัน"), this);
-  confirm_->setObjectName(QStringLiteral("cash-confirm"));
-  confirm_->setMinimumHeight(52);
-  confirm_->setFont(ui::appFont(17, QFont::Bold, QStringLiteral("Kanit")));
-  confirm_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                         "border-radius: 14px; } QPushButton:disabled { background: %2; }")
-                              .arg(ui::css(ui::colors::kBrandGreen), ui::css(ui::scale::kSlate300)));
+  confirm_ = checkout_ui::confirmButton(QStringLiteral("ยืนยัน"), QStringLiteral("cash-confirm"), this);
   connect(confirm_, &QPushButton::clicked, this, [this] {
     if (keypad_.canConfirm()) finishWith(double(keypad_.received));
   });

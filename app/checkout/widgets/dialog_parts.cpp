@@ -38,4 +38,15 @@ ui::form::Header addDialogHeader(QBoxLayout* column, QWidget* dialog, ui::Glyph 
   return h;
 }
 
+QPushButton* confirmButton(const QString& text, const QString& objectName, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(objectName);
+  b->setMinimumHeight(52);
+  b->setFont(ui::appFont(17, QFont::Bold, QStringLiteral("Kanit")));
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                  "border-radius: 14px; } QPushButton:disabled { background: %2; }")
+                       .arg(ui::css(ui::colors::kBrandGreen), ui::css(ui::scale::kSlate300)));
+  return b;
+}
+
 }  // namespace qv::checkout_ui

@@ -12,6 +12,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -29,5 +30,7 @@ QVBoxLayout* cardColumn(QWidget* dialog, const QString& objectName);
 // (named closeName) finishes the dialog's modal without a result.
 ui::form::Header addDialogHeader(QBoxLayout* column, QWidget* dialog, ui::Glyph glyph, QRgb iconColour,
                                  const QString& title, const QString& subtitle, const QString& closeName);
+// The pay dialogs' green confirm button, 52 high, grey while disabled.
+QPushButton* confirmButton(const QString& text, const QString& objectName, QWidget* parent);
 
 }  // namespace qv::checkout_ui

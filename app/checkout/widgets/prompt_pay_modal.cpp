@@ -133,14 +133,8 @@ PromptPayModal::PromptPayModal(PromptPayRequest request, QWidget* parent)
     col->addLayout(prints);
   }
 
-  auto* confirm =
-      new QPushButton(ui::glyphIcon(ui::Glyph::CheckCircle, Qt::white), QStringLiteral("ยืนยันรับเงินแล้ว"), this);
-  confirm->setObjectName(QStringLiteral("promptpay-confirm"));
-  confirm->setMinimumHeight(52);
-  confirm->setFont(ui::appFont(17, QFont::Bold, QStringLiteral("Kanit")));
-  confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                        "border-radius: 14px; } QPushButton:disabled { background: %2; }")
-                             .arg(ui::css(ui::colors::kBrandGreen), ui::css(ui::scale::kSlate300)));
+  auto* confirm = checkout_ui::confirmButton(QStringLiteral("ยืนยันรับเงินแล้ว"), QStringLiteral("promptpay-confirm"), this);
+  confirm->setIcon(ui::glyphIcon(ui::Glyph::CheckCircle, Qt::white));
   connect(confirm, &QPushButton::clicked, this, [this] {
     const auto action = request_.confirm;
     ui::ResponsiveModal::finish(this);

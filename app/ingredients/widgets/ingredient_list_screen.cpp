@@ -120,13 +120,7 @@ QList<QWidget*> IngredientListScreen::rowCards() const {
 
 void IngredientListScreen::rebuild() {
   shell_->setLoading(state_->isLoading, QStringLiteral("กำลังโหลดวัตถุดิบ..."));
-  while (QLayoutItem* item = listLay_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ui::clearLayout(listLay_);
   if (state_->errorMessage) {
     listLay_->addWidget(new MessageCard(
         *state_->errorMessage, [this] { startDetached(state_->load()); }, list_));

@@ -116,13 +116,7 @@ QList<QWidget*> IngredientReceiveScreen::lineCards() const {
 
 void IngredientReceiveScreen::rebuild() {
   shell_->setLoading(state_->isLoading, QStringLiteral("กำลังดาวน์โหลดข้อมูลสต็อก..."));
-  while (QLayoutItem* item = listLay_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ui::clearLayout(listLay_);
   const qsizetype n = state_->lines.size();
   count_->setText(QString::number(n) + QStringLiteral(" รายการ"));
   if (n == 0) {

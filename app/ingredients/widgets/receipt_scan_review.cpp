@@ -323,13 +323,7 @@ void ReceiptScanReviewView::onConfirmImport() {
 }
 
 void ReceiptScanReviewView::rebuild() {
-  while (QLayoutItem* item = rowsLay_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ui::clearLayout(rowsLay_);
   for (int i = 0; i < items.size(); ++i) rowsLay_->addWidget(buildRow(i));
   summary_->setText(
       QStringLiteral("เลือก %1 / %2 รายการ (จับคู่สำเร็จ %3)").arg(selectedCount()).arg(items.size()).arg(matchedCount()));
@@ -481,13 +475,7 @@ QCoro::Task<> ReceiptScanReviewView::showIngredientPicker(int index) {
       if (!self) return;
       const QString q = search->text().trimmed();
       create->setText(ui::buttonText(QStringLiteral("สร้าง \"%1\" เป็นวัตถุดิบใหม่").arg(q.isEmpty() ? raw : q)));
-      while (QLayoutItem* item = listLay->takeAt(0)) {
-        if (QWidget* c = item->widget()) {
-          c->hide();
-          c->deleteLater();
-        }
-        delete item;
-      }
+      ui::clearLayout(listLay);
       int shown = 0;
       for (const QVariantMap& ing : self->existingIngredients) {
         const QString name = reviewText(ing.value("name"));

@@ -21,6 +21,7 @@
 #include "receipts/receipts_palette.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
+#include "ui/layout.h"
 #include "ui/navigator.h"
 #include "ui/theme_tokens.h"
 #include "ui/zarvopos_page_header.h"
@@ -255,13 +256,7 @@ void ReceiptHistoryScreen::rebuild() {
         chipStyle(state_->statusFilter == QLatin1String(kStatuses[i].key), ui::css(kStatuses[i].fill)));
   dateChip_->setText(state_->formatDateDisplay());
 
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ui::clearLayout(list_);
   if (state_->isLoading || !state_->errorMessage.isEmpty()) {
     const bool failed = !state_->errorMessage.isEmpty();
     const QString message = failed ? kOfflineText : QStringLiteral("กำลังเตรียม POS Quorvane");

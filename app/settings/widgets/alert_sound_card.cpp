@@ -15,6 +15,7 @@
 #include "settings/widgets/pos_options_parts.h"
 #include "settings/widgets/settings_palette.h"
 #include "ui/glyph_tile.h"
+#include "ui/layout.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
@@ -85,6 +86,15 @@ void SoundButton::paintEvent(QPaintEvent*) {
 }
 
 namespace {
+
+// The sound list's small outlined button that shows only its glyph.
+ui::form::ButtonLook iconButtonLook(QRgb ink, Glyph glyph) {
+  ui::form::ButtonLook look = ui::form::outlined(ink, ui::scale::kSlate200);
+  look.height = 32;
+  look.padding = QStringLiteral("0 8px");
+  look.icon = glyph;
+  return look;
+}
 
 // A switch row of the card: an icon tile, the texts, an optional small
 // button and the switch.
@@ -257,11 +267,7 @@ SoundSelector::SoundSelector(AlertState* state, QWidget* parent) : QFrame(parent
   texts->addWidget(
       ui::form::label(QStringLiteral("แตะเลือกเสียงและทดสอบฟังได้ทันที"), {12, QFont::Normal, ui::colors::kSlate500}));
   head->addLayout(texts, 1);
-  ui::form::ButtonLook closeLook = ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate200);
-  closeLook.height = 32;
-  closeLook.padding = QStringLiteral("0 8px");
-  closeLook.icon = Glyph::Close;
-  auto* close = ui::form::button(QString(), closeLook);
+  auto* close = ui::form::button(QString(), iconButtonLook(ui::colors::kSlate500, Glyph::Close));
   close->setObjectName("sound_selector_close");
   connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   head->addWidget(close, 0, Qt::AlignTop);
@@ -323,11 +329,7 @@ QWidget* SoundSelector::soundRow(const QString& choice, const QString& text, boo
                                ui::form::Fit::OneLine),
                1);
   if (uploaded) {
-    ui::form::ButtonLook del = ui::form::outlined(ui::colors::kError, ui::scale::kSlate200);
-    del.height = 32;
-    del.padding = QStringLiteral("0 8px");
-    del.icon = Glyph::Delete;
-    auto* clear = ui::form::button(QString(), del);
+    auto* clear = ui::form::button(QString(), iconButtonLook(ui::colors::kError, Glyph::Delete));
     clear->setObjectName("sound_row_clear");
     clear->setToolTip(QStringLiteral("ล้างไฟล์นี้"));
     connect(clear, &QPushButton::clicked, this, [this] {
@@ -372,15 +374,7 @@ QWidget* SoundSelector::rowOf(const QString& choice) const {
 
 void SoundSelector::rebuild() {
   if (!state_) return;
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      // Out of the page at once; deleted once its own event is over.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ui::clearLayout(list_, true);
   const AlertState& s = *state_;
   const bool uploaded = AlertState::isUploadedChoice(s.notificationSoundPath);
   if (uploaded)

@@ -18,6 +18,7 @@
 #include "settings/widgets/store_settings_parts.h"
 #include "ui/app_toast.h"
 #include "ui/glyph_tile.h"
+#include "ui/layout.h"
 #include "ui/navigator.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
@@ -391,15 +392,7 @@ void ScannerSettingsScreen::rebuild() {
   header_->setSubtitle(keyboard
                            ? ScannerSettingsScreenState::modeTitle(ScannerInputMode::hidKeyboard, sc.isBleSupported)
                            : QStringLiteral("BLE Direct Mode (รับข้อมูลตรง ไม่เด้งคีย์บอร์ด)"));
-  while (QLayoutItem* item = cards_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      // Out of the page at once; deleted once its own event is over.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ui::clearLayout(cards_, true);
   cards_->addWidget(modeCard());
   if (keyboard) {
     cards_->addWidget(keyboardCard());

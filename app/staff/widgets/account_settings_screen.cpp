@@ -32,6 +32,18 @@ namespace qv {
 
 namespace {
 
+// A section of the page on a tinted card with its titled column.
+QFrame* tintedSection(const char* name, QRgb ground, QRgb border, const QString& icon, const QString& title,
+                      QWidget* parent, QVBoxLayout*& column) {
+  auto* section = new QFrame(parent);
+  section->setObjectName(name);
+  section->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:14px;}")
+                             .arg(QLatin1String(name), ui::css(ground), ui::css(border)));
+  column = new QVBoxLayout(section);
+  column->addWidget(staff_ui::sectionTitle(icon, title, ui::colors::kSuccess, section));
+  return section;
+}
+
 QWidget* infoRow(const QString& icon, const QString& label, const QString& value, QWidget* parent, const char* name,
                  std::function<void()> onCopy = {}, QRgb valueColour = ui::colors::kSlate900) {
   auto* w = new QFrame(parent);
@@ -156,41 +168,17 @@ QCoro::Task<> AccountSettingsScreen::handleInvitation(QString action) {
   isBusy = true;
   rebuild();
   try {
-    // An acceptance moves the account to another shop on the server: the
-    // question about the bills still on this device comes first.
-    std::optional<LocalDataChoice> choice;
-    bool asked = false;
-    if (action == QLatin1String("accept_invitation")) {
-      auto ask = askBeforeClearingLocalData(self);
-      choice = co_await std::move(ask);
-      asked = true;
-    }
-    if (asked && !choice) {
-      if (self) AppToast::show(self, QStringLiteral("ยังไม่ได้ตอบรับคำเชิญ กรุณาส่งบิลที่ค้างอยู่ให้ครบก่อน"), false);
-    } else if (self) {
-      auto patch = patchProfile({{"action", action}}, QStringLiteral("ดำเนินการไม่สำเร็จ"));
-      const QVariantMap reply = co_await std::move(patch);
-      if (read::isTrue(reply.value("requiresRelogin"))) {
-        if (!self) co_return;
-        if (!choice) {
-          // A server that asks for a new sign-in after a rejection too.
-          auto ask = askBeforeClearingLocalData(self);
-          choice = co_await std::move(ask);
-        }
-        if (!choice) {
-          if (self) AppToast::show(self, QStringLiteral("ยังไม่ได้ล้างข้อมูลในเครื่อง กรุณาเข้าสู่ระบบใหม่เมื่อส่งบิลครบแล้ว"), false);
-        } else {
-          auto relogin = forceReLogin(self, QStringLiteral("ตอบรับคำเชิญสำเร็จ กรุณาเข้าสู่ระบบใหม่เพื่อเริ่มใช้งาน"), *choice);
-          co_await std::move(relogin);
-          co_return;
-        }
-      } else if (self) {
-        if (self->profile) (*self->profile)["invited_brand"] = QVariant::fromValue(nullptr);
-        AppToast::show(self,
-                       action == QLatin1String("accept_invitation") ? QStringLiteral("เข้าร่วมร้านค้าเรียบร้อยแล้ว")
-                                                                    : QStringLiteral("ปฏิเสธคำเชิญแล้ว"),
-                       true);
-      }
+    auto answer = answerInvitation(self, action, QStringLiteral("ดำเนินการไม่สำเร็จ"),
+                                   QStringLiteral("ตอบรับคำเชิญสำเร็จ กรุณาเข้าสู่ระบบใหม่เพื่อเริ่มใช้งาน"),
+                                   [self](QString text) { AppToast::show(self, text, false); });
+    const InvitationEnd end = co_await std::move(answer);
+    if (end == InvitationEnd::signedOut) co_return;
+    if (end == InvitationEnd::answered && self) {
+      if (self->profile) (*self->profile)["invited_brand"] = QVariant::fromValue(nullptr);
+      AppToast::show(self,
+                     action == QLatin1String("accept_invitation") ? QStringLiteral("เข้าร่วมร้านค้าเรียบร้อยแล้ว")
+                                                                  : QStringLiteral("ปฏิเสธคำเชิญแล้ว"),
+                     true);
     }
   } catch (const std::exception& e) {
     if (self) AppToast::show(self, exceptionText(e), false);
@@ -313,13 +301,9 @@ void AccountSettingsScreen::rebuild() {
                          column, "row_status", {}, ui::colors::kBrandGreen));
 
   if (offersInvitation(rec) && rec.value("invited_brand").typeId() == QMetaType::QVariantMap) {
-    auto* inv = new QFrame(column);
-    inv->setObjectName("invitation_section");
-    inv->setStyleSheet(QStringLiteral("#invitation_section{background:%1;border:1px solid %2;border-radius:14px;}")
-                           .arg(ui::css(ui::scale::kAmber50), ui::css(ui::scale::kAmber200)));
-    auto* ic = new QVBoxLayout(inv);
-    ic->addWidget(
-        staff_ui::sectionTitle(QStringLiteral("🔔"), QStringLiteral("คำเชิญร่วมงาน"), ui::colors::kSuccess, inv));
+    QVBoxLayout* ic = nullptr;
+    QFrame* inv = tintedSection("invitation_section", ui::scale::kAmber50, ui::scale::kAmber200, QStringLiteral("🔔"),
+                                QStringLiteral("คำเชิญร่วมงาน"), column, ic);
     ic->addWidget(new QLabel(
         QStringLiteral("คำเชิญจากร้าน ") + read::text(read::map(rec.value("invited_brand")).value("name")), inv));
     ic->addWidget(ui::form::pill(read::isEmpty(rec.value("invited_role"))
@@ -341,13 +325,9 @@ void AccountSettingsScreen::rebuild() {
     col->addWidget(inv);
   }
   if (canLeaveShop(rec, false)) {
-    auto* shop = new QFrame(column);
-    shop->setObjectName("shop_section");
-    shop->setStyleSheet(QStringLiteral("#shop_section{background:%1;border:1px solid %2;border-radius:14px;}")
-                            .arg(ui::css(ui::scale::kRed50), ui::css(ui::scale::kRed200)));
-    auto* sc = new QVBoxLayout(shop);
-    sc->addWidget(
-        staff_ui::sectionTitle(QStringLiteral("🏬"), QStringLiteral("การจัดการร้านค้า"), ui::colors::kSuccess, shop));
+    QVBoxLayout* sc = nullptr;
+    QFrame* shop = tintedSection("shop_section", ui::scale::kRed50, ui::scale::kRed200, QStringLiteral("🏬"),
+                                 QStringLiteral("การจัดการร้านค้า"), column, sc);
     sc->addWidget(new QLabel(
         QStringLiteral("ปัจจุบันคุณกำลังทำงานที่ร้าน ") + read::text(read::map(rec.value("current_brand")).value("name")),
         shop));

@@ -325,36 +325,11 @@ QCoro::Task<> ProfileScreen::showInvitationDialog() {
 QCoro::Task<> ProfileScreen::invitation(QString action) {
   QPointer<ProfileScreen> self(this);
   try {
-    // An acceptance moves the account to another shop on the server and the
-    // device then starts afresh: the question about the bills still on this
-    // device comes before the answer is sent.
-    std::optional<LocalDataChoice> choice;
-    if (action == QLatin1String("accept_invitation")) {
-      auto ask = askBeforeClearingLocalData(self);
-      choice = co_await std::move(ask);
-      if (!choice) {
-        if (self) self->message(QStringLiteral("ยังไม่ได้ตอบรับคำเชิญ กรุณาส่งบิลที่ค้างอยู่ให้ครบก่อน"), true);
-        co_return;
-      }
-      if (!self) co_return;
-    }
-    auto patch = patchProfile({{"action", action}}, QStringLiteral("ทำรายการไม่สำเร็จ"));
-    const QVariantMap reply = co_await std::move(patch);
-    if (read::isTrue(reply.value("requiresRelogin"))) {
-      if (!self) co_return;
-      if (!choice) {
-        // A server that asks for a new sign-in after a rejection too.
-        auto ask = askBeforeClearingLocalData(self);
-        choice = co_await std::move(ask);
-      }
-      if (!choice) {
-        if (self) self->message(QStringLiteral("ยังไม่ได้ล้างข้อมูลในเครื่อง กรุณาเข้าสู่ระบบใหม่เมื่อส่งบิลครบแล้ว"), true);
-        co_return;
-      }
-      auto relogin = forceReLogin(self, QStringLiteral("เข้าร่วมร้านสำเร็จ กรุณาเข้าสู่ระบบใหม่เพื่อโหลดข้อมูลร้านค้า"), *choice);
-      co_await std::move(relogin);
-      co_return;
-    }
+    auto answer = answerInvitation(self, action, QStringLiteral("ทำรายการไม่สำเร็จ"),
+                                   QStringLiteral("เข้าร่วมร้านสำเร็จ กรุณาเข้าสู่ระบบใหม่เพื่อโหลดข้อมูลร้านค้า"),
+                                   [self](QString text) { self->message(text, true); });
+    const InvitationEnd end = co_await std::move(answer);
+    if (end != InvitationEnd::answered) co_return;
     if (self)
       self->message(action == QLatin1String("reject_invitation") ? QStringLiteral("ปฏิเสธคำเชิญแล้ว")
                                                                  : QStringLiteral("ทำรายการสำเร็จ"));

@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 
 #include "account/session_lifecycle.h"
+#include "core/value_reader.h"
 #include "staff/account_session.h"
+#include "staff/staff_requests.h"
 #include "staff/widgets/staff_form_parts.h"
 #include "staff/staff_log.h"
 #include "staff/widgets/staff_palette.h"
@@ -96,6 +98,36 @@ QCoro::Task<> forceReLogin(QWidget* context, QString message, LocalDataChoice ch
     AppToast::show(nullptr, message, true);
   else
     AppToast::show(nullptr, SessionLifecycle::kKeysStayedMessage, false);
+}
+
+QCoro::Task<InvitationEnd> answerInvitation(QWidget* context, QString action, QString failText, QString reloginText,
+                                            std::function<void(QString)> refused) {
+  QPointer<QWidget> self(context);
+  std::optional<LocalDataChoice> choice;
+  if (action == QLatin1String("accept_invitation")) {
+    auto ask = askBeforeClearingLocalData(self);
+    choice = co_await std::move(ask);
+    if (!choice) {
+      if (self) refused(QStringLiteral("ยังไม่ได้ตอบรับคำเชิญ กรุณาส่งบิลที่ค้างอยู่ให้ครบก่อน"));
+      co_return InvitationEnd::stopped;
+    }
+    if (!self) co_return InvitationEnd::stopped;
+  }
+  auto patch = patchProfile({{"action", action}}, failText);
+  const QVariantMap reply = co_await std::move(patch);
+  if (!read::isTrue(reply.value("requiresRelogin"))) co_return InvitationEnd::answered;
+  if (!self) co_return InvitationEnd::stopped;
+  if (!choice) {
+    auto ask = askBeforeClearingLocalData(self);
+    choice = co_await std::move(ask);
+  }
+  if (!choice) {
+    if (self) refused(QStringLiteral("ยังไม่ได้ล้างข้อมูลในเครื่อง กรุณาเข้าสู่ระบบใหม่เมื่อส่งบิลครบแล้ว"));
+    co_return InvitationEnd::stopped;
+  }
+  auto relogin = forceReLogin(self, reloginText, *choice);
+  co_await std::move(relogin);
+  co_return InvitationEnd::signedOut;
 }
 
 }  // namespace qv

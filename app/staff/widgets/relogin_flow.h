@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -25,5 +26,18 @@ QString unsentBillsText(const std::optional<UnsentLocalBills>& unsent);
 // when asked), the session ended, then the sign-in page with the message.
 // A failed copy or deletion reaches the caller.
 QCoro::Task<> forceReLogin(QWidget* context, QString message, LocalDataChoice choice);
+
+enum class InvitationEnd { answered, stopped, signedOut };
+// Sends the answer to a store's invitation ("accept_invitation" or
+// "reject_invitation") as the profile and account screens do. An acceptance
+// moves the account to another shop, so the question about the bills on this
+// device comes before it is sent; a server that then asks for a new sign-in
+// (after a rejection too) gets the question if it was not asked yet, then the
+// re-login with reloginText. A question turned down is said through refused
+// while context lives, and ends as stopped, as does a context gone at a wait.
+// answered: the server took it and wants no new sign-in. A failed request
+// (failText its fallback) reaches the caller.
+QCoro::Task<InvitationEnd> answerInvitation(QWidget* context, QString action, QString failText, QString reloginText,
+                                            std::function<void(QString)> refused);
 
 }  // namespace qv

@@ -134,24 +134,153 @@ QCoro::Task<> runStaffFormSave(Dialog* dialog, StaffDialogCallbacks cb, StaffFor
 
 }  // namespace
 
+// ------------------------------------------------------------- the frame
+
+StaffFormDialog::StaffFormDialog(const char* name, QString brandId, StaffDialogCallbacks callbacks, QWidget* parent)
+    : QWidget(parent), brandId_(std::move(brandId)), cb_(std::move(callbacks)) {
+  setObjectName(name);
+  staff_ui::whiteSurface(this);
+  root_ = new QVBoxLayout(this);
+  root_->setContentsMargins(0, 0, 0, 0);
+}
+
+void StaffFormDialog::setStep(int step) {
+  fields().step = step;
+  rebuild();
+}
+
+QPushButton* StaffFormDialog::saveButton(const QString& text) {
+  auto* b = ui::form::button(isSaving ? QString() : text, ui::form::filled(ui::colors::kSlate900), body_);
+  b->setEnabled(!isSaving);
+  if (isSaving) {
+    auto* ring = new ui::ProgressRing(18, Qt::white, b);
+    ring->move(12, 13);
+  }
+  return b;
+}
+
+QPushButton* StaffFormDialog::backButton() {
+  auto* back = ui::form::button(QStringLiteral("←  ย้อนกลับ"), ui::form::outlined(ui::scale::kSlate700), body_);
+  back->setObjectName("back_button");
+  connect(back, &QPushButton::clicked, this, [this] { setStep(0); });
+  return back;
+}
+
+void StaffFormDialog::rebuild() {
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+  }
+  body_ = new QWidget(this);
+  root_->addWidget(body_);
+  const bool wide = wideWindow(this);
+  const Fields f = fields();
+  const Heading h = heading();
+  auto* col = new QVBoxLayout(body_);
+  col->setContentsMargins(18, 16, 18, 14);
+  col->setSpacing(12);
+  col->addWidget(staff_ui::headingRow(h.icon, ui::colors::kSlate900, h.title, h.subtitle, body_,
+                                      closeButton(body_, !isSaving, [this] { ui::ResponsiveModal::finish(this); })));
+  col->addWidget(staff_ui::buildStepTabs(
+      f.step, f.permissions.count(), [this](int s) { setStep(s); }, body_));
+  col->addWidget(divider(body_));
+  auto* inner = new QWidget;
+  auto* ic = new QVBoxLayout(inner);
+  ic->setContentsMargins(0, 0, 6, 0);
+  ic->setSpacing(8);
+  if (f.step == 0) {
+    const DetailsTexts t = detailsTexts();
+    ic->addWidget(new StaffAvatarPicker(
+        f.avatarUrl, brandId_, f.role, [this](std::optional<QString> url) { fields().avatarUrl = url; }, cb_.onMessage,
+        inner));
+    ic->addWidget(ui::form::label(QStringLiteral("ชื่อพนักงาน"), staff_ui::captionLook(), inner));
+    auto* name = ui::form::lineField(t.nameHint, {}, QStringLiteral("🪪"), {}, inner);
+    name->setObjectName("name_field");
+    name->setText(f.name);
+    connect(name, &QLineEdit::textChanged, this, [this](const QString& s) { fields().name = s; });
+    ic->addWidget(name);
+    addAfterName(ic, name);
+    ic->addWidget(ui::form::label(t.passwordCaption, staff_ui::captionLook(), inner));
+    auto* pass = passwordField(inner, t.passwordHint, obscurePassword, [this] {
+      obscurePassword = !obscurePassword;
+      rebuild();
+    });
+    pass->setObjectName("password_field");
+    pass->setText(f.password);
+    connect(pass, &QLineEdit::textChanged, this, [this](const QString& s) { fields().password = s; });
+    ic->addWidget(pass);
+    ic->addWidget(ui::form::label(QStringLiteral("ตำแหน่งหลัก"), staff_ui::captionLook(), inner));
+    ic->addWidget(staff_ui::buildRoleSelectors(
+        f.role,
+        [this](QString r) {
+          pickRole(r);
+          rebuild();
+        },
+        inner));
+  } else {
+    ic->addWidget(permissionStep(
+        wide, f.role, f.permissions, [this] { rebuild(); }, inner));
+  }
+  ic->addStretch(1);
+  col->addWidget(scrollBody(body_, inner), 1);
+  col->addWidget(divider(body_));
+  auto* foot = new QHBoxLayout;
+  fillFooter(foot);
+  col->addLayout(foot);
+}
+
 // ------------------------------------------------------------ create dialog
 
 CreateStaffDialog::CreateStaffDialog(QString brandId, QString brandName, StaffDialogCallbacks callbacks,
                                      QWidget* parent)
-    : QWidget(parent), brandId_(std::move(brandId)), brandName_(std::move(brandName)), cb_(std::move(callbacks)) {
-  setObjectName("CreateStaffDialog");
-  staff_ui::whiteSurface(this);
+    : StaffFormDialog("CreateStaffDialog", std::move(brandId), std::move(callbacks), parent),
+      brandName_(std::move(brandName)) {
   const QStringList presets = staffAvatarPresets();
   form.avatarUrl = presets.at(int(QRandomGenerator::global()->bounded(presets.size())));
-  root_ = new QVBoxLayout(this);
-  root_->setContentsMargins(0, 0, 0, 0);
   rebuild();
 }
 
-void CreateStaffDialog::setStep(int step) {
-  form.step = step;
-  rebuild();
+StaffFormDialog::Fields CreateStaffDialog::fields() {
+  return {form.step, form.name, form.password, form.avatarUrl, form.selectedPermissions, form.role};
 }
+
+StaffFormDialog::Heading CreateStaffDialog::heading() const {
+  return {QStringLiteral("👤"), QStringLiteral("สร้างบัญชีพนักงานใหม่"),
+          QStringLiteral("สร้างบัญชีทีมงาน @") + staffEmailDomain()};
+}
+
+StaffFormDialog::DetailsTexts CreateStaffDialog::detailsTexts() const {
+  return {QStringLiteral("เช่น น้องน้ำใส, พี่สมชาย"), QStringLiteral("รหัสผ่าน (Password)"),
+          QStringLiteral("อย่างน้อย 6 ตัวอักษร")};
+}
+
+void CreateStaffDialog::addAfterName(QVBoxLayout* ic, QLineEdit* name) {
+  QWidget* inner = ic->parentWidget();
+  ic->addWidget(ui::form::label(QStringLiteral("ชื่อผู้ใช้ (Username)"), staff_ui::captionLook(), inner));
+  auto* user = ui::form::lineField(QStringLiteral("เช่น somchai, namsai"), {}, QStringLiteral("@"),
+                                   QStringLiteral("@") + staffEmailDomain(), inner);
+  user->setObjectName("username_field");
+  user->setStyleSheet(user->styleSheet() + "QLineEdit{font-weight:700;}");
+  user->setText(form.username);
+  auto* preview = new QLabel(inner);
+  preview->setObjectName("login_email_preview");
+  preview->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(ui::css(ui::colors::kSuccess)));
+  const auto showPreview = [this, preview] {
+    const QString e = form.loginEmail();
+    preview->setVisible(!e.isEmpty());
+    preview->setText(QStringLiteral("อีเมลเข้าระบบ: ") + e);
+  };
+  showPreview();
+  connect(user, &QLineEdit::textChanged, this, [this, showPreview](const QString& t) {
+    form.username = t;
+    showPreview();
+  });
+  connect(name, &QLineEdit::returnPressed, user, [user] { user->setFocus(); });
+  ic->addWidget(user);
+  ic->addWidget(preview);
+}
+
+void CreateStaffDialog::pickRole(const QString& role) { form.chooseRole(role); }
 
 void CreateStaffDialog::next() {
   const QString error = form.detailsError();
@@ -162,109 +291,21 @@ void CreateStaffDialog::next() {
   setStep(1);
 }
 
-void CreateStaffDialog::closeSelf() { ui::ResponsiveModal::finish(this); }
-
-void CreateStaffDialog::rebuild() {
-  if (body_) {
-    body_->hide();
-    body_->deleteLater();
-  }
-  body_ = new QWidget(this);
-  root_->addWidget(body_);
-  const bool wide = wideWindow(this);
-  auto* col = new QVBoxLayout(body_);
-  col->setContentsMargins(18, 16, 18, 14);
-  col->setSpacing(12);
-  col->addWidget(staff_ui::headingRow(QStringLiteral("👤"), ui::colors::kSlate900, QStringLiteral("สร้างบัญชีพนักงานใหม่"),
-                                      QStringLiteral("สร้างบัญชีทีมงาน @") + staffEmailDomain(), body_,
-                                      closeButton(body_, !isSaving, [this] { closeSelf(); })));
-  col->addWidget(staff_ui::buildStepTabs(
-      form.step, form.selectedPermissions.count(), [this](int s) { setStep(s); }, body_));
-  col->addWidget(divider(body_));
-  auto* inner = new QWidget;
-  auto* ic = new QVBoxLayout(inner);
-  ic->setContentsMargins(0, 0, 6, 0);
-  ic->setSpacing(8);
-  if (form.step == 0) {
-    ic->addWidget(new StaffAvatarPicker(
-        form.avatarUrl, brandId_, form.role, [this](std::optional<QString> url) { form.avatarUrl = url; },
-        cb_.onMessage, inner));
-    ic->addWidget(ui::form::label(QStringLiteral("ชื่อพนักงาน"), staff_ui::captionLook(), inner));
-    auto* name = ui::form::lineField(QStringLiteral("เช่น น้องน้ำใส, พี่สมชาย"), {}, QStringLiteral("🪪"), {}, inner);
-    name->setObjectName("name_field");
-    name->setText(form.name);
-    connect(name, &QLineEdit::textChanged, this, [this](const QString& t) { form.name = t; });
-    ic->addWidget(name);
-    ic->addWidget(ui::form::label(QStringLiteral("ชื่อผู้ใช้ (Username)"), staff_ui::captionLook(), inner));
-    auto* user = ui::form::lineField(QStringLiteral("เช่น somchai, namsai"), {}, QStringLiteral("@"),
-                                     QStringLiteral("@") + staffEmailDomain(), inner);
-    user->setObjectName("username_field");
-    user->setStyleSheet(user->styleSheet() + "QLineEdit{font-weight:700;}");
-    user->setText(form.username);
-    auto* preview = new QLabel(inner);
-    preview->setObjectName("login_email_preview");
-    preview->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(ui::css(ui::colors::kSuccess)));
-    const auto showPreview = [this, preview] {
-      const QString e = form.loginEmail();
-      preview->setVisible(!e.isEmpty());
-      preview->setText(QStringLiteral("อีเมลเข้าระบบ: ") + e);
-    };
-    showPreview();
-    connect(user, &QLineEdit::textChanged, this, [this, showPreview](const QString& t) {
-      form.username = t;
-      showPreview();
-    });
-    ic->addWidget(user);
-    ic->addWidget(preview);
-    ic->addWidget(ui::form::label(QStringLiteral("รหัสผ่าน (Password)"), staff_ui::captionLook(), inner));
-    auto* pass = passwordField(inner, QStringLiteral("อย่างน้อย 6 ตัวอักษร"), obscurePassword, [this] {
-      obscurePassword = !obscurePassword;
-      rebuild();
-    });
-    pass->setObjectName("password_field");
-    pass->setText(form.password);
-    connect(pass, &QLineEdit::textChanged, this, [this](const QString& t) { form.password = t; });
-    connect(name, &QLineEdit::returnPressed, user, [user] { user->setFocus(); });
-    ic->addWidget(pass);
-    ic->addWidget(ui::form::label(QStringLiteral("ตำแหน่งหลัก"), staff_ui::captionLook(), inner));
-    ic->addWidget(staff_ui::buildRoleSelectors(
-        form.role,
-        [this](QString r) {
-          form.chooseRole(r);
-          rebuild();
-        },
-        inner));
-  } else {
-    ic->addWidget(permissionStep(
-        wide, form.role, form.selectedPermissions, [this] { rebuild(); }, inner));
-  }
-  ic->addStretch(1);
-  col->addWidget(scrollBody(body_, inner), 1);
-  col->addWidget(divider(body_));
-  auto* foot = new QHBoxLayout;
+void CreateStaffDialog::fillFooter(QHBoxLayout* foot) {
   if (form.step == 0) {
     auto* nextButton =
         ui::form::button(QStringLiteral("ถัดไป: กำหนดสิทธิ์  ➜"), ui::form::filled(ui::colors::kSlate900), body_);
     nextButton->setObjectName("next_button");
     connect(nextButton, &QPushButton::clicked, this, [this] { next(); });
     foot->addWidget(nextButton, 1);
-  } else {
-    auto* back = ui::form::button(QStringLiteral("←  ย้อนกลับ"), ui::form::outlined(ui::scale::kSlate700), body_);
-    back->setObjectName("back_button");
-    connect(back, &QPushButton::clicked, this, [this] { setStep(0); });
-    auto* create = ui::form::button(isSaving ? QString() : QStringLiteral("✔  สร้างบัญชีพนักงาน"),
-                                    ui::form::filled(ui::colors::kSlate900), body_);
-    create->setObjectName("create_button");
-    create->setEnabled(!isSaving);
-    if (isSaving) {
-      auto* ring = new ui::ProgressRing(18, Qt::white, create);
-      ring->move(12, 13);
-    }
-    connect(create, &QPushButton::clicked, this, [this] { startDetached(handleCreate()); });
-    foot->addWidget(back, 1);
-    foot->addWidget(create, 2);
+    return;
   }
-  col->addLayout(foot);
+  QPushButton* back = backButton();
+  auto* create = saveButton(QStringLiteral("✔  สร้างบัญชีพนักงาน"));
+  create->setObjectName("create_button");
+  connect(create, &QPushButton::clicked, this, [this] { startDetached(handleCreate()); });
+  foot->addWidget(back, 1);
+  foot->addWidget(create, 2);
 }
 
 QCoro::Task<> CreateStaffDialog::handleCreate() {
@@ -293,102 +334,46 @@ QCoro::Task<> CreateStaffDialog::handleCreate() {
 // -------------------------------------------------------------- edit dialog
 
 EditStaffDialog::EditStaffDialog(StaffRow staff, QString brandId, StaffDialogCallbacks callbacks, QWidget* parent)
-    : QWidget(parent), form(staff), brandId_(std::move(brandId)), cb_(std::move(callbacks)) {
-  setObjectName("EditStaffDialog");
-  staff_ui::whiteSurface(this);
-  root_ = new QVBoxLayout(this);
-  root_->setContentsMargins(0, 0, 0, 0);
+    : StaffFormDialog("EditStaffDialog", std::move(brandId), std::move(callbacks), parent), form(staff) {
   rebuild();
 }
 
-void EditStaffDialog::setStep(int step) {
-  form.step = step;
-  rebuild();
+StaffFormDialog::Fields EditStaffDialog::fields() {
+  return {form.step, form.name, form.password, form.avatarUrl, form.selectedPermissions, form.selectedRole};
 }
 
-void EditStaffDialog::rebuild() {
-  if (body_) {
-    body_->hide();
-    body_->deleteLater();
-  }
-  body_ = new QWidget(this);
-  root_->addWidget(body_);
-  const bool wide = wideWindow(this);
-  auto* col = new QVBoxLayout(body_);
-  col->setContentsMargins(18, 16, 18, 14);
-  col->setSpacing(12);
-  col->addWidget(staff_ui::headingRow(QStringLiteral("⚙"), ui::colors::kSlate900, form.title(),
-                                      staff_row::email(form.staff), body_,
-                                      closeButton(body_, !isSaving, [this] { ui::ResponsiveModal::finish(this); })));
-  col->addWidget(staff_ui::buildStepTabs(
-      form.step, form.selectedPermissions.count(), [this](int s) { setStep(s); }, body_));
-  col->addWidget(divider(body_));
-  auto* inner = new QWidget;
-  auto* ic = new QVBoxLayout(inner);
-  ic->setContentsMargins(0, 0, 6, 0);
-  ic->setSpacing(8);
-  if (form.step == 0) {
-    ic->addWidget(new StaffAvatarPicker(
-        form.avatarUrl, brandId_, form.selectedRole, [this](std::optional<QString> url) { form.avatarUrl = url; },
-        cb_.onMessage, inner));
-    ic->addWidget(ui::form::label(QStringLiteral("ชื่อพนักงาน"), staff_ui::captionLook(), inner));
-    auto* name = ui::form::lineField(QStringLiteral("ชื่อพนักงาน"), {}, QStringLiteral("🪪"), {}, inner);
-    name->setObjectName("name_field");
-    name->setText(form.name);
-    connect(name, &QLineEdit::textChanged, this, [this](const QString& t) { form.name = t; });
-    ic->addWidget(name);
-    ic->addWidget(
-        ui::form::label(QStringLiteral("เปลี่ยนรหัสผ่านใหม่ (เว้นว่างไว้ถ้าไม่เปลี่ยน)"), staff_ui::captionLook(), inner));
-    auto* pass = passwordField(inner, QStringLiteral("รหัสผ่านใหม่ (อย่างน้อย 6 ตัวอักษร)"), obscurePassword, [this] {
-      obscurePassword = !obscurePassword;
-      rebuild();
-    });
-    pass->setObjectName("password_field");
-    pass->setText(form.password);
-    connect(pass, &QLineEdit::textChanged, this, [this](const QString& t) { form.password = t; });
-    ic->addWidget(pass);
-    ic->addWidget(ui::form::label(QStringLiteral("ตำแหน่งหลัก"), staff_ui::captionLook(), inner));
-    // The role alone: the permissions stay until the defaults are asked for.
-    ic->addWidget(staff_ui::buildRoleSelectors(
-        form.selectedRole,
-        [this](QString r) {
-          form.selectedRole = r;
-          rebuild();
-        },
-        inner));
-  } else {
-    ic->addWidget(permissionStep(
-        wide, form.selectedRole, form.selectedPermissions, [this] { rebuild(); }, inner));
-  }
-  ic->addStretch(1);
-  col->addWidget(scrollBody(body_, inner), 1);
-  col->addWidget(divider(body_));
-  auto* foot = new QHBoxLayout;
+StaffFormDialog::Heading EditStaffDialog::heading() const {
+  return {QStringLiteral("⚙"), form.title(), staff_row::email(form.staff)};
+}
+
+StaffFormDialog::DetailsTexts EditStaffDialog::detailsTexts() const {
+  return {QStringLiteral("ชื่อพนักงาน"), QStringLiteral("เปลี่ยนรหัสผ่านใหม่ (เว้นว่างไว้ถ้าไม่เปลี่ยน)"),
+          QStringLiteral("รหัสผ่านใหม่ (อย่างน้อย 6 ตัวอักษร)")};
+}
+
+// The role alone: the permissions stay until the defaults are asked for.
+void EditStaffDialog::pickRole(const QString& role) { form.selectedRole = role; }
+
+void EditStaffDialog::fillFooter(QHBoxLayout* foot) {
+  const QString text = QStringLiteral("บันทึกข้อมูล");
   QPushButton* save = nullptr;
   if (form.step == 0) {
     auto* perms = ui::form::button(QStringLiteral("กำหนดสิทธิ์ ➔"), ui::form::outlined(ui::scale::kSlate700), body_);
     perms->setObjectName("permissions_button");
     connect(perms, &QPushButton::clicked, this, [this] { setStep(1); });
-    save = ui::form::button(QStringLiteral("บันทึกข้อมูล"), ui::form::filled(ui::colors::kSlate900), body_);
+    // The details step keeps its text while saving, without the spinner.
+    save = ui::form::button(text, ui::form::filled(ui::colors::kSlate900), body_);
+    save->setEnabled(!isSaving);
     foot->addWidget(perms, 1);
     foot->addWidget(save, 1);
   } else {
-    auto* back = ui::form::button(QStringLiteral("←  ย้อนกลับ"), ui::form::outlined(ui::scale::kSlate700), body_);
-    back->setObjectName("back_button");
-    connect(back, &QPushButton::clicked, this, [this] { setStep(0); });
-    save = ui::form::button(isSaving ? QString() : QStringLiteral("บันทึกข้อมูล"), ui::form::filled(ui::colors::kSlate900),
-                            body_);
-    if (isSaving) {
-      auto* ring = new ui::ProgressRing(18, Qt::white, save);
-      ring->move(12, 13);
-    }
+    QPushButton* back = backButton();
+    save = saveButton(text);
     foot->addWidget(back, 1);
     foot->addWidget(save, 2);
   }
   save->setObjectName("save_button");
-  save->setEnabled(!isSaving);
   connect(save, &QPushButton::clicked, this, [this] { startDetached(handleUpdate()); });
-  col->addLayout(foot);
 }
 
 QCoro::Task<> EditStaffDialog::handleUpdate() {

@@ -11,6 +11,7 @@
 
 #include "staff/staff_forms.h"
 
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -27,45 +28,92 @@ struct StaffDialogCallbacks {
   std::function<void(QString, QString, QString, QString)> onAccountCreated;
 };
 
-class CreateStaffDialog : public QWidget {
+// What the create and edit dialogs share: the frame built again from the
+// form on each change (heading, step tabs, the scrolling step between
+// dividers, footer), the details step's common fields and the save.
+class StaffFormDialog : public QWidget {
+  Q_OBJECT
+ public:
+  bool isSaving = false;
+  bool obscurePassword = true;
+
+  void setStep(int step);
+  void rebuild();
+
+ protected:
+  // The parts of the form both dialogs edit alike.
+  struct Fields {
+    int& step;
+    QString& name;
+    QString& password;
+    std::optional<QString>& avatarUrl;
+    PermissionSelection& permissions;
+    const QString& role;
+  };
+  struct Heading {
+    QString icon, title, subtitle;
+  };
+  struct DetailsTexts {
+    QString nameHint, passwordCaption, passwordHint;
+  };
+
+  StaffFormDialog(const char* name, QString brandId, StaffDialogCallbacks callbacks, QWidget* parent);
+  virtual Fields fields() = 0;
+  virtual Heading heading() const = 0;
+  virtual DetailsTexts detailsTexts() const = 0;
+  // Fields of one dialog alone, between the name and the password.
+  virtual void addAfterName(QVBoxLayout* column, QLineEdit* name) {
+    Q_UNUSED(column);
+    Q_UNUSED(name);
+  }
+  virtual void pickRole(const QString& role) = 0;
+  virtual void fillFooter(QHBoxLayout* footer) = 0;
+  // The footer's filled button: no text but a spinner while saving.
+  QPushButton* saveButton(const QString& text);
+  QPushButton* backButton();
+
+  QString brandId_;
+  StaffDialogCallbacks cb_;
+  QWidget* body_ = nullptr;
+
+ private:
+  QVBoxLayout* root_;
+};
+
+class CreateStaffDialog : public StaffFormDialog {
   Q_OBJECT
  public:
   CreateStaffDialog(QString brandId, QString brandName, StaffDialogCallbacks callbacks, QWidget* parent = nullptr);
   CreateStaffForm form;
-  bool isSaving = false;
-  bool obscurePassword = true;
 
-  void setStep(int step);
   // The footer's "next": checks the details, then the permission step.
   void next();
   QCoro::Task<> handleCreate();
-  void rebuild();
 
  private:
-  void closeSelf();
-  QString brandId_, brandName_;
-  StaffDialogCallbacks cb_;
-  QVBoxLayout* root_;
-  QWidget* body_ = nullptr;
+  Fields fields() override;
+  Heading heading() const override;
+  DetailsTexts detailsTexts() const override;
+  void addAfterName(QVBoxLayout* column, QLineEdit* name) override;
+  void pickRole(const QString& role) override;
+  void fillFooter(QHBoxLayout* footer) override;
+  QString brandName_;
 };
 
-class EditStaffDialog : public QWidget {
+class EditStaffDialog : public StaffFormDialog {
   Q_OBJECT
  public:
   EditStaffDialog(StaffRow staff, QString brandId, StaffDialogCallbacks callbacks, QWidget* parent = nullptr);
   EditStaffForm form;
-  bool isSaving = false;
-  bool obscurePassword = true;
 
-  void setStep(int step);
   QCoro::Task<> handleUpdate();
-  void rebuild();
 
  private:
-  QString brandId_;
-  StaffDialogCallbacks cb_;
-  QVBoxLayout* root_;
-  QWidget* body_ = nullptr;
+  Fields fields() override;
+  Heading heading() const override;
+  DetailsTexts detailsTexts() const override;
+  void pickRole(const QString& role) override;
+  void fillFooter(QHBoxLayout* footer) override;
 };
 
 }  // namespace qv

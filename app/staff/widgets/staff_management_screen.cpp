@@ -30,6 +30,7 @@
 #include "ui/app_toast.h"
 #include "ui/avatar_tile.h"
 #include "ui/elided_label.h"
+#include "ui/layout.h"
 #include "ui/navigator.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
@@ -212,32 +213,7 @@ QCoro::Task<> StaffManagementScreen::remove(StaffRow row) {
   }
 }
 
-QCoro::Task<> StaffManagementScreen::openCreateStaffDialog() {
-  QPointer<StaffManagementScreen> self(this);
-  StaffDialogCallbacks cb;
-  cb.onPost = [self](QVariantMap body) -> QCoro::Task<QVariantMap> {
-    auto job = StaffApi::post(body);
-    co_return co_await std::move(job);
-  };
-  cb.onReload = [self]() -> QCoro::Task<> {
-    if (!self) co_return;
-    auto job = self->load();
-    co_await std::move(job);
-  };
-  cb.onMessage = [self](QString text, bool error) {
-    if (self) self->message(text, error);
-  };
-  cb.onAccountCreated = [self](QString fullName, QString email, QString password, QString role) {
-    if (self) self->showCreatedAccountSummaryDialog(email, fullName, password, role);
-  };
-  const QString id = brandId, name = brandName;
-  auto modal = ui::showResponsiveModal(
-      this, [id, name, cb] { return new CreateStaffDialog(id, name, cb); }, dialogWidth(this, 560, 420),
-      dialogOptions());
-  co_await std::move(modal);
-}
-
-QCoro::Task<> StaffManagementScreen::openEditStaffDialog(StaffRow row) {
+StaffDialogCallbacks StaffManagementScreen::dialogCallbacks() {
   QPointer<StaffManagementScreen> self(this);
   StaffDialogCallbacks cb;
   cb.onPost = [](QVariantMap body) -> QCoro::Task<QVariantMap> {
@@ -252,6 +228,24 @@ QCoro::Task<> StaffManagementScreen::openEditStaffDialog(StaffRow row) {
   cb.onMessage = [self](QString text, bool error) {
     if (self) self->message(text, error);
   };
+  return cb;
+}
+
+QCoro::Task<> StaffManagementScreen::openCreateStaffDialog() {
+  QPointer<StaffManagementScreen> self(this);
+  StaffDialogCallbacks cb = dialogCallbacks();
+  cb.onAccountCreated = [self](QString fullName, QString email, QString password, QString role) {
+    if (self) self->showCreatedAccountSummaryDialog(email, fullName, password, role);
+  };
+  const QString id = brandId, name = brandName;
+  auto modal = ui::showResponsiveModal(
+      this, [id, name, cb] { return new CreateStaffDialog(id, name, cb); }, dialogWidth(this, 560, 420),
+      dialogOptions());
+  co_await std::move(modal);
+}
+
+QCoro::Task<> StaffManagementScreen::openEditStaffDialog(StaffRow row) {
+  const StaffDialogCallbacks cb = dialogCallbacks();
   const QString id = brandId;
   auto modal = ui::showResponsiveModal(
       this, [row, id, cb] { return new EditStaffDialog(row, id, cb); }, dialogWidth(this, 560, 420), dialogOptions());
@@ -353,14 +347,7 @@ void StaffManagementScreen::showCreatedAccountSummaryDialog(const QString& email
 }
 
 void StaffManagementScreen::rebuildList() {
-  QLayoutItem* item;
-  while ((item = listLayout_->takeAt(0))) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ui::clearLayout(listLayout_);
   if (isLoading) {
     auto* ring = new ui::ProgressRing(32, QColor::fromRgba(ui::colors::kBrandGreen), listHost_);
     ring->setObjectName("staff_loading");

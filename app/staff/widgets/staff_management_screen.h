@@ -16,6 +16,8 @@ class QVBoxLayout;
 
 namespace qv {
 
+struct StaffDialogCallbacks;
+
 class StaffManagementScreen : public QWidget {
   Q_OBJECT
  public:
@@ -54,6 +56,9 @@ class StaffManagementScreen : public QWidget {
  private:
   // Closes the page when the navigator can go back, else the POS.
   void goBack();
+  // What both staff dialogs are given: the post, the list's reload and the
+  // screen's message, each doing nothing once the screen is gone.
+  StaffDialogCallbacks dialogCallbacks();
   void rebuildList();
   QWidget* buildCard(const StaffRow& row, QWidget* parent);
   QVBoxLayout* listLayout_ = nullptr;

@@ -46,17 +46,6 @@ QLabel* monoLabel(const QString& text, double px, QRgb ink, QWidget* parent) {
   return ui::form::label(text, {px, QFont::Normal, ink, QStringLiteral("monospace")}, parent, ui::form::Fit::OneLine);
 }
 
-void clearLayout(QVBoxLayout* l) {
-  while (QLayoutItem* it = l->takeAt(0)) {
-    if (QWidget* w = it->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete it;
-  }
-}
-
 QWidget* pictureBox(const QString& url, int size) {
   auto* fallback = reportLabel(QStringLiteral("📦"), size * 0.42, QFont::Normal, ui::scale::kSlate400, nullptr);
   fallback->setAlignment(Qt::AlignCenter);
@@ -222,7 +211,7 @@ void StockBalanceScreen::rebuildRows() {
   const auto showScene = [this](Scene scene) {
     if (scene_ == scene) return false;
     scene_ = scene;
-    clearLayout(listLay_);
+    ui::clearLayout(listLay_, true);
     pages_->setCurrentIndex(scene == Scene::Rows ? 1 : 0);
     return true;
   };
@@ -238,7 +227,7 @@ void StockBalanceScreen::rebuildRows() {
     rows_->setRows(nullptr);
     const QString& f = state_->selectedFilter;
     if (!showScene(Scene::Empty) && emptyFor_ == f) return;
-    clearLayout(listLay_);
+    ui::clearLayout(listLay_, true);
     emptyFor_ = f;
     auto* empty = new QWidget;
     const QString text = f == QLatin1String("low") ? kEmptyLow : f == QLatin1String("out") ? kEmptyOut : kEmptySearch;
@@ -793,19 +782,19 @@ void StockImportHistoryScreen::rebuild() {
   scroll_->setVisible(!sceneShown && !empty);
   if (sceneShown) {
     scene_->setText(state_->errorMessage.isEmpty() ? QStringLiteral("กำลังเตรียม POS Quorvane") : kOffline);
-    clearLayout(listLay_);
+    ui::clearLayout(listLay_, true);
     built_ = 0;
     return;
   }
   if (empty) {
     scene_->setText(QStringLiteral("🕘\n") + kEmpty);
-    clearLayout(listLay_);
+    ui::clearLayout(listLay_, true);
     built_ = 0;
     return;
   }
   // Cards already built stay (their open state with them); a new load starts afresh.
   if (builtFor_ != state_->loadsFinished()) {
-    clearLayout(listLay_);
+    ui::clearLayout(listLay_, true);
     built_ = 0;
     builtFor_ = state_->loadsFinished();
   }
