@@ -13,6 +13,7 @@ PACKAGES=(
   qcoro-qt6-dev libsqlite3-dev sqlite3 libqrcodegencpp-dev libsodium-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio lame
+  libsndfile1-dev libpulse-dev
   g++-mingw-w64-x86-64 openssl curl xvfb xauth imagemagick fonts-noto-color-emoji
   zbar-tools
   cups cups-client cups-daemon libcups2-dev

@@ -1,17 +1,16 @@
 #include "alerts/windows_alert_sound_player.h"
+#include "alerts/alert_sound_output.h"
 #include "alerts/alerts_log.h"
 
 #ifdef Q_OS_WIN
 #include "alerts/windows/mci_binding.h"
 #endif
 
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -31,29 +30,31 @@ namespace qv {
 
 namespace {
 
-// Plays the opened sound through Qt Multimedia (which decodes MP3 and WAV
-// through the system's media framework).
-class QtAlertSoundDevice final : public AlertSoundDevice {
+#ifndef Q_OS_WIN
+// Plays the opened sound on the desktop's sound server (alert_sound_output):
+// the file is checked here and read as it plays.
+class ServerAlertSoundDevice final : public AlertSoundDevice {
  public:
-  QtAlertSoundDevice() {
-    player_.setAudioOutput(&output_);
-    output_.setVolume(1.0f);
-  }
+  ~ServerAlertSoundDevice() override { stop(); }
   bool open(const QString& path) override {
     if (!QFileInfo(path).isFile()) return false;
-    player_.setSource(QUrl::fromLocalFile(path));
+    path_ = path;
     return true;
   }
   void playFrom(qint64 positionMs) override {
-    player_.setPosition(positionMs);
-    player_.play();
+    stop();
+    play_ = AlertSoundOutput::play(path_, positionMs);
   }
-  void stop() override { player_.stop(); }
+  void stop() override {
+    if (play_) AlertSoundOutput::stop(play_);
+    play_ = 0;
+  }
 
  private:
-  QMediaPlayer player_;
-  QAudioOutput output_;
+  QString path_;
+  quint64 play_ = 0;
 };
+#endif
 
 WindowsAudioPlayer::CommandObserver& observer() {
   static WindowsAudioPlayer::CommandObserver o;
@@ -88,7 +89,12 @@ unsigned MultimediaCommands::send(const QString& command) {
   static const QRegularExpression simpleRe(QStringLiteral("^(close|stop|play) (\\S+)( from (\\d+))?$"));
   if (const auto m = openRe.match(command); m.hasMatch()) {
     if (!alias_.isEmpty()) return InvalidDevice;  // the alias is still taken
-    auto device = factory_ ? factory_() : std::make_unique<QtAlertSoundDevice>();
+#ifndef Q_OS_WIN
+    auto device = factory_ ? factory_() : std::make_unique<ServerAlertSoundDevice>();
+#else
+    // Windows sends the commands to the system's interface instead.
+    auto device = factory_ ? factory_() : nullptr;
+#endif
     if (!device || !device->open(nativePath(m.captured(1)))) return CannotOpen;
     device_ = std::move(device);
     alias_ = m.captured(3);

@@ -3,7 +3,7 @@
 // the system's multimedia command interface (winmm.dll, bound in
 // windows/mci_binding); in every other build, this machine's included, our
 // own small interpreter of the same strings (MultimediaCommands) plays them
-// on Qt Multimedia. The program is built and tested here on Linux only: the
+// on the desktop's sound server (alert_sound_output). The program is built and tested here on Linux only: the
 // Windows binding is compiled against the Windows headers by the host tests'
 // mingw-w64 check, and never runs here.
 #pragma once
@@ -37,7 +37,7 @@ class MultimediaCommands {
   static MultimediaCommands& instance();
   unsigned send(const QString& command);
 
-  // Replaces what plays the sounds (tests); nullptr restores Qt Multimedia.
+  // Replaces what plays the sounds (tests); nullptr restores the sound server.
   void setDeviceFactory(DeviceFactory factory);
   // The alias that is open, or empty.
   QString openAlias() const { return alias_; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "printing/printing_palette.h"
+#include "ui/rest_release.h"
 
 namespace qv {
 
@@ -134,8 +135,17 @@ struct ReceiptShadow {
 // The shadows drawn last (used on the UI thread only): a paper is drawn
 // again and again at the same size and lift (each frame of the dialog,
 // each receipt of the same length), and blurring is the costly part.
-const ReceiptShadow& receiptShadow(const QSizeF& size, double lift) {
+std::vector<ReceiptShadow>& recentReceiptShadows() {
   static std::vector<ReceiptShadow> recent;
+  return recent;
+}
+
+// A paper is shown while its dialog or preview is open; once the window
+// rests they go (a paper still shown blurs its own again at its next paint).
+const bool g_receiptShadowsReleasedAtRest = (ui::addRestRelease([] { recentReceiptShadows().clear(); }), true);
+
+const ReceiptShadow& receiptShadow(const QSizeF& size, double lift) {
+  std::vector<ReceiptShadow>& recent = recentReceiptShadows();
   constexpr size_t kKept = 4;
   for (auto it = recent.begin(); it != recent.end(); ++it) {
     if (it->size != size || it->lift != lift) continue;
@@ -152,6 +162,13 @@ const ReceiptShadow& receiptShadow(const QSizeF& size, double lift) {
 }
 
 }  // namespace
+
+qsizetype receiptShadowCacheBytes() {
+  qsizetype bytes = 0;
+  for (const ReceiptShadow& s : recentReceiptShadows())
+    bytes += s.wide.image.sizeInBytes() + s.tight.image.sizeInBytes();
+  return bytes;
+}
 
 void ZigZagReceiptShadowPainter::paint(QPainter& canvas, const QSizeF& size) const {
   const ReceiptShadow& shadow = receiptShadow(size, lift);

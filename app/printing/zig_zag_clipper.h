@@ -38,6 +38,10 @@ class ZigZagReceiptShadowPainter {
   double lift;
 };
 
+// What the shadows kept for the papers drawn last hold, in bytes (the four
+// last sizes and lifts; they go when the window rests).
+qsizetype receiptShadowCacheBytes();
+
 // An image of the path filled black and blurred (normal blur of sigma),
 // with its offset from the path's coordinates.
 struct BlurredShape {

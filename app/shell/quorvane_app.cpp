@@ -52,6 +52,7 @@
 #include "tables/tables_install.h"
 #include "ui/bundled_fonts.h"
 #include "ui/overlay_host.h"
+#include "ui/rest_release.h"
 #include "ui/screen_registry.h"
 #include "ui/toolkit_thai.h"
 #include "ui/widgets/barcode_scanner_modal.h"
@@ -239,15 +240,18 @@ QuorvaneApp::QuorvaneApp(QWidget* parent) : QWidget(parent) {
   AppNotificationService::scaffoldMessengerKey = this;
   // A back-office screen's widgets, models and pictures are freed when it
   // is left, but glibc keeps the freed pages of its heaps: without a trim the
-  // process stays as large as the largest screen opened that day.
+  // process stays as large as the largest screen opened that day. The
+  // caches of shadows and blurs drawn for the screens go first.
   releaseMemory_ = new Timer(this);
   releaseMemory_->setSingleShot(true);
   releaseMemory_->setInterval(kReleaseMemoryAfterMs);
   connect(releaseMemory_, &Timer::timeout, this, [this] {
-    if (navigator_->transitionRunning())
+    if (navigator_->transitionRunning()) {
       releaseMemory_->start();
-    else
+    } else {
+      ui::releaseCachesAtRest();
       releaseFreedMemory();
+    }
   });
   connect(navigator_, &Navigator::changed, releaseMemory_, qOverload<>(&Timer::start));
   navigator_->pushNamed("/");

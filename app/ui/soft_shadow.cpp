@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "ui/rest_release.h"
+
 namespace qv::ui {
 
 SoftShadow SoftShadow::blurred(const QColor& color, double blur, double offsetY) {
@@ -37,6 +39,15 @@ void paintLayers(QPainter& p, const QRectF& box, double radius, const SoftShadow
   p.restore();
 }
 
+// The shadows drawn last on this thread.
+QCache<QString, QImage>& softShadowImages() {
+  thread_local QCache<QString, QImage> shadows(8 * 1024 * 1024);
+  return shadows;
+}
+
+// The UI thread's go when the window rests (the releases run there).
+const bool g_softShadowsReleasedAtRest = (addRestRelease([] { softShadowImages().clear(); }), true);
+
 }  // namespace
 
 void paintSoftShadow(QPainter& p, const QRectF& box, double radius, const SoftShadow& s) {
@@ -67,7 +78,7 @@ void paintSoftShadow(QPainter& p, const QRectF& box, double radius, const SoftSh
                           .arg(s.offsetY)
                           .arg(s.dropPerLayer)
                           .arg(QStringLiteral("%1|%2|%3").arg(fx).arg(fy).arg(s.growRadius));
-  thread_local QCache<QString, QImage> shadows(8 * 1024 * 1024);
+  QCache<QString, QImage>& shadows = softShadowImages();
   const QImage* image = shadows.object(key);
   if (!image) {
     const QSize size(int(std::ceil(box.width() + 2 * reach + 1)), int(std::ceil(box.height() + 2 * reach + 1)));
@@ -88,6 +99,8 @@ void paintSoftShadow(QPainter& p, const QRectF& box, double radius, const SoftSh
   }
   p.drawImage(QPointF(box.left() - reach - fx, box.top() - reach - fy), *image);
 }
+
+qsizetype softShadowCacheBytes() { return softShadowImages().totalCost(); }
 
 void scaleAboutCentre(QPainter& p, const QRectF& box, double scale) {
   p.setRenderHint(QPainter::Antialiasing);

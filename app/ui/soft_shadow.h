@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QtGlobal>
 
 class QPainter;
 
@@ -32,6 +33,10 @@ struct SoftShadow {
 // Paints the shadow of a rounded box of the radius; the box itself is not
 // drawn. The painter's pen and brush are left as they were.
 void paintSoftShadow(QPainter& p, const QRectF& box, double radius, const SoftShadow& shadow);
+
+// What this thread's copied shadows hold, in bytes (at most 8 MiB; the UI
+// thread's go when the window rests).
+qsizetype softShadowCacheBytes();
 
 // A card that grows or shrinks in place (hover, press): smooth drawing, and
 // the painter scaled by scale about the box's centre. The caller saves and

@@ -1,7 +1,5 @@
-#include <QAudioOutput>
 #include <QDir>
 #include <QFile>
-#include <QMediaPlayer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -96,35 +94,6 @@ TEST(AlertSoundPlayer, MissingAssetPlaysNothingAndLeavesTheSoundBefore) {
   EXPECT_TRUE(scope.log->of("destroyed").isEmpty());
   EXPECT_EQ(qv::MultimediaCommands::instance().openAlias(), "pos_alert");
   WindowsAudioPlayer::stop();
-}
-
-// Our own sounds decode through Qt Multimedia on this machine (the set-up
-// installs the decoders), and the real device opens and plays them.
-TEST(AlertSoundPlayer, OwnSoundsDecodeAndPlayThroughQtMultimedia) {
-  const QStringList names = QDir(qvtest::sourceDir() + "/app/assets/sounds").entryList({"*.mp3"});
-  ASSERT_EQ(names.size(), 11);
-  for (const QString& name : names) {
-    QMediaPlayer player;
-    QAudioOutput out;
-    player.setAudioOutput(&out);
-    player.setSource(QUrl::fromLocalFile(soundSource(name)));
-    ASSERT_TRUE(qvtest::waitUntil(
-        [&] {
-          return (player.mediaStatus() == QMediaPlayer::LoadedMedia && player.duration() > 0) ||
-                 player.error() != QMediaPlayer::NoError;
-        },
-        5000))
-        << name.toStdString();
-    EXPECT_EQ(player.error(), QMediaPlayer::NoError) << name.toStdString() << player.errorString().toStdString();
-    EXPECT_GT(player.duration(), 300) << name.toStdString();
-  }
-  // The stand-in's own device, unreplaced.
-  std::vector<int> results;
-  WindowsAudioPlayer::setCommandObserver([&](const QString&, int r) { results.push_back(r); });
-  WindowsAudioPlayer::playFile(soundSource("level-up-07.mp3"));
-  WindowsAudioPlayer::stop();
-  WindowsAudioPlayer::setCommandObserver(nullptr);
-  EXPECT_EQ(results, (std::vector<int>{263, 0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "printing/printer_service.h"
 #include "printing/slip_font.h"
+#include "printing/zig_zag_clipper.h"
+#include "ui/rest_release.h"
 #include "system/app_presence_service.h"
 #include "slip_fixtures.h"
 #include "support/test_support.h"
@@ -61,6 +63,33 @@ TicketLine resolved(const TicketLine& line, int width = 558) {
 }
 
 // ------------------------------------------------------------------- fonts
+
+// A day of receipts lifting as they are dragged: the blurred shadows of the
+// last four papers are kept, they go when the window rests, and a paper
+// drawn again gets the same pixels.
+TEST(ReceiptPaperShadow, TheLastFourAreKeptAndGoWhenTheWindowRests) {
+  const auto paint = [](double lift) {
+    QImage img(360, 700, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.translate(30, 20);
+    qv::ZigZagReceiptShadowPainter(lift).paint(p, QSizeF(300, 600));
+    p.end();
+    return img;
+  };
+  qv::ui::releaseCachesAtRest();
+  EXPECT_EQ(qv::receiptShadowCacheBytes(), 0);
+  paint(1);
+  const qsizetype largest = qv::receiptShadowCacheBytes();
+  EXPECT_GT(largest, 300 * 600 * 4);
+  const QImage first = paint(0);
+  for (int i = 1; i <= 10; ++i) paint(i / 10.0);
+  EXPECT_GT(qv::receiptShadowCacheBytes(), 2 * largest);
+  EXPECT_LE(qv::receiptShadowCacheBytes(), 4 * largest);
+  qv::ui::releaseCachesAtRest();
+  EXPECT_EQ(qv::receiptShadowCacheBytes(), 0);
+  EXPECT_EQ(paint(0), first);
+}
 
 TEST(SlipFont, TheBundledSarabunComesFirst) {
   ASSERT_TRUE(qv::printing::ensureSlipFonts());

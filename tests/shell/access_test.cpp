@@ -27,6 +27,7 @@
 #include "staff/staff_permissions.h"
 #include "ui/avatar_tile.h"
 #include "ui/cors_safe_network_image.h"
+#include "ui/rest_release.h"
 #include "ui/screen_registry.h"
 #include "ui/zarvopos_loading.h"
 
@@ -707,6 +708,11 @@ TEST_F(AppTest, FreedMemoryGoesBackToTheSystemOnceTheWindowRestsAfterAChangeOfSc
         delete[] blocks[i];
     }
   }
+  // And the caches of pictures drawn for the screens let go first.
+  static int cachesReleased = 0;
+  static const bool registered = (ui::addRestRelease([] { ++cachesReleased; }), true);
+  (void)registered;
+  const int releasedBefore = cachesReleased;
   nav()->replaceAllNamed("/dashboard");
   settleTransition();
   const double settled = residentAnonMiB();
@@ -714,8 +720,10 @@ TEST_F(AppTest, FreedMemoryGoesBackToTheSystemOnceTheWindowRestsAfterAChangeOfSc
   // Still moving through the screens: nothing is released yet.
   advance(QuorvaneApp::kReleaseMemoryAfterMs - Navigator::kPushMs - 200, 50);
   EXPECT_GT(residentAnonMiB(), settled - 10.0);
+  EXPECT_EQ(cachesReleased, releasedBefore);
   advance(400, 50);
   EXPECT_LT(residentAnonMiB(), settled - 20.0) << "resident after the screens settled " << settled << " MiB";
+  EXPECT_EQ(cachesReleased, releasedBefore + 1);
   for (char* b : kept) delete[] b;
 }
 

@@ -18,6 +18,7 @@
 #include "ui/overlay_card.h"
 #include "ui/overlay_host.h"
 #include "ui/progress_ring.h"
+#include "ui/rest_release.h"
 #include "ui/soft_shadow.h"
 #include "ui/text_lines.h"
 
@@ -158,6 +159,31 @@ TEST(SoftShadow, DarkestNextToTheBoxAndGoneBeyondItsReach) {
   paintSoftShadow(p, QRectF(10, 10, 20, 20), 4, SoftShadow{QColor(0, 0, 0, 50)});
   EXPECT_EQ(p.pen().color(), QColor(Qt::red));
   EXPECT_EQ(p.brush().color(), QColor(Qt::blue));
+}
+
+// Cards of a day's screens, each of its own size: the copied shadows stay
+// within their bound, go when the window rests, and are drawn afresh with
+// the same pixels.
+TEST(SoftShadow, CopiesStayBoundedAndGoWhenTheWindowRests) {
+  const SoftShadow shadow = SoftShadow::blurred(QColor(0, 0, 0, 60), 16, 4);
+  const auto paint = [&](int w, int h) {
+    QImage img = blank(w + 40, h + 40, Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintSoftShadow(p, QRectF(20, 20, w, h), 12, shadow);
+    p.end();
+    return img;
+  };
+  releaseCachesAtRest();
+  EXPECT_EQ(softShadowCacheBytes(), 0);
+  const QImage first = paint(300, 200);
+  EXPECT_GT(softShadowCacheBytes(), 300 * 200 * 4);
+  for (int i = 0; i < 60; ++i) paint(400 + i, 300);
+  EXPECT_GT(softShadowCacheBytes(), 4 * 1024 * 1024);
+  EXPECT_LE(softShadowCacheBytes(), 8 * 1024 * 1024);
+  releaseCachesAtRest();
+  EXPECT_EQ(softShadowCacheBytes(), 0);
+  EXPECT_EQ(paint(300, 200), first);
 }
 
 // ------------------------------------------------------------------ picture cache
