@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "shell/main.h"
+#include "quorvane/engine.h"
 #include "shell/quorvane_app.h"
 #include "account/login.h"
 #include "net/quorvane_app_http.h"
@@ -228,8 +229,17 @@ QString StartupGate::currentKey() const { return key_; }
 void StartupGate::showEvent(QShowEvent*) {
   if (started_) return;
   started_ = true;
-  // After the first frame that shows the gate.
-  singleShot(0, this, [this] { startDetached(resolveStartup()); });
+  // After the first frame that shows the gate: what it reads (the secure
+  // store, which opens its plug-in) and asks the server changes nothing in
+  // that frame.
+  const auto start = [self = QPointer<StartupGate>(this)] {
+    if (self) startDetached(self->resolveStartup());
+  };
+  quorvane::Engine* engine = quorvane::Engine::current();
+  if (engine && engine->rootWidget() && engine->rootWidget()->isAncestorOf(this))
+    engine->afterFirstFrame(start);
+  else
+    singleShot(0, this, start);
 }
 
 QCoro::Task<> StartupGate::resolveStartup() {

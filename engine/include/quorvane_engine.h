@@ -60,6 +60,15 @@ typedef void (*QvNextFrameCallback)(void* user_data);
 /* The callback runs once, after the next frame has been drawn. */
 QV_ENGINE_EXPORT void QvEngineSetNextFrameCallback(QvEngineRef engine, QvNextFrameCallback callback, void* user_data);
 QV_ENGINE_EXPORT QvPluginRegistrarRef QvEngineGetPluginRegistrarForName(QvEngineRef engine, const char* plugin_name);
+/* A plug-in the host opens later rather than with the program. `load` opens
+ * it and registers it (QvEngineGetPluginRegistrarForName and its
+ * registration function); it runs once, at the first call on one of its
+ * channels or after the engine's first frame on screen, whichever comes
+ * first. Calls on its channels made before are held and answered, in order,
+ * once it has run. */
+typedef void (*QvDeferredPluginLoader)(QvEngineRef engine, void* user_data);
+QV_ENGINE_EXPORT void QvEngineAddDeferredPlugin(QvEngineRef engine, const char* const* channels, size_t channel_count,
+                                                QvDeferredPluginLoader load, void* user_data);
 
 /* Dots per inch of a monitor; 96 is 100 %. */
 QV_ENGINE_EXPORT UINT QvDesktopGetDpiForMonitor(HMONITOR monitor);

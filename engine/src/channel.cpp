@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QTimer>
+#include <utility>
 
 #include <qcoro/qcorofuture.h>
 
@@ -41,28 +42,90 @@ Messenger& Messenger::instance() {
 }
 
 void Messenger::setMethodHandler(const QString& channel, MethodHandler handler) {
-  if (handler)
-    handlers_.insert(channel, std::move(handler));
-  else
+  if (!handler) {
     handlers_.remove(channel);
+    return;
+  }
+  handlers_.insert(channel, std::move(handler));
+  // A plug-in that is loading gets its held calls once its registration has
+  // returned, not in the middle of it.
+  const auto pending = held_.value(channel);
+  if (!pending || pending == loading_) return;
+  held_.remove(channel);
+  releaseHeld(channel);
 }
 
 bool Messenger::hasMethodHandler(const QString& channel) const { return handlers_.contains(channel); }
 
+void Messenger::holdUntilLoaded(const QStringList& channels, std::function<void()> load) {
+  auto pending = std::make_shared<PendingLoad>();
+  pending->load = std::move(load);
+  for (const QString& channel : channels) {
+    if (handlers_.contains(channel) || held_.contains(channel)) continue;
+    pending->channels << channel;
+    held_.insert(channel, pending);
+  }
+  if (!pending->channels.isEmpty()) loadOrder_.append(pending);
+}
+
+bool Messenger::isHeld(const QString& channel) const { return held_.contains(channel); }
+
+bool Messenger::loadNextHeld() {
+  while (!loadOrder_.isEmpty()) {
+    const auto pending = loadOrder_.takeFirst();
+    if (pending->started) continue;
+    runLoad(pending);
+    return true;
+  }
+  return false;
+}
+
+void Messenger::runLoad(const std::shared_ptr<PendingLoad>& pending) {
+  pending->started = true;
+  loadOrder_.removeOne(pending);
+  const auto load = std::move(pending->load);
+  const auto outer = loading_;
+  loading_ = pending;
+  if (load) load();
+  loading_ = outer;
+  // Each channel of the plug-in answers what it held: its handler now, or
+  // "no_handler" when the load set none.
+  for (const QString& channel : std::as_const(pending->channels)) {
+    if (held_.value(channel) != pending) continue;  // reset while loading
+    held_.remove(channel);
+    releaseHeld(channel);
+  }
+}
+
+void Messenger::releaseHeld(const QString& channel) {
+  const QList<HeldCall> calls = heldCalls_.take(channel);
+  for (const HeldCall& call : calls) deliver(channel, call.method, call.arguments, call.onReply);
+}
+
+void Messenger::deliver(const QString& channel, const QString& method, const QVariant& arguments,
+                        std::function<void(MethodReply)> onReply) {
+  if (const auto pending = held_.value(channel)) {
+    heldCalls_[channel].append({method, arguments, std::move(onReply)});
+    if (!pending->started) runLoad(pending);
+    return;
+  }
+  auto it = handlers_.constFind(channel);
+  if (it == handlers_.constEnd()) {
+    MethodReply r;
+    r.kind = MethodReply::Kind::NoHandler;
+    r.errorCode = "no_handler";
+    r.errorMessage = QStringLiteral("No handler for method %1 on channel %2").arg(method, channel);
+    if (onReply) onReply(std::move(r));
+    return;
+  }
+  const MethodHandler handler = it.value();
+  handler(method, arguments, std::make_shared<MethodResult>(std::move(onReply)));
+}
+
 void Messenger::invokeMethod(const QString& channel, const QString& method, const QVariant& arguments,
                              std::function<void(MethodReply)> onReply) {
-  QTimer::singleShot(0, this, [this, channel, method, arguments, onReply = std::move(onReply)] {
-    auto it = handlers_.constFind(channel);
-    if (it == handlers_.constEnd()) {
-      MethodReply r;
-      r.kind = MethodReply::Kind::NoHandler;
-      r.errorCode = "no_handler";
-      r.errorMessage = QStringLiteral("No handler for method %1 on channel %2").arg(method, channel);
-      if (onReply) onReply(std::move(r));
-      return;
-    }
-    const MethodHandler handler = it.value();
-    handler(method, arguments, std::make_shared<MethodResult>(onReply));
+  QTimer::singleShot(0, this, [this, channel, method, arguments, onReply = std::move(onReply)]() mutable {
+    deliver(channel, method, arguments, std::move(onReply));
   });
 }
 
@@ -102,6 +165,13 @@ int Messenger::listenerCount(const QString& channel) const {
 void Messenger::reset() {
   handlers_.clear();
   listeners_.clear();
+  held_.clear();
+  loadOrder_.clear();
+  // A held call still gets its one answer.
+  const auto held = std::exchange(heldCalls_, {});
+  for (const QList<HeldCall>& calls : held)
+    for (const HeldCall& call : calls)
+      if (call.onReply) call.onReply(MethodReply::error("unavailable", "The engine has stopped"));
 }
 
 QString describe(const MethodReply& reply) {

@@ -18,6 +18,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "quorvane/first_frame_stamp.h"
@@ -49,6 +50,9 @@ QString resolveAgainstProgram(const QString& path) {
 class ViewWidget : public QWidget {
  public:
   std::function<void()> onFrame;
+  // The application's first frame is on screen; what waits for it.
+  bool firstFrameOnScreen = false;
+  std::vector<std::function<void()>> afterFrame;
   explicit ViewWidget() {
     setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QVBoxLayout(this);
@@ -74,6 +78,7 @@ class EngineImpl final : public Engine {
   QvNextFrameCallback frameCallback = nullptr;
   void* frameUserData = nullptr;
   std::unique_ptr<QLibrary> appLibrary;
+  bool firstFrameWatched = false;
 
   ~EngineImpl() override {
     if (g_current == this) g_current = nullptr;
@@ -90,6 +95,28 @@ class EngineImpl final : public Engine {
     // first root's; a later root is not a start).
     static bool watched = false;
     if (!watched) watched = firstframe::watchFromEnvironment(w);
+    // What the first frame does not need (the plug-ins in libraries of their
+    // own among it) starts once that frame is on screen.
+    if (!firstFrameWatched) {
+      firstFrameWatched = true;
+      // The state lives in the view, which may outlast its engine.
+      firstframe::afterFirstFrameOnScreen(w, [view = view] {
+        if (!view) return;
+        // At normal priority: behind the frame's own finishing work (the
+        // start-up timing's round trip to the X server).
+        QTimer::singleShot(0, view, [view] {
+          view->firstFrameOnScreen = true;
+          for (auto& then : std::exchange(view->afterFrame, {})) then();
+          if (view) loadHeldPlugins(view);
+        });
+      });
+    }
+  }
+  // One plug-in a turn, so input in between is not held up by them all.
+  static void loadHeldPlugins(QWidget* view) {
+    QTimer::singleShot(0, view, [view] {
+      if (Messenger::instance().loadNextHeld()) loadHeldPlugins(view);
+    });
   }
   QWidget* rootWidget() const override { return root; }
   QWidget* viewWidget() const override { return view; }
@@ -143,6 +170,15 @@ void ensureApplication() {
 }  // namespace
 
 Engine* Engine::current() { return g_current; }
+
+void Engine::afterFirstFrame(std::function<void()> then) {
+  ViewWidget* view = static_cast<EngineImpl*>(this)->view;
+  if (!view) return;
+  if (!view->firstFrameOnScreen)
+    view->afterFrame.push_back(std::move(then));
+  else
+    QTimer::singleShot(0, view, std::move(then));
+}
 
 }  // namespace quorvane
 
@@ -258,6 +294,20 @@ QvPluginRegistrarRef QvEngineGetPluginRegistrarForName(QvEngineRef ref, const ch
   if (!engine || !plugin_name) return nullptr;
   engine->registrars.push_back(std::make_unique<quorvane::PluginRegistrar>(QString::fromUtf8(plugin_name)));
   return reinterpret_cast<QvPluginRegistrarRef>(engine->registrars.back().get());
+}
+
+void QvEngineAddDeferredPlugin(QvEngineRef ref, const char* const* channels, size_t channel_count,
+                               QvDeferredPluginLoader load, void* user_data) {
+  auto* engine = static_cast<EngineImpl*>(quorvane::Engine::fromRef(ref));
+  if (!engine || !load) return;
+  QStringList names;
+  for (size_t i = 0; i < channel_count; ++i)
+    if (channels && channels[i]) names << QString::fromUtf8(channels[i]);
+  QPointer<QWidget> view = engine->view.data();
+  quorvane::Messenger::instance().holdUntilLoaded(names, [engine, view, load, user_data] {
+    // A load asked for after its engine stopped registers nothing.
+    if (view) load(reinterpret_cast<QvEngineRef>(static_cast<quorvane::Engine*>(engine)), user_data);
+  });
 }
 
 UINT QvDesktopGetDpiForMonitor(HMONITOR monitor) { return qvstandin::dpiForMonitor(monitor); }

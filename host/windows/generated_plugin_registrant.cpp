@@ -1,18 +1,10 @@
 #include "generated_plugin_registrant.h"
 
-#include <audio_player/audio_player_plugin.h>
-#include <charset_converter/charset_converter_plugin.h>
+#include <windows.h>
+
 #include <cloud_core/cloud_core_plugin.h>
-#include <connectivity/connectivity_plugin.h>
-#include <file_selector/file_selector_plugin.h>
-#include <nfc_writer/nfc_writer_plugin.h>
-#include <permissions/permissions_plugin.h>
-#include <receipt_scanner/receipt_scanner_plugin.h>
-#include <secure_storage/secure_storage_plugin.h>
-#include <share/share_plugin.h>
-#include <text_to_speech/text_to_speech_plugin.h>
-#include <thermal_printer/thermal_printer_plugin.h>
-#include <url_launcher/url_launcher_plugin.h>
+
+#include <cstdio>
 
 const char* const kPluginRegistrarNames[13] = {
     "AudioPlayerPlugin",    "CharsetConverterPlugin", "ConnectivityPlugin", "FileSelectorPlugin",
@@ -21,18 +13,60 @@ const char* const kPluginRegistrarNames[13] = {
     "ReceiptScannerPlugin",
 };
 
+// None of these is needed for the first frame, and opening their libraries
+// with the program (Qt Multimedia and the sound server, the secret service,
+// the network information backend, the text recogniser's image libraries)
+// was most of the loader's work before it.
+const DeferredPlugin kDeferredPlugins[12] = {
+    {"AudioPlayerPlugin", "audio_player_plugin.dll", "AudioPlayerPluginRegisterWithRegistrar", "quorvane/audio"},
+    {"CharsetConverterPlugin", "charset_converter_plugin.dll", "CharsetConverterPluginRegisterWithRegistrar",
+     "quorvane/charset"},
+    {"ConnectivityPlugin", "connectivity_plugin.dll", "ConnectivityPluginRegisterWithRegistrar",
+     "quorvane/connectivity"},
+    {"FileSelectorPlugin", "file_selector_plugin.dll", "FileSelectorPluginRegisterWithRegistrar",
+     "quorvane/file_selector"},
+    {"SecureStoragePlugin", "secure_storage_plugin.dll", "SecureStoragePluginRegisterWithRegistrar",
+     "quorvane/secure_storage"},
+    {"TextToSpeechPlugin", "text_to_speech_plugin.dll", "TextToSpeechPluginRegisterWithRegistrar", "quorvane/tts"},
+    {"PermissionsPlugin", "permissions_plugin.dll", "PermissionsPluginRegisterWithRegistrar", "quorvane/permissions"},
+    {"ThermalPrinterPlugin", "thermal_printer_plugin.dll", "ThermalPrinterPluginRegisterWithRegistrar",
+     "quorvane/thermal_printer"},
+    {"UrlLauncherPlugin", "url_launcher_plugin.dll", "UrlLauncherPluginRegisterWithRegistrar", "quorvane/url_launcher"},
+    {"SharePlugin", "share_plugin.dll", "SharePluginRegisterWithRegistrar", "quorvane/share"},
+    {"NfcWriterPlugin", "nfc_writer_plugin.dll", "NfcWriterPluginRegisterWithRegistrar", "pos_quorvane/nfc_writer"},
+    {"ReceiptScannerPlugin", "receipt_scanner_plugin.dll", "ReceiptScannerPluginRegisterWithRegistrar",
+     "pos_quorvane/receipt_scanner"},
+};
+
+namespace {
+
+using RegisterFunction = void (*)(QvPluginRegistrarRef registrar);
+
+// The library stays open for the rest of the program: its handlers and
+// objects live on in the engine.
+void LoadDeferredPlugin(QvEngineRef engine, void* data) {
+  const auto* plugin = static_cast<const DeferredPlugin*>(data);
+  HMODULE module = ::LoadLibraryA(plugin->library);
+  if (!module) {
+    std::fprintf(stderr, "quorvaneapp: cannot open the plug-in %s (error %lu)\n", plugin->library,
+                 static_cast<unsigned long>(::GetLastError()));
+    return;
+  }
+  FARPROC symbol = ::GetProcAddress(module, plugin->register_function);
+  if (!symbol) {
+    std::fprintf(stderr, "quorvaneapp: the plug-in %s has no %s\n", plugin->library, plugin->register_function);
+    return;
+  }
+  auto register_plugin = reinterpret_cast<RegisterFunction>(reinterpret_cast<void*>(symbol));
+  register_plugin(QvEngineGetPluginRegistrarForName(engine, plugin->registrar_name));
+}
+
+}  // namespace
+
 void RegisterPlugins(QvEngineRef engine) {
-  AudioPlayerPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[0]));
-  CharsetConverterPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[1]));
-  ConnectivityPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[2]));
-  FileSelectorPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[3]));
-  CloudCorePluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[4]));
-  SecureStoragePluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[5]));
-  TextToSpeechPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[6]));
-  PermissionsPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[7]));
-  ThermalPrinterPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[8]));
-  UrlLauncherPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[9]));
-  SharePluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[10]));
-  NfcWriterPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[11]));
-  ReceiptScannerPluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, kPluginRegistrarNames[12]));
+  CloudCorePluginRegisterWithRegistrar(QvEngineGetPluginRegistrarForName(engine, "CloudCorePlugin"));
+  for (const DeferredPlugin& plugin : kDeferredPlugins) {
+    const char* channels[] = {plugin.channel};
+    QvEngineAddDeferredPlugin(engine, channels, 1, &LoadDeferredPlugin, const_cast<DeferredPlugin*>(&plugin));
+  }
 }

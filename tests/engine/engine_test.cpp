@@ -86,6 +86,90 @@ TEST(Channels, EventsReachListenersUntilTheyStop) {
   EXPECT_EQ(got, QVariantList{1});
 }
 
+// A channel held for a plug-in that loads later: its calls wait for the load
+// and are answered once it is done, in the order they were made, whatever
+// the load does; none is dropped.
+TEST(Channels, HeldChannelAnswersEveryCallInOrderOnceItsPluginLoads) {
+  enum class Load { SetsHandler, SetsNone, WaitsThenSetsHandler, EngineStopsWhileLoading };
+  struct Case {
+    const char* name;
+    Load load;
+    bool loadedAhead;  // by loadNextHeld, as after the first frame, before any call
+    QStringList answers;
+    QString later;  // the answer to a call after it all
+  };
+  const QStringList none = {"no_handler", "no_handler", "no_handler"};
+  const Case cases[] = {
+      {"the first call loads", Load::SetsHandler, false, {"1!", "2!", "3!"}, "4!"},
+      {"loaded before any call", Load::SetsHandler, true, {"1!", "2!", "3!"}, "4!"},
+      {"the load brings no handler", Load::SetsNone, false, none, "no_handler"},
+      // Calls that arrive while the load waits go behind those before it.
+      {"calls during the load", Load::WaitsThenSetsHandler, false, {"1!", "2!", "3!", "w!"}, "4!"},
+      {"the engine stops while loading",
+       Load::EngineStopsWhileLoading,
+       false,
+       {"unavailable", "unavailable", "unavailable", "unavailable"},
+       "no_handler"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& messenger = Messenger::instance();
+    const QString channel = "test/held";
+    QStringList answers;
+    const auto record = [&](MethodReply r) { answers << (r.ok() ? r.value.toString() : r.errorCode); };
+    int loads = 0;
+    messenger.holdUntilLoaded({channel}, [&] {
+      ++loads;
+      if (c.load == Load::WaitsThenSetsHandler || c.load == Load::EngineStopsWhileLoading) {
+        messenger.invokeMethod(channel, "echo", "w", record);
+        qvtest::processEvents();
+      }
+      if (c.load == Load::EngineStopsWhileLoading) messenger.reset();
+      if (c.load == Load::SetsHandler || c.load == Load::WaitsThenSetsHandler)
+        messenger.setMethodHandler(
+            channel, [](const QString&, const QVariant& args, auto result) { result->success(args.toString() + "!"); });
+    });
+    EXPECT_TRUE(messenger.isHeld(channel));
+    EXPECT_FALSE(messenger.hasMethodHandler(channel));
+    if (c.loadedAhead) {
+      EXPECT_TRUE(messenger.loadNextHeld());
+      EXPECT_EQ(loads, 1);
+    }
+    for (const char* arg : {"1", "2", "3"}) messenger.invokeMethod(channel, "echo", arg, record);
+    ASSERT_TRUE(qvtest::waitUntil([&] { return answers.size() == c.answers.size(); }));
+    qvtest::processEvents();
+    EXPECT_EQ(answers, c.answers);
+    EXPECT_EQ(loads, 1) << "the load runs once";
+    EXPECT_FALSE(messenger.isHeld(channel));
+    EXPECT_FALSE(messenger.loadNextHeld()) << "nothing left to load";
+    const MethodReply later = qvtest::await(messenger.invokeMethod(channel, "echo", "4"));
+    EXPECT_EQ(later.ok() ? later.value.toString() : later.errorCode, c.later);
+    messenger.setMethodHandler(channel, nullptr);
+  }
+}
+
+// A channel that has its handler already is not held, and a plug-in's loads
+// run one by one in the order they were added.
+TEST(Channels, LoadsRunInOrderAndAServedChannelIsNotHeld) {
+  auto& messenger = Messenger::instance();
+  messenger.setMethodHandler("test/served", [](auto, auto, auto r) { r->success("served"); });
+  QStringList loaded;
+  messenger.holdUntilLoaded({"test/served"}, [&] { loaded << "served"; });
+  messenger.holdUntilLoaded({"test/first", "test/first2"}, [&] { loaded << "first"; });
+  messenger.holdUntilLoaded({"test/second"}, [&] { loaded << "second"; });
+  EXPECT_FALSE(messenger.isHeld("test/served"));
+  EXPECT_TRUE(messenger.isHeld("test/first2"));
+  EXPECT_EQ(qvtest::await(messenger.invokeMethod("test/served", "x")).value.toString(), "served");
+  // A call on the second plug-in's channel loads it ahead of the first.
+  EXPECT_EQ(qvtest::await(messenger.invokeMethod("test/second", "x")).errorCode, "no_handler");
+  while (messenger.loadNextHeld()) {
+  }
+  EXPECT_EQ(loaded, (QStringList{"second", "first"}));
+  EXPECT_FALSE(messenger.isHeld("test/first"));
+  EXPECT_FALSE(messenger.isHeld("test/first2"));
+  messenger.setMethodHandler("test/served", nullptr);
+}
+
 TEST(EngineStart, MissingLibraryOrEntryPointGivesNoController) {
   Project missing(QDir::temp().filePath("no-such-app.so"));
   EXPECT_EQ(QvViewControllerCreate(100, 100, &missing.props), nullptr);
@@ -117,6 +201,50 @@ TEST(EngineStart, EntryGetsArgumentsAndFirstFrameIsReported) {
   ASSERT_NE(e->rootWidget(), nullptr);
   EXPECT_EQ(e->rootWidget()->windowTitle(), "POS Quorvane");
   EXPECT_TRUE(e->assetsPath().endsWith("/data/assets"));
+  QvViewControllerDestroy(c);
+}
+
+// A plug-in the host opens later is loaded once the application's first
+// frame is on screen, not when the hidden view is laid out off screen.
+TEST(EngineStart, DeferredPluginLoadsAfterTheFirstFrameOnScreen) {
+  Project p(appLibrary());
+  QvViewControllerRef c = QvViewControllerCreate(320, 200, &p.props);
+  ASSERT_NE(c, nullptr);
+  QvEngineRef engine = QvViewControllerGetEngine(c);
+  struct Loaded {
+    int times = 0;
+    bool rootShown = false;
+  } loaded;
+  const char* channels[] = {"test/later"};
+  QvEngineAddDeferredPlugin(
+      engine, channels, 1,
+      [](QvEngineRef e, void* data) {
+        auto* l = static_cast<Loaded*>(data);
+        ++l->times;
+        QWidget* root = quorvane::Engine::fromRef(e)->rootWidget();
+        l->rootShown = root && root->isVisible();
+        QvEngineGetPluginRegistrarForName(e, "LaterPlugin");
+        Messenger::instance().setMethodHandler("test/later", [](auto, auto, auto r) { r->success("later"); });
+      },
+      &loaded);
+  auto* e = quorvane::Engine::fromRef(engine);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return e->rootWidget() != nullptr; }));
+  int frames = 0;
+  QvEngineSetNextFrameCallback(
+      engine, [](void* d) { ++*static_cast<int*>(d); }, &frames);
+  QvViewControllerForceRedraw(c);
+  ASSERT_TRUE(qvtest::waitUntil([&] { return frames > 0; }));
+  qvtest::processEvents();
+  EXPECT_EQ(loaded.times, 0) << "loaded before the frame was on screen";
+  EXPECT_TRUE(Messenger::instance().isHeld("test/later"));
+
+  e->viewWidget()->show();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return loaded.times > 0; }));
+  EXPECT_TRUE(loaded.rootShown);
+  EXPECT_TRUE(e->registeredPlugins().contains("LaterPlugin"));
+  EXPECT_EQ(qvtest::await(Messenger::instance().invokeMethod("test/later", "x")).value.toString(), "later");
+  qvtest::processEvents();
+  EXPECT_EQ(loaded.times, 1);
   QvViewControllerDestroy(c);
 }
 

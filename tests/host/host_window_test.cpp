@@ -1,5 +1,6 @@
 // The host's window on the stand-in: geometry by DPI, DPI changes, theme,
-// visibility after the first frame, plug-in registration and the window
+// visibility after the first frame, plug-in registration (the deferred
+// plug-ins' libraries and calls made before they are in) and the window
 // class's life.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -190,7 +191,16 @@ TEST_F(HostWindowTest, TheWindowFirstShowsWithTheApplicationsRootInIt) {
   EXPECT_TRUE(watch.withRoot);
 }
 
-TEST_F(HostWindowTest, ShownOnlyAfterTheFirstFrameWithPluginsRegisteredOnceBefore) {
+QStringList sorted(QStringList names) {
+  names.sort();
+  return names;
+}
+
+// The plug-ins in libraries of their own are opened after the first frame,
+// or at the first call on their channel: every plug-in ends up registered
+// once, and a call made before its plug-in is in is answered by it, in the
+// order the calls were made, never "no handler".
+TEST_F(HostWindowTest, ShownOnlyAfterTheFirstFrameWithEveryPluginRegisteredOnceAndEarlyCallsAnswered) {
   EngineWindow window(runtimeProject());
   ASSERT_TRUE(window.Create(L"POS Quorvane", {10, 10}, {1280, 720}));
   HWND hwnd = window.GetHandle();
@@ -200,26 +210,58 @@ TEST_F(HostWindowTest, ShownOnlyAfterTheFirstFrameWithPluginsRegisteredOnceBefor
   QStringList expected;
   for (const char* name : kPluginRegistrarNames) expected << QString::fromUtf8(name);
   ASSERT_EQ(expected.size(), 13);
-  // Registered during creation, before any frame, and the window still hidden
-  // (without its icon, which a first frame does not need).
-  EXPECT_EQ(engine->registeredPlugins(), expected);
+  QStringList deferred;
+  auto& messenger = quorvane::Messenger::instance();
+  for (const DeferredPlugin& plugin : kDeferredPlugins) {
+    deferred << QString::fromUtf8(plugin.registrar_name);
+    EXPECT_TRUE(expected.contains(deferred.last())) << plugin.registrar_name;
+    EXPECT_TRUE(messenger.isHeld(QString::fromUtf8(plugin.channel))) << plugin.channel;
+  }
+  // Before any frame, the window still hidden (without its icon, which a
+  // first frame does not need): only the linked-in plug-in is registered.
+  EXPECT_EQ(engine->registeredPlugins(), QStringList{"CloudCorePlugin"});
   EXPECT_FALSE(qvstandin::isWindowVisible(hwnd));
   EXPECT_TRUE(qvstandin::widgetForHwnd(hwnd)->windowIcon().isNull());
 
+  // Early calls: three on one channel, to see their order, and one whose
+  // answer only the plug-in itself gives.
+  QStringList charsetReplies;
+  QStringList registeredAtFirstAnswer;
+  for (const char* text : {"a", "b", "c"}) {
+    messenger.invokeMethod(
+        "quorvane/charset", "encode", QVariantMap{{"charset", "UTF-8"}, {"text", text}},
+        [&](quorvane::MethodReply reply) {
+          if (charsetReplies.isEmpty()) registeredAtFirstAnswer = engine->registeredPlugins();
+          charsetReplies << (reply.ok() ? QString::fromUtf8(reply.value.toByteArray()) : quorvane::describe(reply));
+        });
+  }
+  std::optional<quorvane::MethodReply> audio;
+  messenger.invokeMethod("quorvane/audio", "stop", QVariantMap{{"player_id", "none"}},
+                         [&](quorvane::MethodReply reply) { audio = reply; });
+
+  ASSERT_TRUE(qvtest::waitUntil([&] { return charsetReplies.size() == 3 && audio.has_value(); }));
+  EXPECT_EQ(charsetReplies, (QStringList{"a", "b", "c"}));
+  EXPECT_TRUE(registeredAtFirstAnswer.contains("CharsetConverterPlugin"));
+  EXPECT_EQ(audio->errorCode, "unknown_player") << quorvane::describe(*audio).toStdString();
+
   ASSERT_TRUE(qvtest::waitUntil([&] { return qvstandin::isWindowVisible(hwnd); }));
-  EXPECT_EQ(engine->registeredPlugins(), expected);
   EXPECT_EQ(qvstandin::widgetForHwnd(hwnd)->windowTitle(), QStringLiteral("POS Quorvane"));
   // The class icon follows the window's first exposure.
   EXPECT_TRUE(qvtest::waitUntil([&] { return !qvstandin::widgetForHwnd(hwnd)->windowIcon().isNull(); }));
   EXPECT_FALSE(qvstandin::widgetForHwnd(hwnd)->windowIcon().availableSizes().isEmpty());
   EXPECT_FALSE(qvstandin::widgetForHwnd(hwnd)->windowIcon().pixmap(32).isNull());
 
+  // The rest come in after the first frame, each once.
+  ASSERT_TRUE(qvtest::waitUntil([&] { return engine->registeredPlugins().size() >= expected.size(); }));
+  qvtest::processEvents();
+  EXPECT_EQ(sorted(engine->registeredPlugins()), sorted(expected));
+  for (const DeferredPlugin& plugin : kDeferredPlugins) EXPECT_FALSE(messenger.isHeld(plugin.channel));
+
   // Every registered channel answers; one without a native side fails cleanly.
-  auto& messenger = quorvane::Messenger::instance();
   for (const char* channel :
        {"quorvane/audio", "quorvane/connectivity", "quorvane/secure_storage", "quorvane/tts", "quorvane/url_launcher",
         "quorvane/file_selector", "quorvane/share", "quorvane/cloud_core", "quorvane/charset", "quorvane/permissions",
-        "quorvane/thermal_printer"}) {
+        "quorvane/thermal_printer", "pos_quorvane/receipt_scanner"}) {
     EXPECT_TRUE(messenger.hasMethodHandler(QString::fromUtf8(channel))) << channel;
   }
   const quorvane::MethodReply none = qvtest::await(messenger.invokeMethod("zarvopos/screen", "enable"));

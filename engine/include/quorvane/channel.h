@@ -3,12 +3,15 @@
 // A call names a channel and a method and carries arguments; the handler
 // answers once, now or later, with a value, an error, or "not implemented".
 // A call on a channel that has no handler fails at its call site with the
-// error code "no_handler".
+// error code "no_handler", unless the channel is held for a plug-in that is
+// loaded later: then the call waits and is answered once that plug-in has
+// registered.
 #pragma once
 
 #include <QObject>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -61,8 +64,20 @@ class Messenger : public QObject {
   // The messenger of the running engine (one per process).
   static Messenger& instance();
 
+  // Setting a handler on a held channel delivers the calls it held, in the
+  // order they were made.
   void setMethodHandler(const QString& channel, MethodHandler handler);
   bool hasMethodHandler(const QString& channel) const;
+
+  // Holds the calls on `channels` until a handler is set on them: the first
+  // such call runs `load` (once; it opens the plug-in, which sets the
+  // handlers), as does loadHeld() at any time before. A channel that still
+  // has no handler after its load answers its held calls with "no_handler".
+  void holdUntilLoaded(const QStringList& channels, std::function<void()> load);
+  bool isHeld(const QString& channel) const;
+  // Runs the load of every held channel, first held first; false when there
+  // was none left.
+  bool loadNextHeld();
 
   // Delivers the call on the next turn of the event loop, like a call that
   // crosses to native code, and resolves when the handler answers.
@@ -78,12 +93,32 @@ class Messenger : public QObject {
   void stopListening(int token);
   int listenerCount(const QString& channel) const;
 
-  // For tests: forget every handler and listener.
+  // Forget every handler, listener and held channel (a held call is
+  // answered "unavailable").
   void reset();
 
  private:
   Messenger() = default;
+  struct HeldCall {
+    QString method;
+    QVariant arguments;
+    std::function<void(MethodReply)> onReply;
+  };
+  // One plug-in still to load, shared by all of its channels.
+  struct PendingLoad {
+    QStringList channels;
+    std::function<void()> load;
+    bool started = false;
+  };
+  void deliver(const QString& channel, const QString& method, const QVariant& arguments,
+               std::function<void(MethodReply)> onReply);
+  void runLoad(const std::shared_ptr<PendingLoad>& pending);
+  void releaseHeld(const QString& channel);
   QHash<QString, MethodHandler> handlers_;
+  QHash<QString, std::shared_ptr<PendingLoad>> held_;
+  QHash<QString, QList<HeldCall>> heldCalls_;
+  QList<std::shared_ptr<PendingLoad>> loadOrder_;
+  std::shared_ptr<PendingLoad> loading_;
   struct Listener {
     QString channel;
     EventSink sink;

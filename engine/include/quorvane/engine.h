@@ -43,6 +43,9 @@ class Engine {
   virtual QWidget* viewWidget() const = 0;
   // Names of the plug-ins registered so far, in registration order.
   virtual QStringList registeredPlugins() const = 0;
+  // Runs `then` once the application's first frame is on screen (on a later
+  // turn when it is already): for work the first screen does not need.
+  void afterFirstFrame(std::function<void()> then);
 
  protected:
   virtual ~Engine() = default;

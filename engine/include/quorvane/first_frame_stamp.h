@@ -6,7 +6,8 @@
 // writing "first-frame-ns <CLOCK_MONOTONIC nanoseconds>" into that file.
 // QV_FIRST_FRAME_EXIT=1 then ends the process at once, so that a timed run
 // does not wait for its tear-down. Without QV_FIRST_FRAME_STAMP nothing is
-// watched.
+// watched. The engine uses the same watch to start what waits for the first
+// frame.
 //
 // Header-only, so that a bare Qt program can be timed the very same way
 // without linking the engine.
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 namespace quorvane::firstframe {
 
@@ -53,55 +55,62 @@ inline void syncWithWindowSystem() {
   dlclose(xcb);
 }
 
-class Watch : public QObject {
+// Runs `then` once, after the first paint of `content` (or a widget inside
+// it) in a visible window: the paint is part of a backing-store sync that
+// flushes before it returns; an event posted now is handled after it, and
+// ahead of work posted earlier at normal priority (the window's icon, say),
+// which does not hold the frame back.
+class OnScreenWatch : public QObject {
  public:
-  static constexpr QEvent::Type kStampEvent = QEvent::Type(QEvent::User + 771);
+  static constexpr QEvent::Type kFrameDoneEvent = QEvent::Type(QEvent::User + 771);
 
-  Watch(QWidget* content, QString file) : content_(content), file_(std::move(file)) {}
+  OnScreenWatch(QWidget* content, std::function<void()> then) : content_(content), then_(std::move(then)) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (done_ || event->type() != QEvent::Paint || !watched->isWidgetType() || !content_) return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (!widget->window()->isVisible() || !(widget == content_ || content_->isAncestorOf(widget))) return false;
     done_ = true;
-    // The paint is part of a backing-store sync that flushes before it
-    // returns; an event posted now is handled after it, and ahead of work
-    // posted earlier at normal priority (the window's icon, say), which does
-    // not hold the frame back.
-    QCoreApplication::postEvent(this, new QEvent(kStampEvent), Qt::HighEventPriority);
+    QCoreApplication::postEvent(this, new QEvent(kFrameDoneEvent), Qt::HighEventPriority);
     return false;
   }
 
   bool event(QEvent* event) override {
-    if (event->type() != kStampEvent) return QObject::event(event);
-    stamp();
+    if (event->type() != kFrameDoneEvent) return QObject::event(event);
+    qApp->removeEventFilter(this);
+    const auto then = std::move(then_);
+    deleteLater();
+    if (then) then();
     return true;
   }
 
  private:
-  void stamp() {
-    syncWithWindowSystem();
-    const long long now = monotonicNs();
-    QFile out(file_);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      out.write("first-frame-ns " + QByteArray::number(now) + '\n');
-      out.close();
-    }
-    if (qEnvironmentVariableIntValue("QV_FIRST_FRAME_EXIT") == 1) std::_Exit(0);
-    qApp->removeEventFilter(this);
-    deleteLater();
-  }
-
   QPointer<QWidget> content_;
-  QString file_;
+  std::function<void()> then_;
   bool done_ = false;
 };
+
+inline void afterFirstFrameOnScreen(QWidget* content, std::function<void()> then) {
+  if (!content || !qApp) return;
+  qApp->installEventFilter(new OnScreenWatch(content, std::move(then)));
+}
+
+inline void writeStamp(const QString& file) {
+  syncWithWindowSystem();
+  const long long now = monotonicNs();
+  QFile out(file);
+  if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    out.write("first-frame-ns " + QByteArray::number(now) + '\n');
+    out.close();
+  }
+  if (qEnvironmentVariableIntValue("QV_FIRST_FRAME_EXIT") == 1) std::_Exit(0);
+}
 
 // Watches `content` when QV_FIRST_FRAME_STAMP asks for it; true when it does.
 inline bool watchFromEnvironment(QWidget* content) {
   const QString file = qEnvironmentVariable("QV_FIRST_FRAME_STAMP");
   if (file.isEmpty() || !content || !qApp) return false;
-  qApp->installEventFilter(new Watch(content, file));
+  afterFirstFrameOnScreen(content, [file] { writeStamp(file); });
   return true;
 }
 

@@ -24,4 +24,6 @@ namespace qvstandin {
 // Calls the window procedure of a class window directly (no-op for others).
 LRESULT deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 double pixelRatio(QWidget* widget);
+// What GetLastError answers next.
+void setLastError(DWORD error);
 }  // namespace qvstandin

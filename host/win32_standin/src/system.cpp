@@ -134,6 +134,8 @@ void recordCommandLine(int argc, const char* const* argv) {
 
 LPWSTR commandLineAfterProgramName() { return g_commandLine.data() + g_argumentsStart; }
 
+void setLastError(DWORD error) { g_lastError = error; }
+
 }  // namespace qvstandin
 
 using namespace qvstandin;

@@ -18,6 +18,10 @@
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <memory>
 #include <deque>
 #include <map>
 #include <optional>
@@ -28,6 +32,7 @@
 
 struct QvStandinModule {
   const char* name;
+  void* library = nullptr;  // a shared library LoadLibraryA opened
 };
 struct QvStandinIcon {
   QIcon icon;
@@ -445,18 +450,57 @@ HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
 
 HMODULE GetModuleHandleW(LPCWSTR name) { return name ? nullptr : &g_programModule; }
 
+// A DLL named as Windows names it ("x.dll") is the shared library "libx.so"
+// here; as on Windows, the program's own folder is searched first, then the
+// loader's path. A library stays open until FreeLibrary.
 HMODULE LoadLibraryA(LPCSTR name) {
-  if (name && QString::fromUtf8(name).compare("User32.dll", Qt::CaseInsensitive) == 0) return &g_user32Module;
-  return nullptr;
+  if (!name || !*name) {
+    setLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  QString file = QString::fromUtf8(name);
+  if (file.compare("User32.dll", Qt::CaseInsensitive) == 0) return &g_user32Module;
+  if (file.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive)) {
+    file.chop(4);
+    file = QStringLiteral("lib%1.so").arg(file);
+  }
+  void* library = nullptr;
+  if (!file.contains(QLatin1Char('/')) && QCoreApplication::instance()) {
+    const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + file;
+    if (QFile::exists(beside)) library = dlopen(QFile::encodeName(beside).constData(), RTLD_NOW | RTLD_LOCAL);
+  }
+  if (!library) library = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    // Windows would name the missing module in a dialog; the loader's reason goes to the log.
+    const char* reason = dlerror();
+    std::fprintf(stderr, "LoadLibraryA(%s): %s\n", name, reason ? reason : "not found");
+    setLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  // dlopen hands back the same handle for a library already open.
+  static std::map<void*, std::unique_ptr<QvStandinModule>> opened;
+  auto& module = opened[library];
+  if (!module) module.reset(new QvStandinModule{strdup(name), library});
+  return module.get();
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
-  if (module == &g_user32Module && name && std::string(name) == "EnableNonClientDpiScaling")
+  if (!module || !name) {
+    setLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (module == &g_user32Module && std::string(name) == "EnableNonClientDpiScaling")
     return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&standinEnableNonClientDpiScaling));
+  if (module->library)
+    if (void* symbol = dlsym(module->library, name)) return reinterpret_cast<FARPROC>(symbol);
+  setLastError(ERROR_PROC_NOT_FOUND);
   return nullptr;
 }
 
-BOOL FreeLibrary(HMODULE module) { return module ? TRUE : FALSE; }
+BOOL FreeLibrary(HMODULE module) {
+  if (!module) return FALSE;
+  return module->library ? (dlclose(module->library) == 0 ? TRUE : FALSE) : TRUE;
+}
 
 BOOL GetMessageW(MSG* msg, HWND, UINT, UINT) {
   if (!msg) return -1;
