@@ -13,9 +13,9 @@
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
-#include "menu/add_master_product_modal.h"
 #include "menu/widgets/manage_categories_modal.h"
 #include "retail/retail_palette.h"
+#include "retail/widgets/add_master_product_modal.h"
 #include "retail/widgets/admin_import_dialog.h"
 #include "ui/app_icons.h"
 #include "ui/chip_strip.h"
@@ -432,7 +432,7 @@ namespace {
 // A write started without waiting for its outcome (the state reports it).
 QCoro::Task<> detachedWrite(QCoro::Task<bool> write) { co_await std::move(write); }
 
-QCoro::Task<> showEditor(QPointer<QWidget> context, menu::AddMasterProductModal::Params p) {
+QCoro::Task<> showEditor(QPointer<QWidget> context, AddMasterProductModal::Params p) {
   if (!context) co_return;
   ui::ResponsiveModalOptions o;
   o.mobileTopRadius = 28;
@@ -440,7 +440,7 @@ QCoro::Task<> showEditor(QPointer<QWidget> context, menu::AddMasterProductModal:
   // Only the editor's own controls close it: it asks before losing input.
   o.barrierDismissible = false;
   auto shown = ui::showResponsiveModal(
-      context, [p] { return new menu::AddMasterProductModal(p); }, menu::AddMasterProductModal::kMaxWidth, o);
+      context, [p] { return new AddMasterProductModal(p); }, AddMasterProductModal::kMaxWidth, o);
   co_await std::move(shown);
 }
 
@@ -458,7 +458,7 @@ QCoro::Task<> runImport(QPointer<QWidget> context, std::weak_ptr<MasterProductSc
 
 void MasterProductScreen::openMasterFormModal(std::optional<QVariantMap> initialProductData) {
   if (!state_->brandId) return;
-  menu::AddMasterProductModal::Params p;
+  AddMasterProductModal::Params p;
   p.brandId = *state_->brandId;
   p.categories = state_->categories;
   p.product = initialProductData;
