@@ -145,19 +145,7 @@ AddProductModal::AddProductModal(Params params, QWidget* parent) : QWidget(paren
   headerHolder_ = new QVBoxLayout;
   lay->addLayout(headerHolder_);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setObjectName(QStringLiteral("product_editor_scroll"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  // The body lies on the card's own ground.
-  {
-    QPalette ground = scroll_->viewport()->palette();
-    ground.setColor(QPalette::Window, QColor::fromRgba(menu_palette::kStone50));
-    scroll_->viewport()->setPalette(ground);
-    scroll_->viewport()->setAutoFillBackground(true);
-  }
+  scroll_ = editorScroll(this, QStringLiteral("product_editor_scroll"), menu_palette::kStone50);
   auto* pages = new QWidget;
   pages->setAutoFillBackground(false);
   auto* pagesLay = new QVBoxLayout(pages);
@@ -1148,23 +1136,37 @@ QCoro::Task<> AddProductModal::saveOptionGroupsLibrary() {
   }
 }
 
+QCoro::Task<std::optional<QVariantMap>> AddProductModal::askGroup(std::function<QWidget*()> build, double width,
+                                                                  bool isNew) {
+  QPointer<AddProductModal> self(this);
+  QVariant result;
+  if (!isNew) {
+    auto job = showFixedDialog(this, std::move(build), width);
+    result = co_await std::move(job);
+  } else {
+    if (state_.isOpeningGroupDialog) co_return std::nullopt;
+    state_.isOpeningGroupDialog = true;
+    try {
+      auto job = showFixedDialog(this, std::move(build), width);
+      result = co_await std::move(job);
+    } catch (const std::exception& e) {
+      qCWarning(lcMenu).noquote() << "[Menu] The group editor failed:" << e.what();
+    }
+    if (!self) co_return std::nullopt;
+    state_.isOpeningGroupDialog = false;
+  }
+  if (!self || result.typeId() != QMetaType::QVariantMap) co_return std::nullopt;
+  co_return result.toMap();
+}
+
 QCoro::Task<> AddProductModal::openAddOptionGroupModal() {
-  if (state_.isOpeningGroupDialog) co_return;
-  state_.isOpeningGroupDialog = true;
   QPointer<AddProductModal> self(this);
   const QString brand = state_.brandId;
-  QVariant result;
-  try {
-    auto job = showFixedDialog(
-        this, [brand] { return new AddOptionGroupModal(brand, std::nullopt); }, AddOptionGroupModal::kMaxWidth);
-    result = co_await std::move(job);
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] The option group editor failed:" << e.what();
-  }
-  if (!self) co_return;
-  state_.isOpeningGroupDialog = false;
-  if (result.typeId() != QMetaType::QVariantMap) co_return;
-  state_.applyAddedOptionGroup(result.toMap());
+  auto asking =
+      askGroup([brand] { return new AddOptionGroupModal(brand, std::nullopt); }, AddOptionGroupModal::kMaxWidth, true);
+  const std::optional<QVariantMap> group = co_await std::move(asking);
+  if (!self || !group) co_return;
+  state_.applyAddedOptionGroup(*group);
   refresh();
   auto save = saveOptionGroupsLibrary();
   co_await std::move(save);
@@ -1174,11 +1176,11 @@ QCoro::Task<> AddProductModal::openAddOptionGroupModal() {
 QCoro::Task<> AddProductModal::openEditOptionGroupModal(qsizetype position, QVariantMap group) {
   QPointer<AddProductModal> self(this);
   const QString brand = state_.brandId;
-  auto job = showFixedDialog(
-      this, [brand, group] { return new AddOptionGroupModal(brand, group); }, AddOptionGroupModal::kMaxWidth);
-  const QVariant result = co_await std::move(job);
-  if (!self || result.typeId() != QMetaType::QVariantMap) co_return;
-  const bool deleted = state_.applyEditedOptionGroup(position, group, result.toMap());
+  auto asking =
+      askGroup([brand, group] { return new AddOptionGroupModal(brand, group); }, AddOptionGroupModal::kMaxWidth, false);
+  const std::optional<QVariantMap> edited = co_await std::move(asking);
+  if (!self || !edited) co_return;
+  const bool deleted = state_.applyEditedOptionGroup(position, group, *edited);
   refresh();
   auto save = saveOptionGroupsLibrary();
   co_await std::move(save);
@@ -1209,22 +1211,13 @@ QCoro::Task<> AddProductModal::fetchToppingGroups() {
 }
 
 QCoro::Task<> AddProductModal::openAddToppingGroupModal() {
-  if (state_.isOpeningGroupDialog) co_return;
-  state_.isOpeningGroupDialog = true;
   QPointer<AddProductModal> self(this);
   const QString brand = state_.brandId;
-  QVariant result;
-  try {
-    auto job = showFixedDialog(
-        this, [brand] { return new AddToppingGroupModal(brand, std::nullopt); }, AddToppingGroupModal::kWidth);
-    result = co_await std::move(job);
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] The topping group editor failed:" << e.what();
-  }
-  if (!self) co_return;
-  state_.isOpeningGroupDialog = false;
-  if (result.typeId() != QMetaType::QVariantMap) co_return;
-  state_.applyAddedToppingGroup(result.toMap());
+  auto asking =
+      askGroup([brand] { return new AddToppingGroupModal(brand, std::nullopt); }, AddToppingGroupModal::kWidth, true);
+  const std::optional<QVariantMap> group = co_await std::move(asking);
+  if (!self || !group) co_return;
+  state_.applyAddedToppingGroup(*group);
   refresh();
   scrollToBottom();
 }
@@ -1232,11 +1225,11 @@ QCoro::Task<> AddProductModal::openAddToppingGroupModal() {
 QCoro::Task<> AddProductModal::openEditToppingGroupModal(qsizetype position, QVariantMap group) {
   QPointer<AddProductModal> self(this);
   const QString brand = state_.brandId;
-  auto job = showFixedDialog(
-      this, [brand, group] { return new AddToppingGroupModal(brand, group); }, AddToppingGroupModal::kWidth);
-  const QVariant result = co_await std::move(job);
-  if (!self || result.typeId() != QMetaType::QVariantMap) co_return;
-  const bool deleted = state_.applyEditedToppingGroup(position, group, result.toMap());
+  auto asking =
+      askGroup([brand, group] { return new AddToppingGroupModal(brand, group); }, AddToppingGroupModal::kWidth, false);
+  const std::optional<QVariantMap> edited = co_await std::move(asking);
+  if (!self || !edited) co_return;
+  const bool deleted = state_.applyEditedToppingGroup(position, group, *edited);
   refresh();
   if (deleted) ::AppToast::success(this, QStringLiteral("ลบกลุ่มท็อปปิ้งเรียบร้อยแล้ว"));
 }

@@ -103,6 +103,10 @@ class AddProductModal : public QWidget, public ui::DismissGuard {
   QCoro::Task<> openEditToppingGroupModal(qsizetype position, QVariantMap group);
   QCoro::Task<> openManageCategories();
   QCoro::Task<> saveOptionGroupsLibrary();
+  // A group editor for a new group (one at a time; a failed editor is
+  // logged) or an existing one: the group it gives, none when closed or
+  // when this editor is gone.
+  QCoro::Task<std::optional<QVariantMap>> askGroup(std::function<QWidget*()> build, double width, bool isNew);
   void setSubView(ProductModalSubView view);
   void scrollToBottom();
   // Rebuilds what depends on the state (the summaries, the group lists).

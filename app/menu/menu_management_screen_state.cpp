@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/picture_link.h"
-#include "core/queued_once.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "data/database_helper.h"
@@ -24,7 +23,6 @@
 #include "data/pos_data_notifier.h"
 #include "net/store_request.h"
 #include "pos/pos_image_path_resolver.h"
-#include "session/preference_store.h"
 #include "session/storage_service.h"
 
 namespace qv::menu {
@@ -77,16 +75,10 @@ QString replyError(const QJsonObject& o) {
 
 }  // namespace
 
-MenuManagementScreenState::MenuManagementScreenState() = default;
+MenuManagementScreenState::MenuManagementScreenState() : WithUi(lcMenu, QStringLiteral("[Menu]")) {}
 
 std::shared_ptr<MenuManagementScreenState> MenuManagementScreenState::create() {
   return std::make_shared<MenuManagementScreenState>();
-}
-
-void MenuManagementScreenState::setState(const std::function<void()>& change) {
-  ui::catalogue::changeAndRedraw(this, mounted_, &redrawQueued_, change, [this] {
-    if (mounted_) Q_EMIT changed();
-  });
 }
 
 void MenuManagementScreenState::start() {
@@ -97,31 +89,15 @@ void MenuManagementScreenState::start() {
   startDetached(loadSessionAndFetch());
 }
 
-void MenuManagementScreenState::unmount() {
-  mounted_ = false;
-  ui_ = {};
-}
-
-void MenuManagementScreenState::toast(Toast kind, const QString& message) {
-  if (mounted_ && ui_.toast) ui_.toast(kind, message);
-}
-
 // ------------------------------------------------------------------ catalogue
 
 QCoro::Task<> MenuManagementScreenState::loadSessionAndFetch() {
   auto self = shared_from_this();
   try {
-    // Both reads are asked for at once (each is a trip to the secure store).
-    auto brandJob = StorageService::getBrandId();
-    auto tokenJob = StorageService::getToken();
-    const QString brand = (co_await std::move(brandJob)).trimmed();
-    const std::optional<QString> tok = co_await std::move(tokenJob);
-    if (!mounted_) co_return;
-    if (!brand.isEmpty() && tok && !tok->isEmpty()) {
-      brandId = brand;
-      token = tok;
-      auto size = loadProductSize(brand);
-      co_await std::move(size);
+    auto opening = openSession(&token);
+    const Session session = co_await std::move(opening);
+    if (session == Session::Closed) co_return;
+    if (session == Session::Open) {
       auto fetch = fetchMenuData();
       co_await std::move(fetch);
     } else {
@@ -415,47 +391,6 @@ QCoro::Task<bool> MenuManagementScreenState::loadMenuFromSqlite(QString brandId)
     qCWarning(lcMenu).noquote() << "[Menu] This device's copy of the menu could not be read:" << e.what();
     co_return false;
   }
-}
-
-QCoro::Task<QString> MenuManagementScreenState::storedProductSize(QString brand) {
-  if (brand.isEmpty()) {
-    auto job = StorageService::getBrandId();
-    brand = co_await std::move(job);
-  }
-  auto specific = StorageService::getString(QStringLiteral("pos_product_size_") + brand);
-  std::optional<QString> value = co_await std::move(specific);
-  if (!value) {
-    auto general = StorageService::getString(QStringLiteral("pos_product_size"));
-    value = co_await std::move(general);
-  }
-  co_return value.value_or(QStringLiteral("normal"));
-}
-
-QCoro::Task<> MenuManagementScreenState::loadProductSize(std::optional<QString> given) {
-  auto self = shared_from_this();
-  try {
-    auto job = storedProductSize(given.value_or(brandId.value_or(QString())));
-    const QString size = co_await std::move(job);
-    if (mounted_ && size != productSize) setState([this, size] { productSize = size; });
-  } catch (const std::exception& e) {
-    // The tiles keep their size; the setting is read again at the next opening.
-    qCWarning(lcMenu).noquote() << "[Menu] The tile size could not be read:" << e.what();
-  }
-}
-
-QCoro::Task<> MenuManagementScreenState::loadSavedViewMode() {
-  auto self = shared_from_this();
-  const std::optional<bool> stored = PreferenceStore::instance().getBool(kListViewKey);
-  if (stored && mounted_) setState([this, v = *stored] { isListView = v; });
-  co_return;
-}
-
-QCoro::Task<> MenuManagementScreenState::setListView(bool value) {
-  auto self = shared_from_this();
-  setState([this, value] { isListView = value; });
-  if (!PreferenceStore::instance().setBool(kListViewKey, value))
-    qCWarning(lcMenu).noquote() << "[Menu] The view mode was not stored";
-  co_return;
 }
 
 // -------------------------------------------------------------------- derived

@@ -28,7 +28,17 @@
 
 namespace qv::menu {
 
-class MenuManagementScreenState : public QObject, public std::enable_shared_from_this<MenuManagementScreenState> {
+// What the screen supplies; each may be empty (a test without a screen).
+struct MenuScreenUi {
+  std::function<void(ui::catalogue::Toast, QString)> toast;
+  // "ลบเมนู" chosen for the product's name.
+  std::function<QCoro::Task<bool>(QString name)> confirmDeleteOne;
+  // The bulk dialog: true "ลบรายการ", false "ยกเลิก", none closed unanswered.
+  std::function<QCoro::Task<std::optional<bool>>(int count)> confirmDeleteMany;
+};
+
+class MenuManagementScreenState
+    : public ui::catalogue::WithUi<MenuManagementScreenState, ui::catalogue::ProductScreenState, MenuScreenUi> {
   Q_OBJECT
  public:
   // Requests without a time-out of their own get the transport's; the
@@ -37,12 +47,7 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   static constexpr int kReorderTimeoutMs = 12000;
   static constexpr qint64 kLiveReorderGapMs = 160;
   static inline const QString kAll = QStringLiteral("ALL");
-  static inline const QString kListViewKey = QStringLiteral("products_management_is_list_view");
-  static inline const QString kNoSession = QStringLiteral("ไม่พบเซสชัน กรุณาล็อกอินใหม่อีกครั้ง");
-  static inline const QString kOffline = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
-  static inline const QString kPreparing = QStringLiteral("กำลังเตรียม POS Quorvane");
   static inline const QString kEmpty = QStringLiteral("ไม่พบรายการอาหารในร้าน");
-  static inline const QString kNoName = QStringLiteral("ไม่มีชื่อ");
   static inline const QString kGeneralCategory = QStringLiteral("เมนูทั่วไป");
   static inline const QString kReorderTooFew = QStringLiteral("ต้องมีเมนูอย่างน้อย 2 รายการในหน้านี้เพื่อจัดเรียง");
   static inline const QString kReorderSaved = QStringLiteral("บันทึกลำดับเมนูอาหารเรียบร้อยแล้ว");
@@ -59,25 +64,14 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   using Toast = ui::catalogue::Toast;
   enum class Body { Error, Loading, Empty, Loaded };
 
-  // What the screen supplies; each may be empty (a test without a screen).
-  struct Ui {
-    std::function<void(Toast, QString)> toast;
-    // "ลบเมนู" chosen for the product's name.
-    std::function<QCoro::Task<bool>(QString name)> confirmDeleteOne;
-    // The bulk dialog: true "ลบรายการ", false "ยกเลิก", none closed unanswered.
-    std::function<QCoro::Task<std::optional<bool>>(int count)> confirmDeleteMany;
-  };
+  using Ui = MenuScreenUi;
 
   MenuManagementScreenState();
   static std::shared_ptr<MenuManagementScreenState> create();
 
-  void setUi(Ui ui) { ui_ = std::move(ui); }
   // The screen opened: the view mode and tile size restored, the session
   // read and the first load started.
   void start();
-  // The screen closed: later results are dropped (a store still finishes).
-  void unmount();
-  bool mounted() const { return mounted_; }
 
   // ------------------------------------------------------------ catalogue
   QCoro::Task<> loadSessionAndFetch();
@@ -87,13 +81,6 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   QCoro::Task<> cacheMenuToSqlite(QString brandId, QList<QVariantMap> categories, QJsonArray products,
                                   std::vector<int> order);
   QCoro::Task<bool> loadMenuFromSqlite(QString brandId);
-  QCoro::Task<> loadProductSize(std::optional<QString> brandId = std::nullopt);
-  // The tile size a store keeps: "pos_product_size_<brand>" (the stored
-  // store id when brandId is empty), else "pos_product_size", else
-  // "normal". Also read by the retail goods screen.
-  static QCoro::Task<QString> storedProductSize(QString brandId);
-  QCoro::Task<> loadSavedViewMode();
-  QCoro::Task<> setListView(bool value);
 
   // Catalogue order: sort_order (missing 0), then created_at when both have
   // one, then id.
@@ -137,10 +124,7 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   QList<QVariantMap> categories;
   bool isLoading = true;
   QString errorMessage;
-  std::optional<QString> brandId;
   std::optional<QString> token;
-  QString productSize = QStringLiteral("normal");
-  bool isListView = false;
   QString categoryFilterId = kAll;
   QString searchQuery;
   bool isSelectionMode = false;
@@ -153,9 +137,6 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   bool hasPendingDragOrder = false;
   qint64 lastLiveReorderAt = 0;
   std::optional<QString> lastLiveReorderTargetId;
-
-  // Applies a change and asks for one redraw.
-  void setState(const std::function<void()>& change);
 
   // ----------------------------------------------------- filters and modes
   void setSearchQuery(const QString& q);
@@ -220,13 +201,8 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   void onCategoriesChanged(const QList<QVariantMap>& list);
   void onCategoryDeleted(const QString& id);
 
-  // How many times this state has finished a load (tests and benchmarks).
-  int loadsFinished() const { return loadsFinished_; }
   // Sends still running or waiting (the reorder saves run one at a time).
   bool reorderSaveBusy() const { return reorderRunning_ || reorderWaiting_.has_value(); }
-
- signals:
-  void changed();
 
  private:
   // The catalogue order of the drag under way: product ids with their place
@@ -259,15 +235,10 @@ class MenuManagementScreenState : public QObject, public std::enable_shared_from
   QCoro::Task<> runReorderSends();
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body, int timeoutMs,
                                 std::optional<QString> bearer, HttpHeaders extra = {});
-  void toast(Toast kind, const QString& message);
   void writeSortOrders(const QList<QVariantMap>& rows);
   QString brand() const { return brandId.value_or(QString()); }
 
-  Ui ui_;
-  bool mounted_ = true;
-  bool redrawQueued_ = false;
   quint64 loadGeneration_ = 0;
-  int loadsFinished_ = 0;
   bool reorderRunning_ = false;
   std::optional<ReorderSend> reorderWaiting_;
 };

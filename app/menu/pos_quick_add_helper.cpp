@@ -7,7 +7,7 @@
 
 #include "core/start_detached.h"
 #include "core/value_reader.h"
-#include "menu/add_master_product_modal.h"
+#include "menu/master_editor.h"
 #include "menu/add_product_modal.h"
 #include "menu/menu_log.h"
 #include "menu/menu_palette.h"
@@ -227,8 +227,9 @@ QCoro::Task<> PosQuickAddHelper::openAddMasterProductModal(QString storeId, QPoi
 QCoro::Task<> PosQuickAddHelper::showMasterEditor(QString store, QPointer<QWidget> context, OnSaved onSaved,
                                                   QList<QVariantMap> categories, std::optional<MasterFields> filled,
                                                   std::shared_ptr<SaveKeys> keys) {
-  if (!context) co_return;
-  AddMasterProductModal::Params p;
+  // The editor is retail's, registered when retail loads.
+  if (!context || !hasMasterEditor()) co_return;
+  MasterEditorParams p;
   p.brandId = store;
   p.categories = categories;
   p.filled = filled;
@@ -241,7 +242,7 @@ QCoro::Task<> PosQuickAddHelper::showMasterEditor(QString store, QPointer<QWidge
   ui::ResponsiveModalOptions o = editorOptions();
   o.barrierDismissible = false;
   auto shown = ui::showResponsiveModal(
-      context, [p] { return new AddMasterProductModal(p); }, kEditorMaxWidth, o);
+      context, [p] { return buildMasterEditor(p); }, kEditorMaxWidth, o);
   co_await std::move(shown);
 }
 

@@ -3,69 +3,22 @@
 #include "core/picture_link.h"
 #include "core/value_reader.h"
 #include "net/cors_helper.h"
-#include "retail/promotion_access.h"
 #include "retail/retail_log.h"
-#include "session/storage_service.h"
 #include "ui/app_toast.h"
 
 namespace qv::retail {
 
-BannerManagementScreenState::BannerManagementScreenState(QObject* parent) : QObject(parent) {}
-
-QCoro::Task<> BannerManagementScreenState::loadSessionAndFetch() {
-  QPointer<BannerManagementScreenState> self(this);
-  auto job = PromotionAccess::start(QStringLiteral("banner"));
-  const PromotionAccess::Start start = co_await std::move(job);
-  if (!self) co_return;
-  if (start.outcome == PromotionAccess::Outcome::Refused) {
-    AppToast::warning(toastContext(), kRefused);
-    Q_EMIT refused();
-    co_return;
-  }
-  if (start.outcome == PromotionAccess::Outcome::Failed) {
-    failureText_ = QStringLiteral("session");
-    loading_ = false;
-    Q_EMIT changed();
-    co_return;
-  }
-  session_ = start.session;
-  co_await fetchBannerData();
-}
+BannerManagementScreenState::BannerManagementScreenState(QObject* parent)
+    : PromotionListState(QStringLiteral("banner"), QStringLiteral("banners"), QStringLiteral("/banners"), kRefused,
+                         parent) {}
 
 QCoro::Task<> BannerManagementScreenState::fetchBannerData() {
   QPointer<BannerManagementScreenState> self(this);
-  loading_ = true;
-  failureText_.clear();
-  Q_EMIT changed();
-  PromotionSession s = session();
-  if (s.brandId.trimmed().isEmpty()) {
-    // A secure store that cannot be read ends the load in its failure
-    // state, not on the loading scene.
-    auto read = storedBrandId(QStringLiteral("banners"));
-    const std::optional<QString> brand = co_await std::move(read);
-    if (!self) co_return;
-    if (!brand) {
-      failureText_ = QStringLiteral("session");
-      loading_ = false;
-      Q_EMIT changed();
-      co_return;
-    }
-    s.brandId = *brand;
-  }
-  auto job = sendPromotionRequest(s, QByteArrayLiteral("GET"), QStringLiteral("/banners"), std::nullopt);
-  const PromotionReply r = co_await std::move(job);
-  if (!self) co_return;
-  const QVariant list = r.body.value("banners");
-  if (!r.ok() || (!read::absent(list) && list.typeId() != QMetaType::QVariantList)) {
-    qCWarning(lcRetail) << "GET /banners failed with status" << r.status;
-    failureText_ = QStringLiteral("load %1").arg(r.status);
-    loading_ = false;
-    Q_EMIT changed();
-    co_return;
-  }
-  banners_ = read::maps(list);
-  loading_ = false;
-  Q_EMIT changed();
+  auto loading = loadLists({QStringLiteral("banners")});
+  const std::optional<QVariantMap> body = co_await std::move(loading);
+  if (!self || !body) co_return;
+  banners_ = read::maps(body->value("banners"));
+  endLoad();
 }
 
 QCoro::Task<bool> BannerManagementScreenState::saveBannerToDatabase(QVariantMap banner) {
@@ -73,14 +26,9 @@ QCoro::Task<bool> BannerManagementScreenState::saveBannerToDatabase(QVariantMap 
   auto job = sendPromotionRequest(session(), QByteArrayLiteral("POST"), QStringLiteral("/banners"), banner);
   const PromotionReply r = co_await std::move(job);
   if (!self) co_return r.ok();
-  if (!r.ok()) {
-    qCWarning(lcRetail) << "POST /banners failed with status" << r.status;
-    AppToast::error(toastContext(), kSaveFailed);
-    co_return false;
-  }
-  AppToast::success(toastContext(), kSaved);
-  co_await fetchBannerData();
-  co_return true;
+  auto telling =
+      told(r, QStringLiteral("POST /banners"), kSaveFailed, [this] { AppToast::success(toastContext(), kSaved); });
+  co_return co_await std::move(telling);
 }
 
 QCoro::Task<bool> BannerManagementScreenState::deleteBanner(QString id) {
@@ -89,14 +37,9 @@ QCoro::Task<bool> BannerManagementScreenState::deleteBanner(QString id) {
                                   std::nullopt);
   const PromotionReply r = co_await std::move(job);
   if (!self) co_return r.ok();
-  if (!r.ok()) {
-    qCWarning(lcRetail) << "DELETE /banners failed with status" << r.status;
-    AppToast::error(toastContext(), kDeleteFailed);
-    co_return false;
-  }
-  AppToast::success(toastContext(), kDeleted);
-  co_await fetchBannerData();
-  co_return true;
+  auto telling = told(r, QStringLiteral("DELETE /banners"), kDeleteFailed,
+                      [this] { AppToast::success(toastContext(), kDeleted); });
+  co_return co_await std::move(telling);
 }
 
 QString BannerManagementScreenState::headerCount() const {

@@ -15,20 +15,17 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "retail/promotion_requests.h"
+#include "retail/promotion_list_state.h"
 
 class QWidget;
 
 namespace qv::retail {
 
-class BannerManagementScreenState : public QObject {
+class BannerManagementScreenState : public PromotionListState {
   Q_OBJECT
  public:
   explicit BannerManagementScreenState(QObject* parent = nullptr);
 
-  void setToastContext(std::function<QWidget*()> context) { toastContext_ = std::move(context); }
-
-  QCoro::Task<> loadSessionAndFetch();
   QCoro::Task<> fetchBannerData();
   // POST /banners (with "id" for an edited banner).
   QCoro::Task<bool> saveBannerToDatabase(QVariantMap banner);
@@ -36,11 +33,7 @@ class BannerManagementScreenState : public QObject {
   QCoro::Task<bool> deleteBanner(QString id);
 
   const QList<QVariantMap>& banners() const { return banners_; }
-  bool loading() const { return loading_; }
-  bool failed() const { return !failureText_.isEmpty(); }
-  bool hasSession() const { return session_.has_value(); }
   QString brandId() const { return session_ ? session_->brandId : QString(); }
-  PromotionSession session() const { return session_.value_or(PromotionSession{}); }
 
   // "เปิดใช้งาน N จาก M รูป": only an is_active of true counts as active.
   QString headerCount() const;
@@ -67,17 +60,11 @@ class BannerManagementScreenState : public QObject {
   static inline const QString kEmptyLine = QStringLiteral("กดปุ่ม + ด้านล่างเพื่อเพิ่มรูปภาพแบนเนอร์ใหม่");
   static inline const QString kInactive = QStringLiteral("ปิดใช้งาน");
 
- signals:
-  void changed();
-  void refused();
+ protected:
+  QCoro::Task<> fetch() override { return fetchBannerData(); }
 
  private:
-  std::function<QWidget*()> toastContext_;
-  QWidget* toastContext() const { return toastContext_ ? toastContext_() : nullptr; }
-  std::optional<PromotionSession> session_;
   QList<QVariantMap> banners_;
-  bool loading_ = true;
-  QString failureText_;
 };
 
 }  // namespace qv::retail

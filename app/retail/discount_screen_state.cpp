@@ -4,73 +4,24 @@
 
 #include "core/iso_date_time.h"
 #include "core/value_reader.h"
-#include "retail/promotion_access.h"
 #include "retail/retail_palette.h"
 #include "retail/retail_log.h"
-#include "session/storage_service.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 
 namespace qv::retail {
 
-DiscountScreenState::DiscountScreenState(QObject* parent) : QObject(parent) {}
-
-QCoro::Task<> DiscountScreenState::loadSessionAndFetch() {
-  QPointer<DiscountScreenState> self(this);
-  auto job = PromotionAccess::start(QStringLiteral("discount"));
-  const PromotionAccess::Start start = co_await std::move(job);
-  if (!self) co_return;
-  if (start.outcome == PromotionAccess::Outcome::Refused) {
-    AppToast::warning(toastContext(), kRefused);
-    Q_EMIT refused();
-    co_return;
-  }
-  if (start.outcome == PromotionAccess::Outcome::Failed) {
-    loading_ = false;
-    failed_ = true;
-    Q_EMIT changed();
-    co_return;
-  }
-  session_ = start.session;
-  co_await fetchDiscounts();
-}
+DiscountScreenState::DiscountScreenState(QObject* parent)
+    : PromotionListState(QStringLiteral("discount"), QStringLiteral("discounts"), QStringLiteral("/discounts"),
+                         kRefused, parent) {}
 
 QCoro::Task<> DiscountScreenState::fetchDiscounts() {
   QPointer<DiscountScreenState> self(this);
-  loading_ = true;
-  failed_ = false;
-  Q_EMIT changed();
-  PromotionSession s = session_.value_or(PromotionSession{});
-  if (s.brandId.trimmed().isEmpty()) {
-    // A secure store that cannot be read ends the load in its failure
-    // state, not on the loading scene.
-    auto read = storedBrandId(QStringLiteral("discounts"));
-    const std::optional<QString> brand = co_await std::move(read);
-    if (!self) co_return;
-    if (!brand) {
-      failed_ = true;
-      loading_ = false;
-      Q_EMIT changed();
-      co_return;
-    }
-    s.brandId = *brand;
-  }
-  auto job = sendPromotionRequest(s, QByteArrayLiteral("GET"), QStringLiteral("/discounts"), std::nullopt);
-  const PromotionReply r = co_await std::move(job);
-  if (!self) co_return;
-  const auto listOrAbsent = [&](const char* key) {
-    const QVariant v = r.body.value(QLatin1String(key));
-    return read::absent(v) || v.typeId() == QMetaType::QVariantList;
-  };
-  if (!r.ok() || !listOrAbsent("discounts") || !listOrAbsent("products") || !listOrAbsent("product_master")) {
-    qCWarning(lcRetail) << "GET /discounts failed with status" << r.status;
-    failed_ = true;
-    loading_ = false;
-    Q_EMIT changed();
-    co_return;
-  }
-  applyLoaded(r.body.value("discounts").toList(), read::maps(r.body.value("products")),
-              read::maps(r.body.value("product_master")));
+  auto loading = loadLists({QStringLiteral("discounts"), QStringLiteral("products"), QStringLiteral("product_master")});
+  const std::optional<QVariantMap> body = co_await std::move(loading);
+  if (!self || !body) co_return;
+  applyLoaded(body->value("discounts").toList(), read::maps(body->value("products")),
+              read::maps(body->value("product_master")));
 }
 
 void DiscountScreenState::applyLoaded(QVariantList discounts, QList<QVariantMap> products,
@@ -78,9 +29,7 @@ void DiscountScreenState::applyLoaded(QVariantList discounts, QList<QVariantMap>
   discounts_ = std::move(discounts);
   products_ = std::move(products);
   retailProducts_ = std::move(retailProducts);
-  loading_ = false;
-  failed_ = false;
-  Q_EMIT changed();
+  endLoad();
 }
 
 QCoro::Task<bool> DiscountScreenState::createNewDiscount(QVariantMap discount) {
@@ -89,8 +38,7 @@ QCoro::Task<bool> DiscountScreenState::createNewDiscount(QVariantMap discount) {
   // same discount typed again goes under the key of its unanswered send.
   const QString key = unanswered_.keyFor(discount);
   HttpHeaders extra{{QByteArrayLiteral("Idempotency-Key"), key.toUtf8()}};
-  auto job = sendPromotionRequest(session_.value_or(PromotionSession{}), QByteArrayLiteral("POST"),
-                                  QStringLiteral("/discounts"), discount, extra);
+  auto job = sendPromotionRequest(session(), QByteArrayLiteral("POST"), QStringLiteral("/discounts"), discount, extra);
   const PromotionReply r = co_await std::move(job);
   if (!self) co_return r.ok();
   if (UnansweredKeys::mayHaveBeenTaken(r.status)) {
@@ -100,31 +48,22 @@ QCoro::Task<bool> DiscountScreenState::createNewDiscount(QVariantMap discount) {
     co_return false;
   }
   unanswered_.answered(discount);
-  if (!r.ok()) {
-    qCWarning(lcRetail) << "POST /discounts failed with status" << r.status;
-    AppToast::error(toastContext(), kSaveFailed);
-    co_return false;
-  }
-  AppToast::success(toastContext(), kSaved);
-  co_await fetchDiscounts();
-  co_return true;
+  auto telling =
+      told(r, QStringLiteral("POST /discounts"), kSaveFailed, [this] { AppToast::success(toastContext(), kSaved); });
+  co_return co_await std::move(telling);
 }
 
 QCoro::Task<bool> DiscountScreenState::deleteDiscount(QString id) {
   QPointer<DiscountScreenState> self(this);
-  auto job = sendPromotionRequest(session_.value_or(PromotionSession{}), QByteArrayLiteral("DELETE"),
-                                  withIdQuery(QStringLiteral("/discounts"), id), std::nullopt);
+  auto job = sendPromotionRequest(session(), QByteArrayLiteral("DELETE"), withIdQuery(QStringLiteral("/discounts"), id),
+                                  std::nullopt);
   const PromotionReply r = co_await std::move(job);
   if (!self) co_return r.ok();
-  if (!r.ok()) {
-    qCWarning(lcRetail) << "DELETE /discounts failed with status" << r.status;
-    AppToast::error(toastContext(), kDeleteFailed);
-    co_return false;
-  }
-  AppToast::show(toastContext(), kDeleted, true, QColor::fromRgba(ui::scale::kAmber500),
-                 ui::glyphIcon(ui::Glyph::Delete, Qt::white));
-  co_await fetchDiscounts();
-  co_return true;
+  auto telling = told(r, QStringLiteral("DELETE /discounts"), kDeleteFailed, [this] {
+    AppToast::show(toastContext(), kDeleted, true, QColor::fromRgba(ui::scale::kAmber500),
+                   ui::glyphIcon(ui::Glyph::Delete, Qt::white));
+  });
+  co_return co_await std::move(telling);
 }
 
 void DiscountScreenState::setSearchText(const QString& text) {
@@ -138,8 +77,8 @@ void DiscountScreenState::setScopeFilter(const QString& scope) {
 }
 
 DiscountScreenState::Body DiscountScreenState::body() const {
-  if (loading_) return Body::Loading;
-  if (failed_) return Body::Failed;
+  if (loading()) return Body::Loading;
+  if (failed()) return Body::Failed;
   if (discounts_.isEmpty()) return Body::NoDiscounts;
   if (filteredDiscounts().isEmpty()) return Body::NoMatch;
   return Body::Grid;

@@ -16,13 +16,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/unanswered_keys.h"
-#include "retail/promotion_requests.h"
+#include "retail/promotion_list_state.h"
 
 class QWidget;
 
 namespace qv::retail {
 
-class DiscountScreenState : public QObject {
+class DiscountScreenState : public PromotionListState {
   Q_OBJECT
  public:
   // The body the screen shows, by precedence.
@@ -30,10 +30,6 @@ class DiscountScreenState : public QObject {
 
   explicit DiscountScreenState(QObject* parent = nullptr);
 
-  // Where the toasts show (the screen); none: the window's overlay.
-  void setToastContext(std::function<QWidget*()> context) { toastContext_ = std::move(context); }
-
-  QCoro::Task<> loadSessionAndFetch();
   QCoro::Task<> fetchDiscounts();
   QCoro::Task<> handleRefresh() { return fetchDiscounts(); }
   // POST /discounts. A discount whose send got no answer goes again under
@@ -55,9 +51,6 @@ class DiscountScreenState : public QObject {
   const QVariantList& discounts() const { return discounts_; }
   const QList<QVariantMap>& products() const { return products_; }
   const QList<QVariantMap>& retailProducts() const { return retailProducts_; }
-  bool loading() const { return loading_; }
-  bool failed() const { return failed_; }
-  bool hasSession() const { return session_.has_value(); }
 
   // The rules, pure.
   static QList<QVariantMap> discountMaps(const QVariantList& list);
@@ -91,20 +84,13 @@ class DiscountScreenState : public QObject {
   static inline const QString kNoName = QStringLiteral("ไม่มีชื่อโปรโมชัน");
   static inline const QString kForever = QStringLiteral("สิ้นสุด: ตลอดไป");
 
- signals:
-  void changed();
-  // The access check refused the user: the screen closes.
-  void refused();
+ protected:
+  QCoro::Task<> fetch() override { return fetchDiscounts(); }
 
  private:
-  std::function<QWidget*()> toastContext_;
-  QWidget* toastContext() const { return toastContext_ ? toastContext_() : nullptr; }
-  std::optional<PromotionSession> session_;
   UnansweredKeys unanswered_;
   QVariantList discounts_;
   QList<QVariantMap> products_, retailProducts_;
-  bool loading_ = true;
-  bool failed_ = false;
   QString search_;
   QString scope_ = QStringLiteral("all");
 };

@@ -12,7 +12,6 @@
 
 #include "core/natural_sort_helper.h"
 #include "core/picture_link.h"
-#include "core/queued_once.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "data/database_helper.h"
@@ -21,7 +20,6 @@
 #include "data/pos_data_notifier.h"
 #include "net/store_request.h"
 #include "retail/retail_log.h"
-#include "session/preference_store.h"
 #include "session/storage_service.h"
 
 namespace qv::retail {
@@ -55,22 +53,10 @@ QString MasterProductScreenState::importText(int count) {
   return QStringLiteral("นำเข้าสินค้าสำเร็จ %1 รายการ!").arg(count);
 }
 
-MasterProductScreenState::MasterProductScreenState() = default;
+MasterProductScreenState::MasterProductScreenState() : WithUi(lcRetail, QStringLiteral("[Retail]")) {}
 
 std::shared_ptr<MasterProductScreenState> MasterProductScreenState::create() {
   return std::make_shared<MasterProductScreenState>();
-}
-
-void MasterProductScreenState::setState(const std::function<void()>& change) {
-  ui::catalogue::changeAndRedraw(
-      this, mounted_, &redrawQueued_,
-      [this, &change] {
-        if (change) change();
-        ++changeCount_;
-      },
-      [this] {
-        if (mounted_) Q_EMIT changed();
-      });
 }
 
 void MasterProductScreenState::start() {
@@ -82,13 +68,8 @@ void MasterProductScreenState::start() {
 }
 
 void MasterProductScreenState::unmount() {
-  mounted_ = false;
   lastNewProductCategoryId.reset();
-  ui_ = {};
-}
-
-void MasterProductScreenState::toast(Toast kind, const QString& message) {
-  if (mounted_ && ui_.toast) ui_.toast(kind, message);
+  WithUi::unmount();
 }
 
 // ----------------------------------------------------------------------- data
@@ -96,16 +77,10 @@ void MasterProductScreenState::toast(Toast kind, const QString& message) {
 QCoro::Task<> MasterProductScreenState::loadSessionAndFetch() {
   auto self = shared_from_this();
   try {
-    auto brandJob = StorageService::getBrandId();
-    const QString brand = (co_await std::move(brandJob)).trimmed();
-    auto tokenJob = StorageService::getToken();
-    const std::optional<QString> token = co_await std::move(tokenJob);
-    if (!mounted_) co_return;
-    if (!brand.isEmpty() && token && !token->isEmpty()) {
-      brandId = brand;
-      authToken = token;
-      auto size = loadProductSize(brand);
-      co_await std::move(size);
+    auto opening = openSession(&authToken);
+    const Session session = co_await std::move(opening);
+    if (session == Session::Closed) co_return;
+    if (session == Session::Open) {
       auto fetch = fetchMasterData();
       co_await std::move(fetch);
       co_return;
@@ -324,33 +299,6 @@ QCoro::Task<bool> MasterProductScreenState::persistMasterSortOrderPayload(QList<
   }
   PosDataNotifier::notifyProductsChanged();
   co_return true;
-}
-
-QCoro::Task<> MasterProductScreenState::loadProductSize(std::optional<QString> given) {
-  auto self = shared_from_this();
-  try {
-    auto job = menu::MenuManagementScreenState::storedProductSize(given.value_or(brand()));
-    const QString size = co_await std::move(job);
-    if (mounted_ && size != productSize) setState([this, size] { productSize = size; });
-  } catch (const std::exception& e) {
-    // The tiles keep their size; it is read again at the next opening.
-    qCWarning(lcRetail).noquote() << "[Retail] The tile size could not be read:" << e.what();
-  }
-}
-
-QCoro::Task<> MasterProductScreenState::loadSavedViewMode() {
-  auto self = shared_from_this();
-  const std::optional<bool> stored = PreferenceStore::instance().getBool(kListViewKey);
-  if (stored && mounted_) setState([this, v = *stored] { isListView = v; });
-  co_return;
-}
-
-QCoro::Task<> MasterProductScreenState::setListView(bool value) {
-  auto self = shared_from_this();
-  setState([this, value] { isListView = value; });
-  if (!PreferenceStore::instance().setBool(kListViewKey, value))
-    qCWarning(lcRetail).noquote() << "[Retail] The view mode was not stored";
-  co_return;
 }
 
 // -------------------------------------------------------------------- derived

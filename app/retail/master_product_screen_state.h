@@ -30,7 +30,14 @@
 
 namespace qv::retail {
 
-class MasterProductScreenState : public QObject, public std::enable_shared_from_this<MasterProductScreenState> {
+struct MasterProductScreenUi {
+  std::function<void(ui::catalogue::Toast, QString)> toast;
+  // The bulk delete's question for n products: true "ลบ n รายการ".
+  std::function<QCoro::Task<bool>(int n)> confirmDeleteMany;
+};
+
+class MasterProductScreenState
+    : public ui::catalogue::WithUi<MasterProductScreenState, ui::catalogue::ProductScreenState, MasterProductScreenUi> {
   Q_OBJECT
  public:
   // No request here has a time-out of its own: the transport's applies.
@@ -39,11 +46,7 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   static constexpr qint64 kLongPressMs = 260;
   static constexpr qint64 kUnnumbered = qint64(1) << 30;
   static inline const QString kAll = QStringLiteral("ALL");
-  static inline const QString kListViewKey = QStringLiteral("products_management_is_list_view");
-  static inline const QString kOffline = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
-  static inline const QString kPreparing = QStringLiteral("กำลังเตรียม POS Quorvane");
   static inline const QString kEmpty = QStringLiteral("ไม่พบรายการสินค้าหลักในระบบ");
-  static inline const QString kNoName = QStringLiteral("ไม่มีชื่อ");
   static inline const QString kGeneral = QStringLiteral("สินค้าทั่วไป");
   static inline const QString kSearchHint = QStringLiteral("ค้นหาชื่อสินค้า, บาร์โค้ด, SKU...");
   static inline const QString kReorderTooFew = QStringLiteral("มีสินค้าไม่เพียงพอสำหรับการจัดเรียง");
@@ -61,34 +64,21 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   using Toast = ui::catalogue::Toast;
   enum class Body { Loading, Error, Reorder, Loaded, Empty };
 
-  struct Ui {
-    std::function<void(Toast, QString)> toast;
-    // The bulk delete's question for n products: true "ลบ n รายการ".
-    std::function<QCoro::Task<bool>(int n)> confirmDeleteMany;
-  };
+  using Ui = MasterProductScreenUi;
 
   MasterProductScreenState();
   static std::shared_ptr<MasterProductScreenState> create();
-  void setUi(Ui ui) { ui_ = std::move(ui); }
   // The screen opened: preferences read, the session read and the first
   // load started, none awaited.
   void start();
   // The screen closed: later results change and show nothing.
   void unmount();
-  bool mounted() const { return mounted_; }
-  void setState(const std::function<void()>& change);
-  // Counts the changes made through setState: a redraw that finds the
-  // count it drew last has nothing new to show.
-  quint64 changeCount() const { return changeCount_; }
 
   // ------------------------------------------------------------ data
   QCoro::Task<> loadSessionAndFetch();
   QCoro::Task<> fetchMasterData();
   QCoro::Task<> syncMasterSortToSqlite(QList<QVariantMap> products, QList<QVariantMap> categories);
   QCoro::Task<bool> persistMasterSortOrderPayload(QList<QVariantMap> items, bool showErrorToast = true);
-  QCoro::Task<> loadProductSize(std::optional<QString> brandId = std::nullopt);
-  QCoro::Task<> loadSavedViewMode();
-  QCoro::Task<> setListView(bool value);
   QList<QVariantMap> sortedAllMasterProducts() const;
   // The display order over a list: sort_order (missing or unreadable after
   // every numbered one), then created_at newest first when both have one,
@@ -129,11 +119,9 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   QList<QVariantMap> categories;
   bool isLoading = true;
   bool hasLoadError = false;
-  std::optional<QString> brandId;
   std::optional<QString> authToken;
   QString selectedCategoryId = kAll;
   QString searchQuery;
-  bool isListView = false;
   bool isMultiSelectMode = false;
   QSet<QString> selectedIds;
   bool isToolsOpen = false;
@@ -145,7 +133,6 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   qint64 lastLiveReorderAt = 0;
   std::optional<QList<QVariantMap>> pendingReorderItems;
   std::optional<QString> lastReorderTargetId;
-  QString productSize = QStringLiteral("normal");
   std::optional<QString> lastNewProductCategoryId;
 
   // ----------------------------------------------- filters and modes
@@ -188,12 +175,7 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   void onCategoryDeleted(const QString& id);
   void onSelectedCategoryChanged(const std::optional<QString>& id);
 
-  int loadsFinished() const { return loadsFinished_; }
-
   static bool accepted(const ApiResponse& r);
-
- signals:
-  void changed();
 
  private:
   UnansweredKeys unanswered_;
@@ -223,14 +205,7 @@ class MasterProductScreenState : public QObject, public std::enable_shared_from_
   quint64 productsRevision_ = 0;
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body,
                                 QString idempotencyKey = {});
-  void toast(Toast kind, const QString& message);
   QString brand() const { return brandId.value_or(QString()); }
-
-  Ui ui_;
-  bool mounted_ = true;
-  bool redrawQueued_ = false;
-  quint64 changeCount_ = 0;
-  int loadsFinished_ = 0;
 };
 
 }  // namespace qv::retail

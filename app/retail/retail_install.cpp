@@ -1,5 +1,7 @@
 #include "retail/retail_install.h"
 
+#include "menu/master_editor.h"
+#include "retail/widgets/add_master_product_modal.h"
 #include "retail/widgets/banner_management_screen.h"
 #include "retail/widgets/discount_screen.h"
 #include "retail/widgets/master_product_screen.h"
@@ -8,6 +10,9 @@
 namespace qv {
 
 void installRetail() {
+  // The quick add from the POS opens the retail editor through the menu's hook.
+  menu::setMasterEditorBuilder(
+      [](menu::MasterEditorParams p) -> QWidget* { return new retail::AddMasterProductModal(std::move(p)); });
   registerScreen({
       .route = QStringLiteral("/master_product"),
       .screen = QStringLiteral("MasterProductScreen"),

@@ -72,16 +72,11 @@ QVariantMap withoutDisplayOrder(QVariantMap m) {
 
 }  // namespace
 
-TableManagementScreenState::TableManagementScreenState() : selectedZone(kAllZones) {}
+TableManagementScreenState::TableManagementScreenState()
+    : WithUi(lcTables, QStringLiteral("[TABLES]")), selectedZone(kAllZones) {}
 
 std::shared_ptr<TableManagementScreenState> TableManagementScreenState::create() {
   return std::make_shared<TableManagementScreenState>();
-}
-
-void TableManagementScreenState::setState(const std::function<void()>& change) {
-  ui::catalogue::changeAndRedraw(this, mounted_, &redrawQueued_, change, [this] {
-    if (mounted_) Q_EMIT changed();
-  });
 }
 
 void TableManagementScreenState::start() {
@@ -89,15 +84,6 @@ void TableManagementScreenState::start() {
   startDetached(loadSavedViewMode());
   startDetached(checkNfcSupport());
   startDetached(loadSessionAndFetch());
-}
-
-void TableManagementScreenState::unmount() {
-  mounted_ = false;
-  ui_ = {};
-}
-
-void TableManagementScreenState::toast(Toast kind, const QString& message) {
-  if (mounted_ && ui_.toast) ui_.toast(kind, message);
 }
 
 // ---------------------------------------------------------------- requests
@@ -146,38 +132,21 @@ QCoro::Task<std::optional<int>> TableManagementScreenState::postBody(QVariantMap
 
 // ------------------------------------------------------------------- loads
 
-QCoro::Task<> TableManagementScreenState::loadSavedViewMode() {
-  auto self = shared_from_this();
-  const std::optional<bool> stored = PreferenceStore::instance().getBool(kListViewKey);
-  if (stored && mounted_) setState([this, v = *stored] { isListView = v; });
-  co_return;
-}
-
-QCoro::Task<> TableManagementScreenState::setListView(bool value) {
-  auto self = shared_from_this();
-  setState([this, value] { isListView = value; });
-  if (!PreferenceStore::instance().setBool(kListViewKey, value))
-    qCWarning(lcTables).noquote() << "[TABLES] The view mode was not stored";
-  co_return;
-}
-
 QCoro::Task<> TableManagementScreenState::loadSessionAndFetch() {
   auto self = shared_from_this();
   try {
-    auto tokenJob = StorageService::getToken();
-    const std::optional<QString> tok = co_await std::move(tokenJob);
-    auto brandJob = StorageService::getBrandId();
-    const QString shop = co_await std::move(brandJob);
+    auto reading = storedSession();
+    const StoredSession stored = co_await std::move(reading);
     if (!mounted_) co_return;
-    if (!tok || tok->isEmpty()) {
+    if (!stored.token || stored.token->isEmpty()) {
       setState([this] {
         errorMessage = kNoSession;
         isLoading = false;
       });
       co_return;
     }
-    authToken = tok;
-    brandId = shop.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(shop.trimmed());
+    authToken = stored.token;
+    brandId = stored.brand.isEmpty() ? std::nullopt : std::optional<QString>(stored.brand);
   } catch (const std::exception& e) {
     const QString why = QString::fromUtf8(e.what());
     setState([this, why] {

@@ -28,7 +28,18 @@ namespace qv::tables {
 
 struct TableQrRequest;
 
-class TableManagementScreenState : public QObject, public std::enable_shared_from_this<TableManagementScreenState> {
+// What the screen supplies; each may be empty (a test without a screen).
+struct TableManagementScreenUi {
+  std::function<void(ui::catalogue::Toast, QString)> toast;
+  // The delete question for a table: true for "ลบโต๊ะ".
+  std::function<QCoro::Task<bool>(QVariantMap table)> confirmDelete;
+  // Opens the NFC waiting dialog for the label; gives what closes that
+  // dialog (and only that one).
+  std::function<std::function<void()>(QString label)> openNfcDialog;
+};
+
+class TableManagementScreenState
+    : public ui::catalogue::WithUi<TableManagementScreenState, ui::catalogue::ScreenState, TableManagementScreenUi> {
   Q_OBJECT
  public:
   static constexpr int kRequestTimeoutMs = 60000;
@@ -38,15 +49,11 @@ class TableManagementScreenState : public QObject, public std::enable_shared_fro
   static constexpr int kPasscodeLength = 4;
   static inline const QString kPasscodeAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
   static inline const QString kNfcChannel = QStringLiteral("pos_quorvane/nfc_writer");
-  static inline const QString kListViewKey = QStringLiteral("products_management_is_list_view");
   static inline const QString kZoneOrderKeyPrefix = QStringLiteral("cached_table_zone_order_");
   static inline const QString kQrModeKeyPrefix = QStringLiteral("table_qr_mode_");
 
   static inline const QString kTitle = QStringLiteral("จัดการโต๊ะอาหาร");
-  static inline const QString kNoSession = QStringLiteral("ไม่พบเซสชัน กรุณาล็อกอินใหม่อีกครั้ง");
   static inline const QString kNoStore = QStringLiteral("ไม่พบรหัสร้านค้า กรุณาเข้าสู่ระบบใหม่");
-  static inline const QString kOffline = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
-  static inline const QString kPreparing = QStringLiteral("กำลังเตรียม POS Quorvane");
   static inline const QString kEmpty = QStringLiteral("ไม่พบข้อมูลโต๊ะ");
   static inline const QString kLoadFailed = QStringLiteral("เกิดข้อผิดพลาดในการดึงข้อมูล");
   static inline const QString kNfcUnsupported = QStringLiteral("อุปกรณ์นี้ไม่รองรับ NFC");
@@ -77,31 +84,16 @@ class TableManagementScreenState : public QObject, public std::enable_shared_fro
   using Toast = ui::catalogue::Toast;
   enum class Body { Loading, Error, Empty, Loaded };
 
-  // What the screen supplies; each may be empty (a test without a screen).
-  struct Ui {
-    std::function<void(Toast, QString)> toast;
-    // The delete question for a table: true for "ลบโต๊ะ".
-    std::function<QCoro::Task<bool>(QVariantMap table)> confirmDelete;
-    // Opens the NFC waiting dialog for the label; gives what closes that
-    // dialog (and only that one).
-    std::function<std::function<void()>(QString label)> openNfcDialog;
-  };
+  using Ui = TableManagementScreenUi;
 
   TableManagementScreenState();
   static std::shared_ptr<TableManagementScreenState> create();
 
-  void setUi(Ui ui) { ui_ = std::move(ui); }
   // The screen opened: list view off, then the stored view, the NFC check
   // and the session with its loads, side by side.
   void start();
-  // The screen closed: later results are dropped (stores still finish).
-  void unmount();
-  bool mounted() const { return mounted_; }
-  void setState(const std::function<void()>& change);
 
   // ---------------------------------------------------------------- loads
-  QCoro::Task<> loadSavedViewMode();
-  QCoro::Task<> setListView(bool value);
   QCoro::Task<> loadSessionAndFetch();
   QCoro::Task<> loadTableQrMode();
   void applyTableQrMode(const QString& mode);
@@ -216,10 +208,8 @@ class TableManagementScreenState : public QObject, public std::enable_shared_fro
   bool isLoading = true;
   QString errorMessage;
   std::optional<QString> authToken;
-  std::optional<QString> brandId;
   QString searchText;
   QString selectedZone;
-  bool isListView = false;
   bool nfcWriteMode = false;
   bool isWritingNfc = false;
   QString tableQrMode = QStringLiteral("rotating");
@@ -233,11 +223,6 @@ class TableManagementScreenState : public QObject, public std::enable_shared_fro
   bool hasPendingReorder = false;
   std::optional<QList<QVariantMap>> pendingReorderItems;
   qint64 lastLiveReorderAt = 0;
-
-  int loadsFinished() const { return loadsFinished_; }
-
- signals:
-  void changed();
 
  private:
   // What the search, the zone filter and the order read of each table,
@@ -256,14 +241,9 @@ class TableManagementScreenState : public QObject, public std::enable_shared_fro
   QCoro::Task<std::optional<int>> postBody(QVariantMap body, QByteArray* answer = nullptr);
   QCoro::Task<bool> moveTablesQuietly(QStringList ids, QString zone);
   QCoro::Task<> mirrorAll();
-  void toast(Toast kind, const QString& message);
   QString knownBrand() const { return brandId.value_or(QString()).trimmed(); }
 
-  Ui ui_;
-  bool mounted_ = true;
-  bool redrawQueued_ = false;
   quint64 loadGeneration_ = 0;
-  int loadsFinished_ = 0;
 };
 
 }  // namespace qv::tables

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/start_detached.h"
-#include "menu/add_master_product_modal.h"
+#include "retail/widgets/add_master_product_modal.h"
 #include "menu/add_product_modal.h"
 #include "menu/menu_management_screen_state.h"
 #include "menu/pos_quick_add_helper.h"
@@ -92,7 +92,7 @@ class EditorsOnServer : public qvtest::LocalServerTest {
   bool anyEditor() const {
     const QWidget& w = f->window;
     return w.findChild<qv::menu::AddProductModal*>() || w.findChild<qv::menu::AddToppingGroupModal*>() ||
-           w.findChild<qv::menu::AddMasterProductModal*>() || w.findChild<qv::retail::AddBannerModal*>() ||
+           w.findChild<qv::retail::AddMasterProductModal*>() || w.findChild<qv::retail::AddBannerModal*>() ||
            w.findChild<qv::retail::AddDiscountModal*>() || w.findChild<qv::tables::TableFormModal*>();
   }
   void closeEveryModal() {
@@ -181,10 +181,10 @@ TEST_F(EditorsOnServer, EveryWayOutOfAnEditorWithSomethingTypedAsksOrLeavesItOpe
       {"the retail product editor of the quick add",
        [&]() -> QWidget* {
          qv::startDetached(qv::menu::PosQuickAddHelper::openAddMasterProductModal(brand(), context, {}));
-         return waitShown<qv::menu::AddMasterProductModal>();
+         return waitShown<qv::retail::AddMasterProductModal>();
        },
-       [](QWidget* e) { return static_cast<qv::menu::AddMasterProductModal*>(e)->nameField(); },
-       typed([](QWidget* e) { return static_cast<qv::menu::AddMasterProductModal*>(e)->nameField(); },
+       [](QWidget* e) { return static_cast<qv::retail::AddMasterProductModal*>(e)->nameField(); },
+       typed([](QWidget* e) { return static_cast<qv::retail::AddMasterProductModal*>(e)->nameField(); },
              QStringLiteral("Ice 1 kg")),
        "add_master_close",
        "master_discard",

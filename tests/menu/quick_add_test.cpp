@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "account/permission_route_helper.h"
-#include "menu/add_master_product_modal.h"
+#include "retail/widgets/add_master_product_modal.h"
 #include "menu/add_product_modal.h"
 #include "menu/pos_quick_add_helper.h"
 #include "menu/quick_add_chooser_sheet.h"
@@ -226,7 +226,7 @@ TEST_F(QuickAddOnServer, ClosingTheChooserDoesNothingMore) {
   advance(800);
   EXPECT_EQ(shown<QuickAddChooserSheet>(), nullptr);
   EXPECT_EQ(shown<AddProductModal>(), nullptr);
-  EXPECT_EQ(shown<AddMasterProductModal>(), nullptr);
+  EXPECT_EQ(shown<qv::retail::AddMasterProductModal>(), nullptr);
   EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM products").toLongLong(), products);
 }
 
@@ -245,8 +245,8 @@ TEST_F(QuickAddOnServer, AFailedRetailSaveOpensTheEditorAgainWithWhatWasTyped) {
       200);
   openScreen();
   choose(false);
-  ASSERT_TRUE(advanceUntil([&] { return shown<AddMasterProductModal>() != nullptr; }));
-  AddMasterProductModal* editor = shown<AddMasterProductModal>();
+  ASSERT_TRUE(advanceUntil([&] { return shown<qv::retail::AddMasterProductModal>() != nullptr; }));
+  qv::retail::AddMasterProductModal* editor = shown<qv::retail::AddMasterProductModal>();
   EXPECT_EQ(editor->categoryField()->currentText(), "ขวด");  // the categories of the retail list
   editor->nameField()->setText(QStringLiteral("น้ำดื่ม 600 มล."));
   editor->barcodeField()->setText(QStringLiteral("885001"));
@@ -255,11 +255,11 @@ TEST_F(QuickAddOnServer, AFailedRetailSaveOpensTheEditorAgainWithWhatWasTyped) {
   editor->stockField()->setText(QStringLiteral("24"));
   // The first editor goes (a new one may take its address, so it is
   // followed by a guard, not by its pointer).
-  QPointer<AddMasterProductModal> first(editor);
+  QPointer<qv::retail::AddMasterProductModal> first(editor);
   QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
   ASSERT_TRUE(advanceUntil([&] { return toastText() == QStringLiteral("บันทึกสินค้าไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"); }));
-  ASSERT_TRUE(advanceUntil([&] { return !first && shown<AddMasterProductModal>() != nullptr; }));
-  editor = shown<AddMasterProductModal>();
+  ASSERT_TRUE(advanceUntil([&] { return !first && shown<qv::retail::AddMasterProductModal>() != nullptr; }));
+  editor = shown<qv::retail::AddMasterProductModal>();
   EXPECT_EQ(editor->nameField()->text(), QStringLiteral("น้ำดื่ม 600 มล."));
   EXPECT_EQ(editor->barcodeField()->text(), QStringLiteral("885001"));
   EXPECT_EQ(editor->priceField()->text(), QStringLiteral("10"));
@@ -272,7 +272,7 @@ TEST_F(QuickAddOnServer, AFailedRetailSaveOpensTheEditorAgainWithWhatWasTyped) {
   editor->barcodeField()->setText(QStringLiteral("885002"));
   QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
   ASSERT_TRUE(advanceUntil([&] { return toastText() == QStringLiteral("เพิ่มสินค้าหลักเรียบร้อยแล้ว!"); }));
-  EXPECT_EQ(shown<AddMasterProductModal>(), nullptr);
+  EXPECT_EQ(shown<qv::retail::AddMasterProductModal>(), nullptr);
   EXPECT_EQ(server->scalar("SELECT category_id FROM products WHERE brand_id = ? AND barcode = '885002'", {brand()})
                 .toString(),
             "m-1");

@@ -25,7 +25,7 @@
 #include "core/start_detached.h"
 #include "data/database_helper.h"
 #include "data/pos_store.h"
-#include "menu/add_master_product_modal.h"
+#include "retail/widgets/add_master_product_modal.h"
 #include "pos/pos_image_path_resolver.h"
 #include "pos/pos_screen.h"
 #include "pos_fixture.h"
@@ -134,8 +134,8 @@ TEST_F(RetailOnServer, AProductMadeWithAScannedBarcodeIsSoldOnThePosByScanningIt
   openScreen();
   const qlonglong before = retailCount();
   screen->openMasterFormModal();
-  ASSERT_TRUE(advanceUntil([&] { return shown<qv::menu::AddMasterProductModal>() != nullptr; }));
-  auto* editor = shown<qv::menu::AddMasterProductModal>();
+  ASSERT_TRUE(advanceUntil([&] { return shown<qv::retail::AddMasterProductModal>() != nullptr; }));
+  auto* editor = shown<qv::retail::AddMasterProductModal>();
   EXPECT_EQ(editor->categoryField()->currentText(), QStringLiteral("เครื่องดื่ม"));  // the first category
   editor->nameField()->setText(QStringLiteral("น้ำแร่ภูเขา 330 มล."));
   editor->priceField()->setText(QStringLiteral("14"));
@@ -146,7 +146,7 @@ TEST_F(RetailOnServer, AProductMadeWithAScannedBarcodeIsSoldOnThePosByScanningIt
   sheet->field()->setText(QStringLiteral(" 8857777000012 "));
   sheet->submit();
   ASSERT_TRUE(advanceUntil([&] { return editor->barcodeField()->text() == QStringLiteral("8857777000012"); }));
-  EXPECT_EQ(toastText(), qv::menu::AddMasterProductModal::kScanned + QStringLiteral("8857777000012"));
+  EXPECT_EQ(toastText(), qv::retail::AddMasterProductModal::kScanned + QStringLiteral("8857777000012"));
   advance(500);
   const int loads = state().loadsFinished();
   QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
@@ -181,13 +181,13 @@ TEST_F(RetailOnServer, AnEditUpdatesTheProductWithoutATwinAndKeepsItsStock) {
     if (p.value("id") == stored.value("id")) shownProduct = p;
   ASSERT_FALSE(shownProduct.isEmpty());
   screen->openMasterFormModal(shownProduct);
-  ASSERT_TRUE(advanceUntil([&] { return shown<qv::menu::AddMasterProductModal>() != nullptr; }));
-  auto* editor = shown<qv::menu::AddMasterProductModal>();
+  ASSERT_TRUE(advanceUntil([&] { return shown<qv::retail::AddMasterProductModal>() != nullptr; }));
+  auto* editor = shown<qv::retail::AddMasterProductModal>();
   EXPECT_EQ(editor->priceField()->text(), "35");
   EXPECT_EQ(editor->stockField()->text(), "18");
   EXPECT_TRUE(editor->stockField()->isReadOnly());
-  EXPECT_EQ(editor->stockLabel()->text(), qv::menu::AddMasterProductModal::kStockEdit);
-  EXPECT_EQ(editor->saveButton()->text(), qv::menu::AddMasterProductModal::kEditSave);
+  EXPECT_EQ(editor->stockLabel()->text(), qv::retail::AddMasterProductModal::kStockEdit);
+  EXPECT_EQ(editor->saveButton()->text(), qv::retail::AddMasterProductModal::kEditSave);
   EXPECT_FALSE(editor->hasUnsavedChanges());
   advance(400);
   qvtest::grab(&f->window, "retail_master_editor");
@@ -478,11 +478,11 @@ TEST_F(RetailOnServer, ASaveDuringAnUploadWaitsForThePictureAndANamelessAnswerFa
 
   // A 200 that names no file is a failed upload: the address stays empty.
   screen->openMasterFormModal();
-  ASSERT_TRUE(advanceUntil([&] { return shown<qv::menu::AddMasterProductModal>() != nullptr; }));
-  auto* editor = shown<qv::menu::AddMasterProductModal>();
+  ASSERT_TRUE(advanceUntil([&] { return shown<qv::retail::AddMasterProductModal>() != nullptr; }));
+  auto* editor = shown<qv::retail::AddMasterProductModal>();
   ASSERT_TRUE(server->setFault("POST", "/api/upload", 200, 1));
   qvtest::await(editor->uploadProcessed(picture));
-  EXPECT_EQ(toastText(), qv::menu::AddMasterProductModal::kUploadFailed);
+  EXPECT_EQ(toastText(), qv::retail::AddMasterProductModal::kUploadFailed);
   EXPECT_TRUE(editor->imageAddress().isEmpty());
   EXPECT_FALSE(editor->isUploading());
 
@@ -533,8 +533,8 @@ TEST_F(RetailOnServer, ANewProductWhoseAnswerWasLostIsShownAndTypedAgainIsMadeOn
   const qlonglong before = retailCount();
   const auto typeAndSave = [&](const QString& price, bool reloads = true) {
     screen->openMasterFormModal();
-    ASSERT_TRUE(advanceUntil([&] { return shown<qv::menu::AddMasterProductModal>() != nullptr; }));
-    auto* editor = shown<qv::menu::AddMasterProductModal>();
+    ASSERT_TRUE(advanceUntil([&] { return shown<qv::retail::AddMasterProductModal>() != nullptr; }));
+    auto* editor = shown<qv::retail::AddMasterProductModal>();
     editor->nameField()->setText(QStringLiteral("น้ำมะพร้าวกล่อง 250 มล."));
     editor->priceField()->setText(price);
     editor->barcodeField()->setText(QStringLiteral("8857777000029"));

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,6 +44,20 @@ QWidget* placeholderSquare(int side, ui::Glyph glyph, QWidget* parent) {
 }
 
 }  // namespace
+
+QScrollArea* editorScroll(QWidget* parent, const QString& name, QRgb ground) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setObjectName(name);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  QPalette palette = scroll->viewport()->palette();
+  palette.setColor(QPalette::Window, QColor::fromRgba(ground));
+  scroll->viewport()->setPalette(palette);
+  scroll->viewport()->setAutoFillBackground(true);
+  return scroll;
+}
 
 QCoro::Task<QVariant> showFixedDialog(QWidget* context, std::function<QWidget*()> builder, double maxWidth) {
   ui::ResponsiveModalOptions o;

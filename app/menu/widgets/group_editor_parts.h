@@ -18,12 +18,16 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qv::menu {
 
 // Shows a dialog that neither a tap outside nor Escape closes.
 QCoro::Task<QVariant> showFixedDialog(QWidget* context, std::function<QWidget*()> builder, double maxWidth);
+
+// An editor's scrolling body (up and down only) on the card's own ground.
+QScrollArea* editorScroll(QWidget* parent, const QString& name, QRgb ground);
 
 // A question over the editor: true only for the confirming button. Escape
 // and a tap outside count as no.

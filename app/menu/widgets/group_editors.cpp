@@ -89,19 +89,7 @@ void GroupEditorBase::build(QWidget* title, QWidget* nameBlock, QWidget* buttonR
   lay->setContentsMargins(20, 18, 20, 16);
   lay->setSpacing(12);
   lay->addWidget(title);
-  scroll_ = new QScrollArea(this);
-  scroll_->setObjectName(QStringLiteral("group_editor_scroll"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  // The body lies on the card's own ground.
-  {
-    QPalette ground = scroll_->viewport()->palette();
-    ground.setColor(QPalette::Window, QColor::fromRgba(ui::scale::kWhite));
-    scroll_->viewport()->setPalette(ground);
-    scroll_->viewport()->setAutoFillBackground(true);
-  }
+  scroll_ = editorScroll(this, QStringLiteral("group_editor_scroll"), ui::scale::kWhite);
   auto* body = new QWidget;
   body->setAutoFillBackground(false);
   auto* bodyLay = new QVBoxLayout(body);

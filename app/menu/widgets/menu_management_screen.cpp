@@ -331,9 +331,10 @@ cat::TileView* MenuProductCanvas::makeView(const QVariantMap& product, const QSt
 // --------------------------------------------------------------------- screen
 
 MenuManagementScreen::MenuManagementScreen(QWidget* parent)
-    : QWidget(parent),
-      state_(MenuManagementScreenState::create()),
-      chips_(QStringLiteral("menu_chip_strip"), QStringLiteral("menu_chips"), QStringLiteral("menu_chip"), false) {
+    : MenuManagementScreen(MenuManagementScreenState::create(), parent) {}
+
+MenuManagementScreen::MenuManagementScreen(std::shared_ptr<MenuManagementScreenState> state, QWidget* parent)
+    : ProductCatalogueScreen(*state, QStringLiteral("menu"), false, parent), state_(std::move(state)) {
   setObjectName(QStringLiteral("MenuManagementScreen"));
   QPointer<MenuManagementScreen> self(this);
   MenuManagementScreenState::Ui ui;
@@ -344,16 +345,10 @@ MenuManagementScreen::MenuManagementScreen(QWidget* parent)
   connect(state_.get(), &MenuManagementScreenState::changed, this, &MenuManagementScreen::rebuild);
 
   // Header switch.
-  gridButton_ = toolButton(ui::Glyph::Grid, QStringLiteral("menu_view_grid"), QStringLiteral("ตาราง"));
-  listButton_ = toolButton(ui::Glyph::AlignLeft, QStringLiteral("menu_view_list"), QStringLiteral("รายการ"));
-  connect(gridButton_, &QToolButton::clicked, this, [this] { startDetached(state_->setListView(false)); });
-  connect(listButton_, &QToolButton::clicked, this, [this] { startDetached(state_->setListView(true)); });
-  auto* toggle = ui::hold(new QWidget, ui::row({gridButton_, listButton_}, 4));
+  QWidget* toggle = makeViewSwitch({.button = {40, 40}, .iconPx = 20, .ink = tok::kSlate900, .spacing = 4});
 
   // Search and filter.
-  search_ = ui::form::lineField(QStringLiteral("ค้นหาชื่อเมนูอาหาร..."), {}, QStringLiteral("🔍"));
-  search_->setObjectName(QStringLiteral("menu_search"));
-  connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { state_->setSearchQuery(t); });
+  makeSearch(QStringLiteral("ค้นหาชื่อเมนูอาหาร..."), 0, [this](const QString& t) { state_->setSearchQuery(t); });
   filter_ = toolButton(ui::Glyph::Tune, QStringLiteral("menu_category_filter"), {});
   filter_->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(filter_);
@@ -375,27 +370,20 @@ MenuManagementScreen::MenuManagementScreen(QWidget* parent)
     }
   });
 
-  banner_ = new ui::ReorderModeBanner(
-      QStringLiteral("จัดเรียงลำดับเมนู"), QStringLiteral("ลากเพื่อสลับตำแหน่ง แล้วกดบันทึก"), false,
-      [this] { state_->cancelReorder(); }, [this] { startDetached(state_->saveProductSortOrder()); });
-  banner_->setObjectName(QStringLiteral("menu_reorder_banner"));
-
-  selectionBar_ = new cat::SelectionBar(
-      QStringLiteral("menu"), toolButton(ui::Glyph::Close, QStringLiteral("menu_selection_close"), {}),
+  makeBanner(
+      QStringLiteral("จัดเรียงลำดับเมนู"), QStringLiteral("ลากเพื่อสลับตำแหน่ง แล้วกดบันทึก"), [this] { state_->cancelReorder(); },
+      [this] { startDetached(state_->saveProductSortOrder()); });
+  makeSelectionBar(
+      toolButton(ui::Glyph::Close, QStringLiteral("menu_selection_close"), {}),
       [this] { state_->exitMultiSelectMode(); }, [this] { state_->selectAllOrClear(); });
 
   // Body: views of the state; the grid and list scroll.
-  scroll_ = cat::gridScroll(QStringLiteral("menu_scroll"));
-  body_ = std::make_unique<cat::BodySlot>(new QWidget, scroll_);
   trash_ = new MenuTrashZone(QStringLiteral("ลากมาวางที่นี่เพื่อลบเมนู"), QStringLiteral("ปล่อยเพื่อลบเมนูนี้"));
   trash_->setObjectName(QStringLiteral("menu_trash_zone"));
   trash_->hide();
-
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("menu_content"));
-  drag_ = cat::tileDrag(content, ui::ReorderDragController::kDefaultLongPressMs);
+  makeContent(ui::ReorderDragController::kDefaultLongPressMs);
   canvas_ = new MenuProductCanvas(*state_, drag_, scroll_);
-  scroll_->setWidget(canvas_);
+  setCanvas(canvas_);
   drag_->attach(trash_, kTrashId);
   // The lifted tile waits above the bar so that its words stay readable.
   drag_->setKeepAbove(trash_);
@@ -410,17 +398,10 @@ MenuManagementScreen::MenuManagementScreen(QWidget* parent)
     state_->endDrag();
   });
 
-  ui::ResponsivePageShell::Config shell;
-  shell.title = kTitle;
-  shell.subtitle = QStringLiteral("เพิ่มและแก้ไขเมนูอาหาร");
-  shell.icon = ui::glyphIcon(ui::Glyph::Restaurant, Qt::white);
-  shell.trailing = toggle;
-  shell.onIconTap = [this] { openAppDrawer(kDrawerKey, state_->brandId.value_or(QString())); };
-  shell.body = content;
-  content->setLayout(ui::column({ui::row({ui::item(search_, 1), filter_}, 8), chips_.strip(), banner_, selectionBar_,
-                                 ui::item(body_->host(), 1), trash_},
-                                8));
-  cat::fill(this, new ui::ResponsivePageShell(shell, this));
+  showPage({kTitle, QStringLiteral("เพิ่มและแก้ไขเมนูอาหาร"), ui::Glyph::Restaurant, toggle, kDrawerKey},
+           ui::column({ui::row({ui::item(search_, 1), filter_}, 8), chips_.strip(), banner_, selectionBar_,
+                       ui::item(body_->host(), 1), trash_},
+                      8));
 
   ui::FloatingToolsAndAddFab::Config fab;
   fab.addTag = QStringLiteral("menu_add");
@@ -432,7 +413,7 @@ MenuManagementScreen::MenuManagementScreen(QWidget* parent)
     openProductFormModal();
   };
   fab.onDeleteSelected = [this] { startDetached(state_->deleteSelectedProducts()); };
-  fab_ = new ui::FloatingToolsAndAddFab(fab, body_->host());
+  makeFloating(fab);
 
   state_->start();
   rebuild();
@@ -469,24 +450,17 @@ void MenuManagementScreen::rebuildReorderList() {
 void MenuManagementScreen::rebuildBody(const QList<QVariantMap>& visible, const QStringList& ids) {
   const Screen::Body body = state_->body(visible);
   QWidget* next = nullptr;
-  if (body == Screen::Body::Error)
-    next = cat::loadingView(Screen::kOffline, QStringLiteral("menu_error_view"));
-  else if (body == Screen::Body::Loading)
-    next = cat::loadingView(Screen::kPreparing, QStringLiteral("menu_loading_view"));
+  if (body == Screen::Body::Error || body == Screen::Body::Loading)
+    next = statusView(body == Screen::Body::Error);
   else if (body == Screen::Body::Empty)
-    next = cat::emptyView(QStringLiteral("menu_empty_view"), ui::Glyph::Restaurant, Screen::kEmpty);
+    next = emptyStatus(ui::Glyph::Restaurant, Screen::kEmpty);
   else if (state_->isReorderMode && qobject_cast<QScrollArea*>(body_->current()) && body_->current() != scroll_) {
     // The arranged rows changed: the list again.
     rebuildReorderList();
     static_cast<QScrollArea*>(body_->current())->setWidget(reorderList_);
     return;
   } else if (state_->isReorderMode) {
-    auto* s = new QScrollArea;
-    s->setFrameShape(QFrame::NoFrame);
-    s->setWidgetResizable(true);
-    rebuildReorderList();
-    s->setWidget(reorderList_);
-    next = s;
+    next = reorderScroll();
   } else {
     next = scroll_;
   }
@@ -547,15 +521,6 @@ void MenuManagementScreen::rebuild() {
   fab_->setState(s.showFloatingTools, s.isSelectionMode, int(s.selectedProductIds.size()));
   fab_->setVisible(s.isSelectionMode || (!s.isReorderMode && !dragging));
   placeFloating();
-}
-
-// The last row scrolls clear of the buttons.
-void MenuManagementScreen::placeFloating() { canvas_->setFloatingRoom(cat::placeFloating(fab_, body_->host(), this)); }
-
-void MenuManagementScreen::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  placeFloating();
-  canvas_->relayout(false);
 }
 
 void MenuManagementScreen::onHover(const QString& dragged, const QString& target) {

@@ -11,19 +11,8 @@
 #include <optional>
 
 #include "menu/menu_management_screen_state.h"
-#include "ui/catalogue/catalogue_parts.h"
+#include "ui/catalogue/catalogue_screen.h"
 #include "ui/catalogue/tile_canvas.h"
-
-class QAbstractButton;
-class QLineEdit;
-class QScrollArea;
-class QToolButton;
-
-namespace qv::ui {
-class FloatingToolsAndAddFab;
-class ReorderDragController;
-class ReorderModeBanner;
-}  // namespace qv::ui
 
 namespace qv::menu {
 
@@ -31,7 +20,7 @@ class MenuProductCanvas;
 // The bar a dragged product is dropped on to delete it.
 using MenuTrashZone = ui::catalogue::TrashZone;
 
-class MenuManagementScreen : public QWidget {
+class MenuManagementScreen : public ui::catalogue::ProductCatalogueScreen {
   Q_OBJECT
  public:
   static inline const QString kTitle = QStringLiteral("เมนูอาหาร");
@@ -45,49 +34,26 @@ class MenuManagementScreen : public QWidget {
   std::shared_ptr<MenuManagementScreenState> sharedState() const { return state_; }
 
   // Parts tests and benchmarks drive.
-  QLineEdit* searchField() const { return search_; }
-  QToolButton* gridButton() const { return gridButton_; }
-  QToolButton* listButton() const { return listButton_; }
   QToolButton* filterButton() const { return filter_; }
-  QList<QAbstractButton*> chipButtons() const { return chips_.buttons(); }
   MenuProductCanvas* canvas() const { return canvas_; }
-  QScrollArea* scrollArea() const { return scroll_; }
-  ui::FloatingToolsAndAddFab* floatingTools() const { return fab_; }
   MenuTrashZone* trashZone() const { return trash_; }
-  ui::ReorderDragController* dragController() const { return drag_; }
-  QWidget* reorderList() const { return reorderList_; }
   // Rebuilds what depends on the state now (setState does it on the next turn).
   void rebuild();
 
   void openManageCategoriesModal();
   void openProductFormModal(std::optional<QVariantMap> initialProductData = std::nullopt);
 
- protected:
-  void resizeEvent(QResizeEvent*) override;
-
  private:
+  MenuManagementScreen(std::shared_ptr<MenuManagementScreenState> state, QWidget* parent);
   void rebuildBody(const QList<QVariantMap>& visible, const QStringList& ids);
-  void rebuildReorderList();
-  void placeFloating();
+  void rebuildReorderList() override;
   void onHover(const QString& dragged, const QString& target);
   void onDropped(const QString& dragged, const QString& target);
 
   std::shared_ptr<MenuManagementScreenState> state_;
-  QToolButton* gridButton_;
-  QToolButton* listButton_;
-  QLineEdit* search_;
   QToolButton* filter_;
-  ui::catalogue::ChipRow chips_;
-  ui::ReorderModeBanner* banner_;
-  ui::catalogue::SelectionBar* selectionBar_;
-  std::unique_ptr<ui::catalogue::BodySlot> body_;
-  QScrollArea* scroll_;
   MenuProductCanvas* canvas_;
-  QWidget* reorderList_ = nullptr;
-  ui::ReorderDragController* reorderDrag_ = nullptr;
   MenuTrashZone* trash_;
-  ui::FloatingToolsAndAddFab* fab_;
-  ui::ReorderDragController* drag_;
   std::optional<bool> filterStyled_;
 };
 

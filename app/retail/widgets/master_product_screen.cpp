@@ -13,9 +13,9 @@
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
-#include "menu/add_master_product_modal.h"
 #include "menu/widgets/manage_categories_modal.h"
 #include "retail/retail_palette.h"
+#include "retail/widgets/add_master_product_modal.h"
 #include "retail/widgets/admin_import_dialog.h"
 #include "ui/app_icons.h"
 #include "ui/chip_strip.h"
@@ -248,9 +248,10 @@ cat::TileView* MasterProductCanvas::makeView(const QVariantMap& product, const Q
 // ---------------------------------------------------------------------- screen
 
 MasterProductScreen::MasterProductScreen(QWidget* parent)
-    : QWidget(parent),
-      state_(MasterProductScreenState::create()),
-      chips_(QStringLiteral("master_chip_strip"), QStringLiteral("master_chips"), QStringLiteral("master_chip"), true) {
+    : MasterProductScreen(MasterProductScreenState::create(), parent) {}
+
+MasterProductScreen::MasterProductScreen(std::shared_ptr<MasterProductScreenState> state, QWidget* parent)
+    : ProductCatalogueScreen(*state, QStringLiteral("master"), true, parent), state_(std::move(state)) {
   setObjectName(QStringLiteral("MasterProductScreen"));
   QPointer<MasterProductScreen> self(this);
   MasterProductScreenState::Ui ui;
@@ -268,44 +269,25 @@ MasterProductScreen::MasterProductScreen(QWidget* parent)
   import_->setStyleSheet(
       QStringLiteral("QToolButton{background:%1;border:none;border-radius:10px;}").arg(ui::css(tok::kBrandGreenPale)));
   connect(import_, &QToolButton::clicked, this, [this] { openCloudImportModal(); });
-  gridButton_ = headerButton(ui::Glyph::Grid, QStringLiteral("master_view_grid"), QStringLiteral("ตาราง"));
-  listButton_ = headerButton(ui::Glyph::AlignLeft, QStringLiteral("master_view_list"), QStringLiteral("รายการ"));
-  gridButton_->setFixedSize(34, 32);
-  listButton_->setFixedSize(34, 32);
-  connect(gridButton_, &QToolButton::clicked, this, [this] { startDetached(state_->setListView(false)); });
-  connect(listButton_, &QToolButton::clicked, this, [this] { startDetached(state_->setListView(true)); });
-  auto* toggle = new QWidget;
-  toggle->setObjectName(QStringLiteral("master_view_toggle"));
-  toggle->setAttribute(Qt::WA_StyledBackground);
-  toggle->setFixedHeight(38);
-  toggle->setStyleSheet(QStringLiteral("#master_view_toggle{background:%1;border:1px solid %2;border-radius:11px;}")
-                            .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200)));
-  toggle->setLayout(ui::row({gridButton_, listButton_}, 2, {2, 2, 2, 2}));
+  QWidget* toggle = makeViewSwitch({.button = {34, 32},
+                                    .iconPx = 18,
+                                    .ink = tok::kSlate900,
+                                    .spacing = 2,
+                                    .margins = {2, 2, 2, 2},
+                                    .frameRadius = 11});
   auto* trailing = ui::hold(new QWidget, ui::row({import_, toggle}, 8));
 
-  search_ = ui::form::lineField(Screen::kSearchHint, {}, QStringLiteral("🔍"));
-  search_->setObjectName(QStringLiteral("master_search"));
-  search_->setFixedHeight(44);
-  connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { state_->setSearchQuery(t); });
-
-  banner_ = new ui::ReorderModeBanner(
-      QString(), QStringLiteral("ลากปุ่ม ≡ เพื่อสลับตำแหน่ง แล้วกดบันทึก"), false,
-      [this] { state_->cancelReorderMasterProducts(); },
+  makeSearch(Screen::kSearchHint, 44, [this](const QString& t) { state_->setSearchQuery(t); });
+  makeBanner(
+      QString(), QStringLiteral("ลากปุ่ม ≡ เพื่อสลับตำแหน่ง แล้วกดบันทึก"), [this] { state_->cancelReorderMasterProducts(); },
       [this] { startDetached(state_->saveReorderedMasterProducts()); });
-  banner_->setObjectName(QStringLiteral("master_reorder_banner"));
-
-  selectionBar_ = new cat::SelectionBar(
-      QStringLiteral("master"), headerButton(ui::Glyph::Close, QStringLiteral("master_selection_close"), {}),
+  makeSelectionBar(
+      headerButton(ui::Glyph::Close, QStringLiteral("master_selection_close"), {}),
       [this] { state_->exitMultiSelectMode(); }, [this] { state_->selectAllOrClear(); });
 
-  scroll_ = cat::gridScroll(QStringLiteral("master_scroll"));
-  body_ = std::make_unique<cat::BodySlot>(new QWidget, scroll_);
-
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("master_content"));
-  drag_ = cat::tileDrag(content, Screen::kLongPressMs);
+  makeContent(Screen::kLongPressMs);
   canvas_ = new MasterProductCanvas(*state_, drag_, scroll_);
-  scroll_->setWidget(canvas_);
+  setCanvas(canvas_);
   connect(drag_, &ui::ReorderDragController::dragStarted, this, [this](const QString& id) { state_->beginDrag(id); });
   connect(drag_, &ui::ReorderDragController::hovered, this, [this](const QString& dragged, const QString& target) {
     if (target.isEmpty() || dragged.isEmpty() || dragged == target) return;
@@ -313,15 +295,8 @@ MasterProductScreen::MasterProductScreen(QWidget* parent)
   });
   connect(drag_, &ui::ReorderDragController::dragEnded, this, [this](const QString&, bool) { state_->endDrag(); });
 
-  ui::ResponsivePageShell::Config shell;
-  shell.title = kTitle;
-  shell.subtitle = QStringLiteral("เพิ่มและแก้ไขสินค้าหลัก");
-  shell.icon = ui::glyphIcon(ui::Glyph::Store, Qt::white);
-  shell.trailing = trailing;
-  shell.onIconTap = [this] { openAppDrawer(kDrawerKey, state_->brandId.value_or(QString())); };
-  shell.body = content;
-  content->setLayout(ui::column({selectionBar_, search_, chips_.strip(), banner_, ui::item(body_->host(), 1)}, 8));
-  cat::fill(this, new ui::ResponsivePageShell(shell, this));
+  showPage({kTitle, QStringLiteral("เพิ่มและแก้ไขสินค้าหลัก"), ui::Glyph::Store, trailing, kDrawerKey},
+           ui::column({selectionBar_, search_, chips_.strip(), banner_, ui::item(body_->host(), 1)}, 8));
 
   ui::FloatingToolsAndAddFab::Config fab;
   fab.addTag = QStringLiteral("add_master_product");
@@ -333,7 +308,7 @@ MasterProductScreen::MasterProductScreen(QWidget* parent)
     openMasterFormModal();
   };
   fab.onDeleteSelected = [this] { startDetached(state_->deleteSelectedProducts()); };
-  fab_ = new ui::FloatingToolsAndAddFab(fab, body_->host());
+  makeFloating(fab);
   QList<ui::FloatingToolAction> actions;
   actions << ui::FloatingToolAction{QStringLiteral("จัดเรียงสินค้า"), ui::glyphIcon(ui::Glyph::Swap, Qt::white),
                                     QColor::fromRgba(tok::kBrandGreen),
@@ -387,12 +362,10 @@ void MasterProductScreen::rebuildReorderList() {
 void MasterProductScreen::rebuildBody(std::vector<int> shown) {
   const Screen::Body body = state_->body(qsizetype(shown.size()));
   QWidget* next = nullptr;
-  if (body == Screen::Body::Error) {
-    next = cat::loadingView(Screen::kOffline, QStringLiteral("master_error_view"));
-  } else if (body == Screen::Body::Loading) {
-    next = cat::loadingView(Screen::kPreparing, QStringLiteral("master_loading_view"));
+  if (body == Screen::Body::Error || body == Screen::Body::Loading) {
+    next = statusView(body == Screen::Body::Error);
   } else if (body == Screen::Body::Empty) {
-    next = cat::emptyView(QStringLiteral("master_empty_view"), ui::Glyph::Inbox, Screen::kEmpty);
+    next = emptyStatus(ui::Glyph::Inbox, Screen::kEmpty);
   } else if (body == Screen::Body::Reorder) {
     QStringList key;
     for (const QVariantMap& p : state_->reorderItems) key << productId(p);
@@ -400,14 +373,8 @@ void MasterProductScreen::rebuildBody(std::vector<int> shown) {
     QWidget* shownNow = body_->current();
     if (shownNow && shownNow->objectName() == QLatin1String("master_reorder_scroll") && joined == reorderKey_) return;
     reorderKey_ = joined;
-    auto* s = new QScrollArea;
-    s->setObjectName(QStringLiteral("master_reorder_scroll"));
-    s->setFrameShape(QFrame::NoFrame);
-    s->setWidgetResizable(true);
-    rebuildReorderList();
-    s->setWidget(reorderList_);
     // A new arrangement replaces the list shown, of the same name.
-    body_->put(s, true);
+    body_->put(reorderScroll(QStringLiteral("master_reorder_scroll")), true);
     return;
   } else {
     next = scroll_;
@@ -441,15 +408,6 @@ void MasterProductScreen::rebuild() {
   placeFloating();
 }
 
-// The last row scrolls clear of the buttons.
-void MasterProductScreen::placeFloating() { canvas_->setFloatingRoom(cat::placeFloating(fab_, body_->host(), this)); }
-
-void MasterProductScreen::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  placeFloating();
-  canvas_->relayout(false);
-}
-
 void MasterProductScreen::openManageCategoriesModal() {
   const QString brand = state_->brandId.value_or(QString());
   if (brand.isEmpty()) return;
@@ -474,7 +432,7 @@ namespace {
 // A write started without waiting for its outcome (the state reports it).
 QCoro::Task<> detachedWrite(QCoro::Task<bool> write) { co_await std::move(write); }
 
-QCoro::Task<> showEditor(QPointer<QWidget> context, menu::AddMasterProductModal::Params p) {
+QCoro::Task<> showEditor(QPointer<QWidget> context, AddMasterProductModal::Params p) {
   if (!context) co_return;
   ui::ResponsiveModalOptions o;
   o.mobileTopRadius = 28;
@@ -482,7 +440,7 @@ QCoro::Task<> showEditor(QPointer<QWidget> context, menu::AddMasterProductModal:
   // Only the editor's own controls close it: it asks before losing input.
   o.barrierDismissible = false;
   auto shown = ui::showResponsiveModal(
-      context, [p] { return new menu::AddMasterProductModal(p); }, menu::AddMasterProductModal::kMaxWidth, o);
+      context, [p] { return new AddMasterProductModal(p); }, AddMasterProductModal::kMaxWidth, o);
   co_await std::move(shown);
 }
 
@@ -500,7 +458,7 @@ QCoro::Task<> runImport(QPointer<QWidget> context, std::weak_ptr<MasterProductSc
 
 void MasterProductScreen::openMasterFormModal(std::optional<QVariantMap> initialProductData) {
   if (!state_->brandId) return;
-  menu::AddMasterProductModal::Params p;
+  AddMasterProductModal::Params p;
   p.brandId = *state_->brandId;
   p.categories = state_->categories;
   p.product = initialProductData;

@@ -12,25 +12,14 @@
 #include <vector>
 
 #include "retail/master_product_screen_state.h"
-#include "ui/catalogue/catalogue_parts.h"
+#include "ui/catalogue/catalogue_screen.h"
 #include "ui/catalogue/tile_canvas.h"
-
-class QAbstractButton;
-class QLineEdit;
-class QScrollArea;
-class QToolButton;
-
-namespace qv::ui {
-class FloatingToolsAndAddFab;
-class ReorderDragController;
-class ReorderModeBanner;
-}  // namespace qv::ui
 
 namespace qv::retail {
 
 class MasterProductCanvas;
 
-class MasterProductScreen : public QWidget {
+class MasterProductScreen : public ui::catalogue::ProductCatalogueScreen {
   Q_OBJECT
  public:
   static inline const QString kTitle = QStringLiteral("คลังสินค้า");
@@ -42,49 +31,23 @@ class MasterProductScreen : public QWidget {
   MasterProductScreenState& state() const { return *state_; }
   std::shared_ptr<MasterProductScreenState> sharedState() const { return state_; }
 
-  QLineEdit* searchField() const { return search_; }
-  QToolButton* gridButton() const { return gridButton_; }
-  QToolButton* listButton() const { return listButton_; }
   QToolButton* importButton() const { return import_; }
-  QList<QAbstractButton*> chipButtons() const { return chips_.buttons(); }
   MasterProductCanvas* canvas() const { return canvas_; }
-  QScrollArea* scrollArea() const { return scroll_; }
-  ui::FloatingToolsAndAddFab* floatingTools() const { return fab_; }
-  ui::ReorderDragController* dragController() const { return drag_; }
   ui::ReorderDragController* reorderDragController() const { return reorderDrag_; }
-  ui::ReorderModeBanner* reorderBanner() const { return banner_; }
-  QWidget* reorderList() const { return reorderList_; }
-  QWidget* selectionBar() const { return selectionBar_; }
-  QToolButton* selectAllButton() const { return selectionBar_->selectAllButton(); }
   void rebuild();
 
   void openMasterFormModal(std::optional<QVariantMap> initialProductData = std::nullopt);
   void openManageCategoriesModal();
   void openCloudImportModal();
 
- protected:
-  void resizeEvent(QResizeEvent*) override;
-
  private:
+  MasterProductScreen(std::shared_ptr<MasterProductScreenState> state, QWidget* parent);
   void rebuildBody(std::vector<int> shown);
-  void rebuildReorderList();
-  void placeFloating();
+  void rebuildReorderList() override;
 
   std::shared_ptr<MasterProductScreenState> state_;
   QToolButton* import_;
-  QToolButton* gridButton_;
-  QToolButton* listButton_;
-  QLineEdit* search_;
-  ui::catalogue::ChipRow chips_;
-  ui::ReorderModeBanner* banner_;
-  ui::catalogue::SelectionBar* selectionBar_;
-  std::unique_ptr<ui::catalogue::BodySlot> body_;
-  QScrollArea* scroll_;
   MasterProductCanvas* canvas_;
-  QWidget* reorderList_ = nullptr;
-  ui::ReorderDragController* reorderDrag_ = nullptr;
-  ui::FloatingToolsAndAddFab* fab_;
-  ui::ReorderDragController* drag_;
   QString reorderKey_;
   std::optional<bool> drawnListView_;
   quint64 drawnChange_ = ~quint64(0);

@@ -213,10 +213,6 @@ class TableCardView : public QWidget {
   QFont cacheFont_;
 };
 
-QToolButton* viewButton(ui::Glyph g, const QString& name, const QString& tip) {
-  return cat::toolButton(g, name, tip, {34, 32}, 18, tok::kSlate500);
-}
-
 QWidget* dialogCard(const QString& name) { return cat::dialogCard(name, 24, 340); }
 
 QCoro::Task<bool> askDelete(QPointer<QWidget> context, QVariantMap table) {
@@ -500,7 +496,10 @@ QWidget* TableCanvas::makeTile(const QVariantMap& table) {
 // --------------------------------------------------------------------- screen
 
 TableManagementScreen::TableManagementScreen(QWidget* parent)
-    : QWidget(parent), state_(TableManagementScreenState::create()) {
+    : TableManagementScreen(TableManagementScreenState::create(), parent) {}
+
+TableManagementScreen::TableManagementScreen(std::shared_ptr<TableManagementScreenState> state, QWidget* parent)
+    : CatalogueScreen(*state, QStringLiteral("table"), parent), state_(std::move(state)) {
   setObjectName(QStringLiteral("TableManagementScreen"));
   QPointer<TableManagementScreen> self(this);
   std::weak_ptr<Screen> weak = state_;
@@ -513,21 +512,13 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   state_->setUi(ui);
   connect(state_.get(), &TableManagementScreenState::changed, this, &TableManagementScreen::rebuild);
 
-  gridButton_ = viewButton(ui::Glyph::Grid, QStringLiteral("table_view_grid"), QStringLiteral("ตาราง"));
-  listButton_ = viewButton(ui::Glyph::AlignLeft, QStringLiteral("table_view_list"), QStringLiteral("รายการ"));
-  connect(gridButton_, &QToolButton::clicked, this, [this] { startDetached(state_->setListView(false)); });
-  connect(listButton_, &QToolButton::clicked, this, [this] { startDetached(state_->setListView(true)); });
-  auto* toggle = ui::hold(new QWidget, ui::row({gridButton_, listButton_}, 2, {2, 3, 2, 3}));
-  toggle->setObjectName(QStringLiteral("table_view_toggle"));
-  toggle->setAttribute(Qt::WA_StyledBackground);
-  toggle->setStyleSheet(QStringLiteral("#table_view_toggle{background:%1;border:1px solid %2;border-radius:12px;}")
-                            .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kSlate200)));
-  toggle->setFixedHeight(38);
-
-  search_ = ui::form::lineField(QStringLiteral("ค้นหาเบอร์โต๊ะ..."), {}, QStringLiteral("🔍"));
-  search_->setObjectName(QStringLiteral("table_search"));
-  search_->setFixedHeight(38);
-  connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { state_->setSearchText(t); });
+  QWidget* toggle = makeViewSwitch({.button = {34, 32},
+                                    .iconPx = 18,
+                                    .ink = tok::kSlate500,
+                                    .spacing = 2,
+                                    .margins = {2, 3, 2, 3},
+                                    .frameRadius = 12});
+  makeSearch(QStringLiteral("ค้นหาเบอร์โต๊ะ..."), 38, [this](const QString& t) { state_->setSearchText(t); });
   nfcButton_ = new QToolButton;
   nfcButton_->setObjectName(QStringLiteral("table_nfc_mode"));
   nfcButton_->setText(QStringLiteral("N"));
@@ -571,12 +562,7 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
     banner_->setLayout(ui::row({icon, ui::item(text, 1), done}, 10, {14, 8, 10, 8}));
   }
 
-  scroll_ = cat::gridScroll(QStringLiteral("table_scroll"));
-  body_ = std::make_unique<cat::BodySlot>(new QWidget, scroll_);
-
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("table_content"));
-  drag_ = cat::tileDrag(content, Screen::kDragLongPressMs);
+  makeContent(Screen::kDragLongPressMs);
   canvas_ = new TableCanvas(*state_, drag_, scroll_);
   scroll_->setWidget(canvas_);
   connect(drag_, &ui::ReorderDragController::dragStarted, this, [this](const QString& id) {
@@ -594,18 +580,10 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
     if (!id.startsWith(kZoneTargetPrefix)) state_->endDrag();
   });
 
-  ui::ResponsivePageShell::Config shell;
-  shell.title = Screen::kTitle;
-  shell.subtitle = QStringLiteral("เพิ่มและแก้ไขเบอร์โต๊ะ สร้าง QR Code");
-  shell.icon = ui::glyphIcon(ui::Glyph::Table, Qt::white);
-  shell.trailing = toggle;
-  shell.onIconTap = [this] { openAppDrawer(kDrawerKey, state_->brandId.value_or(QString())); };
-  shell.body = content;
-  content->setLayout(
-      ui::column({ui::row({ui::item(search_, 1), nfcButton_}, 8), nfcNotice_,
-                  ui::row({ui::item(chipsScroll_, 1), manageZones_}, 8), banner_, ui::item(body_->host(), 1)},
-                 8));
-  cat::fill(this, new ui::ResponsivePageShell(shell, this));
+  showPage({Screen::kTitle, QStringLiteral("เพิ่มและแก้ไขเบอร์โต๊ะ สร้าง QR Code"), ui::Glyph::Table, toggle, kDrawerKey},
+           ui::column({ui::row({ui::item(search_, 1), nfcButton_}, 8), nfcNotice_,
+                       ui::row({ui::item(chipsScroll_, 1), manageZones_}, 8), banner_, ui::item(body_->host(), 1)},
+                      8));
 
   ui::FloatingToolsAndAddFab::Config fab;
   fab.addTag = QStringLiteral("add_table");
@@ -614,7 +592,7 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
   fab.onToggleTools = [this] { state_->toggleToolsMenu(); };
   fab.onAdd = [this] { openTableFormModal(); };
   fab.onDeleteSelected = [] {};
-  fab_ = new ui::FloatingToolsAndAddFab(fab, body_->host());
+  makeFloating(fab);
 
   state_->start();
   rebuild();
@@ -652,10 +630,8 @@ void TableManagementScreen::rebuildChips() {
 void TableManagementScreen::rebuildBody(const QList<QVariantMap>& visible) {
   const Screen::Body body = state_->body(visible);
   QWidget* next = nullptr;
-  if (body == Screen::Body::Error) {
-    next = cat::loadingView(Screen::kOffline, QStringLiteral("table_error_view"));
-  } else if (body == Screen::Body::Loading) {
-    next = cat::loadingView(Screen::kPreparing, QStringLiteral("table_loading_view"));
+  if (body == Screen::Body::Error || body == Screen::Body::Loading) {
+    next = statusView(body == Screen::Body::Error);
   } else if (body == Screen::Body::Empty) {
     auto* label = ui::form::label(Screen::kEmpty, {15, QFont::DemiBold, tok::kSlate500});
     label->setAlignment(Qt::AlignCenter);
@@ -715,13 +691,7 @@ void TableManagementScreen::rebuild() {
   placeFloating();
 }
 
-void TableManagementScreen::placeFloating() { cat::placeFloating(fab_, body_->host(), this); }
-
-void TableManagementScreen::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  placeFloating();
-  canvas_->relayout(false);
-}
+void TableManagementScreen::relayoutCanvas() { canvas_->relayout(false); }
 
 void TableManagementScreen::onHover(const QString& dragged, const QString& target) {
   const QString zone = target.startsWith(kZoneTargetPrefix) ? target.mid(kZoneTargetPrefix.size()) : QString();

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "tables/table_management_screen_state.h"
-#include "ui/catalogue/catalogue_parts.h"
+#include "ui/catalogue/catalogue_screen.h"
 
 class QAbstractButton;
 class QLabel;
@@ -34,7 +34,7 @@ namespace qv::tables {
 class TableCanvas;
 class TableZoneChip;
 
-class TableManagementScreen : public QWidget {
+class TableManagementScreen : public ui::catalogue::CatalogueScreen {
   Q_OBJECT
  public:
   static inline const QString kDrawerKey = QStringLiteral("table");
@@ -49,15 +49,10 @@ class TableManagementScreen : public QWidget {
   std::shared_ptr<TableManagementScreenState> sharedState() const { return state_; }
 
   // Parts tests and benchmarks drive.
-  QLineEdit* searchField() const { return search_; }
-  QToolButton* gridButton() const { return gridButton_; }
-  QToolButton* listButton() const { return listButton_; }
   QToolButton* nfcButton() const { return nfcButton_; }
   QPushButton* manageZonesButton() const { return manageZones_; }
   QList<TableZoneChip*> zoneChips() const;
   TableCanvas* canvas() const { return canvas_; }
-  ui::FloatingToolsAndAddFab* floatingTools() const { return fab_; }
-  ui::ReorderDragController* dragController() const { return drag_; }
   QWidget* reorderBanner() const { return banner_; }
   // Rebuilds what depends on the state now (setState does it on the next turn).
   void rebuild();
@@ -66,31 +61,22 @@ class TableManagementScreen : public QWidget {
   void openUnifiedZoneModal();
   void onTableTapped(const QVariantMap& table);
 
- protected:
-  void resizeEvent(QResizeEvent*) override;
-
  private:
+  TableManagementScreen(std::shared_ptr<TableManagementScreenState> state, QWidget* parent);
   void rebuildChips();
   void rebuildBody(const QList<QVariantMap>& visible);
-  void placeFloating();
+  void relayoutCanvas() override;
   void onHover(const QString& dragged, const QString& target);
   void onDropped(const QString& dragged, const QString& target);
 
   std::shared_ptr<TableManagementScreenState> state_;
-  QToolButton* gridButton_;
-  QToolButton* listButton_;
-  QLineEdit* search_;
   QToolButton* nfcButton_;
   QWidget* nfcNotice_;
   QWidget* chips_;
   ui::ChipStrip* chipsScroll_;
   QPushButton* manageZones_;
   QWidget* banner_;
-  std::unique_ptr<ui::catalogue::BodySlot> body_;
-  QScrollArea* scroll_;
   TableCanvas* canvas_;
-  ui::FloatingToolsAndAddFab* fab_;
-  ui::ReorderDragController* drag_;
   QString chipsKey_;
   QString hotZone_;
   QString fabKey_;

@@ -4,6 +4,8 @@
 
 #include "core/clock.h"
 #include "core/queued_once.h"
+#include "session/preference_store.h"
+#include "session/storage_service.h"
 
 namespace qv::ui::catalogue {
 
@@ -48,6 +50,89 @@ void changeAndRedraw(QObject* state, bool mounted, bool* redrawQueued, const std
   if (!mounted) return;
   if (change) change();
   callQueuedOnce(state, redrawQueued, std::move(redraw));
+}
+
+ScreenState::ScreenState(LogCategory log, QString tag) : log_(log), tag_(std::move(tag)) {}
+
+void ScreenState::setState(const std::function<void()>& change) {
+  changeAndRedraw(
+      this, mounted_, &redrawQueued_,
+      [this, &change] {
+        if (change) change();
+        ++changeCount_;
+      },
+      [this] {
+        if (mounted_) Q_EMIT changed();
+      });
+}
+
+void ScreenState::warn(const char* what, const QString& why) const {
+  if (why.isEmpty())
+    qCWarning(log_).noquote() << tag_ << what;
+  else
+    qCWarning(log_).noquote() << tag_ << what << why;
+}
+
+QCoro::Task<> ScreenState::loadSavedViewMode() {
+  auto self = keepAlive();
+  const std::optional<bool> stored = PreferenceStore::instance().getBool(kListViewKey);
+  if (stored && mounted_) setState([this, v = *stored] { isListView = v; });
+  co_return;
+}
+
+QCoro::Task<> ScreenState::setListView(bool value) {
+  auto self = keepAlive();
+  setState([this, value] { isListView = value; });
+  if (!PreferenceStore::instance().setBool(kListViewKey, value)) warn("The view mode was not stored");
+  co_return;
+}
+
+QCoro::Task<ScreenState::StoredSession> ScreenState::storedSession() {
+  StoredSession s;
+  auto brandJob = StorageService::getBrandId();
+  s.brand = (co_await std::move(brandJob)).trimmed();
+  auto tokenJob = StorageService::getToken();
+  s.token = co_await std::move(tokenJob);
+  co_return s;
+}
+
+QCoro::Task<QString> ProductScreenState::storedProductSize(QString brand) {
+  if (brand.isEmpty()) {
+    auto job = StorageService::getBrandId();
+    brand = co_await std::move(job);
+  }
+  auto specific = StorageService::getString(QStringLiteral("pos_product_size_") + brand);
+  std::optional<QString> value = co_await std::move(specific);
+  if (!value) {
+    auto general = StorageService::getString(QStringLiteral("pos_product_size"));
+    value = co_await std::move(general);
+  }
+  co_return value.value_or(QStringLiteral("normal"));
+}
+
+QCoro::Task<> ProductScreenState::loadProductSize(std::optional<QString> given) {
+  auto self = keepAlive();
+  try {
+    auto job = storedProductSize(given.value_or(brandId.value_or(QString())));
+    const QString size = co_await std::move(job);
+    if (mounted_ && size != productSize) setState([this, size] { productSize = size; });
+  } catch (const std::exception& e) {
+    // The tiles keep their size; the setting is read again at the next opening.
+    warn("The tile size could not be read:", QString::fromUtf8(e.what()));
+  }
+}
+
+QCoro::Task<ProductScreenState::Session> ProductScreenState::openSession(std::optional<QString>* token) {
+  auto self = keepAlive();
+  auto reading = storedSession();
+  const StoredSession stored = co_await std::move(reading);
+  if (!mounted_) co_return Session::Closed;
+  if (stored.brand.isEmpty() || !stored.token || stored.token->isEmpty()) co_return Session::Missing;
+  brandId = stored.brand;
+  *token = stored.token;
+  auto size = loadProductSize(stored.brand);
+  co_await std::move(size);
+  co_return Session::Open;
 }
 
 bool admitLiveStep(const QString& dragged, const QString& target, std::optional<QString>& lastTarget, qint64& lastAt,

@@ -1,26 +1,130 @@
 // What the catalogue screens (the food menu, the retail goods, the tables)
-// share in their states: the kinds of message they show, the placing of a
-// grid or list of tiles, the pace of a live drag and the move of a row in a
-// reorder list. Each screen keeps its own lists, requests and rules.
+// share in their states: the state's base (an open screen, one redraw a
+// turn, the store, the stored view mode and sign-in, the tile size), the
+// kinds of message they show, the placing of a grid or list of tiles, the
+// pace of a live drag and the move of a row in a reorder list. Each screen
+// keeps its own lists, requests and rules.
 #pragma once
 
 #include <QList>
+#include <QLoggingCategory>
 #include <QMargins>
+#include <QObject>
 #include <QPointF>
 #include <QString>
 #include <QtGlobal>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
-#include "ui/app_toast.h"
+#include <qcoro/qcorotask.h>
 
-class QObject;
+#include "ui/app_toast.h"
 
 namespace qv::ui::catalogue {
 
 // The three messages a catalogue state asks its screen to show.
 using Toast = ::Feedback;
+
+// What the three states hold alike: whether their screen is still open, one
+// redraw for all the changes of a turn, the store, the view mode kept on
+// this device and the stored sign-in a screen starts from.
+class ScreenState : public QObject {
+  Q_OBJECT
+ public:
+  // One switch for the three screens: each opens in the view last chosen.
+  static inline const QString kListViewKey = QStringLiteral("products_management_is_list_view");
+  static inline const QString kNoSession = QStringLiteral("ไม่พบเซสชัน กรุณาล็อกอินใหม่อีกครั้ง");
+  static inline const QString kOffline = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
+  static inline const QString kPreparing = QStringLiteral("กำลังเตรียม POS Quorvane");
+
+  bool mounted() const { return mounted_; }
+  // Applies a change and asks for one redraw on the next turn; nothing once
+  // the screen closed.
+  void setState(const std::function<void()>& change);
+  // Counts the changes made through setState: a redraw that finds the
+  // count it drew last has nothing new to show.
+  quint64 changeCount() const { return changeCount_; }
+  QCoro::Task<> loadSavedViewMode();
+  QCoro::Task<> setListView(bool value);
+  // How many times this state has finished a load (tests and benchmarks).
+  int loadsFinished() const { return loadsFinished_; }
+
+  std::optional<QString> brandId;
+  bool isListView = false;
+
+ signals:
+  void changed();
+
+ protected:
+  using LogCategory = const QLoggingCategory& (*)();
+  // log and tag: where and under what a failed store is reported.
+  ScreenState(LogCategory log, QString tag);
+  // The stored store (trimmed) and sign-in token.
+  struct StoredSession {
+    QString brand;
+    std::optional<QString> token;
+  };
+  static QCoro::Task<StoredSession> storedSession();
+  // What keeps the state alive across a coroutine's waits.
+  virtual std::shared_ptr<void> keepAlive() = 0;
+  void warn(const char* what, const QString& why = {}) const;
+
+  bool mounted_ = true;
+  int loadsFinished_ = 0;
+
+ private:
+  LogCategory log_;
+  QString tag_;
+  bool redrawQueued_ = false;
+  quint64 changeCount_ = 0;
+};
+
+// The states of the two product screens (food menu, retail goods): the
+// tile size and the start from the stored sign-in.
+class ProductScreenState : public ScreenState {
+  Q_OBJECT
+ public:
+  static inline const QString kNoName = QStringLiteral("ไม่มีชื่อ");
+
+  QCoro::Task<> loadProductSize(std::optional<QString> brandId = std::nullopt);
+  // The tile size a store keeps: "pos_product_size_<brand>" (the stored
+  // store id when brandId is empty), else "pos_product_size", else
+  // "normal".
+  static QCoro::Task<QString> storedProductSize(QString brandId);
+
+  QString productSize = QStringLiteral("normal");
+
+ protected:
+  using ScreenState::ScreenState;
+  // The stored sign-in: with a store and a token both kept (in brandId and
+  // *token) and the store's tile size read, Open; without, Missing; Closed
+  // when the screen closed meanwhile.
+  enum class Session { Open, Missing, Closed };
+  QCoro::Task<Session> openSession(std::optional<QString>* token);
+};
+
+// A state (Derived, made by make_shared) with the hooks its screen gives it
+// (Ui has at least `toast`).
+template <typename Derived, typename Base, typename Ui>
+class WithUi : public Base, public std::enable_shared_from_this<Derived> {
+ public:
+  void setUi(Ui ui) { ui_ = std::move(ui); }
+  // The screen closed: later results change and show nothing.
+  void unmount() {
+    this->mounted_ = false;
+    ui_ = {};
+  }
+
+ protected:
+  using Base::Base;
+  std::shared_ptr<void> keepAlive() override { return this->shared_from_this(); }
+  void toast(Toast kind, const QString& message) {
+    if (this->mounted_ && ui_.toast) ui_.toast(kind, message);
+  }
+  Ui ui_;
+};
 
 // The place of each tile in a grid (or a list: one column).
 struct Geometry {

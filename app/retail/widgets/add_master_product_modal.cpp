@@ -1,4 +1,4 @@
-#include "menu/add_master_product_modal.h"
+#include "retail/widgets/add_master_product_modal.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -18,10 +18,10 @@
 #include "core/value_reader.h"
 #include "menu/editor_parts.h"
 #include "menu/group_editor_rules.h"
-#include "menu/menu_log.h"
 #include "menu/menu_palette.h"
 #include "menu/product_editor_api.h"
 #include "menu/widgets/manage_categories_modal.h"
+#include "retail/retail_log.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/layout.h"
@@ -31,7 +31,7 @@
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/image_cropper_helper.h"
 
-namespace qv::menu {
+namespace qv::retail {
 
 namespace {
 
@@ -93,15 +93,14 @@ QCoro::Task<std::optional<bool>> ask(QPointer<QWidget> context, QString name, ui
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
     QObject::connect(confirm, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
     auto* icon = ui::form::mark(ui::form::glyphMark(glyph, ui::colors::kError, menu_palette::kStone100, 48, 24, 24));
-    ui::hold(
-        card,
-        ui::column(
-            {ui::item(icon, 0, Qt::AlignHCenter),
-             ui::item(editorText(title, 17, QFont::DemiBold, menu_palette::kStone800, nullptr), 0, Qt::AlignHCenter),
-             ui::item(editorText(text, 13.5, QFont::Normal, menu_palette::kStone500, nullptr, ui::form::Fit::Wrap), 0,
-                      Qt::AlignHCenter),
-             ui::row({ui::item(cancel, 1), ui::item(confirm, 1)}, 8)},
-            12, {22, 20, 22, 20}));
+    ui::hold(card, ui::column({ui::item(icon, 0, Qt::AlignHCenter),
+                               ui::item(menu::editorText(title, 17, QFont::DemiBold, menu_palette::kStone800, nullptr),
+                                        0, Qt::AlignHCenter),
+                               ui::item(menu::editorText(text, 13.5, QFont::Normal, menu_palette::kStone500, nullptr,
+                                                         ui::form::Fit::Wrap),
+                                        0, Qt::AlignHCenter),
+                               ui::row({ui::item(cancel, 1), ui::item(confirm, 1)}, 8)},
+                              12, {22, 20, 22, 20}));
     return card;
   };
   ui::ResponsiveModalOptions o;
@@ -123,11 +122,12 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   lay->setContentsMargins(24, 20, 24, 20);
   lay->setSpacing(12);
 
-  const EditorHeader header = editorHeader(this, ui::Glyph::Barcode, QColor::fromRgba(menu_palette::kEmerald600),
-                                           QColor::fromRgba(menu_palette::kEmerald50), editing ? kEditTitle : kNewTitle,
-                                           editing ? QStringLiteral("แก้ไขรายละเอียด บาร์โค้ด ราคา และสต็อกของสินค้า")
-                                                   : QStringLiteral("เพิ่มสินค้าและกำหนดรายละเอียดเข้าสู่คลังสินค้าหลัก"),
-                                           QStringLiteral("add_master_close"));
+  const menu::EditorHeader header =
+      menu::editorHeader(this, ui::Glyph::Barcode, QColor::fromRgba(menu_palette::kEmerald600),
+                         QColor::fromRgba(menu_palette::kEmerald50), editing ? kEditTitle : kNewTitle,
+                         editing ? QStringLiteral("แก้ไขรายละเอียด บาร์โค้ด ราคา และสต็อกของสินค้า")
+                                 : QStringLiteral("เพิ่มสินค้าและกำหนดรายละเอียดเข้าสู่คลังสินค้าหลัก"),
+                         QStringLiteral("add_master_close"));
   connect(header.close, &QAbstractButton::clicked, this, [this] { startDetached(requestClose()); });
   lay->addLayout(header.layout);
   auto* divider = new QFrame(this);
@@ -142,12 +142,12 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   f->setSpacing(12);
 
   // Picture beside name over SKU.
-  picture_ = new EditorPictureBox(QStringLiteral("master_picture"), form);
+  picture_ = new menu::EditorPictureBox(QStringLiteral("master_picture"), form);
   picture_->setSide(132);
   picture_->onTap = [this] { startDetached(pickAndUploadImage()); };
-  name_ = editorLineField(QStringLiteral("master_name"), QStringLiteral("เช่น น้ำดื่มสิงห์ 600 มล., ปากกา"), form);
+  name_ = menu::editorLineField(QStringLiteral("master_name"), QStringLiteral("เช่น น้ำดื่มสิงห์ 600 มล., ปากกา"), form);
   nameError_ = errorLine(QStringLiteral("master_name_error"), form);
-  sku_ = editorLineField(QStringLiteral("master_sku"), QStringLiteral("เช่น BEV-001, ITEM-100"), form);
+  sku_ = menu::editorLineField(QStringLiteral("master_sku"), QStringLiteral("เช่น BEV-001, ITEM-100"), form);
   auto* names = new QVBoxLayout;
   names->setSpacing(8);
   names->addWidget(labelled(QStringLiteral("ชื่อสินค้าหลัก *"), name_, form, nameError_));
@@ -163,7 +163,7 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   category_ = new ui::ChoicePicker(QStringLiteral("เลือกหมวดหมู่สินค้า"), form);
   category_->setObjectName(QStringLiteral("master_category"));
   category_->setFont(ui::appFont(14));
-  category_->setStyleSheet(editorFieldStyle());
+  category_->setStyleSheet(menu::editorFieldStyle());
   manage_ = ui::form::button(QStringLiteral("จัดการ"),
                              ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300), form);
   manage_->setObjectName(QStringLiteral("master_manage_categories"));
@@ -180,7 +180,7 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   f->addLayout(categoryRow);
 
   // Barcode with clear and scan.
-  barcode_ = editorLineField(QStringLiteral("master_barcode"), QStringLiteral("สแกนหรือพิมพ์บาร์โค้ด"), form);
+  barcode_ = menu::editorLineField(QStringLiteral("master_barcode"), QStringLiteral("สแกนหรือพิมพ์บาร์โค้ด"), form);
   clearBarcode_ = fieldButton(ui::Glyph::Close, QStringLiteral("master_barcode_clear"), QStringLiteral("ล้างค่า"), form);
   scan_ = fieldButton(ui::Glyph::Camera, QStringLiteral("master_barcode_scan"), QStringLiteral("สแกนผ่านกล้อง"), form);
   clearBarcode_->hide();
@@ -207,12 +207,14 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   auto* pv = new QVBoxLayout(priceBox_);
   pv->setContentsMargins(14, 12, 14, 14);
   pv->setSpacing(10);
-  pv->addWidget(editorText(QStringLiteral("ราคาและสต็อกสินค้า"), 14, QFont::DemiBold, menu_palette::kStone800, priceBox_));
-  price_ = editorLineField(QStringLiteral("master_price"), QStringLiteral("0.00"), priceBox_);
+  pv->addWidget(
+      menu::editorText(QStringLiteral("ราคาและสต็อกสินค้า"), 14, QFont::DemiBold, menu_palette::kStone800, priceBox_));
+  price_ = menu::editorLineField(QStringLiteral("master_price"), QStringLiteral("0.00"), priceBox_);
   priceError_ = errorLine(QStringLiteral("master_price_error"), priceBox_);
-  cost_ = editorLineField(QStringLiteral("master_cost"), QStringLiteral("0.00"), priceBox_);
-  stock_ = editorLineField(QStringLiteral("master_stock"), QStringLiteral("0"), priceBox_);
-  position_ = editorLineField(QStringLiteral("master_position"), QStringLiteral("ปล่อยว่าง = ต่อท้ายอัตโนมัติ"), priceBox_);
+  cost_ = menu::editorLineField(QStringLiteral("master_cost"), QStringLiteral("0.00"), priceBox_);
+  stock_ = menu::editorLineField(QStringLiteral("master_stock"), QStringLiteral("0"), priceBox_);
+  position_ =
+      menu::editorLineField(QStringLiteral("master_position"), QStringLiteral("ปล่อยว่าง = ต่อท้ายอัตโนมัติ"), priceBox_);
   price_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   cost_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   stock_->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -235,8 +237,8 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   f->addWidget(priceBox_);
   for (QLineEdit* e : {price_, cost_, stock_}) e->installEventFilter(this);
 
-  description_ = editorLineField(QStringLiteral("master_description"),
-                                 QStringLiteral("รายละเอียดสินค้า ข้อมูลจำเพาะ หรือหมายเหตุ (ถ้ามี)"), form);
+  description_ = menu::editorLineField(QStringLiteral("master_description"),
+                                       QStringLiteral("รายละเอียดสินค้า ข้อมูลจำเพาะ หรือหมายเหตุ (ถ้ามี)"), form);
   f->addWidget(labelled(QStringLiteral("รายละเอียดสินค้าเพิ่มเติม"), description_, form));
   f->addStretch(1);
 
@@ -291,15 +293,15 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   escape->setContext(Qt::WidgetWithChildrenShortcut);
   connect(escape, &QShortcut::activated, this, [this] { startDetached(requestClose()); });
 
-  MasterFields start;
+  menu::MasterFields start;
   if (params_.product) {
-    start = masterFieldsForEdit(*params_.product);
+    start = menu::masterFieldsForEdit(*params_.product);
     selectedCategory_ = start.categoryId;
   } else if (params_.filled) {
     start = *params_.filled;
     selectedCategory_ = start.categoryId;
   } else {
-    selectedCategory_ = initialMasterCategory(categoryChoices(categories_), params_.preselectedCategoryId);
+    selectedCategory_ = menu::initialMasterCategory(menu::categoryChoices(categories_), params_.preselectedCategoryId);
   }
   name_->setText(start.name);
   sku_->setText(start.sku);
@@ -327,8 +329,8 @@ void AddMasterProductModal::setCategories(const QList<QVariantMap>& list) {
 }
 
 void AddMasterProductModal::fillCategoryChoices() {
-  const QList<QVariantMap> choices = categoryChoices(categories_);
-  fillCategoryBox(category_, choices);
+  const QList<QVariantMap> choices = menu::categoryChoices(categories_);
+  menu::fillCategoryBox(category_, choices);
   // Shown: the selected category when listed, else the first; showing it
   // selects nothing.
   int at = selectedCategory_ ? category_->findData(*selectedCategory_) : -1;
@@ -337,7 +339,7 @@ void AddMasterProductModal::fillCategoryChoices() {
 }
 
 void AddMasterProductModal::showPicture() {
-  const QString address = imageUrl_.trimmed().isEmpty() ? QString() : productPictureAddress(imageUrl_.trimmed());
+  const QString address = imageUrl_.trimmed().isEmpty() ? QString() : menu::productPictureAddress(imageUrl_.trimmed());
   picture_->show(uploading_, picked_, address);
   saveButton_->setEnabled(!saveAfterUpload_);
   if (saveAfterUpload_)
@@ -390,8 +392,8 @@ bool AddMasterProductModal::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-MasterFields AddMasterProductModal::fields() const {
-  MasterFields f;
+menu::MasterFields AddMasterProductModal::fields() const {
+  menu::MasterFields f;
   f.name = name_->text();
   f.sku = sku_->text();
   f.barcode = barcode_->text();
@@ -406,13 +408,13 @@ MasterFields AddMasterProductModal::fields() const {
 }
 
 bool AddMasterProductModal::hasUnsavedChanges() const {
-  return masterHasUnsavedChanges(fields(), params_.product, picked_.has_value());
+  return menu::masterHasUnsavedChanges(fields(), params_.product, picked_.has_value());
 }
 
 bool AddMasterProductModal::save() {
   if (closed_) return false;
-  const MasterFields f = fields();
-  const MasterErrors e = validateMaster(f);
+  const menu::MasterFields f = fields();
+  const menu::MasterErrors e = menu::validateMaster(f);
   nameError_->setText(e.name);
   nameError_->setVisible(!e.name.isEmpty());
   priceError_->setText(e.price);
@@ -425,7 +427,7 @@ bool AddMasterProductModal::save() {
     return true;
   }
   auto onSave = params_.onSave;
-  QVariantMap product = buildMasterProduct(f);
+  QVariantMap product = menu::buildMasterProduct(f);
   // A stored category the list does not hold stays until one is chosen.
   if (!selectedCategory_ && params_.product && !read::absent(params_.product->value("category_id")))
     product.insert(QStringLiteral("category_id"), params_.product->value("category_id"));
@@ -482,7 +484,7 @@ QCoro::Task<> AddMasterProductModal::openBarcodeScanner() {
 QCoro::Task<> AddMasterProductModal::openManageCategories() {
   if (params_.brandId.isEmpty()) co_return;
   QPointer<AddMasterProductModal> self(this);
-  auto shown = ManageCategoriesModal::show(
+  auto shown = menu::ManageCategoriesModal::show(
       this, params_.brandId, categories_,
       [self](QList<QVariantMap> list) {
         if (!self) return;
@@ -513,9 +515,9 @@ QCoro::Task<> AddMasterProductModal::openManageCategories() {
 QCoro::Task<> AddMasterProductModal::pickAndUploadImage() {
   if (uploading_) co_return;
   QPointer<AddMasterProductModal> self(this);
-  auto picking = pickSquarePicture(this, QStringLiteral("เลือกรูปภาพสินค้าหลัก"),
-                                   QStringLiteral("เลือกถ่ายภาพด้วยกล้อง หรือเลือกจากคลังรูปภาพในเครื่อง"),
-                                   QStringLiteral("ครอปรูปสินค้าหลัก (1:1)"));
+  auto picking = menu::pickSquarePicture(this, QStringLiteral("เลือกรูปภาพสินค้าหลัก"),
+                                         QStringLiteral("เลือกถ่ายภาพด้วยกล้อง หรือเลือกจากคลังรูปภาพในเครื่อง"),
+                                         QStringLiteral("ครอปรูปสินค้าหลัก (1:1)"));
   const std::optional<ui::ProcessedImage> image = co_await std::move(picking);
   if (!self || !image || uploading_) co_return;
   auto upload = uploadProcessed(*image);
@@ -527,20 +529,20 @@ QCoro::Task<> AddMasterProductModal::uploadProcessed(ui::ProcessedImage image) {
   uploading_ = true;
   picked_ = image.bytes;
   showPicture();
-  UploadAnswer answer;
+  menu::UploadAnswer answer;
   try {
-    auto job = ProductEditorApi::uploadPicture(params_.brandId, image.bytes, image.fileName, image.mediaType);
+    auto job = menu::ProductEditorApi::uploadPicture(params_.brandId, image.bytes, image.fileName, image.mediaType);
     answer = co_await std::move(job);
   } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] Uploading the retail picture failed:" << e.what();
+    qCWarning(lcRetail).noquote() << "[Retail] Uploading the retail picture failed:" << e.what();
   }
   if (!self || closed_) co_return;
   // An answer without a file name is a failed upload: the address stays.
-  if (answer.kind == UploadAnswer::Kind::Picture) {
+  if (answer.kind == menu::UploadAnswer::Kind::Picture) {
     imageUrl_ = answer.value;
     ::AppToast::success(this, kUploaded);
   } else {
-    qCWarning(lcMenu).noquote() << "[Menu] The retail picture upload answered" << answer.status;
+    qCWarning(lcRetail).noquote() << "[Retail] The retail picture upload answered" << answer.status;
     ::AppToast::error(this, kUploadFailed);
   }
   uploading_ = false;
@@ -550,6 +552,6 @@ QCoro::Task<> AddMasterProductModal::uploadProcessed(ui::ProcessedImage image) {
   if (saveNow) save();
 }
 
-void AddMasterProductModal::paintEvent(QPaintEvent*) { paintEditorCard(this); }
+void AddMasterProductModal::paintEvent(QPaintEvent*) { menu::paintEditorCard(this); }
 
-}  // namespace qv::menu
+}  // namespace qv::retail

@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "menu/master_editor.h"
 #include "menu/product_form_rules.h"
 #include "ui/responsive_modal.h"
 
@@ -31,8 +32,10 @@ struct ProcessedImage;
 }
 
 namespace qv::menu {
-
 class EditorPictureBox;
+}
+
+namespace qv::retail {
 
 class AddMasterProductModal : public QWidget, public ui::DismissGuard {
   Q_OBJECT
@@ -50,24 +53,12 @@ class AddMasterProductModal : public QWidget, public ui::DismissGuard {
   static inline const QString kUploadFailed = QStringLiteral("อัปโหลดรูปภาพไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
   static inline const QString kUploading = QStringLiteral("กำลังอัปโหลด...");
 
-  struct Params {
-    QString brandId;
-    QList<QVariantMap> categories;
-    // The product being edited; none for a new one.
-    std::optional<QVariantMap> product;
-    std::function<void(QVariantMap product)> onSave;
-    // Only for an existing product.
-    std::function<void()> onDelete;
-    std::optional<QString> preselectedCategoryId;
-    // The category manager changed the list: the caller's list takes it.
-    std::function<void(QList<QVariantMap>)> onCategoriesChanged;
-    std::optional<MasterFields> filled;
-  };
+  using Params = menu::MasterEditorParams;
 
   explicit AddMasterProductModal(Params params, QWidget* parent = nullptr);
 
   bool isEditing() const { return params_.product.has_value(); }
-  MasterFields fields() const;
+  menu::MasterFields fields() const;
   bool hasUnsavedChanges() const;
   // Validates; with both required fields the map goes to the save callback
   // and the editor closes. While a picture uploads the save waits for it
@@ -111,7 +102,7 @@ class AddMasterProductModal : public QWidget, public ui::DismissGuard {
   QPushButton* manageButton() const { return manage_; }
   QToolButton* clearBarcodeButton() const { return clearBarcode_; }
   QToolButton* scanButton() const { return scan_; }
-  EditorPictureBox* pictureBox() const { return picture_; }
+  menu::EditorPictureBox* pictureBox() const { return picture_; }
   // Whether price, cost and stock share one row (a form 520 wide or more).
   bool pricesInOneRow() const { return pricesInOneRow_; }
 
@@ -135,7 +126,7 @@ class AddMasterProductModal : public QWidget, public ui::DismissGuard {
   bool saveAfterUpload_ = false;
   bool closed_ = false;
   bool pricesInOneRow_ = true;
-  EditorPictureBox* picture_;
+  menu::EditorPictureBox* picture_;
   QLineEdit* name_;
   QLineEdit* sku_;
   QComboBox* category_;
@@ -159,4 +150,4 @@ class AddMasterProductModal : public QWidget, public ui::DismissGuard {
   QPushButton* deleteButton_ = nullptr;
 };
 
-}  // namespace qv::menu
+}  // namespace qv::retail

@@ -1,0 +1,87 @@
+#include "retail/promotion_list_state.h"
+
+#include "core/value_reader.h"
+#include "retail/promotion_access.h"
+#include "retail/retail_log.h"
+#include "ui/app_toast.h"
+
+namespace qv::retail {
+
+PromotionListState::PromotionListState(QString access, QString list, QString path, QString refusedText, QObject* parent)
+    : QObject(parent),
+      access_(std::move(access)),
+      list_(std::move(list)),
+      path_(std::move(path)),
+      refusedText_(std::move(refusedText)) {}
+
+QCoro::Task<> PromotionListState::loadSessionAndFetch() {
+  QPointer<PromotionListState> self(this);
+  auto job = PromotionAccess::start(access_);
+  const PromotionAccess::Start start = co_await std::move(job);
+  if (!self) co_return;
+  if (start.outcome == PromotionAccess::Outcome::Refused) {
+    AppToast::warning(toastContext(), refusedText_);
+    Q_EMIT refused();
+    co_return;
+  }
+  if (start.outcome == PromotionAccess::Outcome::Failed) {
+    endLoad(QStringLiteral("session"));
+    co_return;
+  }
+  session_ = start.session;
+  co_await fetch();
+}
+
+void PromotionListState::endLoad(const QString& failure) {
+  failure_ = failure;
+  loading_ = false;
+  Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<QVariantMap>> PromotionListState::loadLists(QStringList lists) {
+  QPointer<PromotionListState> self(this);
+  loading_ = true;
+  failure_.clear();
+  Q_EMIT changed();
+  PromotionSession s = session();
+  if (s.brandId.trimmed().isEmpty()) {
+    // A secure store that cannot be read ends the load in its failure
+    // state, not on the loading scene.
+    auto read = storedBrandId(list_);
+    const std::optional<QString> brand = co_await std::move(read);
+    if (!self) co_return std::nullopt;
+    if (!brand) {
+      endLoad(QStringLiteral("session"));
+      co_return std::nullopt;
+    }
+    s.brandId = *brand;
+  }
+  auto job = sendPromotionRequest(s, QByteArrayLiteral("GET"), path_, std::nullopt);
+  const PromotionReply r = co_await std::move(job);
+  if (!self) co_return std::nullopt;
+  bool ok = r.ok();
+  for (const QString& key : lists) {
+    const QVariant v = r.body.value(key);
+    if (!read::absent(v) && v.typeId() != QMetaType::QVariantList) ok = false;
+  }
+  if (!ok) {
+    qCWarning(lcRetail).noquote() << "GET" << path_ << "failed with status" << r.status;
+    endLoad(QStringLiteral("load %1").arg(r.status));
+    co_return std::nullopt;
+  }
+  co_return r.body;
+}
+
+QCoro::Task<bool> PromotionListState::told(PromotionReply reply, QString request, QString failedText,
+                                           std::function<void()> done) {
+  if (!reply.ok()) {
+    qCWarning(lcRetail).noquote() << request << "failed with status" << reply.status;
+    AppToast::error(toastContext(), failedText);
+    co_return false;
+  }
+  done();
+  co_await fetch();
+  co_return true;
+}
+
+}  // namespace qv::retail

@@ -1,0 +1,69 @@
+// What the discount and banner screens' states share: the visit's access
+// check before the first load, a load's frame (the loading scene, the
+// store read from this device when the session has none, the list request
+// and its failure) and a write's answer told with its toast and followed
+// by a fresh load.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "retail/promotion_requests.h"
+
+class QWidget;
+
+namespace qv::retail {
+
+class PromotionListState : public QObject {
+  Q_OBJECT
+ public:
+  // Where the toasts show (the screen); none: the window's overlay.
+  void setToastContext(std::function<QWidget*()> context) { toastContext_ = std::move(context); }
+
+  // The access check, then the first load.
+  QCoro::Task<> loadSessionAndFetch();
+
+  bool loading() const { return loading_; }
+  bool failed() const { return !failure_.isEmpty(); }
+  bool hasSession() const { return session_.has_value(); }
+  PromotionSession session() const { return session_.value_or(PromotionSession{}); }
+
+ signals:
+  void changed();
+  // The access check refused the user: the screen closes.
+  void refused();
+
+ protected:
+  // access: the access check's screen key; list: the list's name in the
+  // log; path: its GET; refusedText: the warning of a refused user.
+  PromotionListState(QString access, QString list, QString path, QString refusedText, QObject* parent);
+  // The load after the access check and after every write.
+  virtual QCoro::Task<> fetch() = 0;
+  // A load's request: the answer's body when it came with each of `lists`
+  // absent or a list; none when it failed (shown, and logged) or the state
+  // is gone.
+  QCoro::Task<std::optional<QVariantMap>> loadLists(QStringList lists);
+  // The load's end: the loading scene gone, failed when failure is given.
+  void endLoad(const QString& failure = {});
+  // A write's answer: refused, its failure toast (and the log line under
+  // `request`); taken, `done` and a fresh load. Whether it was taken.
+  QCoro::Task<bool> told(PromotionReply reply, QString request, QString failedText, std::function<void()> done);
+  QWidget* toastContext() const { return toastContext_ ? toastContext_() : nullptr; }
+
+  std::optional<PromotionSession> session_;
+
+ private:
+  QString access_, list_, path_, refusedText_;
+  std::function<QWidget*()> toastContext_;
+  bool loading_ = true;
+  QString failure_;
+};
+
+}  // namespace qv::retail

@@ -1,0 +1,129 @@
+#include "ui/catalogue/catalogue_screen.h"
+
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include "core/start_detached.h"
+#include "ui/catalogue/tile_canvas.h"
+#include "ui/layout.h"
+#include "ui/navigator.h"
+#include "ui/reorder_drag_controller.h"
+#include "ui/responsive_page_shell.h"
+#include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
+
+namespace qv::ui::catalogue {
+
+CatalogueScreen::CatalogueScreen(ScreenState& state, QString prefix, QWidget* parent)
+    : QWidget(parent), prefix_(std::move(prefix)), base_(state) {}
+
+CatalogueScreen::~CatalogueScreen() = default;
+
+QWidget* CatalogueScreen::makeViewSwitch(const SwitchLook& look) {
+  gridButton_ = toolButton(Glyph::Grid, prefix_ + QStringLiteral("_view_grid"), QStringLiteral("ตาราง"), look.button,
+                           look.iconPx, look.ink);
+  listButton_ = toolButton(Glyph::AlignLeft, prefix_ + QStringLiteral("_view_list"), QStringLiteral("รายการ"),
+                           look.button, look.iconPx, look.ink);
+  connect(gridButton_, &QToolButton::clicked, this, [this] { startDetached(base_.setListView(false)); });
+  connect(listButton_, &QToolButton::clicked, this, [this] { startDetached(base_.setListView(true)); });
+  auto* toggle = hold(new QWidget, row({gridButton_, listButton_}, look.spacing, look.margins));
+  if (look.frameRadius > 0) {
+    const QString name = prefix_ + QStringLiteral("_view_toggle");
+    toggle->setObjectName(name);
+    toggle->setAttribute(Qt::WA_StyledBackground);
+    toggle->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:%4px;}")
+                              .arg(name, css(scale::kWhite), css(scale::kSlate200))
+                              .arg(look.frameRadius));
+    toggle->setFixedHeight(38);
+  }
+  return toggle;
+}
+
+void CatalogueScreen::makeSearch(const QString& hint, int height, std::function<void(const QString&)> onText) {
+  search_ = form::lineField(hint, {}, QStringLiteral("🔍"));
+  search_->setObjectName(prefix_ + QStringLiteral("_search"));
+  if (height > 0) search_->setFixedHeight(height);
+  connect(search_, &QLineEdit::textChanged, this, [onText = std::move(onText)](const QString& t) { onText(t); });
+}
+
+void CatalogueScreen::makeContent(qint64 longPressMs) {
+  scroll_ = gridScroll(prefix_ + QStringLiteral("_scroll"));
+  body_ = std::make_unique<BodySlot>(new QWidget, scroll_);
+  content_ = new QWidget;
+  content_->setObjectName(prefix_ + QStringLiteral("_content"));
+  drag_ = tileDrag(content_, longPressMs);
+}
+
+void CatalogueScreen::showPage(const Page& page, QLayout* content) {
+  ResponsivePageShell::Config shell;
+  shell.title = page.title;
+  shell.subtitle = page.subtitle;
+  shell.icon = glyphIcon(page.icon, Qt::white);
+  shell.trailing = page.trailing;
+  shell.onIconTap = [this, key = page.drawerKey] { openAppDrawer(key, base_.brandId.value_or(QString())); };
+  shell.body = content_;
+  content_->setLayout(content);
+  fill(this, new ResponsivePageShell(shell, this));
+}
+
+void CatalogueScreen::makeFloating(const FloatingToolsAndAddFab::Config& config) {
+  fab_ = new FloatingToolsAndAddFab(config, body_->host());
+}
+
+QWidget* CatalogueScreen::statusView(bool failed) const {
+  return failed ? loadingView(ScreenState::kOffline, prefix_ + QStringLiteral("_error_view"))
+                : loadingView(ScreenState::kPreparing, prefix_ + QStringLiteral("_loading_view"));
+}
+
+QWidget* CatalogueScreen::emptyStatus(Glyph glyph, const QString& text) const {
+  return emptyView(prefix_ + QStringLiteral("_empty_view"), glyph, text);
+}
+
+void CatalogueScreen::placeFloating() { setFloatingRoom(catalogue::placeFloating(fab_, body_->host(), this)); }
+
+void CatalogueScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeFloating();
+  relayoutCanvas();
+}
+
+// ------------------------------------------------------------ product screens
+
+ProductCatalogueScreen::ProductCatalogueScreen(ProductScreenState& state, const QString& prefix, bool fixedChips,
+                                               QWidget* parent)
+    : CatalogueScreen(state, prefix, parent),
+      chips_(prefix + QStringLiteral("_chip_strip"), prefix + QStringLiteral("_chips"),
+             prefix + QStringLiteral("_chip"), fixedChips) {}
+
+void ProductCatalogueScreen::makeBanner(const QString& title, const QString& hint, std::function<void()> onCancel,
+                                        std::function<void()> onSave) {
+  banner_ = new ReorderModeBanner(title, hint, false, std::move(onCancel), std::move(onSave));
+  banner_->setObjectName(prefix_ + QStringLiteral("_reorder_banner"));
+}
+
+void ProductCatalogueScreen::makeSelectionBar(QToolButton* close, std::function<void()> onClose,
+                                              std::function<void()> onSelectAll) {
+  selectionBar_ = new SelectionBar(prefix_, close, std::move(onClose), std::move(onSelectAll));
+}
+
+void ProductCatalogueScreen::setCanvas(TileCanvas* canvas) {
+  tiles_ = canvas;
+  scroll_->setWidget(canvas);
+}
+
+QScrollArea* ProductCatalogueScreen::reorderScroll(const QString& name) {
+  auto* s = new QScrollArea;
+  if (!name.isEmpty()) s->setObjectName(name);
+  s->setFrameShape(QFrame::NoFrame);
+  s->setWidgetResizable(true);
+  rebuildReorderList();
+  s->setWidget(reorderList_);
+  return s;
+}
+
+void ProductCatalogueScreen::setFloatingRoom(int room) { tiles_->setFloatingRoom(room); }
+
+void ProductCatalogueScreen::relayoutCanvas() { tiles_->relayout(false); }
+
+}  // namespace qv::ui::catalogue
