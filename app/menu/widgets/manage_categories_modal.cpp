@@ -24,6 +24,7 @@
 #include "ui/ui_palette.h"
 #include "ui/layout.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/question_dialog.h"
 
 namespace qv::menu {
 
@@ -113,32 +114,37 @@ QCoro::Task<std::optional<QString>> askCategoryName(QPointer<QWidget> context, Q
 
 QCoro::Task<bool> confirmCategoryDelete(QPointer<QWidget> context, QString name) {
   if (!context) co_return false;
-  auto builder = [name]() -> QWidget* {
-    QWidget* card = promptCard(QStringLiteral("category_delete_prompt"));
-    const QString shown = name.isEmpty() ? QStringLiteral("หมวดหมู่นี้") : QStringLiteral("\"") + name + "\"";
-    auto* question = new QLabel;
-    question->setTextFormat(Qt::RichText);
-    question->setWordWrap(true);
-    question->setText(QStringLiteral("คุณต้องการลบหมวดหมู่ <span style=\"color:%1;font-weight:700\">%2</span> ใช่หรือไม่?")
-                          .arg(ui::css(col::kError), shown.toHtmlEscaped()));
-    auto* cancel = form::button(QStringLiteral("ยกเลิก"), form::outlined(col::kSlate500, ui::scale::kSlate200));
-    auto* remove = form::button(QStringLiteral("ลบหมวดหมู่"), form::filled(col::kError));
-    cancel->setObjectName(QStringLiteral("category_delete_cancel"));
-    remove->setObjectName(QStringLiteral("category_delete_confirm"));
-    QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
-    QObject::connect(remove, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
-    ui::hold(card, ui::column({form::label(QStringLiteral("ยืนยันการลบหมวดหมู่"), {18, 800}), question,
-                               form::label(QStringLiteral("สินค้าในหมวดหมู่นี้จะไม่ถูกลบ แต่จะกลายเป็นไม่มีหมวดหมู่"),
-                                           {12, QFont::Normal, col::kSlate500}, nullptr, form::Fit::Wrap),
-                               ui::row({ui::stretch(), cancel, remove}, 8)},
-                              12, {22, 20, 22, 20}));
-    return card;
-  };
-  ui::ResponsiveModalOptions o;
-  o.asDialog = true;
-  auto shown = ui::showResponsiveModalAs<bool>(context, builder, 420, o);
-  const std::optional<bool> yes = co_await std::move(shown);
-  co_return yes.value_or(false);
+  const QString shown = name.isEmpty() ? QStringLiteral("หมวดหมู่นี้") : QStringLiteral("\"") + name + "\"";
+  ui::form::Question q;
+  q.title = QStringLiteral("ยืนยันการลบหมวดหมู่");
+  ui::form::QuestionLine question{
+      QStringLiteral("คุณต้องการลบหมวดหมู่ <span style=\"color:%1;font-weight:700\">%2</span> ใช่หรือไม่?")
+          .arg(ui::css(col::kError), shown.toHtmlEscaped()),
+      {0, 0, 0}};
+  question.rich = true;
+  q.lines << question
+          << form::QuestionLine{QStringLiteral("สินค้าในหมวดหมู่นี้จะไม่ถูกลบ แต่จะกลายเป็นไม่มีหมวดหมู่"),
+                                {12, QFont::Normal, col::kSlate500}};
+  q.no = QStringLiteral("ยกเลิก");
+  q.yes = QStringLiteral("ลบหมวดหมู่");
+  form::QuestionLook look;
+  look.name = QStringLiteral("category_delete_prompt");
+  look.noName = QStringLiteral("category_delete_cancel");
+  look.yesName = QStringLiteral("category_delete_confirm");
+  look.radius = 20;
+  look.minimumWidth = 340;
+  look.padding = {22, 20, 22, 20};
+  look.head.title = {18, 800};
+  look.head.titleFit = form::Fit::Natural;
+  look.noLook = form::outlined(col::kSlate500, ui::scale::kSlate200);
+  look.yesLook = form::filled(col::kError);
+  look.equalButtons = false;
+  look.buttonSpacing = 8;
+  look.maxWidth = 420;
+  look.modal = {};
+  look.modal.asDialog = true;
+  auto asked = form::ask(context, q, look);
+  co_return co_await std::move(asked) == form::Answer::Yes;
 }
 
 QCoro::Task<> ManageCategoriesModal::show(QWidget* context, QString brandId, QList<QVariantMap> categories,

@@ -63,17 +63,6 @@ QWidget* dialogCard(const QString& name, int radius, int minimumWidth) {
   return card;
 }
 
-Answers answerButtons(QWidget* card, const QString& cancelName, const QString& yesName, const QString& yesText,
-                      QRgb cancelInk, QRgb cancelRim) {
-  auto* cancel = form::button(QStringLiteral("ยกเลิก"), form::outlined(cancelInk, cancelRim));
-  auto* yes = form::button(yesText, form::filled(tok::kError));
-  cancel->setObjectName(cancelName);
-  yes->setObjectName(yesName);
-  QObject::connect(cancel, &QPushButton::clicked, card, [card] { ResponsiveModal::finish(card, false); });
-  QObject::connect(yes, &QPushButton::clicked, card, [card] { ResponsiveModal::finish(card, true); });
-  return {cancel, yes};
-}
-
 // ------------------------------------------------------------------------ chips
 
 ChipRow::ChipRow(const QString& stripName, QString rowName, QString chipName, bool fixedHeight)
