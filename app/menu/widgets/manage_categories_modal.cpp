@@ -35,22 +35,6 @@ namespace form = ui::form;
 namespace col = ui::colors;
 namespace pal = ui::ui_palette;
 
-// A row that runs its action when clicked (a press and release inside it).
-class TapRow : public QFrame {
- public:
-  TapRow(std::function<void()> onTap, QWidget* parent = nullptr) : QFrame(parent), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
-};
-
 QToolButton* iconButton(ui::Glyph g, QRgb ink, const QString& name, const QString& tip) {
   auto* b = new QToolButton;
   b->setObjectName(name);
@@ -249,7 +233,7 @@ QWidget* ManageCategoriesModal::normalRow(const QVariantMap& category) {
   QString name = read::text(category.value("name"));
   if (!category.contains(QStringLiteral("name")) || read::absent(category.value("name"))) name = CatState::kNoName;
   QPointer<ManageCategoriesModal> self(this);
-  auto* row = new TapRow([self, category] {
+  auto* row = new form::TapFrame([self, category] {
     if (self && !self->state_->isSaving()) self->state_->pick(category);
   });
   row->setObjectName(QStringLiteral("category_row"));

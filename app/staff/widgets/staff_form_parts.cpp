@@ -17,17 +17,6 @@
 
 namespace qv {
 
-TapFrame::TapFrame(QWidget* parent) : QFrame(parent) { setCursor(Qt::PointingHandCursor); }
-
-void TapFrame::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap) {
-    auto tap = onTap;  // the tap may rebuild and delete this frame
-    tap();
-    return;
-  }
-  QFrame::mouseReleaseEvent(e);
-}
-
 namespace staff_ui {
 
 QWidget* buildPermissionCheckboxCard(bool selected, const StaffPermissionItem& item, std::function<void()> onTap,
