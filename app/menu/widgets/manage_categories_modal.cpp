@@ -22,9 +22,9 @@
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
+#include "ui/catalogue/catalogue_parts.h"
 #include "ui/layout.h"
 #include "ui/widgets/form_kit.h"
-#include "ui/widgets/question_dialog.h"
 
 namespace qv::menu {
 
@@ -111,22 +111,11 @@ QCoro::Task<bool> confirmCategoryDelete(QPointer<QWidget> context, QString name)
                                 {12, QFont::Normal, col::kSlate500}};
   q.no = QStringLiteral("ยกเลิก");
   q.yes = QStringLiteral("ลบหมวดหมู่");
-  form::QuestionLook look;
-  look.name = QStringLiteral("category_delete_prompt");
-  look.noName = QStringLiteral("category_delete_cancel");
-  look.yesName = QStringLiteral("category_delete_confirm");
-  look.radius = 20;
-  look.minimumWidth = 340;
-  look.padding = {22, 20, 22, 20};
-  look.head.title = {18, 800};
-  look.head.titleFit = form::Fit::Natural;
-  look.noLook = form::outlined(col::kSlate500, ui::scale::kSlate200);
-  look.yesLook = form::filled(col::kError);
+  form::QuestionLook look =
+      ui::catalogue::questionLook(QStringLiteral("category_delete_prompt"), QStringLiteral("category_delete_cancel"),
+                                  QStringLiteral("category_delete_confirm"), 20, 340);
   look.equalButtons = false;
-  look.buttonSpacing = 8;
   look.maxWidth = 420;
-  look.modal = {};
-  look.modal.asDialog = true;
   auto asked = form::ask(context, q, look);
   co_return co_await std::move(asked) == form::Answer::Yes;
 }

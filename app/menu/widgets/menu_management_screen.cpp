@@ -186,28 +186,6 @@ QToolButton* toolButton(ui::Glyph g, const QString& name, const QString& tip) {
   return cat::toolButton(g, name, tip, {40, 40}, 20, tok::kSlate900);
 }
 
-// The two delete questions' shared look: the catalogue's white card, the
-// slate cancel and the red yes.
-ui::form::QuestionLook menuDeleteLook(const QString& name, const QString& cancelName, const QString& yesName) {
-  ui::form::QuestionLook look;
-  look.name = name;
-  look.noName = cancelName;
-  look.yesName = yesName;
-  look.radius = 20;
-  look.minimumWidth = 360;
-  look.padding = {22, 20, 22, 20};
-  look.head.title = {18, 800};
-  look.head.titleFit = ui::form::Fit::Natural;
-  look.head.subtitle = {12, QFont::Normal, tok::kSlate500};
-  look.head.subtitleFit = ui::form::Fit::Natural;
-  look.noLook = ui::form::outlined(tok::kSlate500, ui::scale::kSlate200);
-  look.yesLook = ui::form::filled(tok::kError);
-  look.buttonSpacing = 8;
-  look.modal = {};
-  look.modal.asDialog = true;
-  return look;
-}
-
 QCoro::Task<bool> confirmOne(QPointer<QWidget> context, QString name) {
   if (!context) co_return false;
   ui::form::Question q;
@@ -216,8 +194,9 @@ QCoro::Task<bool> confirmOne(QPointer<QWidget> context, QString name) {
                                     {14, QFont::Normal, tok::kSlate500}};
   q.no = QStringLiteral("ยกเลิก");
   q.yes = QStringLiteral("ลบเมนู");
-  ui::form::QuestionLook look = menuDeleteLook(QStringLiteral("menu_delete_one"), QStringLiteral("menu_delete_cancel"),
-                                               QStringLiteral("menu_delete_confirm"));
+  ui::form::QuestionLook look =
+      cat::questionLook(QStringLiteral("menu_delete_one"), QStringLiteral("menu_delete_cancel"),
+                        QStringLiteral("menu_delete_confirm"), 20, 360);
   look.spacing = 14;
   look.equalButtons = false;
   look.maxWidth = 420;
@@ -236,8 +215,8 @@ QCoro::Task<std::optional<bool>> confirmMany(QPointer<QWidget> context, int coun
   q.no = QStringLiteral("ยกเลิก");
   q.yes = QStringLiteral("ลบรายการ");
   ui::form::QuestionLook look =
-      menuDeleteLook(QStringLiteral("menu_delete_many"), QStringLiteral("menu_delete_many_cancel"),
-                     QStringLiteral("menu_delete_many_confirm"));
+      cat::questionLook(QStringLiteral("menu_delete_many"), QStringLiteral("menu_delete_many_cancel"),
+                        QStringLiteral("menu_delete_many_confirm"), 20, 360);
   look.centred = true;
   look.maxWidth = 440;
   look.modal.barrierDismissible = false;

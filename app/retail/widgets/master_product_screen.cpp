@@ -155,26 +155,15 @@ QCoro::Task<bool> confirmMany(QPointer<QWidget> context, int count) {
                                     {14, QFont::Normal, tok::kSlate900}};
   q.no = QStringLiteral("ยกเลิก");
   q.yes = QStringLiteral("ลบ %1 รายการ").arg(count);
-  ui::form::QuestionLook look;
-  look.name = QStringLiteral("master_delete_many");
-  look.noName = QStringLiteral("master_delete_many_cancel");
-  look.yesName = QStringLiteral("master_delete_many_confirm");
-  look.radius = 20;
-  look.minimumWidth = 360;
-  look.padding = {22, 20, 22, 20};
+  ui::form::QuestionLook look =
+      cat::questionLook(QStringLiteral("master_delete_many"), QStringLiteral("master_delete_many_cancel"),
+                        QStringLiteral("master_delete_many_confirm"), 20, 360);
   look.spacing = 14;
-  look.head.title = {18, 800};
-  look.head.titleFit = ui::form::Fit::Natural;
-  look.head.subtitle = {12, QFont::Normal, tok::kSlate500};
-  look.head.subtitleFit = ui::form::Fit::Natural;
   look.head.spacing = 12;
   look.head.textSpacing = 2;
   look.head.alignMarkTop = false;
-  look.noLook = ui::form::outlined(tok::kSlate500, ui::scale::kSlate200);
-  look.yesLook = ui::form::filled(tok::kError);
-  look.buttonSpacing = 8;
   look.maxWidth = 420;
-  look.modal = ui::form::questionModal(0x59000000);
+  look.modal.barrierColor = QColor(0, 0, 0, 89);
   auto asked = ui::form::ask(context, q, look);
   co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }

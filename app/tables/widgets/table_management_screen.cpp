@@ -232,24 +232,11 @@ QCoro::Task<bool> askDelete(QPointer<QWidget> context, QVariantMap table) {
                                     {14, QFont::Normal, tok::kSlate900}};
   q.no = QStringLiteral("ยกเลิก");
   q.yes = QStringLiteral("ลบโต๊ะ");
-  ui::form::QuestionLook look;
-  look.name = QStringLiteral("table_delete_dialog");
-  look.noName = QStringLiteral("table_delete_cancel");
-  look.yesName = QStringLiteral("table_delete_confirm");
-  look.radius = 24;
-  look.minimumWidth = 340;
-  look.padding = {22, 20, 22, 20};
+  ui::form::QuestionLook look =
+      cat::questionLook(QStringLiteral("table_delete_dialog"), QStringLiteral("table_delete_cancel"),
+                        QStringLiteral("table_delete_confirm"), 24, 340);
   look.centred = true;
-  look.head.title = {18, 800};
-  look.head.titleFit = ui::form::Fit::Natural;
-  look.head.subtitle = {12, QFont::Normal, tok::kSlate500};
-  look.head.subtitleFit = ui::form::Fit::Natural;
-  look.noLook = ui::form::outlined(tok::kSlate500, ui::scale::kSlate200);
-  look.yesLook = ui::form::filled(tok::kError);
-  look.buttonSpacing = 8;
   look.maxWidth = 420;
-  look.modal = {};
-  look.modal.asDialog = true;
   auto asked = ui::form::ask(context, q, look);
   co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }

@@ -13,6 +13,7 @@
 #include "tables/table_selector_grid_state.h"
 #include "tables/widgets/tables_palette.h"
 #include "ui/app_icons.h"
+#include "ui/catalogue/catalogue_parts.h"
 #include "ui/layout.h"
 #include "ui/reorder_drag_controller.h"
 #include "ui/reorder_ui_widgets.h"
@@ -20,7 +21,6 @@
 #include "ui/theme_tokens.h"
 #include "ui/tween.h"
 #include "ui/widgets/form_kit.h"
-#include "ui/widgets/question_dialog.h"
 
 namespace qv::tables {
 
@@ -107,21 +107,11 @@ QCoro::Task<bool> askDeleteZone(QPointer<QWidget> context, QString zone, int cou
       {14, QFont::Normal, tok::kSlate500}};
   q.no = QStringLiteral("ยกเลิก");
   q.yes = QStringLiteral("ยืนยันลบ");
-  ui::form::QuestionLook look;
-  look.name = QStringLiteral("table_zone_delete");
-  look.noName = QStringLiteral("table_zone_delete_cancel");
-  look.yesName = QStringLiteral("table_zone_delete_confirm");
-  look.radius = 24;
-  look.padding = {22, 20, 22, 20};
-  look.head.title = {18, 800};
-  look.head.titleFit = ui::form::Fit::Natural;
-  look.noLook = ui::form::outlined(tok::kSlate500, ui::scale::kSlate200);
-  look.yesLook = ui::form::filled(tok::kError);
+  ui::form::QuestionLook look =
+      ui::catalogue::questionLook(QStringLiteral("table_zone_delete"), QStringLiteral("table_zone_delete_cancel"),
+                                  QStringLiteral("table_zone_delete_confirm"), 24, 0);
   look.equalButtons = false;
-  look.buttonSpacing = 8;
   look.maxWidth = 420;
-  look.modal = {};
-  look.modal.asDialog = true;
   auto asked = ui::form::ask(context, q, look);
   co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }

@@ -16,6 +16,7 @@
 
 #include "ui/app_icons.h"
 #include "ui/catalogue/catalogue_state.h"
+#include "ui/widgets/question_dialog.h"
 
 class QAbstractButton;
 class QLabel;
@@ -41,8 +42,13 @@ QToolButton* toolButton(Glyph glyph, const QString& name, const QString& tip, QS
 // A grid/list switch's button on (dark, white glyph) or off (clear, slate).
 void styleToggle(QToolButton* button, Glyph glyph, bool on, int radius);
 
-// A dialog's white card, rounded (the delete questions are the kit's).
+// A dialog's white card, rounded.
 QWidget* dialogCard(const QString& name, int radius, int minimumWidth);
+// The delete questions' look on the kit's question: the white card, a bold
+// title over a slate subtitle, the slate cancel and the red yes, 8 apart; a
+// centred dialog.
+form::QuestionLook questionLook(const QString& name, const QString& cancelName, const QString& yesName, double radius,
+                                int minimumWidth);
 
 // The category (or zone) chips: one button a category with its count, the
 // chosen one dark; built again only when what they show changed.

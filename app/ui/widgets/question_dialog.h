@@ -6,7 +6,8 @@
 //   ask(context, question, look)   shows it and answers Yes, No or None
 //
 // None is every way out that is neither button: Escape, a tap outside, the
-// back key, the window going away (unless look.modal makes it fixed).
+// back key, the window going away. With look.modal.barrierDismissible false
+// the first three leave the question open.
 #pragma once
 
 #include <QList>
