@@ -56,17 +56,12 @@ AddProductModal::CategoryManager& categoryManager() {
 }
 
 // A card that is one tap target.
-class TapCard : public QFrame {
+class TapCard : public ui::form::TapFrame {
  public:
   TapCard(std::function<void()> onTap, QRgb ground, QRgb border, QWidget* parent)
-      : QFrame(parent), onTap_(std::move(onTap)), ground_(ground), border_(border) {
-    setCursor(Qt::PointingHandCursor);
-  }
+      : ui::form::TapFrame(std::move(onTap), parent), ground_(ground), border_(border) {}
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -76,7 +71,6 @@ class TapCard : public QFrame {
   }
 
  private:
-  std::function<void()> onTap_;
   QRgb ground_, border_;
 };
 

@@ -231,3 +231,59 @@ TEST(FormKit, TextPiecesCarryTheirLookInFontAndPalette) {
   EXPECT_TRUE(cut->text().endsWith(QChar(0x2026))) << cut->text().toStdString();
   EXPECT_EQ(cut->toolTip(), text);
 }
+
+// A tap frame runs its tap on a left press released inside it, and only
+// then; a tap that deletes the frame (a screen rebuilt by it) runs whole.
+TEST(FormKit, ATapFrameRunsOnALeftReleaseInsideItOnly) {
+  struct Case {
+    const char* name;
+    Qt::MouseButton button;
+    QPoint release;  // from the frame's top left corner, 100 by 40
+    int taps;
+  };
+  const Case cases[] = {
+      {"left inside", Qt::LeftButton, {50, 20}, 1},
+      {"left at the last pixel", Qt::LeftButton, {99, 39}, 1},
+      {"left released outside", Qt::LeftButton, {100, 20}, 0},
+      {"left released above", Qt::LeftButton, {50, -1}, 0},
+      {"right inside", Qt::RightButton, {50, 20}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(300, 200);
+    int taps = 0;
+    auto* frame = new form::TapFrame([&taps] { ++taps; }, &window);
+    frame->setGeometry(50, 50, 100, 40);
+    window.show();
+    QTest::mousePress(frame, c.button, {}, QPoint(50, 20));
+    QTest::mouseRelease(frame, c.button, {}, c.release);
+    EXPECT_EQ(taps, c.taps);
+  }
+
+  // Without a tap nothing runs; a tap that deletes the frame still has what
+  // it holds until it returns.
+  QWidget window;
+  window.resize(300, 200);
+  auto* idle = new form::TapFrame({}, &window);
+  idle->setGeometry(0, 0, 100, 40);
+  window.show();
+  QTest::mouseClick(idle, Qt::LeftButton, {}, QPoint(10, 10));
+  struct Held {
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    ~Held() { *alive = false; }
+  };
+  auto* doomed = new form::TapFrame({}, &window);
+  doomed->setGeometry(0, 50, 100, 40);
+  auto held = std::make_shared<Held>();
+  std::shared_ptr<bool> alive = held->alive;
+  bool stillHeld = false;
+  doomed->onTap = [doomed, held, &stillHeld] {
+    delete doomed;
+    stillHeld = *held->alive;
+  };
+  held.reset();
+  QTest::mouseClick(doomed, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(stillHeld);
+  EXPECT_FALSE(*alive);  // and let go once the tap returned
+}

@@ -1,115 +1,81 @@
 #include "cart/widgets/cart_confirm_dialog.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include "cart/widgets/cart_palette.h"
-#include "ui/responsive_modal.h"
-#include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
 
 namespace qv::cart {
 
 namespace {
-class GlyphDisc : public QWidget {
- public:
-  GlyphDisc(ui::Glyph g, QColor c, QWidget* parent) : QWidget(parent), glyph_(g), color_(c) { setFixedSize(56, 56); }
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor pale = color_;
-    pale.setAlphaF(0.12f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(pale);
-    p.drawEllipse(rect());
-    ui::paintGlyph(p, QRectF(15, 15, 26, 26), glyph_, color_);
-  }
-
- private:
-  ui::Glyph glyph_;
-  QColor color_;
-};
-
-QString buttonStyle(const QString& bg, const QString& fg, const QString& border) {
-  return QStringLiteral("QPushButton{background:%1;color:%2;border:%3;border-radius:14px;padding:0 16px;}")
-      .arg(bg, fg, border);
+ui::form::Question cartQuestion(const CartConfirmSpec& spec) {
+  const QRgb accent = spec.accent.rgba();
+  ui::form::Question q;
+  q.mark = ui::form::glyphMark(spec.glyph, accent, ui::withAlpha(accent, 0.12).rgba(), 56, -1, 26);
+  q.title = spec.title;
+  ui::form::QuestionLine message{spec.message,
+                                 {14.5, QFont::Normal, cart_palette::kStone600, QStringLiteral("Sarabun")}};
+  message.align = Qt::AlignCenter;
+  message.name = QStringLiteral("cart_confirm_message");
+  // Two cut lines unless the whole message is asked for.
+  if (!spec.fullMessage) message.maxLines = 2;
+  q.lines << message;
+  q.no = spec.noText;
+  q.yes = spec.yesText;
+  return q;
 }
+
+ui::form::ButtonLook cartButton(QRgb ground, QRgb ink) {
+  ui::form::ButtonLook look;
+  look.ground = ground;
+  look.ink = ink;
+  look.height = 46;
+  look.radius = 14;
+  look.padding = QStringLiteral("0 16px");
+  look.font = ui::form::TextLook{15, QFont::DemiBold, 0, QStringLiteral("Kanit")};
+  return look;
+}
+
+ui::form::QuestionLook cartQuestionLook(const CartConfirmSpec& spec) {
+  ui::form::QuestionLook l;
+  l.name = QStringLiteral("cart_confirm_card");
+  l.titleName = QStringLiteral("cart_confirm_title");
+  l.noName = QStringLiteral("cart_confirm_no");
+  l.yesName = QStringLiteral("cart_confirm_yes");
+  l.radius = 24;
+  l.width = 360;
+  l.padding = {24, 24, 24, 20};
+  l.spacing = 10;
+  l.centred = true;
+  l.head.title = {18, QFont::DemiBold, cart_palette::kStone900, QStringLiteral("Kanit")};
+  l.head.titleFit = ui::form::Fit::OneLine;
+  l.noLook = cartButton(cart_palette::kStone100, cart_palette::kStone700);
+  l.yesLook = cartButton(spec.yesInAccent ? spec.accent.rgba() : cart_palette::kStone800, ui::scale::kWhite);
+  l.buttonSpacing = 10;
+  l.gapAboveButtons = 6;
+  l.maxWidth = 360;
+  // A sheet on a narrow window, a dialog on a wide one.
+  l.modal = {};
+  l.modal.barrierColor = QColor::fromRgba(0x8C0F172A);
+  return l;
+}
+
 }  // namespace
 
-CartConfirmCard::CartConfirmCard(const CartConfirmSpec& spec, QWidget* parent) : QWidget(parent), spec_(spec) {
-  setObjectName(QStringLiteral("cart_confirm_card"));
-  setFixedWidth(360);
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(24, 24, 24, 20);
-  lay->setSpacing(10);
-  lay->addWidget(new GlyphDisc(spec.glyph, spec.accent, this), 0, Qt::AlignHCenter);
-  title_ = new QLabel(spec.title, this);
-  title_->setObjectName(QStringLiteral("cart_confirm_title"));
-  title_->setTextFormat(Qt::PlainText);
-  title_->setAlignment(Qt::AlignCenter);
-  title_->setFont(ui::appFont(18, QFont::DemiBold, QStringLiteral("Kanit")));
-  title_->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(cart_palette::kStone900)));
-  lay->addWidget(title_);
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("cart_confirm_message"));
-  message_->setTextFormat(Qt::PlainText);
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setFont(ui::appFont(14.5));
-  message_->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(cart_palette::kStone600)));
-  if (spec.fullMessage) {
-    message_->setWordWrap(true);
-    message_->setText(spec.message);
-  } else {
-    message_->setText(ui::wrapTextLines(spec.message, message_->font(), 312, 2).join(QLatin1Char('\n')));
-  }
-  lay->addWidget(message_);
-  lay->addSpacing(6);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(10);
-  no_ = new QPushButton(ui::buttonText(spec.noText), this);
-  no_->setObjectName(QStringLiteral("cart_confirm_no"));
-  yes_ = new QPushButton(ui::buttonText(spec.yesText), this);
-  yes_->setObjectName(QStringLiteral("cart_confirm_yes"));
-  for (QPushButton* b : {no_, yes_}) {
-    b->setMinimumHeight(46);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFont(ui::appFont(15, QFont::DemiBold, QStringLiteral("Kanit")));
-    row->addWidget(b, 1);
-  }
-  no_->setStyleSheet(
-      buttonStyle(ui::css(cart_palette::kStone100), ui::css(cart_palette::kStone700), QStringLiteral("none")));
-  yes_->setStyleSheet(buttonStyle(spec.yesInAccent ? spec.accent.name() : ui::css(cart_palette::kStone800),
-                                  QStringLiteral("white"), QStringLiteral("none")));
-  lay->addLayout(row);
-  connect(no_, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, false); });
-  connect(yes_, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, true); });
-}
+CartConfirmCard::CartConfirmCard(const CartConfirmSpec& spec, QWidget* parent)
+    : ui::form::QuestionCard(cartQuestion(spec), cartQuestionLook(spec), parent), spec_(spec) {}
 
-QString CartConfirmCard::titleText() const { return title_->text(); }
-QString CartConfirmCard::messageText() const { return spec_.message; }
-QString CartConfirmCard::shownMessage() const { return message_->text(); }
-
-void CartConfirmCard::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(QRectF(rect()), 24, 24);
-}
+QString CartConfirmCard::titleText() const { return titleLabel()->text(); }
+QString CartConfirmCard::shownMessage() const { return lineLabels().value(0)->text(); }
 
 QCoro::Task<std::optional<bool>> askCartConfirm(QWidget* context, CartConfirmSpec spec) {
-  ui::ResponsiveModalOptions options;
-  options.barrierColor = QColor::fromRgba(0x8C0F172A);
-  auto shown = ui::showResponsiveModal(
-      context, [spec] { return new CartConfirmCard(spec); }, 360, options);
-  const QVariant answer = co_await std::move(shown);
-  if (!answer.isValid() || answer.isNull()) co_return std::nullopt;
-  co_return answer.toBool();
+  const ui::form::QuestionLook l = cartQuestionLook(spec);
+  auto asked = ui::form::ask(
+      context, [spec] { return new CartConfirmCard(spec); }, l.maxWidth, l.modal);
+  const ui::form::Answer answer = co_await std::move(asked);
+  if (answer == ui::form::Answer::None) co_return std::nullopt;
+  co_return answer == ui::form::Answer::Yes;
 }
 
 }  // namespace qv::cart

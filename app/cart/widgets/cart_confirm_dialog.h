@@ -12,9 +12,7 @@
 
 #include "cart/widgets/cart_palette.h"
 #include "ui/app_icons.h"
-
-class QLabel;
-class QPushButton;
+#include "ui/widgets/question_dialog.h"
 
 namespace qv::cart {
 
@@ -31,26 +29,19 @@ struct CartConfirmSpec {
   bool yesInAccent = true;
 };
 
-class CartConfirmCard : public QWidget {
+// The kit's question in the bill's look (its own kind, for the tests that
+// find it).
+class CartConfirmCard : public ui::form::QuestionCard {
   Q_OBJECT
  public:
   explicit CartConfirmCard(const CartConfirmSpec& spec, QWidget* parent = nullptr);
   QString titleText() const;
-  QString messageText() const;
+  QString messageText() const { return spec_.message; }
   // As drawn: at most two lines, the second cut with an ellipsis.
   QString shownMessage() const;
-  QPushButton* noButton() const { return no_; }
-  QPushButton* yesButton() const { return yes_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
 
  private:
   CartConfirmSpec spec_;
-  QLabel* title_;
-  QLabel* message_;
-  QPushButton* no_;
-  QPushButton* yes_;
 };
 
 // Shows the card over context's window; yes, no, or none when dismissed.

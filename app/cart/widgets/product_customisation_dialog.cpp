@@ -17,6 +17,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/text_lines.h"
+#include "ui/widgets/form_kit.h"
 
 namespace qv::cart {
 
@@ -74,21 +75,12 @@ QString chipStyle(bool selected) {
 }
 
 // A row that answers a tap anywhere on it.
-class TapRow : public QWidget {
- public:
-  TapRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_StyledBackground, true);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
-};
+// A row that is one tap target, its ground from its style sheet.
+ui::form::TapFrame* tapRow(std::function<void()> onTap, QWidget* parent) {
+  auto* row = new ui::form::TapFrame(std::move(onTap), parent);
+  row->setAttribute(Qt::WA_StyledBackground, true);
+  return row;
+}
 
 // A wrapping row of chips (a flow of fixed rows is enough for a dialog).
 QWidget* chipRows(const QList<QPushButton*>& chips, QWidget* parent) {
@@ -316,7 +308,7 @@ QWidget* ProductCustomisationDialog::buildToppingSection(QWidget* parent) {
         cart::toppingPlus(state_, group, choice);
         changed();
       };
-      auto* row = new TapRow(plus, box);
+      auto* row = tapRow(plus, box);
       row->setObjectName(QStringLiteral("topping_row"));
       row->setProperty("choice_id", id);
       row->setStyleSheet(

@@ -30,6 +30,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/image_cropper_helper.h"
+#include "ui/widgets/question_dialog.h"
 
 namespace qv::menu {
 
@@ -75,56 +76,35 @@ void paintDialogCard(QWidget* widget) {
   p.drawRoundedRect(QRectF(widget->rect()), 20, 20);
 }
 
-namespace {
-
-class ConfirmCard : public QWidget {
- public:
-  explicit ConfirmCard(const ConfirmText& t) {
-    setObjectName(QStringLiteral("group_confirm"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(22, 20, 22, 18);
-    lay->setSpacing(10);
-    auto* head = new QHBoxLayout;
-    head->addWidget(new ui::GlyphTile(t.danger ? ui::Glyph::Delete : ui::Glyph::Exclamation, 40,
-                                      QColor::fromRgba(t.danger ? ui::colors::kError : ui::colors::kWarning),
-                                      QColor::fromRgba(menu_palette::kStone100), 12, 20, this));
-    head->addWidget(editorText(t.title, 17, QFont::DemiBold, menu_palette::kStone800, this), 1);
-    lay->addLayout(head);
-    lay->addWidget(editorText(t.message, 14, QFont::Normal, menu_palette::kStone700, this, ui::form::Fit::Wrap));
-    if (!t.note.isEmpty())
-      lay->addWidget(editorText(t.note, 13, QFont::Normal, menu_palette::kStone500, this, ui::form::Fit::Wrap));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* no = ui::form::button(t.cancel, ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300), this);
-    no->setObjectName(QStringLiteral("confirm_no"));
-    auto* yes =
-        ui::form::button(t.confirm, ui::form::filled(t.danger ? ui::colors::kError : menu_palette::kStone800), this);
-    yes->setObjectName(QStringLiteral("confirm_yes"));
-    connect(no, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, false); });
-    connect(yes, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, true); });
-    buttons->addWidget(no);
-    buttons->addWidget(yes);
-    lay->addLayout(buttons);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override { paintDialogCard(this); }
-};
-
-}  // namespace
-
 QCoro::Task<bool> askConfirm(QWidget* context, ConfirmText t) {
-  auto job = ui::showResponsiveModal(
-      context, [t] { return new ConfirmCard(t); }, 400,
-      [] {
-        ui::ResponsiveModalOptions o;
-        o.asDialog = true;
-        o.barrierColor = QColor(0, 0, 0, 128);
-        return o;
-      }());
-  const QVariant answer = co_await std::move(job);
-  co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
+  ui::form::Question q;
+  q.mark =
+      ui::form::glyphMark(t.danger ? ui::Glyph::Delete : ui::Glyph::Exclamation,
+                          t.danger ? ui::colors::kError : ui::colors::kWarning, menu_palette::kStone100, 40, 12, 20);
+  q.title = t.title;
+  const TextLook message(14, QFont::Normal, menu_palette::kStone700, QStringLiteral("Sarabun"));
+  q.lines << ui::form::QuestionLine{t.message, message};
+  if (!t.note.isEmpty())
+    q.lines << ui::form::QuestionLine{t.note, TextLook(13, QFont::Normal, menu_palette::kStone500, message.family)};
+  q.no = t.cancel;
+  q.yes = t.confirm;
+  ui::form::QuestionLook look;
+  look.name = QStringLiteral("group_confirm");
+  look.noName = QStringLiteral("confirm_no");
+  look.yesName = QStringLiteral("confirm_yes");
+  look.radius = 20;
+  look.padding = {22, 20, 22, 18};
+  look.spacing = 10;
+  look.head.title = TextLook(17, QFont::DemiBold, menu_palette::kStone800, message.family);
+  look.head.titleFit = ui::form::Fit::Natural;
+  look.head.alignMarkTop = false;
+  look.noLook = ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300);
+  look.yesLook = ui::form::filled(t.danger ? ui::colors::kError : menu_palette::kStone800);
+  look.equalButtons = false;
+  look.maxWidth = 400;
+  look.modal = ui::form::questionModal(0x80000000);
+  auto asked = ui::form::ask(context, q, look);
+  co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }
 
 // ------------------------------------------------------------- picture box

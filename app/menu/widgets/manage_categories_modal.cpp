@@ -22,6 +22,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
+#include "ui/catalogue/catalogue_parts.h"
 #include "ui/layout.h"
 #include "ui/widgets/form_kit.h"
 
@@ -33,22 +34,6 @@ using CatState = ManageCategoriesModalState;
 namespace form = ui::form;
 namespace col = ui::colors;
 namespace pal = ui::ui_palette;
-
-// A row that runs its action when clicked (a press and release inside it).
-class TapRow : public QFrame {
- public:
-  TapRow(std::function<void()> onTap, QWidget* parent = nullptr) : QFrame(parent), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
-};
 
 QToolButton* iconButton(ui::Glyph g, QRgb ink, const QString& name, const QString& tip) {
   auto* b = new QToolButton;
@@ -113,32 +98,26 @@ QCoro::Task<std::optional<QString>> askCategoryName(QPointer<QWidget> context, Q
 
 QCoro::Task<bool> confirmCategoryDelete(QPointer<QWidget> context, QString name) {
   if (!context) co_return false;
-  auto builder = [name]() -> QWidget* {
-    QWidget* card = promptCard(QStringLiteral("category_delete_prompt"));
-    const QString shown = name.isEmpty() ? QStringLiteral("หมวดหมู่นี้") : QStringLiteral("\"") + name + "\"";
-    auto* question = new QLabel;
-    question->setTextFormat(Qt::RichText);
-    question->setWordWrap(true);
-    question->setText(QStringLiteral("คุณต้องการลบหมวดหมู่ <span style=\"color:%1;font-weight:700\">%2</span> ใช่หรือไม่?")
-                          .arg(ui::css(col::kError), shown.toHtmlEscaped()));
-    auto* cancel = form::button(QStringLiteral("ยกเลิก"), form::outlined(col::kSlate500, ui::scale::kSlate200));
-    auto* remove = form::button(QStringLiteral("ลบหมวดหมู่"), form::filled(col::kError));
-    cancel->setObjectName(QStringLiteral("category_delete_cancel"));
-    remove->setObjectName(QStringLiteral("category_delete_confirm"));
-    QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
-    QObject::connect(remove, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
-    ui::hold(card, ui::column({form::label(QStringLiteral("ยืนยันการลบหมวดหมู่"), {18, 800}), question,
-                               form::label(QStringLiteral("สินค้าในหมวดหมู่นี้จะไม่ถูกลบ แต่จะกลายเป็นไม่มีหมวดหมู่"),
-                                           {12, QFont::Normal, col::kSlate500}, nullptr, form::Fit::Wrap),
-                               ui::row({ui::stretch(), cancel, remove}, 8)},
-                              12, {22, 20, 22, 20}));
-    return card;
-  };
-  ui::ResponsiveModalOptions o;
-  o.asDialog = true;
-  auto shown = ui::showResponsiveModalAs<bool>(context, builder, 420, o);
-  const std::optional<bool> yes = co_await std::move(shown);
-  co_return yes.value_or(false);
+  const QString shown = name.isEmpty() ? QStringLiteral("หมวดหมู่นี้") : QStringLiteral("\"") + name + "\"";
+  ui::form::Question q;
+  q.title = QStringLiteral("ยืนยันการลบหมวดหมู่");
+  ui::form::QuestionLine question{
+      QStringLiteral("คุณต้องการลบหมวดหมู่ <span style=\"color:%1;font-weight:700\">%2</span> ใช่หรือไม่?")
+          .arg(ui::css(col::kError), shown.toHtmlEscaped()),
+      {0, 0, 0}};
+  question.rich = true;
+  q.lines << question
+          << form::QuestionLine{QStringLiteral("สินค้าในหมวดหมู่นี้จะไม่ถูกลบ แต่จะกลายเป็นไม่มีหมวดหมู่"),
+                                {12, QFont::Normal, col::kSlate500}};
+  q.no = QStringLiteral("ยกเลิก");
+  q.yes = QStringLiteral("ลบหมวดหมู่");
+  form::QuestionLook look =
+      ui::catalogue::questionLook(QStringLiteral("category_delete_prompt"), QStringLiteral("category_delete_cancel"),
+                                  QStringLiteral("category_delete_confirm"), 20, 340);
+  look.equalButtons = false;
+  look.maxWidth = 420;
+  auto asked = form::ask(context, q, look);
+  co_return co_await std::move(asked) == form::Answer::Yes;
 }
 
 QCoro::Task<> ManageCategoriesModal::show(QWidget* context, QString brandId, QList<QVariantMap> categories,
@@ -243,7 +222,7 @@ QWidget* ManageCategoriesModal::normalRow(const QVariantMap& category) {
   QString name = read::text(category.value("name"));
   if (!category.contains(QStringLiteral("name")) || read::absent(category.value("name"))) name = CatState::kNoName;
   QPointer<ManageCategoriesModal> self(this);
-  auto* row = new TapRow([self, category] {
+  auto* row = new form::TapFrame([self, category] {
     if (self && !self->state_->isSaving()) self->state_->pick(category);
   });
   row->setObjectName(QStringLiteral("category_row"));

@@ -29,6 +29,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/question_dialog.h"
 
 namespace qv::menu {
 
@@ -187,53 +188,42 @@ QToolButton* toolButton(ui::Glyph g, const QString& name, const QString& tip) {
 
 QCoro::Task<bool> confirmOne(QPointer<QWidget> context, QString name) {
   if (!context) co_return false;
-  auto builder = [name]() -> QWidget* {
-    QWidget* card = ui::catalogue::dialogCard(QStringLiteral("menu_delete_one"), 20, 360);
-    const auto [cancel, yes] =
-        ui::catalogue::answerButtons(card, QStringLiteral("menu_delete_cancel"), QStringLiteral("menu_delete_confirm"),
-                                     QStringLiteral("ลบเมนู"), tok::kSlate500, ui::scale::kSlate200);
-    ui::hold(card, ui::column({ui::form::label(QStringLiteral("ลบเมนูอาหาร?"), {18, 800}),
-                               ui::form::label(QStringLiteral("คุณต้องการลบ \"%1\" ออกจากร้านใช่หรือไม่?").arg(name),
-                                               {14, QFont::Normal, tok::kSlate500}, nullptr, ui::form::Fit::Wrap),
-                               ui::row({ui::stretch(), cancel, yes}, 8)},
-                              14, {22, 20, 22, 20}));
-    return card;
-  };
-  ui::ResponsiveModalOptions o;
-  o.asDialog = true;
-  auto shown = ui::showResponsiveModalAs<bool>(context, builder, 420, o);
-  const std::optional<bool> yes = co_await std::move(shown);
-  co_return yes.value_or(false);
+  ui::form::Question q;
+  q.title = QStringLiteral("ลบเมนูอาหาร?");
+  q.lines << ui::form::QuestionLine{QStringLiteral("คุณต้องการลบ \"%1\" ออกจากร้านใช่หรือไม่?").arg(name),
+                                    {14, QFont::Normal, tok::kSlate500}};
+  q.no = QStringLiteral("ยกเลิก");
+  q.yes = QStringLiteral("ลบเมนู");
+  ui::form::QuestionLook look =
+      cat::questionLook(QStringLiteral("menu_delete_one"), QStringLiteral("menu_delete_cancel"),
+                        QStringLiteral("menu_delete_confirm"), 20, 360);
+  look.spacing = 14;
+  look.equalButtons = false;
+  look.maxWidth = 420;
+  auto asked = ui::form::ask(context, q, look);
+  co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }
 
 QCoro::Task<std::optional<bool>> confirmMany(QPointer<QWidget> context, int count) {
   if (!context) co_return std::nullopt;
-  auto builder = [count]() -> QWidget* {
-    QWidget* card = ui::catalogue::dialogCard(QStringLiteral("menu_delete_many"), 20, 360);
-    const auto [cancel, yes] = ui::catalogue::answerButtons(
-        card, QStringLiteral("menu_delete_many_cancel"), QStringLiteral("menu_delete_many_confirm"),
-        QStringLiteral("ลบรายการ"), tok::kSlate500, ui::scale::kSlate200);
-    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kSlate50, 48, 24, 24));
-    ui::hold(
-        card,
-        ui::column(
-            {ui::item(icon, 0, Qt::AlignHCenter),
-             ui::item(ui::form::label(QStringLiteral("ยืนยันการลบเมนู"), {18, 800}), 0, Qt::AlignHCenter),
-             ui::item(ui::form::label(QStringLiteral("ข้อมูลที่ลบจะไม่สามารถกู้คืนได้"), {12, QFont::Normal, tok::kSlate500}), 0,
-                      Qt::AlignHCenter),
-             ui::form::label(QStringLiteral("คุณต้องการลบรายการอาหารที่เลือกจำนวน %1 รายการใช่หรือไม่?").arg(count),
-                             {14, QFont::Normal, tok::kSlate900}, nullptr, ui::form::Fit::Wrap),
-             ui::row({ui::item(cancel, 1), ui::item(yes, 1)}, 8)},
-            12, {22, 20, 22, 20}));
-    return card;
-  };
-  ui::ResponsiveModalOptions o;
-  o.asDialog = true;
-  o.barrierDismissible = false;
-  auto shown = ui::showResponsiveModal(context, builder, 440, o);
-  const QVariant v = co_await std::move(shown);
-  if (!v.isValid() || v.isNull()) co_return std::nullopt;
-  co_return v.toBool();
+  ui::form::Question q;
+  q.mark = ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kSlate50, 48, 24, 24);
+  q.title = QStringLiteral("ยืนยันการลบเมนู");
+  q.subtitle = QStringLiteral("ข้อมูลที่ลบจะไม่สามารถกู้คืนได้");
+  q.lines << ui::form::QuestionLine{QStringLiteral("คุณต้องการลบรายการอาหารที่เลือกจำนวน %1 รายการใช่หรือไม่?").arg(count),
+                                    {14, QFont::Normal, tok::kSlate900}};
+  q.no = QStringLiteral("ยกเลิก");
+  q.yes = QStringLiteral("ลบรายการ");
+  ui::form::QuestionLook look =
+      cat::questionLook(QStringLiteral("menu_delete_many"), QStringLiteral("menu_delete_many_cancel"),
+                        QStringLiteral("menu_delete_many_confirm"), 20, 360);
+  look.centred = true;
+  look.maxWidth = 440;
+  look.modal.barrierDismissible = false;
+  auto asked = ui::form::ask(context, q, look);
+  const ui::form::Answer answer = co_await std::move(asked);
+  if (answer == ui::form::Answer::None) co_return std::nullopt;
+  co_return answer == ui::form::Answer::Yes;
 }
 
 QCoro::Task<> showEditor(QPointer<QWidget> context, AddProductModal::Params p, ui::ResponsiveModalOptions o) {

@@ -29,6 +29,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/question_dialog.h"
 
 namespace qv::retail {
 
@@ -146,31 +147,25 @@ QToolButton* headerButton(ui::Glyph g, const QString& name, const QString& tip) 
 
 QCoro::Task<bool> confirmMany(QPointer<QWidget> context, int count) {
   if (!context) co_return false;
-  auto builder = [count]() -> QWidget* {
-    QWidget* card = ui::catalogue::dialogCard(QStringLiteral("master_delete_many"), 20, 360);
-    const auto [cancel, yes] = ui::catalogue::answerButtons(
-        card, QStringLiteral("master_delete_many_cancel"), QStringLiteral("master_delete_many_confirm"),
-        QStringLiteral("ลบ %1 รายการ").arg(count), tok::kSlate500, ui::scale::kSlate200);
-    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kRed50, 40, 12, 22));
-    ui::hold(card, ui::column({ui::row({icon,
-                                        ui::column({ui::form::label(QStringLiteral("ยืนยันการลบ"), {18, 800}),
-                                                    ui::form::label(QStringLiteral("ข้อมูลที่ลบจะไม่สามารถกู้คืนได้"),
-                                                                    {12, QFont::Normal, tok::kSlate500})},
-                                                   2),
-                                        ui::stretch()},
-                                       12),
-                               ui::form::label(QStringLiteral("ต้องการลบสินค้าที่เลือก %1 รายการใช่ไหม?").arg(count),
-                                               {14, QFont::Normal, tok::kSlate900}, nullptr, ui::form::Fit::Wrap),
-                               ui::row({ui::item(cancel, 1), ui::item(yes, 1)}, 8)},
-                              14, {22, 20, 22, 20}));
-    return card;
-  };
-  ui::ResponsiveModalOptions o;
-  o.asDialog = true;
-  o.barrierColor = QColor(0, 0, 0, 89);
-  auto shown = ui::showResponsiveModal(context, builder, 420, o);
-  const QVariant v = co_await std::move(shown);
-  co_return v.isValid() && !v.isNull() && v.toBool();
+  ui::form::Question q;
+  q.mark = ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kRed50, 40, 12, 22);
+  q.title = QStringLiteral("ยืนยันการลบ");
+  q.subtitle = QStringLiteral("ข้อมูลที่ลบจะไม่สามารถกู้คืนได้");
+  q.lines << ui::form::QuestionLine{QStringLiteral("ต้องการลบสินค้าที่เลือก %1 รายการใช่ไหม?").arg(count),
+                                    {14, QFont::Normal, tok::kSlate900}};
+  q.no = QStringLiteral("ยกเลิก");
+  q.yes = QStringLiteral("ลบ %1 รายการ").arg(count);
+  ui::form::QuestionLook look =
+      cat::questionLook(QStringLiteral("master_delete_many"), QStringLiteral("master_delete_many_cancel"),
+                        QStringLiteral("master_delete_many_confirm"), 20, 360);
+  look.spacing = 14;
+  look.head.spacing = 12;
+  look.head.textSpacing = 2;
+  look.head.alignMarkTop = false;
+  look.maxWidth = 420;
+  look.modal.barrierColor = QColor(0, 0, 0, 89);
+  auto asked = ui::form::ask(context, q, look);
+  co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }
 
 }  // namespace

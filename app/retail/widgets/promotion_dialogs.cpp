@@ -1,58 +1,37 @@
 #include "retail/widgets/promotion_dialogs.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 #include "retail/retail_palette.h"
-#include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
-#include "ui/widgets/form_kit.h"
+#include "ui/widgets/question_dialog.h"
 
 namespace qv::retail {
 
 QCoro::Task<bool> askPromotionQuestion(QWidget* context, PromotionQuestion q) {
-  ui::ResponsiveModalOptions o;
-  o.asDialog = true;
-  o.barrierColor = QColor(0, 0, 0, 89);
-  auto builder = [q]() -> QWidget* {
-    auto* box = new QWidget;
-    box->setObjectName("promotion_question");
-    box->setStyleSheet(QStringLiteral("#promotion_question{background:white;}"));
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(22, 22, 22, 18);
-    col->setSpacing(10);
-    col->addWidget(
-        ui::form::mark(ui::form::glyphMark(q.glyph, q.accent, ui::withAlpha(q.accent, 0.12).rgba(), 52, -1, 26)), 0,
-        Qt::AlignHCenter);
-    auto* title = ui::form::label(q.title, {18, QFont::Bold, ui::colors::kSlate900}, box, ui::form::Fit::Wrap);
-    title->setObjectName("question_title");
-    title->setAlignment(Qt::AlignHCenter);
-    col->addWidget(title);
-    for (const QString& t : {q.line, q.text}) {
-      if (t.isEmpty()) continue;
-      auto* l = ui::form::label(t, {13.5, QFont::Normal, ui::colors::kSlate500}, box, ui::form::Fit::Wrap);
-      l->setAlignment(Qt::AlignHCenter);
-      col->addWidget(l);
-    }
-    auto* row = new QHBoxLayout;
-    row->setSpacing(10);
-    auto* no = ui::form::button(q.no, ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate300), box);
-    no->setObjectName("question_no");
-    auto* yes = ui::form::button(q.yes, ui::form::filled(q.yesAccent ? q.yesAccent : q.accent), box);
-    yes->setObjectName("question_yes");
-    QObject::connect(no, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, false); });
-    QObject::connect(yes, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, true); });
-    row->addWidget(no, 1);
-    row->addWidget(yes, 1);
-    col->addSpacing(6);
-    col->addLayout(row);
-    return box;
-  };
-  auto shown = ui::showResponsiveModal(context, builder, q.maxWidth, o);
-  const QVariant answer = co_await std::move(shown);
-  co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
+  ui::form::Question question;
+  question.mark = ui::form::glyphMark(q.glyph, q.accent, ui::withAlpha(q.accent, 0.12).rgba(), 52, -1, 26);
+  question.title = q.title;
+  for (const QString& t : {q.line, q.text})
+    if (!t.isEmpty())
+      question.lines << ui::form::QuestionLine{
+          t, {13.5, QFont::Normal, ui::colors::kSlate500}, ui::form::Fit::Wrap, Qt::AlignHCenter};
+  question.no = q.no;
+  question.yes = q.yes;
+  ui::form::QuestionLook look;
+  look.name = QStringLiteral("promotion_question");
+  look.titleName = QStringLiteral("question_title");
+  look.padding = {22, 22, 22, 18};
+  look.spacing = 10;
+  look.centred = true;
+  look.head.title = {18, QFont::Bold, ui::colors::kSlate900};
+  look.head.titleFit = ui::form::Fit::Wrap;
+  look.noLook = ui::form::outlined(ui::colors::kSlate900, ui::scale::kSlate300);
+  look.yesLook = ui::form::filled(q.yesAccent ? q.yesAccent : q.accent);
+  look.buttonSpacing = 10;
+  look.gapAboveButtons = 6;
+  look.maxWidth = q.maxWidth;
+  look.modal = ui::form::questionModal(0x59000000);
+  auto asked = ui::form::ask(context, question, look);
+  co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }
 
 PromotionQuestion deleteBannerQuestion() {

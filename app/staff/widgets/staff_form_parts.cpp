@@ -13,19 +13,9 @@
 #include "ui/responsive_modal.h"
 #include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/question_dialog.h"
 
 namespace qv {
-
-TapFrame::TapFrame(QWidget* parent) : QFrame(parent) { setCursor(Qt::PointingHandCursor); }
-
-void TapFrame::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap) {
-    auto tap = onTap;  // the tap may rebuild and delete this frame
-    tap();
-    return;
-  }
-  QFrame::mouseReleaseEvent(e);
-}
 
 namespace staff_ui {
 
@@ -268,29 +258,16 @@ QWidget* headingRow(const QString& icon, QRgb tile, const QString& title, const 
 
 QCoro::Task<bool> confirm(QWidget* context, QString icon, QRgb tile, QString title, QString subtitle, QStringList lines,
                           QString cancelText, QString confirmText, QRgb barrier) {
-  ui::ResponsiveModalOptions options;
-  options.asDialog = true;
-  options.barrierColor = QColor::fromRgba(barrier);
-  const auto builder = [=]() -> QWidget* {
-    auto* w = new QWidget;
-    w->setObjectName("confirm_dialog");
-    whiteSurface(w);
-    auto* no = ui::form::button(cancelText, ui::form::outlined(ui::colors::kSlate500), w);
-    no->setObjectName("confirm_no");
-    auto* yes = ui::form::button(confirmText, ui::form::filled(ui::colors::kError), w);
-    yes->setObjectName("confirm_yes");
-    QObject::connect(no, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, false); });
-    QObject::connect(yes, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, true); });
-    auto* col = ui::column({headingRow(icon, tile, title, subtitle, w)}, 12, QMargins(20, 20, 20, 20));
-    for (const QString& line : lines)
-      col->addWidget(ui::form::label(line, {13, QFont::Normal, ui::scale::kSlate700}, w, ui::form::Fit::Wrap));
-    col->addLayout(ui::row({ui::item(no, 1), ui::item(yes, 1)}));
-    w->setLayout(col);
-    return w;
-  };
-  auto modal = ui::showResponsiveModal(context, builder, 440, options);
-  const QVariant answer = co_await std::move(modal);
-  co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
+  ui::form::Question q{ui::form::emojiMark(icon, tile), title, subtitle, {}, cancelText, confirmText};
+  for (const QString& line : lines) q.lines << ui::form::QuestionLine{line, {13, QFont::Normal, ui::scale::kSlate700}};
+  ui::form::QuestionLook look;
+  look.name = QStringLiteral("confirm_dialog");
+  look.noName = QStringLiteral("confirm_no");
+  look.yesName = QStringLiteral("confirm_yes");
+  look.head.spacing = 6;
+  look.modal = ui::form::questionModal(barrier);
+  auto asked = ui::form::ask(context, q, look);
+  co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }
 
 }  // namespace staff_ui

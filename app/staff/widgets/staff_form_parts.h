@@ -21,15 +21,12 @@ class QToolButton;
 
 namespace qv {
 
-// A rounded frame that runs onTap when clicked anywhere on it.
-class TapFrame : public QFrame {
+// The kit's tap frame under the name the staff screens' style sheets select
+// (qv--TapFrame).
+class TapFrame : public ui::form::TapFrame {
   Q_OBJECT
  public:
-  explicit TapFrame(QWidget* parent = nullptr);
-  std::function<void()> onTap;
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override;
+  explicit TapFrame(QWidget* parent = nullptr) : ui::form::TapFrame({}, parent) {}
 };
 
 namespace staff_ui {

@@ -34,6 +34,7 @@
 #include "ui/tween.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/question_dialog.h"
 
 namespace qv::tables {
 
@@ -218,32 +219,22 @@ QWidget* dialogCard(const QString& name) { return cat::dialogCard(name, 24, 340)
 QCoro::Task<bool> askDelete(QPointer<QWidget> context, QVariantMap table) {
   if (!context) co_return false;
   const QString label = read::absent(table.value("label")) ? QString() : read::text(table.value("label"));
-  auto builder = [label]() -> QWidget* {
-    QWidget* card = dialogCard(QStringLiteral("table_delete_dialog"));
-    const auto [cancel, yes] =
-        cat::answerButtons(card, QStringLiteral("table_delete_cancel"), QStringLiteral("table_delete_confirm"),
-                           QStringLiteral("ลบโต๊ะ"), tok::kSlate500, ui::scale::kSlate200);
-    auto* icon = ui::form::mark(ui::form::glyphMark(ui::Glyph::Delete, tok::kError, tpal::kOrange50, 52, 26, 26));
-    ui::hold(
-        card,
-        ui::column(
-            {ui::item(icon, 0, Qt::AlignHCenter),
-             ui::item(ui::form::label(QStringLiteral("ลบโต๊ะ ") + label + QStringLiteral("?"), {18, 800}), 0,
-                      Qt::AlignHCenter),
-             ui::item(ui::form::label(QStringLiteral("ยืนยันการลบโต๊ะออกจากระบบ"), {12, QFont::Normal, tok::kSlate500}), 0,
-                      Qt::AlignHCenter),
-             ui::form::label(QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบโต๊ะนี้? "
-                                            "ข้อมูลโต๊ะและประวัติจะถูกนำออกจากระบบ"),
-                             {14, QFont::Normal, tok::kSlate900}, nullptr, ui::form::Fit::Wrap),
-             ui::row({ui::item(cancel, 1), ui::item(yes, 1)}, 8)},
-            12, {22, 20, 22, 20}));
-    return card;
-  };
-  ui::ResponsiveModalOptions o;
-  o.asDialog = true;
-  auto shown = ui::showResponsiveModalAs<bool>(context, builder, 420, o);
-  const std::optional<bool> yes = co_await std::move(shown);
-  co_return yes.value_or(false);
+  ui::form::Question q;
+  q.mark = ui::form::glyphMark(ui::Glyph::Delete, tok::kError, tpal::kOrange50, 52, 26, 26);
+  q.title = QStringLiteral("ลบโต๊ะ ") + label + QStringLiteral("?");
+  q.subtitle = QStringLiteral("ยืนยันการลบโต๊ะออกจากระบบ");
+  q.lines << ui::form::QuestionLine{QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบโต๊ะนี้? "
+                                                   "ข้อมูลโต๊ะและประวัติจะถูกนำออกจากระบบ"),
+                                    {14, QFont::Normal, tok::kSlate900}};
+  q.no = QStringLiteral("ยกเลิก");
+  q.yes = QStringLiteral("ลบโต๊ะ");
+  ui::form::QuestionLook look =
+      cat::questionLook(QStringLiteral("table_delete_dialog"), QStringLiteral("table_delete_cancel"),
+                        QStringLiteral("table_delete_confirm"), 24, 340);
+  look.centred = true;
+  look.maxWidth = 420;
+  auto asked = ui::form::ask(context, q, look);
+  co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }
 
 // The NFC waiting dialog; its cancel asks the writer to stop, then closes.

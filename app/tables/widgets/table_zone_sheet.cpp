@@ -13,6 +13,7 @@
 #include "tables/table_selector_grid_state.h"
 #include "tables/widgets/tables_palette.h"
 #include "ui/app_icons.h"
+#include "ui/catalogue/catalogue_parts.h"
 #include "ui/layout.h"
 #include "ui/reorder_drag_controller.h"
 #include "ui/reorder_ui_widgets.h"
@@ -98,28 +99,21 @@ QCoro::Task<std::optional<QString>> askRename(QPointer<QWidget> context, QString
 
 QCoro::Task<bool> askDeleteZone(QPointer<QWidget> context, QString zone, int count) {
   if (!context) co_return false;
-  auto builder = [zone, count]() -> QWidget* {
-    QWidget* card = sheetCard(QStringLiteral("table_zone_delete"), 24);
-    auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(tok::kSlate500, ui::scale::kSlate200));
-    auto* yes = ui::form::button(QStringLiteral("ยืนยันลบ"), ui::form::filled(tok::kError));
-    cancel->setObjectName(QStringLiteral("table_zone_delete_cancel"));
-    yes->setObjectName(QStringLiteral("table_zone_delete_confirm"));
-    QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
-    QObject::connect(yes, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
-    const QString text =
-        count == 0 ? QStringLiteral("ต้องการลบโซน \"%1\" ใช่หรือไม่?").arg(zone)
-                   : QStringLiteral("มีโต๊ะอยู่ในโซนนี้ %1 โต๊ะ หากลบ โต๊ะทั้งหมดจะถูกย้ายไปยังโซน \"ทั่วไป\" อัตโนมัติ").arg(count);
-    ui::hold(card, ui::column({ui::form::label(QStringLiteral("ลบโซน \"%1\"?").arg(zone), {18, 800}),
-                               ui::form::label(text, {14, QFont::Normal, tok::kSlate500}, nullptr, ui::form::Fit::Wrap),
-                               ui::row({ui::stretch(), cancel, yes}, 8)},
-                              12, {22, 20, 22, 20}));
-    return card;
-  };
-  ui::ResponsiveModalOptions o;
-  o.asDialog = true;
-  auto shown = ui::showResponsiveModalAs<bool>(context, builder, 420, o);
-  const std::optional<bool> yes = co_await std::move(shown);
-  co_return yes.value_or(false);
+  ui::form::Question q;
+  q.title = QStringLiteral("ลบโซน \"%1\"?").arg(zone);
+  q.lines << ui::form::QuestionLine{
+      count == 0 ? QStringLiteral("ต้องการลบโซน \"%1\" ใช่หรือไม่?").arg(zone)
+                 : QStringLiteral("มีโต๊ะอยู่ในโซนนี้ %1 โต๊ะ หากลบ โต๊ะทั้งหมดจะถูกย้ายไปยังโซน \"ทั่วไป\" อัตโนมัติ").arg(count),
+      {14, QFont::Normal, tok::kSlate500}};
+  q.no = QStringLiteral("ยกเลิก");
+  q.yes = QStringLiteral("ยืนยันลบ");
+  ui::form::QuestionLook look =
+      ui::catalogue::questionLook(QStringLiteral("table_zone_delete"), QStringLiteral("table_zone_delete_cancel"),
+                                  QStringLiteral("table_zone_delete_confirm"), 24, 0);
+  look.equalButtons = false;
+  look.maxWidth = 420;
+  auto asked = ui::form::ask(context, q, look);
+  co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }
 
 QCoro::Task<std::optional<QString>> askTransfer(QPointer<QWidget> context, QStringList zones, QString current,

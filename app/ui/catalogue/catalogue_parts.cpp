@@ -63,15 +63,25 @@ QWidget* dialogCard(const QString& name, int radius, int minimumWidth) {
   return card;
 }
 
-Answers answerButtons(QWidget* card, const QString& cancelName, const QString& yesName, const QString& yesText,
-                      QRgb cancelInk, QRgb cancelRim) {
-  auto* cancel = form::button(QStringLiteral("ยกเลิก"), form::outlined(cancelInk, cancelRim));
-  auto* yes = form::button(yesText, form::filled(tok::kError));
-  cancel->setObjectName(cancelName);
-  yes->setObjectName(yesName);
-  QObject::connect(cancel, &QPushButton::clicked, card, [card] { ResponsiveModal::finish(card, false); });
-  QObject::connect(yes, &QPushButton::clicked, card, [card] { ResponsiveModal::finish(card, true); });
-  return {cancel, yes};
+form::QuestionLook questionLook(const QString& name, const QString& cancelName, const QString& yesName, double radius,
+                                int minimumWidth) {
+  form::QuestionLook look;
+  look.name = name;
+  look.noName = cancelName;
+  look.yesName = yesName;
+  look.radius = radius;
+  look.minimumWidth = minimumWidth;
+  look.padding = {22, 20, 22, 20};
+  look.head.title = {18, 800};
+  look.head.titleFit = form::Fit::Natural;
+  look.head.subtitle = {12, QFont::Normal, tok::kSlate500};
+  look.head.subtitleFit = form::Fit::Natural;
+  look.noLook = form::outlined(tok::kSlate500, ui::scale::kSlate200);
+  look.yesLook = form::filled(tok::kError);
+  look.buttonSpacing = 8;
+  look.modal = {};
+  look.modal.asDialog = true;
+  return look;
 }
 
 // ------------------------------------------------------------------------ chips

@@ -1,6 +1,6 @@
 // The pieces the catalogue screens (the food menu, the retail goods, the
 // tables) build their pages from: the toast hook onto the overlay card, the
-// header's view buttons, the delete questions' card, the category chips with
+// header's view buttons, a dialog's card, the category chips with
 // their counts, the multi-select bar, the slot that shows the loading,
 // empty, reorder or grid view, the floating buttons' place, the rows of a
 // reorder list and the trash zone of a drag.
@@ -16,6 +16,7 @@
 
 #include "ui/app_icons.h"
 #include "ui/catalogue/catalogue_state.h"
+#include "ui/widgets/question_dialog.h"
 
 class QAbstractButton;
 class QLabel;
@@ -41,15 +42,13 @@ QToolButton* toolButton(Glyph glyph, const QString& name, const QString& tip, QS
 // A grid/list switch's button on (dark, white glyph) or off (clear, slate).
 void styleToggle(QToolButton* button, Glyph glyph, bool on, int radius);
 
-// A question's white card, rounded.
+// A dialog's white card, rounded.
 QWidget* dialogCard(const QString& name, int radius, int minimumWidth);
-// Its two answers: cancel gives false, the red button true.
-struct Answers {
-  QPushButton* cancel;
-  QPushButton* yes;
-};
-Answers answerButtons(QWidget* card, const QString& cancelName, const QString& yesName, const QString& yesText,
-                      QRgb cancelInk, QRgb cancelRim);
+// The delete questions' look on the kit's question: the white card, a bold
+// title over a slate subtitle, the slate cancel and the red yes, 8 apart; a
+// centred dialog.
+form::QuestionLook questionLook(const QString& name, const QString& cancelName, const QString& yesName, double radius,
+                                int minimumWidth);
 
 // The category (or zone) chips: one button a category with its count, the
 // chosen one dark; built again only when what they show changed.

@@ -266,21 +266,6 @@ class Bar : public QWidget {
   double share_ = 0;
 };
 
-class Tappable : public QWidget {
- public:
-  Tappable(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
-};
-
 }  // namespace
 
 QWidget* progressBar(double share, QRgb fill, QRgb track, double height, QWidget* parent) {
@@ -293,8 +278,19 @@ QWidget* splitBar(const QList<std::pair<int, QRgb>>& parts, double height, QWidg
   return new Bar(parts, height, parent);
 }
 
+TapFrame::TapFrame(std::function<void()> tap, QWidget* parent) : QFrame(parent), onTap(std::move(tap)) {
+  setCursor(Qt::PointingHandCursor);
+}
+
+void TapFrame::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap) {
+    auto tap = onTap;  // the tap may delete this frame
+    tap();
+  }
+}
+
 QWidget* tappable(QWidget* content, std::function<void()> onTap, QWidget* parent) {
-  auto* t = new Tappable(std::move(onTap), parent);
+  auto* t = new TapFrame(std::move(onTap), parent);
   auto* lay = new QVBoxLayout(t);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->addWidget(content);

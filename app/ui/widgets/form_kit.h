@@ -6,7 +6,7 @@
 //
 //   label      a plain text in a TextLook
 //   pill       a small rounded tag (status, count, role)
-//   divider, progressBar, splitBar, tappable
+//   divider, progressBar, splitBar, TapFrame, tappable
 //              a rule, a share bar, a bar of parts, a clickable frame
 //   button     a filled or outlined push button (filled(), outlined())
 //   Mark       the pictograph tile a header, card or row starts with
@@ -37,6 +37,7 @@
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMouseEvent;
 class QPushButton;
 class QVBoxLayout;
 
@@ -79,8 +80,19 @@ QWidget* divider(QRgb colour = colors::kSlate100, QWidget* parent = nullptr);
 QWidget* progressBar(double share, QRgb fill, QRgb track, double height, QWidget* parent = nullptr);
 // A bar of parts in proportion to their weights.
 QWidget* splitBar(const QList<std::pair<int, QRgb>>& parts, double height, QWidget* parent = nullptr);
-// A flat frame around content that runs onTap on a left click released
-// inside it (a card, a row or a link that opens more).
+// A frame that runs onTap on a left click released inside it (a card, a
+// row or a link that opens more). The tap runs from a copy of onTap, so it
+// may rebuild the screen and delete the frame.
+class TapFrame : public QFrame {
+  Q_OBJECT
+ public:
+  explicit TapFrame(std::function<void()> onTap = {}, QWidget* parent = nullptr);
+  std::function<void()> onTap;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override;
+};
+// A flat tap frame around content.
 QWidget* tappable(QWidget* content, std::function<void()> onTap, QWidget* parent = nullptr);
 
 // ---------------------------------------------------------------- buttons
