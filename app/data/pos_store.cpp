@@ -492,6 +492,21 @@ QCoro::Task<> PosStore::replaceMasterMirror(QString brandId, db::Rows masterCate
 
 namespace {
 const QString kMenuKind = QStringLiteral("(item_type IS NULL OR item_type <> 'retail')");
+
+// The first half of replacing a store's menu: the pictures saved on this
+// device by product id (a new answer names none of them), the categories
+// written afresh, and the food products gone.
+QHash<QString, QVariant> clearMenuKeepingPictures(Connection& c, const QString& brand, const db::Rows& cats) {
+  QHash<QString, QVariant> pictures;
+  for (const db::Row& r :
+       c.query(QStringLiteral("SELECT id, local_image_path FROM products WHERE brand_id = ?"), {brand}))
+    if (!read::isEmpty(r.value("id")) && !read::isEmpty(r.value("local_image_path")))
+      pictures.insert(read::text(r.value("id")), r.value("local_image_path"));
+  c.execute(QStringLiteral("DELETE FROM categories WHERE brand_id = ?"), {brand});
+  for (const db::Row& row : cats) db::insertOrReplace(c, QStringLiteral("categories"), row);
+  c.execute(QStringLiteral("DELETE FROM products WHERE brand_id = ? AND %1").arg(kMenuKind), {brand});
+  return pictures;
+}
 }  // namespace
 
 QCoro::Task<> PosStore::replaceMenu(QString brandId, db::Rows categories, db::Rows products) {
@@ -503,14 +518,7 @@ QCoro::Task<> PosStore::replaceMenu(QString brandId, db::Rows categories, db::Ro
   std::shared_ptr<db::Database> database = co_await std::move(dbJob);
   auto job = database->transaction(
       [brand = brandId, cats = std::move(categories), prods = std::move(products)](Connection& c) {
-        QHash<QString, QVariant> pictures;
-        for (const db::Row& r :
-             c.query(QStringLiteral("SELECT id, local_image_path FROM products WHERE brand_id = ?"), {brand}))
-          if (!read::isEmpty(r.value("id")) && !read::isEmpty(r.value("local_image_path")))
-            pictures.insert(read::text(r.value("id")), r.value("local_image_path"));
-        c.execute(QStringLiteral("DELETE FROM categories WHERE brand_id = ?"), {brand});
-        for (const db::Row& row : cats) db::insertOrReplace(c, QStringLiteral("categories"), row);
-        c.execute(QStringLiteral("DELETE FROM products WHERE brand_id = ? AND %1").arg(kMenuKind), {brand});
+        const QHash<QString, QVariant> pictures = clearMenuKeepingPictures(c, brand, cats);
         for (db::Row row : prods) {
           row.insert(QStringLiteral("local_image_path"), pictures.value(read::text(row.value("id"))));
           db::insertOrReplace(c, QStringLiteral("products"), row);
@@ -533,14 +541,7 @@ QCoro::Task<> PosStore::replaceMenu(QString brandId, db::Rows categories, MenuPr
         DatabaseHelper::ensureTablesTable(c);
         const qsizetype idAt = prods.columns.indexOf(QStringLiteral("id"));
         if (idAt < 0) throw db::DbError(QStringLiteral("the menu's rows carry no id"));
-        QHash<QString, QVariant> pictures;
-        for (const db::Row& r :
-             c.query(QStringLiteral("SELECT id, local_image_path FROM products WHERE brand_id = ?"), {brand}))
-          if (!read::isEmpty(r.value("id")) && !read::isEmpty(r.value("local_image_path")))
-            pictures.insert(read::text(r.value("id")), r.value("local_image_path"));
-        c.execute(QStringLiteral("DELETE FROM categories WHERE brand_id = ?"), {brand});
-        for (const db::Row& row : cats) db::insertOrReplace(c, QStringLiteral("categories"), row);
-        c.execute(QStringLiteral("DELETE FROM products WHERE brand_id = ? AND %1").arg(kMenuKind), {brand});
+        const QHash<QString, QVariant> pictures = clearMenuKeepingPictures(c, brand, cats);
         db::RowBatch rows(c, QStringLiteral("products"),
                           prods.columns + QStringList{QStringLiteral("local_image_path")}, true);
         for (qsizetype k = 0; k < prods.count; ++k) {
