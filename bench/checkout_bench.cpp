@@ -36,12 +36,9 @@
 #include <functional>
 #include <sqlite3.h>
 #include <vector>
-#if QV_BENCH_XCB
-#include <QGuiApplication>
-#include <xcb/xcb.h>
-#endif
 
 #include "bench_await.h"
+#include "bench_on_screen.h"
 #include "cart/walk_in_bill.h"
 #include "cart/walk_in_draft_store.h"
 #include "core/start_detached.h"
@@ -79,19 +76,7 @@ Figures figures(std::vector<double> ms) {
   return f;
 }
 
-// Until the window system has taken what was flushed so far: on X a round
-// trip, which the server answers after every request before it (the frame's
-// image put among them); elsewhere the flush itself is the end.
-void untilOnScreen() {
-#if QV_BENCH_XCB
-  static xcb_connection_t* const c = []() -> xcb_connection_t* {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-  }();
-  if (c) free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-#endif
-}
+using bench::untilOnScreen;
 
 // The program's event delivery, watched: the frames the window paints while
 // a checkout runs, and the end of the first frame that holds the receipt

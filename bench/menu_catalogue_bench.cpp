@@ -50,12 +50,9 @@
 #include <functional>
 #include <sqlite3.h>
 #include <vector>
-#if QV_BENCH_XCB
-#include <QGuiApplication>
-#include <xcb/xcb.h>
-#endif
 
 #include "bench_await.h"
+#include "bench_on_screen.h"
 #include "bench_figures.h"
 #include "core/clock.h"
 #include "data/database_helper.h"
@@ -82,19 +79,7 @@ using bench::percentile;
 using qvtest::LocalServer;
 using MenuState = qv::menu::MenuManagementScreenState;
 
-// Until the window system has taken what was flushed so far: on X a round
-// trip, which the server answers after every request before it (the frame's
-// image among them); elsewhere the flush itself is the end.
-void untilOnScreen() {
-#if QV_BENCH_XCB
-  static xcb_connection_t* const c = []() -> xcb_connection_t* {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-  }();
-  if (c) free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-#endif
-}
+using bench::untilOnScreen;
 
 // The program's event delivery, watched for the end of the first frame that
 // paints a widget `wanted` takes (a widget's paint comes inside its window's
