@@ -4,6 +4,8 @@
 // its list and for cancelling a paid bill). The owner holds every right; a
 // refused request is answered 403 and changes nothing.
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimeZone>
 
 #include "server_fixture.h"
@@ -235,8 +237,16 @@ TEST_F(PermissionTest, ACashierReadsTodaysTakingsAndNoOtherPeriod) {
   const QString brand = LocalServer::demoBrandId();
   const QString cashier = staffWith("tillonly", QJsonArray{"pos"});
   const QString kitchen = staffWith("kitchenonly", QJsonArray{"kitchen"});
-  // The store's today (its zone is Bangkok's).
-  const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Asia/Bangkok")).date();
+  // The store's today: its configured zone, else the machine's (the demo
+  // store names none), so the case holds at any hour of the day.
+  const QByteArray zoneName =
+      QJsonDocument::fromJson(server.scalar("SELECT config FROM brands WHERE id = ?", {brand}).toString().toUtf8())
+          .object()
+          .value("timezone")
+          .toString()
+          .toUtf8();
+  const QTimeZone zone = zoneName.isEmpty() ? QTimeZone::systemTimeZone() : QTimeZone(zoneName);
+  const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(zone).date();
   const auto report = [&](const QString& token, const QDate& from, const QDate& to) {
     return server
         .request("GET",
