@@ -34,9 +34,9 @@
 #include "ui/navigator.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
-#include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/notice_card.h"
+#include "ui/widgets/page_frame.h"
 #include "ui/zarvopos_page_header.h"
 
 namespace qv {
@@ -59,10 +59,8 @@ double dialogWidth(QWidget* w, double wide, double narrow) {
 StaffManagementScreen::StaffManagementScreen(QWidget* parent) : QWidget(parent) {
   setObjectName("StaffManagementScreen");
   setFocusPolicy(Qt::StrongFocus);
-  auto* page = new QWidget;
-  auto* col = new QVBoxLayout(page);
-  col->setContentsMargins(16, 16, 16, 0);
-  col->setSpacing(12);
+  QVBoxLayout* col = ui::form::pageColumn(this, {.ground = 0});
+  QWidget* page = col->parentWidget();
   auto* header =
       new ui::ZarvoPosPageHeader(ui::glyphIcon(ui::Glyph::People, Qt::white), QStringLiteral("จัดการพนักงาน"),
                                  QStringLiteral("จัดการสิทธิ์ทีมงาน @") + staffEmailDomain(), [this] { goBack(); });
@@ -83,9 +81,6 @@ StaffManagementScreen::StaffManagementScreen(QWidget* parent) : QWidget(parent) 
   listLayout_->setSpacing(10);
   area->setWidget(listHost_);
   col->addWidget(area, 1);
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(new ui::ResponsiveContentShell(page, this));
   fab_ = ui::form::button(QStringLiteral("+  เพิ่มพนักงาน"), ui::form::filled(ui::colors::kBrandGreen), this);
   fab_->setObjectName("add_staff_fab");
   fab_->setMinimumHeight(50);
