@@ -14,6 +14,7 @@
 #include "core/value_reader.h"
 #include "tables/table_management_screen_state.h"
 #include "tables/tables_dialogs.h"
+#include "tables/widgets/tables_looks.h"
 #include "tables/widgets/tables_palette.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
@@ -127,17 +128,9 @@ TableFormModal::TableFormModal(std::shared_ptr<TableManagementScreenState> scree
   setFocusPolicy(Qt::StrongFocus);
 
   // Header.
-  ui::form::HeaderLook headLook;
-  headLook.title = {18, 800};
-  headLook.subtitle = {12, QFont::Normal, tok::kSlate500};
-  headLook.titleFit = headLook.subtitleFit = ui::form::Fit::Natural;
-  headLook.spacing = 8;
-  headLook.textSpacing = 2;
-  headLook.closeGround = 0;
-  headLook.alignEndTop = false;
   auto* header = new QWidget;
-  const ui::form::Header head =
-      ui::form::header(header, {}, form_.title(), form_.subtitle(), headLook, QStringLiteral("table_form_close"));
+  const ui::form::Header head = ui::form::header(header, {}, form_.title(), form_.subtitle(), tables_looks::sheetHead(),
+                                                 QStringLiteral("table_form_close"));
   title_ = head.title;
   subtitle_ = head.subtitle;
   connect(head.close, &QPushButton::clicked, this, [this] { requestClose(); });

@@ -11,6 +11,7 @@
 #include "core/value_reader.h"
 #include "tables/table_management_screen_state.h"
 #include "tables/table_selector_grid_state.h"
+#include "tables/widgets/tables_looks.h"
 #include "tables/widgets/tables_palette.h"
 #include "ui/app_icons.h"
 #include "ui/catalogue/catalogue_parts.h"
@@ -202,18 +203,10 @@ TableZoneSheet::TableZoneSheet(std::shared_ptr<TableManagementScreenState> scree
   setStyleSheet(
       QStringLiteral("#table_zone_sheet{background:%1;border-top-left-radius:24px;border-top-right-radius:24px;}")
           .arg(ui::css(ui::scale::kWhite)));
-  ui::form::HeaderLook headLook;
-  headLook.title = {18, 800};
-  headLook.subtitle = {12, QFont::Normal, tok::kSlate500};
-  headLook.titleFit = headLook.subtitleFit = ui::form::Fit::Natural;
-  headLook.spacing = 8;
-  headLook.textSpacing = 2;
-  headLook.closeGround = 0;
-  headLook.alignEndTop = false;
   auto* header = new QWidget;
   const ui::form::Header head =
-      ui::form::header(header, {}, kTitle, QStringLiteral("เพิ่มโซนใหม่ จัดลำดับ หรือลาก/แตะเพื่อย้ายโต๊ะ"), headLook,
-                       QStringLiteral("table_zone_sheet_close"));
+      ui::form::header(header, {}, kTitle, QStringLiteral("เพิ่มโซนใหม่ จัดลำดับ หรือลาก/แตะเพื่อย้ายโต๊ะ"),
+                       tables_looks::sheetHead(), QStringLiteral("table_zone_sheet_close"));
   connect(head.close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   header->setLayout(head.layout);
   field_ = ui::form::lineField(QStringLiteral("พิมพ์ชื่อโซนใหม่ (เช่น ระเบียง, VIP, ชั้น 2)..."));
