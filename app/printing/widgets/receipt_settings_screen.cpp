@@ -25,8 +25,8 @@
 #include "ui/cross_fade.h"
 #include "ui/navigator.h"
 #include "ui/responsive_modal.h"
-#include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/page_frame.h"
 #include "ui/zarvopos_page_header.h"
 #include "ui/text_lines.h"
 
@@ -99,15 +99,8 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(const QString& brandId, QWidget* pa
     : QWidget(parent), brandId_(brandId), state_(new ReceiptSettingsScreenState(brandId, this)) {
   setObjectName(QStringLiteral("ReceiptSettingsScreen"));
   setFocusPolicy(Qt::StrongFocus);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(printing_palette::kStone50));
-  setPalette(pal);
-
-  auto* page = new QWidget;
-  auto* col = new QVBoxLayout(page);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
+  QVBoxLayout* col = ui::form::pageColumn(this, {printing_palette::kStone50, {}, 0});
+  QWidget* page = col->parentWidget();
   headerSave_ = filledButton(QStringLiteral("บันทึก"), 36, nullptr);
   headerSave_->setObjectName(QStringLiteral("header_save"));
   connect(headerSave_, &QPushButton::clicked, this, [this] { startDetached(state_->saveSettings()); });
@@ -164,10 +157,6 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(const QString& brandId, QWidget* pa
   items->addStretch(1);
   scroll_->setWidget(body);
   col->addWidget(scroll_, 1);
-
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(new ui::ResponsiveContentShell(page, this));
 
   fade_ = new ui::CrossFade(180, this);
   connect(state_, &ReceiptSettingsScreenState::changed, this, [this] { refresh(); });

@@ -22,6 +22,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/page_frame.h"
 #include "ui/zarvopos_loading.h"
 #include "ui/zarvopos_page_header.h"
 
@@ -34,7 +35,7 @@ PosOptionsSettingsScreen::PosOptionsSettingsScreen(QString brandId, QWidget* par
     : QWidget(parent), brandId_(std::move(brandId)), state_(new PosState(brandId_, this)) {
   setObjectName("PosOptionsSettingsScreen");
   setFocusPolicy(Qt::StrongFocus);
-  QVBoxLayout* col = store_settings_ui::pageColumn(this);
+  QVBoxLayout* col = ui::form::pageColumn(this);
   header_ = new ui::ZarvoPosPageHeader(ui::glyphIcon(Glyph::Cart, Qt::white), kTitle,
                                        QStringLiteral("ตั้งค่าการแสดงผลและงานอัตโนมัติของ POS"), [this] { back(); });
   header_->setObjectName("pos_options_header");

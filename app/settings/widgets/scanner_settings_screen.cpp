@@ -23,6 +23,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/page_frame.h"
 #include "ui/zarvopos_page_header.h"
 
 namespace qv {
@@ -125,7 +126,7 @@ ScannerSettingsScreen::ScannerSettingsScreen(std::optional<QString> storeId, QWi
     : QWidget(parent), state_(new ScannerSettingsScreenState(std::move(storeId), this)) {
   setObjectName("ScannerSettingsScreen");
   setFocusPolicy(Qt::StrongFocus);
-  QVBoxLayout* col = store_settings_ui::pageColumn(this);
+  QVBoxLayout* col = ui::form::pageColumn(this);
   header_ = new ui::ZarvoPosPageHeader(ui::glyphIcon(Glyph::Back, Qt::white), kTitle, QString(), [this] { back(); });
   header_->setWayOut([this] { back(); }, [] { openAppDrawer(QStringLiteral("settings")); });
   header_->setObjectName("scanner_settings_header");

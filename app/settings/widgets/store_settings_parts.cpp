@@ -22,7 +22,6 @@
 #include "ui/layout.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
-#include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
 
@@ -119,21 +118,6 @@ QWidget* leaveDialog() {
                                                       {13, QFont::Normal, ui::colors::kSlate500})),
                                  ui::space(8), ui::row({ui::item(discard, 1), ui::item(save, 1)}, 10)},
                                 10, QMargins(24, 24, 24, 20)));
-}
-
-QVBoxLayout* pageColumn(QWidget* screen) {
-  screen->setAutoFillBackground(true);
-  QPalette pal = screen->palette();
-  pal.setColor(QPalette::Window, ui::color(ui::colors::kPageBackground));
-  screen->setPalette(pal);
-  auto* page = new QWidget;
-  auto* col = new QVBoxLayout(page);
-  col->setContentsMargins(16, 16, 16, 0);
-  col->setSpacing(12);
-  auto* lay = new QVBoxLayout(screen);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(new ui::ResponsiveContentShell(page, screen));
-  return col;
 }
 
 QScrollArea* pageScroll(QWidget* content, const char* id) {

@@ -36,10 +36,6 @@ QPushButton* menuButton(const QString& label, ui::Glyph glyph);
 // The question asked before leaving with unsaved changes; finishes its modal
 // with "discard" or "save".
 QWidget* leaveDialog();
-// A settings page's frame: the screen on the page background, holding a
-// column (16 px margins, 12 apart) inside the responsive content shell; the
-// caller adds the header and the body to the column.
-QVBoxLayout* pageColumn(QWidget* screen);
 // A frameless vertical scroll over the page background, holding content.
 QScrollArea* pageScroll(QWidget* content, const char* id);
 

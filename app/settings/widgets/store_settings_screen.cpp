@@ -37,6 +37,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/image_cropper_helper.h"
+#include "ui/widgets/page_frame.h"
 #include "ui/zarvopos_loading.h"
 #include "ui/zarvopos_page_header.h"
 
@@ -87,7 +88,7 @@ StoreSettingsScreen::StoreSettingsScreen(QString brandId, int, bool, QWidget* pa
     : QWidget(parent), state_(new StoreSettingsScreenState(std::move(brandId), this)) {
   setObjectName("StoreSettingsScreen");
   setFocusPolicy(Qt::StrongFocus);
-  QVBoxLayout* col = store_settings_ui::pageColumn(this);
+  QVBoxLayout* col = ui::form::pageColumn(this);
   col->addWidget(buildHeader());
 
   body_ = new QStackedWidget;

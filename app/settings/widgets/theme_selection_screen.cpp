@@ -22,6 +22,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/page_frame.h"
 #include "ui/zarvopos_loading.h"
 #include "ui/zarvopos_page_header.h"
 
@@ -215,7 +216,7 @@ void ThemeGridView::place() {
 
 ThemeSelectionScreen::ThemeSelectionScreen(QWidget* parent) : QWidget(parent), state_(new ThemeState(this)) {
   setObjectName("ThemeSelectionScreen");
-  QVBoxLayout* col = store_settings_ui::pageColumn(this);
+  QVBoxLayout* col = ui::form::pageColumn(this);
   auto* filter = new QPushButton;
   filter->setObjectName("theme_filter");
   filter->setFixedSize(36, 36);

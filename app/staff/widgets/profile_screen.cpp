@@ -421,13 +421,7 @@ void ProfileScreen::rebuild() {
   area->setFrameShape(QFrame::NoFrame);
   content_ = area;
   auto* outer = new QWidget;
-  auto* oc = new QHBoxLayout(outer);
-  oc->setContentsMargins(16, 16, 16, 24);
-  auto* column = new QWidget(outer);
-  column->setMaximumWidth(680);
-  oc->addStretch(1);
-  oc->addWidget(column, 100);
-  oc->addStretch(1);
+  QWidget* column = staff_ui::centredColumn(outer, 680, {16, 16, 16, 24});
   auto* col = new QVBoxLayout(column);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(10);

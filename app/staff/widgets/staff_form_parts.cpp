@@ -206,6 +206,18 @@ QLabel* sectionTitle(const QString& icon, const QString& title, QRgb colour, QWi
   return l;
 }
 
+QWidget* centredColumn(QWidget* outer, int maxWidth, QMargins margins) {
+  auto* column = new QWidget(outer);
+  column->setMaximumWidth(maxWidth);
+  // The stretches keep the column in the middle once it stops growing.
+  auto* row = new QHBoxLayout(outer);
+  row->setContentsMargins(margins);
+  row->addStretch(1);
+  row->addWidget(column, 100);
+  row->addStretch(1);
+  return column;
+}
+
 TitledPage buildTitledPage(QWidget* page, const QString& title, const char* backName, std::function<void()> onBack,
                            int spacing) {
   auto* pl = new QVBoxLayout(page);
@@ -226,13 +238,7 @@ TitledPage buildTitledPage(QWidget* page, const QString& title, const char* back
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
   auto* outer = new QWidget;
-  auto* oh = new QHBoxLayout(outer);
-  oh->setContentsMargins(16, 12, 16, 24);
-  auto* column = new QWidget(outer);
-  column->setMaximumWidth(640);
-  oh->addStretch(1);
-  oh->addWidget(column, 100);
-  oh->addStretch(1);
+  QWidget* column = centredColumn(outer, 640, {16, 12, 16, 24});
   auto* col = new QVBoxLayout(column);
   col->setSpacing(spacing);
   area->setWidget(outer);

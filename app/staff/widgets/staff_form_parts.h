@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QString>
@@ -49,6 +50,9 @@ QWidget* buildPermissionStep(bool isWide, const QString& role, const PermissionS
 QWidget* buildRoleSelectors(const QString& role, std::function<void(QString)> onPick, QWidget* parent);
 // The two step tabs.
 QWidget* buildStepTabs(int step, int permissionCount, std::function<void(int)> onStep, QWidget* parent);
+// A column at most maxWidth wide, centred in outer inside margins; outer
+// has no layout yet.
+QWidget* centredColumn(QWidget* outer, int maxWidth, QMargins margins);
 // A full page of the account screens on page: a back arrow (objectName
 // backName) and the title over a scrolled column at most 640 wide.
 struct TitledPage {
