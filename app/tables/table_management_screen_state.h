@@ -240,6 +240,9 @@ class TableManagementScreenState
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body, HttpHeaders extra = {});
   QCoro::Task<std::optional<int>> postBody(QVariantMap body, QByteArray* answer = nullptr);
   QCoro::Task<bool> moveTablesQuietly(QStringList ids, QString zone);
+  // The tables of zone `from` put in zone `to`, here and on the server, and
+  // then the zone order saved; `refused` and `done` are the toasts' texts.
+  QCoro::Task<> moveZoneTables(QString from, QString to, QStringList order, QString refused, QString done);
   QCoro::Task<> mirrorAll();
   QString knownBrand() const { return brandId.value_or(QString()).trimmed(); }
 
