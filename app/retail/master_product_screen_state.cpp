@@ -484,21 +484,17 @@ void MasterProductScreenState::cancelReorderMasterProducts() {
 }
 
 void MasterProductScreenState::beginDrag(const QString& id) {
-  hasPendingReorder = false;
-  lastReorderTargetId.reset();
+  beginMergedDrag();
   setState([this, id] { draggingId = id; });
 }
 
 bool MasterProductScreenState::liveReorderMasterProduct(const QString& draggedId, const QString& targetId,
                                                         const QList<QVariantMap>& visible) {
-  if (!ui::catalogue::admitLiveStep(draggedId, targetId, lastReorderTargetId, lastLiveReorderAt, kLiveReorderGapMs))
-    return false;
-  const QList<QVariantMap> moved = ReorderListHelper::moveItemByDrag(visible, draggedId, targetId);
-  const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllMasterProducts(), moved);
-  hasPendingReorder = true;
-  pendingReorderItems = merged.positions;
-  setState([this, &merged] {
-    products = merged.rows;
+  std::optional<QList<QVariantMap>> rows = mergedStep(
+      draggedId, targetId, visible, [this] { return sortedAllMasterProducts(); }, kLiveReorderGapMs);
+  if (!rows) return false;
+  setState([this, &rows] {
+    products = std::move(*rows);
     ++productsRevision_;
   });
   return true;
@@ -507,19 +503,16 @@ bool MasterProductScreenState::liveReorderMasterProduct(const QString& draggedId
 void MasterProductScreenState::endDrag() {
   setState([this] {
     draggingId.reset();
-    lastReorderTargetId.reset();
+    lastTargetId_.reset();
   });
   startDetached(finalizeMasterDragReorder());
 }
 
 QCoro::Task<> MasterProductScreenState::finalizeMasterDragReorder() {
   auto self = shared_from_this();
-  lastReorderTargetId.reset();
-  if (!hasPendingReorder || !pendingReorderItems) co_return;
-  const QList<QVariantMap> items = *pendingReorderItems;
-  hasPendingReorder = false;
-  pendingReorderItems.reset();
-  auto job = persistMasterSortOrderPayload(items, false);
+  const std::optional<QList<QVariantMap>> items = takePending();
+  if (!items) co_return;
+  auto job = persistMasterSortOrderPayload(*items, false);
   co_await std::move(job);
 }
 

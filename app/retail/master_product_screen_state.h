@@ -37,7 +37,8 @@ struct MasterProductScreenUi {
 };
 
 class MasterProductScreenState
-    : public ui::catalogue::WithUi<MasterProductScreenState, ui::catalogue::ProductScreenState, MasterProductScreenUi> {
+    : public ui::catalogue::WithUi<MasterProductScreenState, ui::catalogue::ProductScreenState, MasterProductScreenUi>,
+      public ui::catalogue::MergedDrag {
   Q_OBJECT
  public:
   // No request here has a time-out of its own: the transport's applies.
@@ -129,10 +130,6 @@ class MasterProductScreenState
   bool isSavingReorder = false;
   QList<QVariantMap> reorderItems;
   std::optional<QString> draggingId;
-  bool hasPendingReorder = false;
-  qint64 lastLiveReorderAt = 0;
-  std::optional<QList<QVariantMap>> pendingReorderItems;
-  std::optional<QString> lastReorderTargetId;
   std::optional<QString> lastNewProductCategoryId;
 
   // ----------------------------------------------- filters and modes

@@ -585,39 +585,32 @@ void TableManagementScreenState::toggleReorderMode() {
 // -------------------------------------------------------------------- drag
 
 void TableManagementScreenState::beginDrag(const QString& id) {
-  hasPendingReorder = false;
-  lastHoverTargetId.reset();
+  beginMergedDrag();
   setState([this, id] { draggingTableId = id; });
 }
 
 bool TableManagementScreenState::liveReorderTable(const QString& dragged, const QString& target,
                                                   const QList<QVariantMap>& visible) {
-  if (!ui::catalogue::admitLiveStep(dragged, target, lastHoverTargetId, lastLiveReorderAt, kLiveReorderGapMs))
-    return false;
-  const QList<QVariantMap> moved = ReorderListHelper::moveItemByDrag(visible, dragged, target);
-  const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllTables(), moved);
-  hasPendingReorder = true;
-  pendingReorderItems = merged.positions;
-  setState([this, rows = merged.rows] { tables = rows; });
+  std::optional<QList<QVariantMap>> rows = mergedStep(
+      dragged, target, visible, [this] { return sortedAllTables(); }, kLiveReorderGapMs);
+  if (!rows) return false;
+  setState([this, rows = std::move(*rows)] { tables = rows; });
   return true;
 }
 
 void TableManagementScreenState::endDrag() {
   setState([this] {
     draggingTableId.reset();
-    lastHoverTargetId.reset();
+    lastTargetId_.reset();
   });
   startDetached(finalizeTableDragReorder());
 }
 
 QCoro::Task<> TableManagementScreenState::finalizeTableDragReorder() {
   auto self = shared_from_this();
-  lastHoverTargetId.reset();
-  if (!hasPendingReorder || !pendingReorderItems) co_return;
-  const QList<QVariantMap> items = *pendingReorderItems;
-  hasPendingReorder = false;
-  pendingReorderItems.reset();
-  auto saving = persistTableSortOrderPayload(items);
+  const std::optional<QList<QVariantMap>> items = takePending();
+  if (!items) co_return;
+  auto saving = persistTableSortOrderPayload(*items);
   co_await std::move(saving);
 }
 

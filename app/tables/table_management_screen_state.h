@@ -39,7 +39,8 @@ struct TableManagementScreenUi {
 };
 
 class TableManagementScreenState
-    : public ui::catalogue::WithUi<TableManagementScreenState, ui::catalogue::ScreenState, TableManagementScreenUi> {
+    : public ui::catalogue::WithUi<TableManagementScreenState, ui::catalogue::ScreenState, TableManagementScreenUi>,
+      public ui::catalogue::MergedDrag {
   Q_OBJECT
  public:
   static constexpr int kRequestTimeoutMs = 60000;
@@ -219,10 +220,6 @@ class TableManagementScreenState
   bool isToolsMenuOpen = false;
   bool isReorderMode = false;
   std::optional<QString> draggingTableId;
-  std::optional<QString> lastHoverTargetId;
-  bool hasPendingReorder = false;
-  std::optional<QList<QVariantMap>> pendingReorderItems;
-  qint64 lastLiveReorderAt = 0;
 
  private:
   // What the search, the zone filter and the order read of each table,

@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/queued_once.h"
+#include "core/reorder_helper.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 
@@ -144,6 +145,31 @@ bool admitLiveStep(const QString& dragged, const QString& target, std::optional<
   lastAt = now;
   lastTarget = target;
   return true;
+}
+
+void MergedDrag::beginMergedDrag() {
+  hasPendingReorder = false;
+  lastTargetId_.reset();
+}
+
+std::optional<QList<QVariantMap>> MergedDrag::mergedStep(const QString& dragged, const QString& target,
+                                                         const QList<QVariantMap>& shown,
+                                                         const std::function<QList<QVariantMap>()>& all, qint64 gapMs) {
+  if (!admitLiveStep(dragged, target, lastTargetId_, lastLiveReorderAt, gapMs)) return std::nullopt;
+  const QList<QVariantMap> moved = ReorderListHelper::moveItemByDrag(shown, dragged, target);
+  ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(all(), moved);
+  hasPendingReorder = true;
+  pendingReorderItems = std::move(merged.positions);
+  return std::move(merged.rows);
+}
+
+std::optional<QList<QVariantMap>> MergedDrag::takePending() {
+  lastTargetId_.reset();
+  if (!hasPendingReorder || !pendingReorderItems) return std::nullopt;
+  std::optional<QList<QVariantMap>> items = std::move(pendingReorderItems);
+  hasPendingReorder = false;
+  pendingReorderItems.reset();
+  return items;
 }
 
 }  // namespace qv::ui::catalogue

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QString>
+#include <QVariantMap>
 #include <QtGlobal>
 #include <algorithm>
 #include <functional>
@@ -154,6 +155,29 @@ void changeAndRedraw(QObject* state, bool mounted, bool* redrawQueued, const std
 // the step is counted (lastTarget, lastAt).
 bool admitLiveStep(const QString& dragged, const QString& target, std::optional<QString>& lastTarget, qint64& lastAt,
                    qint64 gapMs);
+
+// A live drag over the shown rows whose whole order is stored once, when
+// the drag ends (the retail goods, the tables): each step, paced as
+// admitLiveStep, moves the dragged row onto the target among the shown ones
+// and merges them back into the whole order.
+class MergedDrag {
+ public:
+  bool hasPendingReorder = false;
+  // The positions ({"id", "sort_order"}) of the last step, to store.
+  std::optional<QList<QVariantMap>> pendingReorderItems;
+  qint64 lastLiveReorderAt = 0;
+
+ protected:
+  void beginMergedDrag();
+  // The whole order after the step (`all` gives it before), none when the
+  // step is not taken.
+  std::optional<QList<QVariantMap>> mergedStep(const QString& dragged, const QString& target,
+                                               const QList<QVariantMap>& shown,
+                                               const std::function<QList<QVariantMap>()>& all, qint64 gapMs);
+  // The drag ended: the positions to store, none when nothing moved.
+  std::optional<QList<QVariantMap>> takePending();
+  std::optional<QString> lastTargetId_;
+};
 
 // A reorder list's row from `from` to `to` (clamped); false when `from` is
 // not a row.
