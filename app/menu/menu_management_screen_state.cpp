@@ -75,7 +75,7 @@ QString replyError(const QJsonObject& o) {
 
 }  // namespace
 
-MenuManagementScreenState::MenuManagementScreenState() : WithUi(lcMenu, QStringLiteral("[Menu]")) {}
+MenuManagementScreenState::MenuManagementScreenState() : WithUi(lcMenu, QStringLiteral("[Menu]"), kGeneralCategory) {}
 
 std::shared_ptr<MenuManagementScreenState> MenuManagementScreenState::create() {
   return std::make_shared<MenuManagementScreenState>();
@@ -189,7 +189,8 @@ MenuState::ProductIndex MenuManagementScreenState::indexOf(const QList<QVariantM
     x.ids << idOf(p);
     x.names << read::text(p.value(kNameKey));
     x.categoryIds << read::text(p.value(kCategoryKey));
-    ++x.categoryCounts[x.categoryIds.back()];
+    // A product without a category counts in no chip.
+    if (!x.categoryIds.back().isEmpty()) ++x.categoryCounts[x.categoryIds.back()];
   }
   x.order = sortedPositions(list, false);
   return x;
@@ -396,14 +397,7 @@ QCoro::Task<bool> MenuManagementScreenState::loadMenuFromSqlite(QString brandId)
 // -------------------------------------------------------------------- derived
 
 QList<MenuState::Chip> MenuManagementScreenState::chipEntries() const {
-  QList<Chip> out{{kAll, QStringLiteral("ทั้งหมด"), int(products.size())}};
-  const QHash<QString, int>& counts = productIndex().categoryCounts;
-  for (const QVariantMap& c : categories) {
-    const QString id = read::text(c.value("id"));
-    const QString name = read::absent(c.value("name")) ? kNoName : read::text(c.value("name"));
-    out << Chip{id, name, id.isEmpty() ? 0 : counts.value(id)};
-  }
-  return out;
+  return categoryChips(productIndex().categoryCounts);
 }
 
 QList<QVariantMap> MenuManagementScreenState::visibleProducts(QStringList* ids) const {
@@ -433,13 +427,6 @@ MenuState::Body MenuManagementScreenState::body(const QList<QVariantMap>& visibl
   return Body::Loaded;
 }
 
-QString MenuManagementScreenState::categoryName(const QVariant& categoryId) const {
-  const QString id = read::text(categoryId);
-  for (const QVariantMap& c : categories)
-    if (!id.isEmpty() && read::text(c.value("id")) == id) return read::text(c.value("name"));
-  return kGeneralCategory;
-}
-
 QString MenuManagementScreenState::getImageUrl(const QVariant& value) {
   const QString link = pictureLink(value);
   return link.isEmpty() ? QString() : wrapWebCorsProxy(link);
@@ -449,10 +436,6 @@ MenuState::Geometry MenuManagementScreenState::gridGeometry(double available, bo
   Geometry g = ui::catalogue::productGrid(available, wide, size);
   g.columns = g.layoutColumns;
   return g;
-}
-
-MenuState::Geometry MenuManagementScreenState::listGeometry(double available, bool wide) {
-  return ui::catalogue::productList(available, wide, kListRowHeight, kListPitch);
 }
 
 // ----------------------------------------------------------- filters and modes
@@ -759,12 +742,6 @@ QCoro::Task<ApiResponse> MenuManagementScreenState::send(QByteArray method, QStr
                         .timeoutMs = timeoutMs,
                         .extra = extra});
   co_return co_await std::move(job);
-}
-
-bool MenuManagementScreenState::accepted(const ApiResponse& r) {
-  if (r.statusCode != 200) return false;
-  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
-  return doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
 }
 
 // --------------------------------------------------------------------- deletes

@@ -53,7 +53,7 @@ QString MasterProductScreenState::importText(int count) {
   return QStringLiteral("นำเข้าสินค้าสำเร็จ %1 รายการ!").arg(count);
 }
 
-MasterProductScreenState::MasterProductScreenState() : WithUi(lcRetail, QStringLiteral("[Retail]")) {}
+MasterProductScreenState::MasterProductScreenState() : WithUi(lcRetail, QStringLiteral("[Retail]"), kGeneral) {}
 
 std::shared_ptr<MasterProductScreenState> MasterProductScreenState::create() {
   return std::make_shared<MasterProductScreenState>();
@@ -303,16 +303,7 @@ QCoro::Task<bool> MasterProductScreenState::persistMasterSortOrderPayload(QList<
 
 // -------------------------------------------------------------------- derived
 
-QList<State::Chip> MasterProductScreenState::chipEntries() const {
-  QList<Chip> out{{kAll, QStringLiteral("ทั้งหมด"), int(products.size())}};
-  const QHash<QString, int>& counts = goodsIndex().categoryCounts;
-  for (const QVariantMap& c : categories) {
-    const QString id = read::text(c.value("id"));
-    const QString name = read::absent(c.value("name")) ? kNoName : read::text(c.value("name"));
-    out << Chip{id, name, counts.value(id)};
-  }
-  return out;
-}
+QList<State::Chip> MasterProductScreenState::chipEntries() const { return categoryChips(goodsIndex().categoryCounts); }
 
 bool MasterProductScreenState::matchesSearch(const QVariantMap& p, const QString& query) {
   if (query.isEmpty()) return true;
@@ -358,22 +349,10 @@ State::Body MasterProductScreenState::body(qsizetype shownCount) const {
   return shownCount == 0 ? Body::Empty : Body::Loaded;
 }
 
-QString MasterProductScreenState::categoryName(const QVariant& categoryId) const {
-  const QString id = read::text(categoryId);
-  if (id.isEmpty()) return kGeneral;
-  for (const QVariantMap& c : categories)
-    if (read::text(c.value("id")) == id) return read::text(c.value("name"));
-  return kGeneral;
-}
-
 QString MasterProductScreenState::getImageUrl(const QVariant& imageUrl) { return pictureLink(imageUrl); }
 
 State::Geometry MasterProductScreenState::gridGeometry(double available, bool wide, const QString& size) {
   return ui::catalogue::productGrid(available, wide, size);
-}
-
-State::Geometry MasterProductScreenState::listGeometry(double available, bool wide) {
-  return ui::catalogue::productList(available, wide, kListRowHeight, kListPitch);
 }
 
 // ---------------------------------------------------------- filters and modes
@@ -537,12 +516,6 @@ QCoro::Task<ApiResponse> MasterProductScreenState::send(QByteArray method, QStri
                         .extra = extra,
                         .json = body.has_value()});
   co_return co_await std::move(job);
-}
-
-bool MasterProductScreenState::accepted(const ApiResponse& r) {
-  if (r.statusCode != 200) return false;
-  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
-  return doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
 }
 
 QCoro::Task<bool> MasterProductScreenState::saveMasterProductData(QVariantMap product) {

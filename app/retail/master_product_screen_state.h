@@ -46,7 +46,6 @@ class MasterProductScreenState
   static constexpr qint64 kLiveReorderGapMs = 160;
   static constexpr qint64 kLongPressMs = 260;
   static constexpr qint64 kUnnumbered = qint64(1) << 30;
-  static inline const QString kAll = QStringLiteral("ALL");
   static inline const QString kEmpty = QStringLiteral("ไม่พบรายการสินค้าหลักในระบบ");
   static inline const QString kGeneral = QStringLiteral("สินค้าทั่วไป");
   static inline const QString kSearchHint = QStringLiteral("ค้นหาชื่อสินค้า, บาร์โค้ด, SKU...");
@@ -89,10 +88,7 @@ class MasterProductScreenState
   static std::vector<int> displayPositions(const QList<QVariantMap>& rows);
 
   // --------------------------------------------------------- derived
-  struct Chip {
-    QString id, name;
-    int count = 0;
-  };
+  using Chip = ui::catalogue::Chip;
   QList<Chip> chipEntries() const;
   // Name or SKU holding the query (letter case ignored) or the barcode
   // holding it as typed; the query is not trimmed.
@@ -105,28 +101,19 @@ class MasterProductScreenState
   std::vector<int> visiblePlaces() const;
   QStringList productIds() const { return goodsIndex().ids; }
   Body body(qsizetype shownCount) const;
-  QString categoryName(const QVariant& categoryId) const;
   static QString getImageUrl(const QVariant& imageUrl);
 
   using Geometry = ui::catalogue::Geometry;
   // availableWidth: the measured width (both paddings come off it).
   static Geometry gridGeometry(double availableWidth, bool wide, const QString& productSize);
-  static constexpr double kListRowHeight = 76;
-  static constexpr double kListPitch = 84;
-  static Geometry listGeometry(double availableWidth, bool wide);
 
   // ------------------------------------------------------------ state
-  QList<QVariantMap> products;
-  QList<QVariantMap> categories;
-  bool isLoading = true;
   bool hasLoadError = false;
   std::optional<QString> authToken;
   QString selectedCategoryId = kAll;
-  QString searchQuery;
   bool isMultiSelectMode = false;
   QSet<QString> selectedIds;
   bool isToolsOpen = false;
-  bool isReorderMode = false;
   bool isSavingReorder = false;
   QList<QVariantMap> reorderItems;
   std::optional<QString> draggingId;
@@ -172,8 +159,6 @@ class MasterProductScreenState
   void onCategoryDeleted(const QString& id);
   void onSelectedCategoryChanged(const std::optional<QString>& id);
 
-  static bool accepted(const ApiResponse& r);
-
  private:
   UnansweredKeys unanswered_;
   // What the search, the chips and the order read of each good, built once
@@ -199,10 +184,8 @@ class MasterProductScreenState
   mutable quint64 hitsBuild_ = ~quint64(0);
   mutable QString hitsQuery_;
   mutable std::vector<char> hits_;
-  quint64 productsRevision_ = 0;
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body,
                                 QString idempotencyKey = {});
-  QString brand() const { return brandId.value_or(QString()); }
 };
 
 }  // namespace qv::retail

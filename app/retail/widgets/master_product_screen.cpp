@@ -388,9 +388,8 @@ void MasterProductScreen::rebuild() {
     cat::styleToggle(gridButton_, ui::Glyph::Grid, !s.isListView, 9);
     cat::styleToggle(listButton_, ui::Glyph::AlignLeft, s.isListView, 9);
   }
-  QList<cat::Chip> chips;
-  for (const Screen::Chip& c : s.chipEntries()) chips << cat::Chip{c.id, c.name, c.count};
-  chips_.show(chips, s.selectedCategoryId, this, [this](const QString& id) { state_->chooseCategoryChip(id); });
+  chips_.show(s.chipEntries(), s.selectedCategoryId, this,
+              [this](const QString& id) { state_->chooseCategoryChip(id); });
   banner_->setVisible(s.isReorderMode);
   banner_->setTitle(QStringLiteral("จัดเรียงลำดับสินค้าหลัก (%1 รายการ)").arg(s.reorderItems.size()));
   banner_->setSaving(s.isSavingReorder);

@@ -1,10 +1,13 @@
 #include "ui/catalogue/catalogue_state.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cmath>
 
 #include "core/clock.h"
 #include "core/queued_once.h"
 #include "core/reorder_helper.h"
+#include "core/value_reader.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 
@@ -134,6 +137,37 @@ QCoro::Task<ProductScreenState::Session> ProductScreenState::openSession(std::op
   auto size = loadProductSize(stored.brand);
   co_await std::move(size);
   co_return Session::Open;
+}
+
+ProductScreenState::ProductScreenState(LogCategory log, QString tag, QString general)
+    : ScreenState(log, std::move(tag)), general_(std::move(general)) {}
+
+QString ProductScreenState::categoryName(const QVariant& categoryId) const {
+  const QString id = read::text(categoryId);
+  if (id.isEmpty()) return general_;
+  for (const QVariantMap& c : categories)
+    if (read::text(c.value("id")) == id) return read::text(c.value("name"));
+  return general_;
+}
+
+Geometry ProductScreenState::listGeometry(double available, bool wide) {
+  return productList(available, wide, kListRowHeight, kListPitch);
+}
+
+bool ProductScreenState::accepted(const ApiResponse& r) {
+  if (r.statusCode != 200) return false;
+  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
+  return doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
+}
+
+QList<Chip> ProductScreenState::categoryChips(const QHash<QString, int>& counts) const {
+  QList<Chip> out{{kAll, QStringLiteral("ทั้งหมด"), int(products.size())}};
+  for (const QVariantMap& c : categories) {
+    const QString id = read::text(c.value("id"));
+    const QString name = read::absent(c.value("name")) ? kNoName : read::text(c.value("name"));
+    out << Chip{id, name, counts.value(id)};
+  }
+  return out;
 }
 
 bool admitLiveStep(const QString& dragged, const QString& target, std::optional<QString>& lastTarget, qint64& lastAt,

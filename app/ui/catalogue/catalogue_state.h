@@ -6,6 +6,7 @@
 // keeps its own lists, requests and rules.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QLoggingCategory>
 #include <QMargins>
@@ -21,9 +22,20 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "net/api_service.h"
 #include "ui/app_toast.h"
 
 namespace qv::ui::catalogue {
+
+// The place of each tile in a grid (or a list: one column).
+struct Geometry {
+  int columns = 1;        // the grid's columns
+  int layoutColumns = 1;  // the columns the tiles are placed in
+  double tileWidth = 0, tileHeight = 0, columnGap = 0, rowGap = 0;
+  QMargins padding;
+  QPointF offsetOf(int index) const;
+  double contentHeight(int count) const;
+};
 
 // The three messages a catalogue state asks its screen to show.
 using Toast = ::Feedback;
@@ -82,28 +94,61 @@ class ScreenState : public QObject {
   quint64 changeCount_ = 0;
 };
 
+// A category (or zone) chip: its id, its name and how many rows it holds.
+struct Chip {
+  QString id, name;
+  int count = 0;
+};
+
 // The states of the two product screens (food menu, retail goods): the
-// tile size and the start from the stored sign-in.
+// products and their categories, the search, the reorder mode, the tile
+// size and the start from the stored sign-in.
 class ProductScreenState : public ScreenState {
   Q_OBJECT
  public:
+  static inline const QString kAll = QStringLiteral("ALL");
   static inline const QString kNoName = QStringLiteral("ไม่มีชื่อ");
+  static constexpr double kListRowHeight = 76;
+  static constexpr double kListPitch = 84;
 
   QCoro::Task<> loadProductSize(std::optional<QString> brandId = std::nullopt);
   // The tile size a store keeps: "pos_product_size_<brand>" (the stored
   // store id when brandId is empty), else "pos_product_size", else
   // "normal".
   static QCoro::Task<QString> storedProductSize(QString brandId);
+  // The name of the category with that id; the general category's name for
+  // none or an unknown one.
+  QString categoryName(const QVariant& categoryId) const;
+  static Geometry listGeometry(double availableWidth, bool wide);
+  // A 200 answer of {"success": true}.
+  static bool accepted(const ApiResponse& r);
 
+  QList<QVariantMap> products;
+  QList<QVariantMap> categories;
+  bool isLoading = true;
+  QString searchQuery;
+  bool isReorderMode = false;
   QString productSize = QStringLiteral("normal");
 
  protected:
-  using ScreenState::ScreenState;
+  // general: the name of the category a product without one is shown in.
+  ProductScreenState(LogCategory log, QString tag, QString general);
+  // "ทั้งหมด" with every product, then each category with its count (by
+  // category id).
+  QList<Chip> categoryChips(const QHash<QString, int>& counts) const;
   // The stored sign-in: with a store and a token both kept (in brandId and
   // *token) and the store's tile size read, Open; without, Missing; Closed
   // when the screen closed meanwhile.
   enum class Session { Open, Missing, Closed };
   QCoro::Task<Session> openSession(std::optional<QString>* token);
+  QString brand() const { return brandId.value_or(QString()); }
+
+  // Counts the changes of `products` made here (a list set from outside
+  // shows by its storage).
+  quint64 productsRevision_ = 0;
+
+ private:
+  QString general_;
 };
 
 // A state (Derived, made by make_shared) with the hooks its screen gives it
@@ -125,16 +170,6 @@ class WithUi : public Base, public std::enable_shared_from_this<Derived> {
     if (this->mounted_ && ui_.toast) ui_.toast(kind, message);
   }
   Ui ui_;
-};
-
-// The place of each tile in a grid (or a list: one column).
-struct Geometry {
-  int columns = 1;        // the grid's columns
-  int layoutColumns = 1;  // the columns the tiles are placed in
-  double tileWidth = 0, tileHeight = 0, columnGap = 0, rowGap = 0;
-  QMargins padding;
-  QPointF offsetOf(int index) const;
-  double contentHeight(int count) const;
 };
 
 // The product grid for the measured width (both paddings come off it) and
