@@ -460,8 +460,7 @@ void MenuManagementScreen::rebuildBody(const QList<QVariantMap>& visible, const 
 
 void MenuManagementScreen::rebuild() {
   const Screen& s = *state_;
-  cat::styleToggle(gridButton_, ui::Glyph::Grid, !s.isListView, 10);
-  cat::styleToggle(listButton_, ui::Glyph::AlignLeft, s.isListView, 10);
+  showViewMode();
   const bool filtered = s.categoryFilterId != Screen::kAll;
   QString current = QStringLiteral("ทั้งหมด");
   const QList<Screen::Chip> chips = s.chipEntries();

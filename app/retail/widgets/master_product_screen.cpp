@@ -269,7 +269,8 @@ MasterProductScreen::MasterProductScreen(std::shared_ptr<MasterProductScreenStat
                                     .ink = tok::kSlate900,
                                     .spacing = 2,
                                     .margins = {2, 2, 2, 2},
-                                    .frameRadius = 11});
+                                    .frameRadius = 11,
+                                    .onRadius = 9});
   auto* trailing = ui::hold(new QWidget, ui::row({import_, toggle}, 8));
 
   makeSearch(Screen::kSearchHint, 44, [this](const QString& t) { state_->setSearchQuery(t); });
@@ -382,12 +383,7 @@ void MasterProductScreen::rebuildBody(std::vector<int> shown) {
 void MasterProductScreen::rebuild() {
   const Screen& s = *state_;
   drawnChange_ = s.changeCount();
-  // A style sheet set anew restyles its button: only when the view changed.
-  if (drawnListView_ != s.isListView) {
-    drawnListView_ = s.isListView;
-    cat::styleToggle(gridButton_, ui::Glyph::Grid, !s.isListView, 9);
-    cat::styleToggle(listButton_, ui::Glyph::AlignLeft, s.isListView, 9);
-  }
+  showViewMode();
   chips_.show(s.chipEntries(), s.selectedCategoryId, this,
               [this](const QString& id) { state_->chooseCategoryChip(id); });
   banner_->setVisible(s.isReorderMode);

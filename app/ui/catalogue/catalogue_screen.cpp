@@ -25,6 +25,7 @@ QWidget* CatalogueScreen::makeViewSwitch(const SwitchLook& look) {
                            look.iconPx, look.ink);
   listButton_ = toolButton(Glyph::AlignLeft, prefix_ + QStringLiteral("_view_list"), QStringLiteral("รายการ"),
                            look.button, look.iconPx, look.ink);
+  onRadius_ = look.onRadius;
   connect(gridButton_, &QToolButton::clicked, this, [this] { startDetached(base_.setListView(false)); });
   connect(listButton_, &QToolButton::clicked, this, [this] { startDetached(base_.setListView(true)); });
   auto* toggle = hold(new QWidget, row({gridButton_, listButton_}, look.spacing, look.margins));
@@ -38,6 +39,13 @@ QWidget* CatalogueScreen::makeViewSwitch(const SwitchLook& look) {
     toggle->setFixedHeight(38);
   }
   return toggle;
+}
+
+void CatalogueScreen::showViewMode() {
+  if (shownListView_ == base_.isListView) return;
+  shownListView_ = base_.isListView;
+  styleToggle(gridButton_, Glyph::Grid, !base_.isListView, onRadius_);
+  styleToggle(listButton_, Glyph::AlignLeft, base_.isListView, onRadius_);
 }
 
 void CatalogueScreen::makeSearch(const QString& hint, int height, std::function<void(const QString&)> onText) {

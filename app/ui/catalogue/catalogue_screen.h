@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ui/app_icons.h"
 #include "ui/catalogue/catalogue_parts.h"
@@ -52,7 +53,7 @@ class CatalogueScreen : public QWidget {
   CatalogueScreen(ScreenState& state, QString prefix, QWidget* parent);
 
   // The grid and list buttons side by side; with a frame radius, on a white
-  // frame with a rim, 38 high.
+  // frame with a rim, 38 high. onRadius: the corners of the button that is on.
   struct SwitchLook {
     QSize button;
     int iconPx = 18;
@@ -60,8 +61,12 @@ class CatalogueScreen : public QWidget {
     int spacing = 2;
     QMargins margins;
     int frameRadius = 0;
+    int onRadius = 10;
   };
   QWidget* makeViewSwitch(const SwitchLook& look);
+  // The switch shows the state's view mode (restyled only when it changed:
+  // a style sheet set anew polishes its button again).
+  void showViewMode();
   // height 0: the field's own.
   void makeSearch(const QString& hint, int height, std::function<void(const QString&)> onText);
   // The grid's scroll area in the body slot and the content the tiles drag in.
@@ -100,6 +105,8 @@ class CatalogueScreen : public QWidget {
 
  private:
   ScreenState& base_;
+  int onRadius_ = 10;
+  std::optional<bool> shownListView_;
 };
 
 // The food menu and the retail goods: a tile canvas, the category chips,
