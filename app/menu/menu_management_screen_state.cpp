@@ -816,17 +816,13 @@ QCoro::Task<> MenuManagementScreenState::deleteSelectedProducts() {
   if (!*answer) co_return;
   const QStringList ids = selectedProductIds;
   exitMultiSelectMode();
-  int count = 0;
-  for (const QString& id : ids) {
-    auto step = deleteSingleProduct(id);
-    const bool done = co_await std::move(step);
-    if (done) ++count;
-  }
+  auto deleting = deleteEach(ids);
+  const int count = co_await std::move(deleting);
   if (count > 0) PosDataNotifier::notifyProductsChanged();
   auto reload = fetchMenuData();
   co_await std::move(reload);
   const QString message = QStringLiteral("ลบเมนูสำเร็จ %1/%2 รายการ").arg(count).arg(n);
-  toast(count == n ? Toast::Success : (count == 0 ? Toast::Error : Toast::Warning), message);
+  toast(ui::catalogue::batchToast(count, n), message);
 }
 
 QCoro::Task<bool> MenuManagementScreenState::deleteSingleProduct(QString id) {

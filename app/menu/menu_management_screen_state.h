@@ -162,7 +162,7 @@ class MenuManagementScreenState
   QCoro::Task<> confirmAndDeleteSingleProduct(QVariantMap product);
   QCoro::Task<bool> deleteProductData(QString id);
   QCoro::Task<> deleteSelectedProducts();
-  QCoro::Task<bool> deleteSingleProduct(QString id);
+  QCoro::Task<bool> deleteSingleProduct(QString id) override;
   // A product the server deleted leaves this device: its row and its
   // picture file, only when that lies inside the store's picture folder.
   static QCoro::Task<> removeLocally(QString brand, QString id);

@@ -619,15 +619,11 @@ QCoro::Task<> MasterProductScreenState::deleteSelectedProducts() {
   for (const QString& id : ids)
     if (!ordered.contains(id)) ordered << id;
   exitMultiSelectMode();
-  int deleted = 0;
-  for (const QString& id : ordered) {
-    auto step = deleteSingleProduct(id);
-    const bool done = co_await std::move(step);
-    if (done) ++deleted;
-  }
+  auto deleting = deleteEach(ordered);
+  const int deleted = co_await std::move(deleting);
   auto reload = fetchMasterData();
   co_await std::move(reload);
-  toast(deleted == n ? Toast::Success : (deleted == 0 ? Toast::Error : Toast::Warning), bulkDeleteText(deleted, n));
+  toast(ui::catalogue::batchToast(deleted, n), bulkDeleteText(deleted, n));
 }
 
 QCoro::Task<> MasterProductScreenState::importProducts(QVariantMap picked) {
@@ -679,8 +675,7 @@ QCoro::Task<> MasterProductScreenState::importProducts(QVariantMap picked) {
       qCWarning(lcRetail).noquote() << "[Retail] The import counter failed:" << e.what();
     }
   }
-  const int n = int(items.size());
-  toast(count == n ? Toast::Success : (count == 0 ? Toast::Error : Toast::Warning), importText(count));
+  toast(ui::catalogue::batchToast(count, int(items.size())), importText(count));
   auto reload = fetchMasterData();
   co_await std::move(reload);
 }

@@ -148,7 +148,7 @@ class MasterProductScreenState
   // again unchanged, so it is made once.
   QCoro::Task<bool> saveMasterProductData(QVariantMap product);
   QCoro::Task<bool> deleteMasterProductData(QString id);
-  QCoro::Task<bool> deleteSingleProduct(QString id);
+  QCoro::Task<bool> deleteSingleProduct(QString id) override;
   QCoro::Task<> deleteSelectedProducts();
   // The import picker's result: {"products", "local_category_id"}.
   QCoro::Task<> importProducts(QVariantMap picked);

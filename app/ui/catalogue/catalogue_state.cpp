@@ -160,6 +160,16 @@ bool ProductScreenState::accepted(const ApiResponse& r) {
   return doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
 }
 
+QCoro::Task<int> ProductScreenState::deleteEach(QStringList ids) {
+  auto self = keepAlive();
+  int done = 0;
+  for (const QString& id : ids) {
+    auto step = deleteSingleProduct(id);
+    if (co_await std::move(step)) ++done;
+  }
+  co_return done;
+}
+
 QList<Chip> ProductScreenState::categoryChips(const QHash<QString, int>& counts) const {
   QList<Chip> out{{kAll, QStringLiteral("ทั้งหมด"), int(products.size())}};
   for (const QVariantMap& c : categories) {
@@ -169,6 +179,8 @@ QList<Chip> ProductScreenState::categoryChips(const QHash<QString, int>& counts)
   }
   return out;
 }
+
+Toast batchToast(int done, int n) { return done == n ? Toast::Success : (done == 0 ? Toast::Error : Toast::Warning); }
 
 bool admitLiveStep(const QString& dragged, const QString& target, std::optional<QString>& lastTarget, qint64& lastAt,
                    qint64 gapMs) {

@@ -39,6 +39,9 @@ struct Geometry {
 
 // The three messages a catalogue state asks its screen to show.
 using Toast = ::Feedback;
+// A batch's message: a success when all n were done, an error when none, a
+// warning between.
+Toast batchToast(int done, int n);
 
 // What the three states hold alike: whether their screen is still open, one
 // redraw for all the changes of a turn, the store, the view mode kept on
@@ -122,6 +125,8 @@ class ProductScreenState : public ScreenState {
   static Geometry listGeometry(double availableWidth, bool wide);
   // A 200 answer of {"success": true}.
   static bool accepted(const ApiResponse& r);
+  // Deletes one product, only here once the server gave it up.
+  virtual QCoro::Task<bool> deleteSingleProduct(QString id) = 0;
 
   QList<QVariantMap> products;
   QList<QVariantMap> categories;
@@ -136,6 +141,8 @@ class ProductScreenState : public ScreenState {
   // "ทั้งหมด" with every product, then each category with its count (by
   // category id).
   QList<Chip> categoryChips(const QHash<QString, int>& counts) const;
+  // The products deleted one after another; how many the server gave up.
+  QCoro::Task<int> deleteEach(QStringList ids);
   // The stored sign-in: with a store and a token both kept (in brandId and
   // *token) and the store's tile size read, Open; without, Missing; Closed
   // when the screen closed meanwhile.
