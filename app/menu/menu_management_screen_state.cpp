@@ -81,14 +81,6 @@ std::shared_ptr<MenuManagementScreenState> MenuManagementScreenState::create() {
   return std::make_shared<MenuManagementScreenState>();
 }
 
-void MenuManagementScreenState::start() {
-  lastUsedCategoryId.reset();
-  isListView = false;
-  startDetached(loadSavedViewMode());
-  startDetached(loadProductSize());
-  startDetached(loadSessionAndFetch());
-}
-
 // ------------------------------------------------------------------ catalogue
 
 QCoro::Task<> MenuManagementScreenState::loadSessionAndFetch() {
@@ -443,14 +435,14 @@ MenuState::Geometry MenuManagementScreenState::gridGeometry(double available, bo
 void MenuManagementScreenState::setSearchQuery(const QString& q) {
   setState([this, q] {
     searchQuery = q;
-    showFloatingTools = false;
+    isToolsOpen = false;
   });
 }
 
 void MenuManagementScreenState::chooseCategoryChip(const QString& id) {
   setState([this, id] {
     categoryFilterId = id.isEmpty() ? kAll : id;
-    showFloatingTools = false;
+    isToolsOpen = false;
     isReorderMode = false;
   });
 }
@@ -459,13 +451,9 @@ void MenuManagementScreenState::chooseCategoryFromMenu(const QString& id) {
   setState([this, id] { categoryFilterId = id.isEmpty() ? kAll : id; });
 }
 
-void MenuManagementScreenState::toggleFloatingTools() {
-  setState([this] { showFloatingTools = !showFloatingTools; });
-}
-
 void MenuManagementScreenState::startSelectionMode() {
   setState([this] {
-    showFloatingTools = false;
+    isToolsOpen = false;
     isSelectionMode = true;
   });
 }
@@ -853,10 +841,7 @@ MenuState::EditorArguments MenuManagementScreenState::editorArguments(const std:
   EditorArguments a;
   a.categories = categories;
   a.brandId = brand();
-  if (lastUsedCategoryId)
-    a.preselectedCategoryId = lastUsedCategoryId;
-  else if (categoryFilterId != kAll)
-    a.preselectedCategoryId = categoryFilterId;
+  a.preselectedCategoryId = preselection(categoryFilterId);
   if (product) {
     a.product = *product;
     const QList<QVariantMap> full = sortedAllProducts();
@@ -871,7 +856,7 @@ QCoro::Task<bool> MenuManagementScreenState::saveProductData(QVariantMap product
   const std::optional<qint64> position = read::integer(product.value("display_order"));
   product.remove(QStringLiteral("display_order"));
   if (read::text(product.value("id")).isEmpty() && !read::text(product.value("category_id")).isEmpty())
-    lastUsedCategoryId = read::text(product.value("category_id"));
+    lastNewProductCategoryId = read::text(product.value("category_id"));
   if (!keys) keys = std::make_shared<SaveKeys>(read::text(product.value("id")));
   std::weak_ptr<MenuManagementScreenState> weak = self;
   // 410: the record this key made was deleted since, which the toast says.
@@ -917,7 +902,7 @@ QCoro::Task<bool> MenuManagementScreenState::saveProductData(QVariantMap product
 
 void MenuManagementScreenState::onCategoryAdded(const QVariantMap& category) {
   const QString id = idOf(category);
-  if (!id.isEmpty()) lastUsedCategoryId = id;
+  if (!id.isEmpty()) lastNewProductCategoryId = id;
   bool known = false;
   for (const QVariantMap& c : categories)
     if (idOf(c) == id) known = true;

@@ -68,12 +68,8 @@ class MenuManagementScreenState
   MenuManagementScreenState();
   static std::shared_ptr<MenuManagementScreenState> create();
 
-  // The screen opened: the view mode and tile size restored, the session
-  // read and the first load started.
-  void start();
-
   // ------------------------------------------------------------ catalogue
-  QCoro::Task<> loadSessionAndFetch();
+  QCoro::Task<> loadSessionAndFetch() override;
   QCoro::Task<> fetchMenuData();
   // The copy of the answer's products (as received, written in `order`, the
   // catalogue order of their positions) and of the sorted categories.
@@ -116,8 +112,6 @@ class MenuManagementScreenState
   QString categoryFilterId = kAll;
   bool isSelectionMode = false;
   QStringList selectedProductIds;
-  bool showFloatingTools = false;
-  std::optional<QString> lastUsedCategoryId;
   std::optional<QVariantMap> draggedProduct;
   QList<QVariantMap> reorderList;
   bool hasPendingDragOrder = false;
@@ -130,7 +124,6 @@ class MenuManagementScreenState
   void chooseCategoryChip(const QString& id);
   // The filter menu: only the filter.
   void chooseCategoryFromMenu(const QString& id);
-  void toggleFloatingTools();
   void startSelectionMode();
   void toggleSelectItem(const QString& id);
   void exitMultiSelectMode();

@@ -59,14 +59,6 @@ std::shared_ptr<MasterProductScreenState> MasterProductScreenState::create() {
   return std::make_shared<MasterProductScreenState>();
 }
 
-void MasterProductScreenState::start() {
-  lastNewProductCategoryId.reset();
-  isListView = false;
-  startDetached(loadSavedViewMode());
-  startDetached(loadProductSize());
-  startDetached(loadSessionAndFetch());
-}
-
 void MasterProductScreenState::unmount() {
   lastNewProductCategoryId.reset();
   WithUi::unmount();
@@ -373,10 +365,6 @@ void MasterProductScreenState::chooseCategoryChip(const QString& id) {
   });
 }
 
-void MasterProductScreenState::toggleTools() {
-  setState([this] { isToolsOpen = !isToolsOpen; });
-}
-
 void MasterProductScreenState::startMultiSelectMode() {
   setState([this] {
     isToolsOpen = false;
@@ -497,11 +485,7 @@ QCoro::Task<> MasterProductScreenState::finalizeMasterDragReorder() {
 
 // --------------------------------------------------------------------- writes
 
-std::optional<QString> MasterProductScreenState::editorPreselection() const {
-  if (lastNewProductCategoryId) return lastNewProductCategoryId;
-  if (selectedCategoryId != kAll) return selectedCategoryId;
-  return std::nullopt;
-}
+std::optional<QString> MasterProductScreenState::editorPreselection() const { return preselection(selectedCategoryId); }
 
 QCoro::Task<ApiResponse> MasterProductScreenState::send(QByteArray method, QString url, std::optional<QByteArray> body,
                                                         QString idempotencyKey) {

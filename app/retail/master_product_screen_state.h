@@ -68,14 +68,11 @@ class MasterProductScreenState
 
   MasterProductScreenState();
   static std::shared_ptr<MasterProductScreenState> create();
-  // The screen opened: preferences read, the session read and the first
-  // load started, none awaited.
-  void start();
   // The screen closed: later results change and show nothing.
   void unmount();
 
   // ------------------------------------------------------------ data
-  QCoro::Task<> loadSessionAndFetch();
+  QCoro::Task<> loadSessionAndFetch() override;
   QCoro::Task<> fetchMasterData();
   QCoro::Task<> syncMasterSortToSqlite(QList<QVariantMap> products, QList<QVariantMap> categories);
   QCoro::Task<bool> persistMasterSortOrderPayload(QList<QVariantMap> items, bool showErrorToast = true);
@@ -113,16 +110,13 @@ class MasterProductScreenState
   QString selectedCategoryId = kAll;
   bool isMultiSelectMode = false;
   QSet<QString> selectedIds;
-  bool isToolsOpen = false;
   bool isSavingReorder = false;
   QList<QVariantMap> reorderItems;
   std::optional<QString> draggingId;
-  std::optional<QString> lastNewProductCategoryId;
 
   // ----------------------------------------------- filters and modes
   void setSearchQuery(const QString& q);
   void chooseCategoryChip(const QString& id);
-  void toggleTools();
   void startMultiSelectMode();
   void toggleSelectItem(const QString& id);
   void exitMultiSelectMode();

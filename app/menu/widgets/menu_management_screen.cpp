@@ -397,9 +397,9 @@ MenuManagementScreen::MenuManagementScreen(std::shared_ptr<MenuManagementScreenS
   fab.addTag = QStringLiteral("menu_add");
   fab.toolsTag = QStringLiteral("menu_tools");
   fab.deleteTag = QStringLiteral("menu_delete_selected");
-  fab.onToggleTools = [this] { state_->toggleFloatingTools(); };
+  fab.onToggleTools = [this] { state_->toggleTools(); };
   fab.onAdd = [this] {
-    if (state_->showFloatingTools) state_->toggleFloatingTools();
+    if (state_->isToolsOpen) state_->toggleTools();
     openProductFormModal();
   };
   fab.onDeleteSelected = [this] { startDetached(state_->deleteSelectedProducts()); };
@@ -495,19 +495,19 @@ void MenuManagementScreen::rebuild() {
   QList<ui::FloatingToolAction> actions;
   actions << ui::FloatingToolAction{QStringLiteral("จัดเรียงเมนู"), ui::glyphIcon(ui::Glyph::Swap, Qt::white),
                                     QColor::fromRgba(tok::kSlate800), [this] {
-                                      state_->toggleFloatingTools();
+                                      state_->toggleTools();
                                       state_->startReorderProducts(state_->visibleProducts());
                                     }};
   if (hasBrand)
     actions << ui::FloatingToolAction{QStringLiteral("จัดการหมวดหมู่"), ui::glyphIcon(ui::Glyph::Grid, Qt::white),
                                       QColor::fromRgba(tok::kInfo), [this] {
-                                        state_->toggleFloatingTools();
+                                        state_->toggleTools();
                                         openManageCategoriesModal();
                                       }};
   actions << ui::FloatingToolAction{QStringLiteral("เลือกหลายรายการ"), ui::glyphIcon(ui::Glyph::CheckCircle, Qt::white),
                                     QColor::fromRgba(tok::kBrandGreen), [this] { state_->startSelectionMode(); }};
   fab_->setActions(actions);
-  fab_->setState(s.showFloatingTools, s.isSelectionMode, int(s.selectedProductIds.size()));
+  fab_->setState(s.isToolsOpen, s.isSelectionMode, int(s.selectedProductIds.size()));
   fab_->setVisible(s.isSelectionMode || (!s.isReorderMode && !dragging));
   placeFloating();
 }

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/queued_once.h"
 #include "core/reorder_helper.h"
+#include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
@@ -141,6 +142,24 @@ QCoro::Task<ProductScreenState::Session> ProductScreenState::openSession(std::op
 
 ProductScreenState::ProductScreenState(LogCategory log, QString tag, QString general)
     : ScreenState(log, std::move(tag)), general_(std::move(general)) {}
+
+void ProductScreenState::start() {
+  lastNewProductCategoryId.reset();
+  isListView = false;
+  startDetached(loadSavedViewMode());
+  startDetached(loadProductSize());
+  startDetached(loadSessionAndFetch());
+}
+
+std::optional<QString> ProductScreenState::preselection(const QString& chosen) const {
+  if (lastNewProductCategoryId) return lastNewProductCategoryId;
+  if (chosen != kAll) return chosen;
+  return std::nullopt;
+}
+
+void ProductScreenState::toggleTools() {
+  setState([this] { isToolsOpen = !isToolsOpen; });
+}
 
 QString ProductScreenState::categoryName(const QVariant& categoryId) const {
   const QString id = read::text(categoryId);

@@ -114,6 +114,11 @@ class ProductScreenState : public ScreenState {
   static constexpr double kListRowHeight = 76;
   static constexpr double kListPitch = 84;
 
+  // The screen opened: the view mode and tile size restored, the session
+  // read and the first load started, none awaited.
+  void start();
+  virtual QCoro::Task<> loadSessionAndFetch() = 0;
+  void toggleTools();
   QCoro::Task<> loadProductSize(std::optional<QString> brandId = std::nullopt);
   // The tile size a store keeps: "pos_product_size_<brand>" (the stored
   // store id when brandId is empty), else "pos_product_size", else
@@ -133,6 +138,10 @@ class ProductScreenState : public ScreenState {
   bool isLoading = true;
   QString searchQuery;
   bool isReorderMode = false;
+  // The floating tools open.
+  bool isToolsOpen = false;
+  // The category of the last product added, the editor's next preselection.
+  std::optional<QString> lastNewProductCategoryId;
   QString productSize = QStringLiteral("normal");
 
  protected:
@@ -141,6 +150,9 @@ class ProductScreenState : public ScreenState {
   // "ทั้งหมด" with every product, then each category with its count (by
   // category id).
   QList<Chip> categoryChips(const QHash<QString, int>& counts) const;
+  // The editor's category for a new product: the last new product's, else
+  // the chosen one (none for all).
+  std::optional<QString> preselection(const QString& chosen) const;
   // The products deleted one after another; how many the server gave up.
   QCoro::Task<int> deleteEach(QStringList ids);
   // The stored sign-in: with a store and a token both kept (in brandId and
