@@ -154,7 +154,7 @@ class MenuManagementScreenState
   // --------------------------------------------------------------- deletes
   QCoro::Task<> confirmAndDeleteSingleProduct(QVariantMap product);
   QCoro::Task<bool> deleteProductData(QString id);
-  QCoro::Task<> deleteSelectedProducts();
+  QCoro::Task<> deleteSelectedProducts() override;
   QCoro::Task<bool> deleteSingleProduct(QString id) override;
   // A product the server deleted leaves this device: its row and its
   // picture file, only when that lies inside the store's picture folder.

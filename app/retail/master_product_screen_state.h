@@ -143,7 +143,7 @@ class MasterProductScreenState
   QCoro::Task<bool> saveMasterProductData(QVariantMap product);
   QCoro::Task<bool> deleteMasterProductData(QString id);
   QCoro::Task<bool> deleteSingleProduct(QString id) override;
-  QCoro::Task<> deleteSelectedProducts();
+  QCoro::Task<> deleteSelectedProducts() override;
   // The import picker's result: {"products", "local_category_id"}.
   QCoro::Task<> importProducts(QVariantMap picked);
   // The non-empty barcodes of the store's goods, for the import picker.

@@ -393,17 +393,9 @@ MenuManagementScreen::MenuManagementScreen(std::shared_ptr<MenuManagementScreenS
                        ui::item(body_->host(), 1), trash_},
                       8));
 
-  ui::FloatingToolsAndAddFab::Config fab;
-  fab.addTag = QStringLiteral("menu_add");
-  fab.toolsTag = QStringLiteral("menu_tools");
-  fab.deleteTag = QStringLiteral("menu_delete_selected");
-  fab.onToggleTools = [this] { state_->toggleTools(); };
-  fab.onAdd = [this] {
-    if (state_->isToolsOpen) state_->toggleTools();
-    openProductFormModal();
-  };
-  fab.onDeleteSelected = [this] { startDetached(state_->deleteSelectedProducts()); };
-  makeFloating(fab);
+  makeProductFloating(
+      {QStringLiteral("menu_add"), QStringLiteral("menu_tools"), QStringLiteral("menu_delete_selected")},
+      [this] { openProductFormModal(); });
 
   state_->start();
   rebuild();

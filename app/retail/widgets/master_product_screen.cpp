@@ -294,17 +294,9 @@ MasterProductScreen::MasterProductScreen(std::shared_ptr<MasterProductScreenStat
   showPage({kTitle, QStringLiteral("เพิ่มและแก้ไขสินค้าหลัก"), ui::Glyph::Store, trailing, kDrawerKey},
            ui::column({selectionBar_, search_, chips_.strip(), banner_, ui::item(body_->host(), 1)}, 8));
 
-  ui::FloatingToolsAndAddFab::Config fab;
-  fab.addTag = QStringLiteral("add_master_product");
-  fab.deleteTag = QStringLiteral("delete_selected_master");
-  fab.toolsTag = QStringLiteral("tools_master_products");
-  fab.onToggleTools = [this] { state_->toggleTools(); };
-  fab.onAdd = [this] {
-    if (state_->isToolsOpen) state_->toggleTools();
-    openMasterFormModal();
-  };
-  fab.onDeleteSelected = [this] { startDetached(state_->deleteSelectedProducts()); };
-  makeFloating(fab);
+  makeProductFloating({QStringLiteral("add_master_product"), QStringLiteral("tools_master_products"),
+                       QStringLiteral("delete_selected_master")},
+                      [this] { openMasterFormModal(); });
   QList<ui::FloatingToolAction> actions;
   actions << ui::FloatingToolAction{QStringLiteral("จัดเรียงสินค้า"), ui::glyphIcon(ui::Glyph::Swap, Qt::white),
                                     QColor::fromRgba(tok::kBrandGreen),

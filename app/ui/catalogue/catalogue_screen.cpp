@@ -102,7 +102,8 @@ ProductCatalogueScreen::ProductCatalogueScreen(ProductScreenState& state, const 
                                                QWidget* parent)
     : CatalogueScreen(state, prefix, parent),
       chips_(prefix + QStringLiteral("_chip_strip"), prefix + QStringLiteral("_chips"),
-             prefix + QStringLiteral("_chip"), fixedChips) {}
+             prefix + QStringLiteral("_chip"), fixedChips),
+      product_(state) {}
 
 void ProductCatalogueScreen::makeBanner(const QString& title, const QString& hint, std::function<void()> onCancel,
                                         std::function<void()> onSave) {
@@ -113,6 +114,20 @@ void ProductCatalogueScreen::makeBanner(const QString& title, const QString& hin
 void ProductCatalogueScreen::makeSelectionBar(QToolButton* close, std::function<void()> onClose,
                                               std::function<void()> onSelectAll) {
   selectionBar_ = new SelectionBar(prefix_, close, std::move(onClose), std::move(onSelectAll));
+}
+
+void ProductCatalogueScreen::makeProductFloating(const FloatingTags& tags, std::function<void()> openEditor) {
+  FloatingToolsAndAddFab::Config fab;
+  fab.addTag = tags.add;
+  fab.toolsTag = tags.tools;
+  fab.deleteTag = tags.remove;
+  fab.onToggleTools = [this] { product_.toggleTools(); };
+  fab.onAdd = [this, openEditor = std::move(openEditor)] {
+    if (product_.isToolsOpen) product_.toggleTools();
+    openEditor();
+  };
+  fab.onDeleteSelected = [this] { startDetached(product_.deleteSelectedProducts()); };
+  makeFloating(fab);
 }
 
 void ProductCatalogueScreen::setCanvas(TileCanvas* canvas) {

@@ -126,6 +126,13 @@ class ProductCatalogueScreen : public CatalogueScreen {
   void makeBanner(const QString& title, const QString& hint, std::function<void()> onCancel,
                   std::function<void()> onSave);
   void makeSelectionBar(QToolButton* close, std::function<void()> onClose, std::function<void()> onSelectAll);
+  // The floating buttons under their tags: the tools' switch, the add
+  // button (closing the tools first) opening the editor on a new product
+  // and the delete of the chosen products.
+  struct FloatingTags {
+    QString add, tools, remove;
+  };
+  void makeProductFloating(const FloatingTags& tags, std::function<void()> openEditor);
   // The canvas in the grid's scroll area.
   void setCanvas(TileCanvas* canvas);
   // A reorder list (reorderList_) in a scroll area of its own.
@@ -141,6 +148,7 @@ class ProductCatalogueScreen : public CatalogueScreen {
   ReorderDragController* reorderDrag_ = nullptr;
 
  private:
+  ProductScreenState& product_;
   TileCanvas* tiles_ = nullptr;
 };
 

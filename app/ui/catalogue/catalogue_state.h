@@ -130,6 +130,8 @@ class ProductScreenState : public ScreenState {
   static Geometry listGeometry(double availableWidth, bool wide);
   // A 200 answer of {"success": true}.
   static bool accepted(const ApiResponse& r);
+  // The chosen products deleted, once the screen's question is answered yes.
+  virtual QCoro::Task<> deleteSelectedProducts() = 0;
   // Deletes one product, only here once the server gave it up.
   virtual QCoro::Task<bool> deleteSingleProduct(QString id) = 0;
 
