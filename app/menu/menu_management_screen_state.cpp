@@ -75,18 +75,10 @@ QString replyError(const QJsonObject& o) {
 
 }  // namespace
 
-MenuManagementScreenState::MenuManagementScreenState() : WithUi(lcMenu, QStringLiteral("[Menu]")) {}
+MenuManagementScreenState::MenuManagementScreenState() : WithUi(lcMenu, QStringLiteral("[Menu]"), kGeneralCategory) {}
 
 std::shared_ptr<MenuManagementScreenState> MenuManagementScreenState::create() {
   return std::make_shared<MenuManagementScreenState>();
-}
-
-void MenuManagementScreenState::start() {
-  lastUsedCategoryId.reset();
-  isListView = false;
-  startDetached(loadSavedViewMode());
-  startDetached(loadProductSize());
-  startDetached(loadSessionAndFetch());
 }
 
 // ------------------------------------------------------------------ catalogue
@@ -189,7 +181,8 @@ MenuState::ProductIndex MenuManagementScreenState::indexOf(const QList<QVariantM
     x.ids << idOf(p);
     x.names << read::text(p.value(kNameKey));
     x.categoryIds << read::text(p.value(kCategoryKey));
-    ++x.categoryCounts[x.categoryIds.back()];
+    // A product without a category counts in no chip.
+    if (!x.categoryIds.back().isEmpty()) ++x.categoryCounts[x.categoryIds.back()];
   }
   x.order = sortedPositions(list, false);
   return x;
@@ -396,14 +389,7 @@ QCoro::Task<bool> MenuManagementScreenState::loadMenuFromSqlite(QString brandId)
 // -------------------------------------------------------------------- derived
 
 QList<MenuState::Chip> MenuManagementScreenState::chipEntries() const {
-  QList<Chip> out{{kAll, QStringLiteral("ทั้งหมด"), int(products.size())}};
-  const QHash<QString, int>& counts = productIndex().categoryCounts;
-  for (const QVariantMap& c : categories) {
-    const QString id = read::text(c.value("id"));
-    const QString name = read::absent(c.value("name")) ? kNoName : read::text(c.value("name"));
-    out << Chip{id, name, id.isEmpty() ? 0 : counts.value(id)};
-  }
-  return out;
+  return categoryChips(productIndex().categoryCounts);
 }
 
 QList<QVariantMap> MenuManagementScreenState::visibleProducts(QStringList* ids) const {
@@ -433,13 +419,6 @@ MenuState::Body MenuManagementScreenState::body(const QList<QVariantMap>& visibl
   return Body::Loaded;
 }
 
-QString MenuManagementScreenState::categoryName(const QVariant& categoryId) const {
-  const QString id = read::text(categoryId);
-  for (const QVariantMap& c : categories)
-    if (!id.isEmpty() && read::text(c.value("id")) == id) return read::text(c.value("name"));
-  return kGeneralCategory;
-}
-
 QString MenuManagementScreenState::getImageUrl(const QVariant& value) {
   const QString link = pictureLink(value);
   return link.isEmpty() ? QString() : wrapWebCorsProxy(link);
@@ -451,23 +430,19 @@ MenuState::Geometry MenuManagementScreenState::gridGeometry(double available, bo
   return g;
 }
 
-MenuState::Geometry MenuManagementScreenState::listGeometry(double available, bool wide) {
-  return ui::catalogue::productList(available, wide, kListRowHeight, kListPitch);
-}
-
 // ----------------------------------------------------------- filters and modes
 
 void MenuManagementScreenState::setSearchQuery(const QString& q) {
   setState([this, q] {
     searchQuery = q;
-    showFloatingTools = false;
+    isToolsOpen = false;
   });
 }
 
 void MenuManagementScreenState::chooseCategoryChip(const QString& id) {
   setState([this, id] {
     categoryFilterId = id.isEmpty() ? kAll : id;
-    showFloatingTools = false;
+    isToolsOpen = false;
     isReorderMode = false;
   });
 }
@@ -476,13 +451,9 @@ void MenuManagementScreenState::chooseCategoryFromMenu(const QString& id) {
   setState([this, id] { categoryFilterId = id.isEmpty() ? kAll : id; });
 }
 
-void MenuManagementScreenState::toggleFloatingTools() {
-  setState([this] { showFloatingTools = !showFloatingTools; });
-}
-
 void MenuManagementScreenState::startSelectionMode() {
   setState([this] {
-    showFloatingTools = false;
+    isToolsOpen = false;
     isSelectionMode = true;
   });
 }
@@ -761,12 +732,6 @@ QCoro::Task<ApiResponse> MenuManagementScreenState::send(QByteArray method, QStr
   co_return co_await std::move(job);
 }
 
-bool MenuManagementScreenState::accepted(const ApiResponse& r) {
-  if (r.statusCode != 200) return false;
-  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
-  return doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
-}
-
 // --------------------------------------------------------------------- deletes
 
 QCoro::Task<> MenuManagementScreenState::removeLocally(QString brandId, QString id) {
@@ -839,17 +804,13 @@ QCoro::Task<> MenuManagementScreenState::deleteSelectedProducts() {
   if (!*answer) co_return;
   const QStringList ids = selectedProductIds;
   exitMultiSelectMode();
-  int count = 0;
-  for (const QString& id : ids) {
-    auto step = deleteSingleProduct(id);
-    const bool done = co_await std::move(step);
-    if (done) ++count;
-  }
+  auto deleting = deleteEach(ids);
+  const int count = co_await std::move(deleting);
   if (count > 0) PosDataNotifier::notifyProductsChanged();
   auto reload = fetchMenuData();
   co_await std::move(reload);
   const QString message = QStringLiteral("ลบเมนูสำเร็จ %1/%2 รายการ").arg(count).arg(n);
-  toast(count == n ? Toast::Success : (count == 0 ? Toast::Error : Toast::Warning), message);
+  toast(ui::catalogue::batchToast(count, n), message);
 }
 
 QCoro::Task<bool> MenuManagementScreenState::deleteSingleProduct(QString id) {
@@ -880,10 +841,7 @@ MenuState::EditorArguments MenuManagementScreenState::editorArguments(const std:
   EditorArguments a;
   a.categories = categories;
   a.brandId = brand();
-  if (lastUsedCategoryId)
-    a.preselectedCategoryId = lastUsedCategoryId;
-  else if (categoryFilterId != kAll)
-    a.preselectedCategoryId = categoryFilterId;
+  a.preselectedCategoryId = preselection(categoryFilterId);
   if (product) {
     a.product = *product;
     const QList<QVariantMap> full = sortedAllProducts();
@@ -898,7 +856,7 @@ QCoro::Task<bool> MenuManagementScreenState::saveProductData(QVariantMap product
   const std::optional<qint64> position = read::integer(product.value("display_order"));
   product.remove(QStringLiteral("display_order"));
   if (read::text(product.value("id")).isEmpty() && !read::text(product.value("category_id")).isEmpty())
-    lastUsedCategoryId = read::text(product.value("category_id"));
+    lastNewProductCategoryId = read::text(product.value("category_id"));
   if (!keys) keys = std::make_shared<SaveKeys>(read::text(product.value("id")));
   std::weak_ptr<MenuManagementScreenState> weak = self;
   // 410: the record this key made was deleted since, which the toast says.
@@ -944,7 +902,7 @@ QCoro::Task<bool> MenuManagementScreenState::saveProductData(QVariantMap product
 
 void MenuManagementScreenState::onCategoryAdded(const QVariantMap& category) {
   const QString id = idOf(category);
-  if (!id.isEmpty()) lastUsedCategoryId = id;
+  if (!id.isEmpty()) lastNewProductCategoryId = id;
   bool known = false;
   for (const QVariantMap& c : categories)
     if (idOf(c) == id) known = true;

@@ -46,7 +46,6 @@ class MenuManagementScreenState
   static constexpr int kRequestTimeoutMs = 60000;
   static constexpr int kReorderTimeoutMs = 12000;
   static constexpr qint64 kLiveReorderGapMs = 160;
-  static inline const QString kAll = QStringLiteral("ALL");
   static inline const QString kEmpty = QStringLiteral("ไม่พบรายการอาหารในร้าน");
   static inline const QString kGeneralCategory = QStringLiteral("เมนูทั่วไป");
   static inline const QString kReorderTooFew = QStringLiteral("ต้องมีเมนูอย่างน้อย 2 รายการในหน้านี้เพื่อจัดเรียง");
@@ -69,12 +68,8 @@ class MenuManagementScreenState
   MenuManagementScreenState();
   static std::shared_ptr<MenuManagementScreenState> create();
 
-  // The screen opened: the view mode and tile size restored, the session
-  // read and the first load started.
-  void start();
-
   // ------------------------------------------------------------ catalogue
-  QCoro::Task<> loadSessionAndFetch();
+  QCoro::Task<> loadSessionAndFetch() override;
   QCoro::Task<> fetchMenuData();
   // The copy of the answer's products (as received, written in `order`, the
   // catalogue order of their positions) and of the sorted categories.
@@ -96,18 +91,13 @@ class MenuManagementScreenState
   static QVariantMap productFromMirror(const QVariantMap& row);
 
   // ------------------------------------------------------------- derived
-  struct Chip {
-    QString id;  // empty when the category has none
-    QString name;
-    int count = 0;
-  };
+  using Chip = ui::catalogue::Chip;
   QList<Chip> chipEntries() const;
   // The shown products in catalogue order; `ids`, when given, gets their
   // ids in the same order.
   QList<QVariantMap> visibleProducts(QStringList* ids = nullptr) const;
   Body body() const;
   Body body(const QList<QVariantMap>& visible) const;
-  QString categoryName(const QVariant& categoryId) const;
   // The full address of a stored picture value, or empty.
   static QString getImageUrl(const QVariant& value);
 
@@ -115,23 +105,13 @@ class MenuManagementScreenState
   // columns as fit with their gaps).
   using Geometry = ui::catalogue::Geometry;
   static Geometry gridGeometry(double availableWidth, bool wide, const QString& productSize);
-  static constexpr double kListRowHeight = 76;
-  static constexpr double kListPitch = 84;
-  static Geometry listGeometry(double availableWidth, bool wide);
 
   // ---------------------------------------------------------- screen state
-  QList<QVariantMap> products;
-  QList<QVariantMap> categories;
-  bool isLoading = true;
   QString errorMessage;
   std::optional<QString> token;
   QString categoryFilterId = kAll;
-  QString searchQuery;
   bool isSelectionMode = false;
   QStringList selectedProductIds;
-  bool showFloatingTools = false;
-  std::optional<QString> lastUsedCategoryId;
-  bool isReorderMode = false;
   std::optional<QVariantMap> draggedProduct;
   QList<QVariantMap> reorderList;
   bool hasPendingDragOrder = false;
@@ -144,7 +124,6 @@ class MenuManagementScreenState
   void chooseCategoryChip(const QString& id);
   // The filter menu: only the filter.
   void chooseCategoryFromMenu(const QString& id);
-  void toggleFloatingTools();
   void startSelectionMode();
   void toggleSelectItem(const QString& id);
   void exitMultiSelectMode();
@@ -175,9 +154,8 @@ class MenuManagementScreenState
   // --------------------------------------------------------------- deletes
   QCoro::Task<> confirmAndDeleteSingleProduct(QVariantMap product);
   QCoro::Task<bool> deleteProductData(QString id);
-  QCoro::Task<> deleteSelectedProducts();
-  QCoro::Task<bool> deleteSingleProduct(QString id);
-  static bool accepted(const ApiResponse& r);
+  QCoro::Task<> deleteSelectedProducts() override;
+  QCoro::Task<bool> deleteSingleProduct(QString id) override;
   // A product the server deleted leaves this device: its row and its
   // picture file, only when that lies inside the store's picture folder.
   static QCoro::Task<> removeLocally(QString brand, QString id);
@@ -227,7 +205,6 @@ class MenuManagementScreenState
   const ProductIndex& productIndex() const;
   static ProductIndex indexOf(const QList<QVariantMap>& list, quint64 revision);
   mutable ProductIndex index_;
-  quint64 productsRevision_ = 0;
   struct ReorderSend {
     QVariantList items;
     std::optional<QString> toastMessage;
@@ -236,7 +213,6 @@ class MenuManagementScreenState
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body, int timeoutMs,
                                 std::optional<QString> bearer, HttpHeaders extra = {});
   void writeSortOrders(const QList<QVariantMap>& rows);
-  QString brand() const { return brandId.value_or(QString()); }
 
   quint64 loadGeneration_ = 0;
   bool reorderRunning_ = false;

@@ -53,18 +53,10 @@ QString MasterProductScreenState::importText(int count) {
   return QStringLiteral("นำเข้าสินค้าสำเร็จ %1 รายการ!").arg(count);
 }
 
-MasterProductScreenState::MasterProductScreenState() : WithUi(lcRetail, QStringLiteral("[Retail]")) {}
+MasterProductScreenState::MasterProductScreenState() : WithUi(lcRetail, QStringLiteral("[Retail]"), kGeneral) {}
 
 std::shared_ptr<MasterProductScreenState> MasterProductScreenState::create() {
   return std::make_shared<MasterProductScreenState>();
-}
-
-void MasterProductScreenState::start() {
-  lastNewProductCategoryId.reset();
-  isListView = false;
-  startDetached(loadSavedViewMode());
-  startDetached(loadProductSize());
-  startDetached(loadSessionAndFetch());
 }
 
 void MasterProductScreenState::unmount() {
@@ -303,16 +295,7 @@ QCoro::Task<bool> MasterProductScreenState::persistMasterSortOrderPayload(QList<
 
 // -------------------------------------------------------------------- derived
 
-QList<State::Chip> MasterProductScreenState::chipEntries() const {
-  QList<Chip> out{{kAll, QStringLiteral("ทั้งหมด"), int(products.size())}};
-  const QHash<QString, int>& counts = goodsIndex().categoryCounts;
-  for (const QVariantMap& c : categories) {
-    const QString id = read::text(c.value("id"));
-    const QString name = read::absent(c.value("name")) ? kNoName : read::text(c.value("name"));
-    out << Chip{id, name, counts.value(id)};
-  }
-  return out;
-}
+QList<State::Chip> MasterProductScreenState::chipEntries() const { return categoryChips(goodsIndex().categoryCounts); }
 
 bool MasterProductScreenState::matchesSearch(const QVariantMap& p, const QString& query) {
   if (query.isEmpty()) return true;
@@ -358,22 +341,10 @@ State::Body MasterProductScreenState::body(qsizetype shownCount) const {
   return shownCount == 0 ? Body::Empty : Body::Loaded;
 }
 
-QString MasterProductScreenState::categoryName(const QVariant& categoryId) const {
-  const QString id = read::text(categoryId);
-  if (id.isEmpty()) return kGeneral;
-  for (const QVariantMap& c : categories)
-    if (read::text(c.value("id")) == id) return read::text(c.value("name"));
-  return kGeneral;
-}
-
 QString MasterProductScreenState::getImageUrl(const QVariant& imageUrl) { return pictureLink(imageUrl); }
 
 State::Geometry MasterProductScreenState::gridGeometry(double available, bool wide, const QString& size) {
   return ui::catalogue::productGrid(available, wide, size);
-}
-
-State::Geometry MasterProductScreenState::listGeometry(double available, bool wide) {
-  return ui::catalogue::productList(available, wide, kListRowHeight, kListPitch);
 }
 
 // ---------------------------------------------------------- filters and modes
@@ -392,10 +363,6 @@ void MasterProductScreenState::chooseCategoryChip(const QString& id) {
       reorderItems.clear();
     }
   });
-}
-
-void MasterProductScreenState::toggleTools() {
-  setState([this] { isToolsOpen = !isToolsOpen; });
 }
 
 void MasterProductScreenState::startMultiSelectMode() {
@@ -484,21 +451,17 @@ void MasterProductScreenState::cancelReorderMasterProducts() {
 }
 
 void MasterProductScreenState::beginDrag(const QString& id) {
-  hasPendingReorder = false;
-  lastReorderTargetId.reset();
+  beginMergedDrag();
   setState([this, id] { draggingId = id; });
 }
 
 bool MasterProductScreenState::liveReorderMasterProduct(const QString& draggedId, const QString& targetId,
                                                         const QList<QVariantMap>& visible) {
-  if (!ui::catalogue::admitLiveStep(draggedId, targetId, lastReorderTargetId, lastLiveReorderAt, kLiveReorderGapMs))
-    return false;
-  const QList<QVariantMap> moved = ReorderListHelper::moveItemByDrag(visible, draggedId, targetId);
-  const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllMasterProducts(), moved);
-  hasPendingReorder = true;
-  pendingReorderItems = merged.positions;
-  setState([this, &merged] {
-    products = merged.rows;
+  std::optional<QList<QVariantMap>> rows = mergedStep(
+      draggedId, targetId, visible, [this] { return sortedAllMasterProducts(); }, kLiveReorderGapMs);
+  if (!rows) return false;
+  setState([this, &rows] {
+    products = std::move(*rows);
     ++productsRevision_;
   });
   return true;
@@ -507,29 +470,22 @@ bool MasterProductScreenState::liveReorderMasterProduct(const QString& draggedId
 void MasterProductScreenState::endDrag() {
   setState([this] {
     draggingId.reset();
-    lastReorderTargetId.reset();
+    lastTargetId_.reset();
   });
   startDetached(finalizeMasterDragReorder());
 }
 
 QCoro::Task<> MasterProductScreenState::finalizeMasterDragReorder() {
   auto self = shared_from_this();
-  lastReorderTargetId.reset();
-  if (!hasPendingReorder || !pendingReorderItems) co_return;
-  const QList<QVariantMap> items = *pendingReorderItems;
-  hasPendingReorder = false;
-  pendingReorderItems.reset();
-  auto job = persistMasterSortOrderPayload(items, false);
+  const std::optional<QList<QVariantMap>> items = takePending();
+  if (!items) co_return;
+  auto job = persistMasterSortOrderPayload(*items, false);
   co_await std::move(job);
 }
 
 // --------------------------------------------------------------------- writes
 
-std::optional<QString> MasterProductScreenState::editorPreselection() const {
-  if (lastNewProductCategoryId) return lastNewProductCategoryId;
-  if (selectedCategoryId != kAll) return selectedCategoryId;
-  return std::nullopt;
-}
+std::optional<QString> MasterProductScreenState::editorPreselection() const { return preselection(selectedCategoryId); }
 
 QCoro::Task<ApiResponse> MasterProductScreenState::send(QByteArray method, QString url, std::optional<QByteArray> body,
                                                         QString idempotencyKey) {
@@ -544,12 +500,6 @@ QCoro::Task<ApiResponse> MasterProductScreenState::send(QByteArray method, QStri
                         .extra = extra,
                         .json = body.has_value()});
   co_return co_await std::move(job);
-}
-
-bool MasterProductScreenState::accepted(const ApiResponse& r) {
-  if (r.statusCode != 200) return false;
-  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
-  return doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
 }
 
 QCoro::Task<bool> MasterProductScreenState::saveMasterProductData(QVariantMap product) {
@@ -653,15 +603,11 @@ QCoro::Task<> MasterProductScreenState::deleteSelectedProducts() {
   for (const QString& id : ids)
     if (!ordered.contains(id)) ordered << id;
   exitMultiSelectMode();
-  int deleted = 0;
-  for (const QString& id : ordered) {
-    auto step = deleteSingleProduct(id);
-    const bool done = co_await std::move(step);
-    if (done) ++deleted;
-  }
+  auto deleting = deleteEach(ordered);
+  const int deleted = co_await std::move(deleting);
   auto reload = fetchMasterData();
   co_await std::move(reload);
-  toast(deleted == n ? Toast::Success : (deleted == 0 ? Toast::Error : Toast::Warning), bulkDeleteText(deleted, n));
+  toast(ui::catalogue::batchToast(deleted, n), bulkDeleteText(deleted, n));
 }
 
 QCoro::Task<> MasterProductScreenState::importProducts(QVariantMap picked) {
@@ -713,8 +659,7 @@ QCoro::Task<> MasterProductScreenState::importProducts(QVariantMap picked) {
       qCWarning(lcRetail).noquote() << "[Retail] The import counter failed:" << e.what();
     }
   }
-  const int n = int(items.size());
-  toast(count == n ? Toast::Success : (count == 0 ? Toast::Error : Toast::Warning), importText(count));
+  toast(ui::catalogue::batchToast(count, int(items.size())), importText(count));
   auto reload = fetchMasterData();
   co_await std::move(reload);
 }

@@ -37,7 +37,8 @@ struct MasterProductScreenUi {
 };
 
 class MasterProductScreenState
-    : public ui::catalogue::WithUi<MasterProductScreenState, ui::catalogue::ProductScreenState, MasterProductScreenUi> {
+    : public ui::catalogue::WithUi<MasterProductScreenState, ui::catalogue::ProductScreenState, MasterProductScreenUi>,
+      public ui::catalogue::MergedDrag {
   Q_OBJECT
  public:
   // No request here has a time-out of its own: the transport's applies.
@@ -45,7 +46,6 @@ class MasterProductScreenState
   static constexpr qint64 kLiveReorderGapMs = 160;
   static constexpr qint64 kLongPressMs = 260;
   static constexpr qint64 kUnnumbered = qint64(1) << 30;
-  static inline const QString kAll = QStringLiteral("ALL");
   static inline const QString kEmpty = QStringLiteral("ไม่พบรายการสินค้าหลักในระบบ");
   static inline const QString kGeneral = QStringLiteral("สินค้าทั่วไป");
   static inline const QString kSearchHint = QStringLiteral("ค้นหาชื่อสินค้า, บาร์โค้ด, SKU...");
@@ -68,14 +68,11 @@ class MasterProductScreenState
 
   MasterProductScreenState();
   static std::shared_ptr<MasterProductScreenState> create();
-  // The screen opened: preferences read, the session read and the first
-  // load started, none awaited.
-  void start();
   // The screen closed: later results change and show nothing.
   void unmount();
 
   // ------------------------------------------------------------ data
-  QCoro::Task<> loadSessionAndFetch();
+  QCoro::Task<> loadSessionAndFetch() override;
   QCoro::Task<> fetchMasterData();
   QCoro::Task<> syncMasterSortToSqlite(QList<QVariantMap> products, QList<QVariantMap> categories);
   QCoro::Task<bool> persistMasterSortOrderPayload(QList<QVariantMap> items, bool showErrorToast = true);
@@ -88,10 +85,7 @@ class MasterProductScreenState
   static std::vector<int> displayPositions(const QList<QVariantMap>& rows);
 
   // --------------------------------------------------------- derived
-  struct Chip {
-    QString id, name;
-    int count = 0;
-  };
+  using Chip = ui::catalogue::Chip;
   QList<Chip> chipEntries() const;
   // Name or SKU holding the query (letter case ignored) or the barcode
   // holding it as typed; the query is not trimmed.
@@ -104,41 +98,25 @@ class MasterProductScreenState
   std::vector<int> visiblePlaces() const;
   QStringList productIds() const { return goodsIndex().ids; }
   Body body(qsizetype shownCount) const;
-  QString categoryName(const QVariant& categoryId) const;
   static QString getImageUrl(const QVariant& imageUrl);
 
   using Geometry = ui::catalogue::Geometry;
   // availableWidth: the measured width (both paddings come off it).
   static Geometry gridGeometry(double availableWidth, bool wide, const QString& productSize);
-  static constexpr double kListRowHeight = 76;
-  static constexpr double kListPitch = 84;
-  static Geometry listGeometry(double availableWidth, bool wide);
 
   // ------------------------------------------------------------ state
-  QList<QVariantMap> products;
-  QList<QVariantMap> categories;
-  bool isLoading = true;
   bool hasLoadError = false;
   std::optional<QString> authToken;
   QString selectedCategoryId = kAll;
-  QString searchQuery;
   bool isMultiSelectMode = false;
   QSet<QString> selectedIds;
-  bool isToolsOpen = false;
-  bool isReorderMode = false;
   bool isSavingReorder = false;
   QList<QVariantMap> reorderItems;
   std::optional<QString> draggingId;
-  bool hasPendingReorder = false;
-  qint64 lastLiveReorderAt = 0;
-  std::optional<QList<QVariantMap>> pendingReorderItems;
-  std::optional<QString> lastReorderTargetId;
-  std::optional<QString> lastNewProductCategoryId;
 
   // ----------------------------------------------- filters and modes
   void setSearchQuery(const QString& q);
   void chooseCategoryChip(const QString& id);
-  void toggleTools();
   void startMultiSelectMode();
   void toggleSelectItem(const QString& id);
   void exitMultiSelectMode();
@@ -164,8 +142,8 @@ class MasterProductScreenState
   // again unchanged, so it is made once.
   QCoro::Task<bool> saveMasterProductData(QVariantMap product);
   QCoro::Task<bool> deleteMasterProductData(QString id);
-  QCoro::Task<bool> deleteSingleProduct(QString id);
-  QCoro::Task<> deleteSelectedProducts();
+  QCoro::Task<bool> deleteSingleProduct(QString id) override;
+  QCoro::Task<> deleteSelectedProducts() override;
   // The import picker's result: {"products", "local_category_id"}.
   QCoro::Task<> importProducts(QVariantMap picked);
   // The non-empty barcodes of the store's goods, for the import picker.
@@ -174,8 +152,6 @@ class MasterProductScreenState
   void onCategoriesChanged(const QList<QVariantMap>& list);
   void onCategoryDeleted(const QString& id);
   void onSelectedCategoryChanged(const std::optional<QString>& id);
-
-  static bool accepted(const ApiResponse& r);
 
  private:
   UnansweredKeys unanswered_;
@@ -202,10 +178,8 @@ class MasterProductScreenState
   mutable quint64 hitsBuild_ = ~quint64(0);
   mutable QString hitsQuery_;
   mutable std::vector<char> hits_;
-  quint64 productsRevision_ = 0;
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body,
                                 QString idempotencyKey = {});
-  QString brand() const { return brandId.value_or(QString()); }
 };
 
 }  // namespace qv::retail

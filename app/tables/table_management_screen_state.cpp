@@ -585,39 +585,32 @@ void TableManagementScreenState::toggleReorderMode() {
 // -------------------------------------------------------------------- drag
 
 void TableManagementScreenState::beginDrag(const QString& id) {
-  hasPendingReorder = false;
-  lastHoverTargetId.reset();
+  beginMergedDrag();
   setState([this, id] { draggingTableId = id; });
 }
 
 bool TableManagementScreenState::liveReorderTable(const QString& dragged, const QString& target,
                                                   const QList<QVariantMap>& visible) {
-  if (!ui::catalogue::admitLiveStep(dragged, target, lastHoverTargetId, lastLiveReorderAt, kLiveReorderGapMs))
-    return false;
-  const QList<QVariantMap> moved = ReorderListHelper::moveItemByDrag(visible, dragged, target);
-  const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllTables(), moved);
-  hasPendingReorder = true;
-  pendingReorderItems = merged.positions;
-  setState([this, rows = merged.rows] { tables = rows; });
+  std::optional<QList<QVariantMap>> rows = mergedStep(
+      dragged, target, visible, [this] { return sortedAllTables(); }, kLiveReorderGapMs);
+  if (!rows) return false;
+  setState([this, rows = std::move(*rows)] { tables = rows; });
   return true;
 }
 
 void TableManagementScreenState::endDrag() {
   setState([this] {
     draggingTableId.reset();
-    lastHoverTargetId.reset();
+    lastTargetId_.reset();
   });
   startDetached(finalizeTableDragReorder());
 }
 
 QCoro::Task<> TableManagementScreenState::finalizeTableDragReorder() {
   auto self = shared_from_this();
-  lastHoverTargetId.reset();
-  if (!hasPendingReorder || !pendingReorderItems) co_return;
-  const QList<QVariantMap> items = *pendingReorderItems;
-  hasPendingReorder = false;
-  pendingReorderItems.reset();
-  auto saving = persistTableSortOrderPayload(items);
+  const std::optional<QList<QVariantMap>> items = takePending();
+  if (!items) co_return;
+  auto saving = persistTableSortOrderPayload(*items);
   co_await std::move(saving);
 }
 
@@ -917,44 +910,14 @@ QCoro::Task<> TableManagementScreenState::renameZone(QString oldName, QString ne
     toast(Toast::Warning, zoneExists(newName));
     co_return;
   }
-  QStringList ids;
-  QList<QVariantMap> renamed = tables;
-  for (QVariantMap& t : renamed) {
-    // A missing zone is the general one; a blank but present one matches none.
-    const QString z = read::absent(t.value("zone")) ? kGeneralZone : read::text(t.value("zone")).trimmed();
-    if (z != oldName) continue;
-    t.insert(QStringLiteral("zone"), newName);
-    if (!tableIdOf(t).isEmpty()) ids << tableIdOf(t);
-  }
   QStringList order = zoneOrder;
   if (const qsizetype at = order.indexOf(oldName); at >= 0)
     order[at] = newName;
   else
     order << newName;
-  setState([this, renamed] { tables = renamed; });
-  bool moved = true;
-  if (!ids.isEmpty() && authToken && !authToken->isEmpty()) {
-    auto moving = moveTablesQuietly(ids, newName);
-    moved = co_await std::move(moving);
-  }
-  if (!moved) {
-    // The server keeps the old zone: show and mirror what it holds. The
-    // order is not saved either, or the new name would stay as an empty zone.
-    toast(Toast::Error, kZoneMoveFailedPrefix + QStringLiteral("เซิร์ฟเวอร์ไม่รับการเปลี่ยนชื่อโซน"));
-    auto reload = fetchTablesData();
-    co_await std::move(reload);
-    co_return;
-  }
-  auto saving = saveReorderedZonesQuietly(order);
-  const bool orderSaved = co_await std::move(saving);
-  auto mirroring = mirrorAll();
-  co_await std::move(mirroring);
-  PosDataNotifier::notifyProductsChanged();
-  if (!orderSaved) {
-    toast(Toast::Error, kZoneOrderFailed);
-    co_return;
-  }
-  toast(Toast::Success, QStringLiteral("เปลี่ยนชื่อโซนเป็น \"%1\" เรียบร้อยแล้ว").arg(newName));
+  auto moving = moveZoneTables(oldName, newName, order, QStringLiteral("เซิร์ฟเวอร์ไม่รับการเปลี่ยนชื่อโซน"),
+                               QStringLiteral("เปลี่ยนชื่อโซนเป็น \"%1\" เรียบร้อยแล้ว").arg(newName));
+  co_await std::move(moving);
 }
 
 QCoro::Task<> TableManagementScreenState::deleteZone(QString name) {
@@ -964,25 +927,36 @@ QCoro::Task<> TableManagementScreenState::deleteZone(QString name) {
     toast(Toast::Warning, kCannotDeleteGeneral);
     co_return;
   }
+  QStringList order = zoneOrder;
+  order.removeOne(name);
+  auto moving = moveZoneTables(name, kGeneralZone, order, QStringLiteral("เซิร์ฟเวอร์ไม่รับการย้ายโต๊ะออกจากโซน"),
+                               QStringLiteral("ลบโซน \"%1\" เรียบร้อยแล้ว").arg(name));
+  co_await std::move(moving);
+}
+
+QCoro::Task<> TableManagementScreenState::moveZoneTables(QString from, QString to, QStringList order, QString refused,
+                                                         QString done) {
+  auto self = shared_from_this();
   QStringList ids;
   QList<QVariantMap> moved = tables;
   for (QVariantMap& t : moved) {
+    // A missing zone is the general one; a blank but present one matches none.
     const QString z = read::absent(t.value("zone")) ? kGeneralZone : read::text(t.value("zone")).trimmed();
-    if (z != name) continue;
-    t.insert(QStringLiteral("zone"), kGeneralZone);
+    if (z != from) continue;
+    t.insert(QStringLiteral("zone"), to);
     if (!tableIdOf(t).isEmpty()) ids << tableIdOf(t);
   }
-  QStringList order = zoneOrder;
-  order.removeOne(name);
   setState([this, moved] { tables = moved; });
   bool taken = true;
   if (!ids.isEmpty() && authToken && !authToken->isEmpty()) {
-    auto moving = moveTablesQuietly(ids, kGeneralZone);
+    auto moving = moveTablesQuietly(ids, to);
     taken = co_await std::move(moving);
   }
   if (!taken) {
-    // The zone keeps its tables, so it keeps its place in the order too.
-    toast(Toast::Error, kZoneMoveFailedPrefix + QStringLiteral("เซิร์ฟเวอร์ไม่รับการย้ายโต๊ะออกจากโซน"));
+    // The server keeps the tables where they were: show and mirror what it
+    // holds. The order is not saved either, so a renamed zone does not stay
+    // as an empty one and a deleted zone keeps its place with its tables.
+    toast(Toast::Error, kZoneMoveFailedPrefix + refused);
     auto reload = fetchTablesData();
     co_await std::move(reload);
     co_return;
@@ -996,7 +970,7 @@ QCoro::Task<> TableManagementScreenState::deleteZone(QString name) {
     toast(Toast::Error, kZoneOrderFailed);
     co_return;
   }
-  toast(Toast::Success, QStringLiteral("ลบโซน \"%1\" เรียบร้อยแล้ว").arg(name));
+  toast(Toast::Success, done);
 }
 
 QCoro::Task<bool> TableManagementScreenState::assignTableToZone(QString tableId, QString zone) {

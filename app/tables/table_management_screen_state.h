@@ -39,7 +39,8 @@ struct TableManagementScreenUi {
 };
 
 class TableManagementScreenState
-    : public ui::catalogue::WithUi<TableManagementScreenState, ui::catalogue::ScreenState, TableManagementScreenUi> {
+    : public ui::catalogue::WithUi<TableManagementScreenState, ui::catalogue::ScreenState, TableManagementScreenUi>,
+      public ui::catalogue::MergedDrag {
   Q_OBJECT
  public:
   static constexpr int kRequestTimeoutMs = 60000;
@@ -219,10 +220,6 @@ class TableManagementScreenState
   bool isToolsMenuOpen = false;
   bool isReorderMode = false;
   std::optional<QString> draggingTableId;
-  std::optional<QString> lastHoverTargetId;
-  bool hasPendingReorder = false;
-  std::optional<QList<QVariantMap>> pendingReorderItems;
-  qint64 lastLiveReorderAt = 0;
 
  private:
   // What the search, the zone filter and the order read of each table,
@@ -240,6 +237,9 @@ class TableManagementScreenState
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body, HttpHeaders extra = {});
   QCoro::Task<std::optional<int>> postBody(QVariantMap body, QByteArray* answer = nullptr);
   QCoro::Task<bool> moveTablesQuietly(QStringList ids, QString zone);
+  // The tables of zone `from` put in zone `to`, here and on the server, and
+  // then the zone order saved; `refused` and `done` are the toasts' texts.
+  QCoro::Task<> moveZoneTables(QString from, QString to, QStringList order, QString refused, QString done);
   QCoro::Task<> mirrorAll();
   QString knownBrand() const { return brandId.value_or(QString()).trimmed(); }
 

@@ -393,17 +393,9 @@ MenuManagementScreen::MenuManagementScreen(std::shared_ptr<MenuManagementScreenS
                        ui::item(body_->host(), 1), trash_},
                       8));
 
-  ui::FloatingToolsAndAddFab::Config fab;
-  fab.addTag = QStringLiteral("menu_add");
-  fab.toolsTag = QStringLiteral("menu_tools");
-  fab.deleteTag = QStringLiteral("menu_delete_selected");
-  fab.onToggleTools = [this] { state_->toggleFloatingTools(); };
-  fab.onAdd = [this] {
-    if (state_->showFloatingTools) state_->toggleFloatingTools();
-    openProductFormModal();
-  };
-  fab.onDeleteSelected = [this] { startDetached(state_->deleteSelectedProducts()); };
-  makeFloating(fab);
+  makeProductFloating(
+      {QStringLiteral("menu_add"), QStringLiteral("menu_tools"), QStringLiteral("menu_delete_selected")},
+      [this] { openProductFormModal(); });
 
   state_->start();
   rebuild();
@@ -460,8 +452,7 @@ void MenuManagementScreen::rebuildBody(const QList<QVariantMap>& visible, const 
 
 void MenuManagementScreen::rebuild() {
   const Screen& s = *state_;
-  cat::styleToggle(gridButton_, ui::Glyph::Grid, !s.isListView, 10);
-  cat::styleToggle(listButton_, ui::Glyph::AlignLeft, s.isListView, 10);
+  showViewMode();
   const bool filtered = s.categoryFilterId != Screen::kAll;
   QString current = QStringLiteral("ทั้งหมด");
   const QList<Screen::Chip> chips = s.chipEntries();
@@ -496,19 +487,19 @@ void MenuManagementScreen::rebuild() {
   QList<ui::FloatingToolAction> actions;
   actions << ui::FloatingToolAction{QStringLiteral("จัดเรียงเมนู"), ui::glyphIcon(ui::Glyph::Swap, Qt::white),
                                     QColor::fromRgba(tok::kSlate800), [this] {
-                                      state_->toggleFloatingTools();
+                                      state_->toggleTools();
                                       state_->startReorderProducts(state_->visibleProducts());
                                     }};
   if (hasBrand)
     actions << ui::FloatingToolAction{QStringLiteral("จัดการหมวดหมู่"), ui::glyphIcon(ui::Glyph::Grid, Qt::white),
                                       QColor::fromRgba(tok::kInfo), [this] {
-                                        state_->toggleFloatingTools();
+                                        state_->toggleTools();
                                         openManageCategoriesModal();
                                       }};
   actions << ui::FloatingToolAction{QStringLiteral("เลือกหลายรายการ"), ui::glyphIcon(ui::Glyph::CheckCircle, Qt::white),
                                     QColor::fromRgba(tok::kBrandGreen), [this] { state_->startSelectionMode(); }};
   fab_->setActions(actions);
-  fab_->setState(s.showFloatingTools, s.isSelectionMode, int(s.selectedProductIds.size()));
+  fab_->setState(s.isToolsOpen, s.isSelectionMode, int(s.selectedProductIds.size()));
   fab_->setVisible(s.isSelectionMode || (!s.isReorderMode && !dragging));
   placeFloating();
 }

@@ -269,7 +269,8 @@ MasterProductScreen::MasterProductScreen(std::shared_ptr<MasterProductScreenStat
                                     .ink = tok::kSlate900,
                                     .spacing = 2,
                                     .margins = {2, 2, 2, 2},
-                                    .frameRadius = 11});
+                                    .frameRadius = 11,
+                                    .onRadius = 9});
   auto* trailing = ui::hold(new QWidget, ui::row({import_, toggle}, 8));
 
   makeSearch(Screen::kSearchHint, 44, [this](const QString& t) { state_->setSearchQuery(t); });
@@ -293,17 +294,9 @@ MasterProductScreen::MasterProductScreen(std::shared_ptr<MasterProductScreenStat
   showPage({kTitle, QStringLiteral("เพิ่มและแก้ไขสินค้าหลัก"), ui::Glyph::Store, trailing, kDrawerKey},
            ui::column({selectionBar_, search_, chips_.strip(), banner_, ui::item(body_->host(), 1)}, 8));
 
-  ui::FloatingToolsAndAddFab::Config fab;
-  fab.addTag = QStringLiteral("add_master_product");
-  fab.deleteTag = QStringLiteral("delete_selected_master");
-  fab.toolsTag = QStringLiteral("tools_master_products");
-  fab.onToggleTools = [this] { state_->toggleTools(); };
-  fab.onAdd = [this] {
-    if (state_->isToolsOpen) state_->toggleTools();
-    openMasterFormModal();
-  };
-  fab.onDeleteSelected = [this] { startDetached(state_->deleteSelectedProducts()); };
-  makeFloating(fab);
+  makeProductFloating({QStringLiteral("add_master_product"), QStringLiteral("tools_master_products"),
+                       QStringLiteral("delete_selected_master")},
+                      [this] { openMasterFormModal(); });
   QList<ui::FloatingToolAction> actions;
   actions << ui::FloatingToolAction{QStringLiteral("จัดเรียงสินค้า"), ui::glyphIcon(ui::Glyph::Swap, Qt::white),
                                     QColor::fromRgba(tok::kBrandGreen),
@@ -382,15 +375,9 @@ void MasterProductScreen::rebuildBody(std::vector<int> shown) {
 void MasterProductScreen::rebuild() {
   const Screen& s = *state_;
   drawnChange_ = s.changeCount();
-  // A style sheet set anew restyles its button: only when the view changed.
-  if (drawnListView_ != s.isListView) {
-    drawnListView_ = s.isListView;
-    cat::styleToggle(gridButton_, ui::Glyph::Grid, !s.isListView, 9);
-    cat::styleToggle(listButton_, ui::Glyph::AlignLeft, s.isListView, 9);
-  }
-  QList<cat::Chip> chips;
-  for (const Screen::Chip& c : s.chipEntries()) chips << cat::Chip{c.id, c.name, c.count};
-  chips_.show(chips, s.selectedCategoryId, this, [this](const QString& id) { state_->chooseCategoryChip(id); });
+  showViewMode();
+  chips_.show(s.chipEntries(), s.selectedCategoryId, this,
+              [this](const QString& id) { state_->chooseCategoryChip(id); });
   banner_->setVisible(s.isReorderMode);
   banner_->setTitle(QStringLiteral("จัดเรียงลำดับสินค้าหลัก (%1 รายการ)").arg(s.reorderItems.size()));
   banner_->setSaving(s.isSavingReorder);

@@ -49,7 +49,6 @@ class MasterProductScreen : public ui::catalogue::ProductCatalogueScreen {
   QToolButton* import_;
   MasterProductCanvas* canvas_;
   QString reorderKey_;
-  std::optional<bool> drawnListView_;
   quint64 drawnChange_ = ~quint64(0);
 };
 

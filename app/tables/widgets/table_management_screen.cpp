@@ -638,14 +638,12 @@ void TableManagementScreen::rebuildBody(const QList<QVariantMap>& visible) {
 
 void TableManagementScreen::rebuild() {
   const Screen& s = *state_;
-  // Style sheets are dear to apply: only when the look changed.
-  const QString lookKey = QStringLiteral("%1/%2").arg(s.isListView).arg(s.nfcWriteMode);
   nfcButton_->setVisible(s.canUseNfc());
   nfcNotice_->setVisible(s.nfcWritingOn());
-  if (lookKey != lookKey_) {
-    lookKey_ = lookKey;
-    cat::styleToggle(gridButton_, ui::Glyph::Grid, !s.isListView, 10);
-    cat::styleToggle(listButton_, ui::Glyph::AlignLeft, s.isListView, 10);
+  showViewMode();
+  // Style sheets are dear to apply: only when the look changed.
+  if (nfcStyled_ != s.nfcWriteMode) {
+    nfcStyled_ = s.nfcWriteMode;
     // The "N" button only while a writer is present and the mode is static.
     nfcButton_->setStyleSheet(
         QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:12px;color:%3;font-family:Arial;"

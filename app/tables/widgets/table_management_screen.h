@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "tables/table_management_screen_state.h"
 #include "ui/catalogue/catalogue_screen.h"
@@ -80,7 +81,7 @@ class TableManagementScreen : public ui::catalogue::CatalogueScreen {
   QString chipsKey_;
   QString hotZone_;
   QString fabKey_;
-  QString lookKey_;
+  std::optional<bool> nfcStyled_;
 };
 
 // A zone chip: a filter when tapped, a drop target for a dragged table.

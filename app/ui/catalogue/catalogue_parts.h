@@ -52,10 +52,6 @@ form::QuestionLook questionLook(const QString& name, const QString& cancelName, 
 
 // The category (or zone) chips: one button a category with its count, the
 // chosen one dark; built again only when what they show changed.
-struct Chip {
-  QString id, name;
-  int count = 0;
-};
 class ChipRow {
  public:
   // fixedHeight: the chips are 36 px high (else at least 36 px).

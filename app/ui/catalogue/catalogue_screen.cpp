@@ -25,6 +25,7 @@ QWidget* CatalogueScreen::makeViewSwitch(const SwitchLook& look) {
                            look.iconPx, look.ink);
   listButton_ = toolButton(Glyph::AlignLeft, prefix_ + QStringLiteral("_view_list"), QStringLiteral("รายการ"),
                            look.button, look.iconPx, look.ink);
+  onRadius_ = look.onRadius;
   connect(gridButton_, &QToolButton::clicked, this, [this] { startDetached(base_.setListView(false)); });
   connect(listButton_, &QToolButton::clicked, this, [this] { startDetached(base_.setListView(true)); });
   auto* toggle = hold(new QWidget, row({gridButton_, listButton_}, look.spacing, look.margins));
@@ -38,6 +39,13 @@ QWidget* CatalogueScreen::makeViewSwitch(const SwitchLook& look) {
     toggle->setFixedHeight(38);
   }
   return toggle;
+}
+
+void CatalogueScreen::showViewMode() {
+  if (shownListView_ == base_.isListView) return;
+  shownListView_ = base_.isListView;
+  styleToggle(gridButton_, Glyph::Grid, !base_.isListView, onRadius_);
+  styleToggle(listButton_, Glyph::AlignLeft, base_.isListView, onRadius_);
 }
 
 void CatalogueScreen::makeSearch(const QString& hint, int height, std::function<void(const QString&)> onText) {
@@ -94,7 +102,8 @@ ProductCatalogueScreen::ProductCatalogueScreen(ProductScreenState& state, const 
                                                QWidget* parent)
     : CatalogueScreen(state, prefix, parent),
       chips_(prefix + QStringLiteral("_chip_strip"), prefix + QStringLiteral("_chips"),
-             prefix + QStringLiteral("_chip"), fixedChips) {}
+             prefix + QStringLiteral("_chip"), fixedChips),
+      product_(state) {}
 
 void ProductCatalogueScreen::makeBanner(const QString& title, const QString& hint, std::function<void()> onCancel,
                                         std::function<void()> onSave) {
@@ -105,6 +114,20 @@ void ProductCatalogueScreen::makeBanner(const QString& title, const QString& hin
 void ProductCatalogueScreen::makeSelectionBar(QToolButton* close, std::function<void()> onClose,
                                               std::function<void()> onSelectAll) {
   selectionBar_ = new SelectionBar(prefix_, close, std::move(onClose), std::move(onSelectAll));
+}
+
+void ProductCatalogueScreen::makeProductFloating(const FloatingTags& tags, std::function<void()> openEditor) {
+  FloatingToolsAndAddFab::Config fab;
+  fab.addTag = tags.add;
+  fab.toolsTag = tags.tools;
+  fab.deleteTag = tags.remove;
+  fab.onToggleTools = [this] { product_.toggleTools(); };
+  fab.onAdd = [this, openEditor = std::move(openEditor)] {
+    if (product_.isToolsOpen) product_.toggleTools();
+    openEditor();
+  };
+  fab.onDeleteSelected = [this] { startDetached(product_.deleteSelectedProducts()); };
+  makeFloating(fab);
 }
 
 void ProductCatalogueScreen::setCanvas(TileCanvas* canvas) {

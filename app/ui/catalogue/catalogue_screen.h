@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ui/app_icons.h"
 #include "ui/catalogue/catalogue_parts.h"
@@ -52,7 +53,7 @@ class CatalogueScreen : public QWidget {
   CatalogueScreen(ScreenState& state, QString prefix, QWidget* parent);
 
   // The grid and list buttons side by side; with a frame radius, on a white
-  // frame with a rim, 38 high.
+  // frame with a rim, 38 high. onRadius: the corners of the button that is on.
   struct SwitchLook {
     QSize button;
     int iconPx = 18;
@@ -60,8 +61,12 @@ class CatalogueScreen : public QWidget {
     int spacing = 2;
     QMargins margins;
     int frameRadius = 0;
+    int onRadius = 10;
   };
   QWidget* makeViewSwitch(const SwitchLook& look);
+  // The switch shows the state's view mode (restyled only when it changed:
+  // a style sheet set anew polishes its button again).
+  void showViewMode();
   // height 0: the field's own.
   void makeSearch(const QString& hint, int height, std::function<void(const QString&)> onText);
   // The grid's scroll area in the body slot and the content the tiles drag in.
@@ -100,6 +105,8 @@ class CatalogueScreen : public QWidget {
 
  private:
   ScreenState& base_;
+  int onRadius_ = 10;
+  std::optional<bool> shownListView_;
 };
 
 // The food menu and the retail goods: a tile canvas, the category chips,
@@ -119,6 +126,13 @@ class ProductCatalogueScreen : public CatalogueScreen {
   void makeBanner(const QString& title, const QString& hint, std::function<void()> onCancel,
                   std::function<void()> onSave);
   void makeSelectionBar(QToolButton* close, std::function<void()> onClose, std::function<void()> onSelectAll);
+  // The floating buttons under their tags: the tools' switch, the add
+  // button (closing the tools first) opening the editor on a new product
+  // and the delete of the chosen products.
+  struct FloatingTags {
+    QString add, tools, remove;
+  };
+  void makeProductFloating(const FloatingTags& tags, std::function<void()> openEditor);
   // The canvas in the grid's scroll area.
   void setCanvas(TileCanvas* canvas);
   // A reorder list (reorderList_) in a scroll area of its own.
@@ -134,6 +148,7 @@ class ProductCatalogueScreen : public CatalogueScreen {
   ReorderDragController* reorderDrag_ = nullptr;
 
  private:
+  ProductScreenState& product_;
   TileCanvas* tiles_ = nullptr;
 };
 

@@ -1,9 +1,14 @@
 #include "ui/catalogue/catalogue_state.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cmath>
 
 #include "core/clock.h"
 #include "core/queued_once.h"
+#include "core/reorder_helper.h"
+#include "core/start_detached.h"
+#include "core/value_reader.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 
@@ -135,6 +140,67 @@ QCoro::Task<ProductScreenState::Session> ProductScreenState::openSession(std::op
   co_return Session::Open;
 }
 
+ProductScreenState::ProductScreenState(LogCategory log, QString tag, QString general)
+    : ScreenState(log, std::move(tag)), general_(std::move(general)) {}
+
+void ProductScreenState::start() {
+  lastNewProductCategoryId.reset();
+  isListView = false;
+  startDetached(loadSavedViewMode());
+  startDetached(loadProductSize());
+  startDetached(loadSessionAndFetch());
+}
+
+std::optional<QString> ProductScreenState::preselection(const QString& chosen) const {
+  if (lastNewProductCategoryId) return lastNewProductCategoryId;
+  if (chosen != kAll) return chosen;
+  return std::nullopt;
+}
+
+void ProductScreenState::toggleTools() {
+  setState([this] { isToolsOpen = !isToolsOpen; });
+}
+
+QString ProductScreenState::categoryName(const QVariant& categoryId) const {
+  const QString id = read::text(categoryId);
+  if (id.isEmpty()) return general_;
+  for (const QVariantMap& c : categories)
+    if (read::text(c.value("id")) == id) return read::text(c.value("name"));
+  return general_;
+}
+
+Geometry ProductScreenState::listGeometry(double available, bool wide) {
+  return productList(available, wide, kListRowHeight, kListPitch);
+}
+
+bool ProductScreenState::accepted(const ApiResponse& r) {
+  if (r.statusCode != 200) return false;
+  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
+  return doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
+}
+
+QCoro::Task<int> ProductScreenState::deleteEach(QStringList ids) {
+  auto self = keepAlive();
+  int done = 0;
+  for (const QString& id : ids) {
+    auto step = deleteSingleProduct(id);
+    if (co_await std::move(step)) ++done;
+  }
+  co_return done;
+}
+
+QList<Chip> ProductScreenState::categoryChips(const QHash<QString, int>& counts) const {
+  QList<Chip> out{{kAll, QStringLiteral("ทั้งหมด"), int(products.size())}};
+  for (const QVariantMap& c : categories) {
+    const QString id = read::text(c.value("id"));
+    const QString name = read::absent(c.value("name")) ? kNoName : read::text(c.value("name"));
+    out << Chip{id, name, counts.value(id)};
+  }
+  return out;
+}
+
+Toast batchToast(int done, int n) { return done == n ? Toast::Success : (done == 0 ? Toast::Error : Toast::Warning); }
+
 bool admitLiveStep(const QString& dragged, const QString& target, std::optional<QString>& lastTarget, qint64& lastAt,
                    qint64 gapMs) {
   if (dragged.isEmpty() || dragged == target) return false;
@@ -144,6 +210,31 @@ bool admitLiveStep(const QString& dragged, const QString& target, std::optional<
   lastAt = now;
   lastTarget = target;
   return true;
+}
+
+void MergedDrag::beginMergedDrag() {
+  hasPendingReorder = false;
+  lastTargetId_.reset();
+}
+
+std::optional<QList<QVariantMap>> MergedDrag::mergedStep(const QString& dragged, const QString& target,
+                                                         const QList<QVariantMap>& shown,
+                                                         const std::function<QList<QVariantMap>()>& all, qint64 gapMs) {
+  if (!admitLiveStep(dragged, target, lastTargetId_, lastLiveReorderAt, gapMs)) return std::nullopt;
+  const QList<QVariantMap> moved = ReorderListHelper::moveItemByDrag(shown, dragged, target);
+  ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(all(), moved);
+  hasPendingReorder = true;
+  pendingReorderItems = std::move(merged.positions);
+  return std::move(merged.rows);
+}
+
+std::optional<QList<QVariantMap>> MergedDrag::takePending() {
+  lastTargetId_.reset();
+  if (!hasPendingReorder || !pendingReorderItems) return std::nullopt;
+  std::optional<QList<QVariantMap>> items = std::move(pendingReorderItems);
+  hasPendingReorder = false;
+  pendingReorderItems.reset();
+  return items;
 }
 
 }  // namespace qv::ui::catalogue

@@ -6,12 +6,14 @@
 // keeps its own lists, requests and rules.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QLoggingCategory>
 #include <QMargins>
 #include <QObject>
 #include <QPointF>
 #include <QString>
+#include <QVariantMap>
 #include <QtGlobal>
 #include <algorithm>
 #include <functional>
@@ -20,12 +22,26 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "net/api_service.h"
 #include "ui/app_toast.h"
 
 namespace qv::ui::catalogue {
 
+// The place of each tile in a grid (or a list: one column).
+struct Geometry {
+  int columns = 1;        // the grid's columns
+  int layoutColumns = 1;  // the columns the tiles are placed in
+  double tileWidth = 0, tileHeight = 0, columnGap = 0, rowGap = 0;
+  QMargins padding;
+  QPointF offsetOf(int index) const;
+  double contentHeight(int count) const;
+};
+
 // The three messages a catalogue state asks its screen to show.
 using Toast = ::Feedback;
+// A batch's message: a success when all n were done, an error when none, a
+// warning between.
+Toast batchToast(int done, int n);
 
 // What the three states hold alike: whether their screen is still open, one
 // redraw for all the changes of a turn, the store, the view mode kept on
@@ -81,28 +97,79 @@ class ScreenState : public QObject {
   quint64 changeCount_ = 0;
 };
 
+// A category (or zone) chip: its id, its name and how many rows it holds.
+struct Chip {
+  QString id, name;
+  int count = 0;
+};
+
 // The states of the two product screens (food menu, retail goods): the
-// tile size and the start from the stored sign-in.
+// products and their categories, the search, the reorder mode, the tile
+// size and the start from the stored sign-in.
 class ProductScreenState : public ScreenState {
   Q_OBJECT
  public:
+  static inline const QString kAll = QStringLiteral("ALL");
   static inline const QString kNoName = QStringLiteral("ไม่มีชื่อ");
+  static constexpr double kListRowHeight = 76;
+  static constexpr double kListPitch = 84;
 
+  // The screen opened: the view mode and tile size restored, the session
+  // read and the first load started, none awaited.
+  void start();
+  virtual QCoro::Task<> loadSessionAndFetch() = 0;
+  void toggleTools();
   QCoro::Task<> loadProductSize(std::optional<QString> brandId = std::nullopt);
   // The tile size a store keeps: "pos_product_size_<brand>" (the stored
   // store id when brandId is empty), else "pos_product_size", else
   // "normal".
   static QCoro::Task<QString> storedProductSize(QString brandId);
+  // The name of the category with that id; the general category's name for
+  // none or an unknown one.
+  QString categoryName(const QVariant& categoryId) const;
+  static Geometry listGeometry(double availableWidth, bool wide);
+  // A 200 answer of {"success": true}.
+  static bool accepted(const ApiResponse& r);
+  // The chosen products deleted, once the screen's question is answered yes.
+  virtual QCoro::Task<> deleteSelectedProducts() = 0;
+  // Deletes one product, only here once the server gave it up.
+  virtual QCoro::Task<bool> deleteSingleProduct(QString id) = 0;
 
+  QList<QVariantMap> products;
+  QList<QVariantMap> categories;
+  bool isLoading = true;
+  QString searchQuery;
+  bool isReorderMode = false;
+  // The floating tools open.
+  bool isToolsOpen = false;
+  // The category of the last product added, the editor's next preselection.
+  std::optional<QString> lastNewProductCategoryId;
   QString productSize = QStringLiteral("normal");
 
  protected:
-  using ScreenState::ScreenState;
+  // general: the name of the category a product without one is shown in.
+  ProductScreenState(LogCategory log, QString tag, QString general);
+  // "ทั้งหมด" with every product, then each category with its count (by
+  // category id).
+  QList<Chip> categoryChips(const QHash<QString, int>& counts) const;
+  // The editor's category for a new product: the last new product's, else
+  // the chosen one (none for all).
+  std::optional<QString> preselection(const QString& chosen) const;
+  // The products deleted one after another; how many the server gave up.
+  QCoro::Task<int> deleteEach(QStringList ids);
   // The stored sign-in: with a store and a token both kept (in brandId and
   // *token) and the store's tile size read, Open; without, Missing; Closed
   // when the screen closed meanwhile.
   enum class Session { Open, Missing, Closed };
   QCoro::Task<Session> openSession(std::optional<QString>* token);
+  QString brand() const { return brandId.value_or(QString()); }
+
+  // Counts the changes of `products` made here (a list set from outside
+  // shows by its storage).
+  quint64 productsRevision_ = 0;
+
+ private:
+  QString general_;
 };
 
 // A state (Derived, made by make_shared) with the hooks its screen gives it
@@ -126,16 +193,6 @@ class WithUi : public Base, public std::enable_shared_from_this<Derived> {
   Ui ui_;
 };
 
-// The place of each tile in a grid (or a list: one column).
-struct Geometry {
-  int columns = 1;        // the grid's columns
-  int layoutColumns = 1;  // the columns the tiles are placed in
-  double tileWidth = 0, tileHeight = 0, columnGap = 0, rowGap = 0;
-  QMargins padding;
-  QPointF offsetOf(int index) const;
-  double contentHeight(int count) const;
-};
-
 // The product grid for the measured width (both paddings come off it) and
 // the stored tile size ("small", "normal", "large"). `columns` counts the
 // tiles of full width a row holds; the tiles are placed in as many columns
@@ -154,6 +211,29 @@ void changeAndRedraw(QObject* state, bool mounted, bool* redrawQueued, const std
 // the step is counted (lastTarget, lastAt).
 bool admitLiveStep(const QString& dragged, const QString& target, std::optional<QString>& lastTarget, qint64& lastAt,
                    qint64 gapMs);
+
+// A live drag over the shown rows whose whole order is stored once, when
+// the drag ends (the retail goods, the tables): each step, paced as
+// admitLiveStep, moves the dragged row onto the target among the shown ones
+// and merges them back into the whole order.
+class MergedDrag {
+ public:
+  bool hasPendingReorder = false;
+  // The positions ({"id", "sort_order"}) of the last step, to store.
+  std::optional<QList<QVariantMap>> pendingReorderItems;
+  qint64 lastLiveReorderAt = 0;
+
+ protected:
+  void beginMergedDrag();
+  // The whole order after the step (`all` gives it before), none when the
+  // step is not taken.
+  std::optional<QList<QVariantMap>> mergedStep(const QString& dragged, const QString& target,
+                                               const QList<QVariantMap>& shown,
+                                               const std::function<QList<QVariantMap>()>& all, qint64 gapMs);
+  // The drag ended: the positions to store, none when nothing moved.
+  std::optional<QList<QVariantMap>> takePending();
+  std::optional<QString> lastTargetId_;
+};
 
 // A reorder list's row from `from` to `to` (clamped); false when `from` is
 // not a row.
