@@ -3,7 +3,8 @@
 // the held-out set of ten drawn the same way, and a fresh set of eleven in
 // other fonts, shops and quantities, and an unseen set of eleven made before
 // any tuning on the fresh one and kept out of all tuning (it only measures),
-// each read through "pos_quorvane/receipt_scanner" (the plug-in on
+// and a check set of ten made the same way before the per-line readings
+// (read only for its summary too), each read through "pos_quorvane/receipt_scanner" (the plug-in on
 // libtesseract, as the goods-receipt screen reads a picture), parsed and
 // matched against a shop that stocks their ingredients. An item line is
 // right when a row has its ingredient, quantity and line total. The target:
@@ -14,7 +15,7 @@
 // Release build:
 //   cmake --build --preset release --target receipt_accuracy_bench
 //   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench [folder to keep the pictures] [-v]
-//     [--set=photographed|held-out|fresh|unseen] [--receipt=NAME]
+//     [--set=photographed|held-out|fresh|unseen|check] [--receipt=NAME]
 // or, for one picture of one's own, its recognised lines:
 //   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench --read PICTURE
 #include <QApplication>
@@ -58,6 +59,18 @@ QList<QVariantMap> unseenReceiptShop() {
   const QStringList more = qvtest::unseenReceiptIngredients();
   for (qsizetype i = 0; i < more.size(); ++i)
     out << QVariantMap{{QStringLiteral("id"), QStringLiteral("u%1").arg(i + 1)},
+                       {QStringLiteral("name"), more.at(i)},
+                       {QStringLiteral("base_unit"), QStringLiteral("กรัม")},
+                       {QStringLiteral("base_unit_id"), QStringLiteral("unit-g")}};
+  return out;
+}
+
+// The check set's shop: it stocks the ingredients of all five sets.
+QList<QVariantMap> checkReceiptShop() {
+  QList<QVariantMap> out = unseenReceiptShop();
+  const QStringList more = qvtest::checkReceiptIngredients();
+  for (qsizetype i = 0; i < more.size(); ++i)
+    out << QVariantMap{{QStringLiteral("id"), QStringLiteral("c%1").arg(i + 1)},
                        {QStringLiteral("name"), more.at(i)},
                        {QStringLiteral("base_unit"), QStringLiteral("กรัม")},
                        {QStringLiteral("base_unit_id"), QStringLiteral("unit-g")}};
@@ -118,6 +131,7 @@ int main(int argc, char** argv) {
       {"held-out set", qvtest::heldOutPhotographedReceipts(fonts), qvtest::heldOutReceiptShop()},
       {"fresh set", qvtest::freshPhotographedReceipts(fonts), freshReceiptShop()},
       {"unseen set", qvtest::unseenPhotographedReceipts(fonts), unseenReceiptShop()},
+      {"check set", qvtest::checkPhotographedReceipts(fonts), checkReceiptShop()},
   };
   bool allMet = true;
   for (const Set& set : sets) {
