@@ -77,13 +77,15 @@ QList<QVariantMap> checkReceiptShop() {
   return out;
 }
 
-QStringList readThroughChannel(const QString& path, QString* error) {
+QStringList readThroughChannel(const QString& path, QString* error, QList<QStringList>* others = nullptr) {
   QStringList lines;
   QEventLoop loop;
   quorvane::Messenger::instance().invokeMethod(
       QStringLiteral("pos_quorvane/receipt_scanner"), QStringLiteral("scanReceipt"),
       QVariantMap{{"path", path}, {"rotation", 0}}, [&](quorvane::MethodReply reply) {
         lines = reply.value.toMap().value("lines").toStringList();
+        if (others)
+          for (const QVariant& v : reply.value.toMap().value("otherReadings").toList()) *others << v.toStringList();
         if (lines.isEmpty()) *error = reply.errorCode + ' ' + reply.errorMessage;
         loop.quit();
       });
@@ -149,10 +151,12 @@ int main(int argc, char** argv) {
       QElapsedTimer t;
       t.start();
       QString error;
-      const QStringList read = readThroughChannel(path, &error);
+      QList<QStringList> others;
+      const QStringList read = readThroughChannel(path, &error, &others);
       const double ms = double(t.nsecsElapsed()) / 1e6;
       times.push_back(ms);
-      const auto parsed = qv::ingredients::ReceiptParserService::instance().parseReceiptLines(read);
+      const auto parsed =
+          qv::ingredients::ReceiptParserService::instance().parseReceiptLines(read, QDate::currentDate(), others);
       const auto rows = qv::ingredients::IngredientMatcher::matchReceiptItems(set.shop, parsed.items);
       const int ok = qvtest::itemLinesRight(r.items, rows);
       right += ok;

@@ -484,6 +484,33 @@ void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, c
       item.price = r.total;
       return;
     }
+  // A digit of the line total lost too ("2000" for 210.00, a thin "1"
+  // dropped with the point): the quantity times the unit price, when the
+  // total as read is that amount with one digit left out, and only one
+  // reading of the quantity and unit price gives such an amount.
+  const QString readDigits = QString(digits).remove(QLatin1Char('.'));
+  if (readDigits.size() >= 3) {
+    std::optional<std::pair<double, double>> found;
+    int fits = 0;
+    for (const double u : unitPrices)
+      for (const double q : quantities) {
+        const double total = std::round(q * u * 100) / 100;
+        const QString satang = QString::number(qint64(std::llround(total * 100)));
+        if (!parserPriceInRange(total) || satang.size() != readDigits.size() + 1) continue;
+        bool oneLeftOut = false;
+        for (qsizetype i = 0; i < satang.size() && !oneLeftOut; ++i)
+          oneLeftOut = QString(satang).remove(i, 1) == readDigits;
+        if (!oneLeftOut) continue;
+        ++fits;
+        if (!found) found = std::pair{u, q};
+      }
+    if (fits == 1) {
+      item.unitPrice = found->first;
+      item.quantity = found->second;
+      item.price = std::round(found->first * found->second * 100) / 100;
+      return;
+    }
+  }
   // The quantity: the line total over the unit price, when the quantity as
   // read begins with it and it is a quantity a receipt prints.
   const double q = item.price / up;
@@ -725,7 +752,8 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   return item;
 }
 
-ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& input, QDate today) const {
+ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& input, QDate today,
+                                                           const QList<QStringList>& otherTexts) const {
   ReceiptParseResult out;
   if (input.isEmpty()) return out;
   QStringList raw;
@@ -733,8 +761,14 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
     raw << parserCut(input.at(i), kMaxLineCodePoints);
   out.rawLines = raw;
   QStringList lines;
-  for (const QString& l : raw)
-    if (!l.trimmed().isEmpty()) lines << l.trimmed();
+  QList<QStringList> others;
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    if (raw.at(i).trimmed().isEmpty()) continue;
+    lines << raw.at(i).trimmed();
+    QStringList texts;
+    for (const QString& t : otherTexts.value(i).mid(0, 8)) texts << parserCut(t, kMaxLineCodePoints).trimmed();
+    others << texts;
+  }
 
   out.merchant = extractMerchant(lines);
   out.invoiceNumber = extractInvoiceNumber(lines);
@@ -792,7 +826,7 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
     if (i < 3 && (parserAnyHit(k, kParserChainNames) || l.contains(out.merchant) || out.merchant.contains(l))) continue;
     if (hit[kHeader]) continue;
     if (out.invoiceNumber && l.contains(*out.invoiceNumber)) continue;
-    const auto item = parseItemLine(l);
+    auto item = parseItemLine(l);
     if (!item) continue;
     const auto nameHit = parserListsHit(keywordForm(item->name));
     if (nameHit[kHeader]) continue;
@@ -800,6 +834,16 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
       if (!total) total = item->price;
       summary = true;
       continue;
+    }
+    for (const QString& text : others.at(i)) {
+      const auto other = parseItemLine(text);
+      if (!other || other->isDiscount != item->isDiscount) continue;
+      const auto otherHit = parserListsHit(keywordForm(other->name));
+      if (std::any_of(otherHit.begin(), otherHit.end(), [](bool b) { return b; })) continue;
+      if (other->name != item->name && !item->otherNames.contains(other->name)) item->otherNames << other->name;
+      const std::pair<double, double> reading{other->quantity, other->price};
+      if (!parserSameMoney(reading.second, item->price) && !item->otherReadings.contains(reading))
+        item->otherReadings << reading;
     }
     out.items << *item;
   }
