@@ -417,6 +417,10 @@ bool ReceiptParserService::hasLetters(const QString& text) {
 
 namespace {
 
+qsizetype parserDigitCount(const QString& text) {
+  return std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
 bool parserSameMoney(double a, double b) { return std::fabs(a - b) < 0.005; }
 
 // An amount read as three or more digits with neither point nor comma: a
@@ -637,6 +641,17 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   t.replace(thaiThenDigit, QStringLiteral(" "));
   t.replace(digitThenThai, QStringLiteral(" "));
   t = t.trimmed();
+  // A number with one digit read as the letter it looks like ("671s0",
+  // "11S", "2O0.00"): a 5 or a 0. Only in a word that begins with a digit
+  // and holds two more, so that no name or unit is touched.
+  static const QRegularExpression letterInNumber(
+      QStringLiteral("(?<![^\\s])([0-9][0-9.,]*)([sSoO])([0-9.,]*)(?![^\\s])"));
+  for (QRegularExpressionMatchIterator it = letterInNumber.globalMatch(t); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (parserDigitCount(m.captured(1) + m.captured(3)) < 2) continue;
+    const QChar letter = m.captured(2).at(0).toLower();
+    t.replace(m.capturedStart(2), 1, letter == QLatin1Char('s') ? QLatin1Char('5') : QLatin1Char('0'));
+  }
 
   // A line with no amount in baht and satang whose last number is split
   // before its last two digits ("หอยแมลงภู่ 2 140 00"): the point read as a

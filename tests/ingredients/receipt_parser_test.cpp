@@ -129,6 +129,8 @@ TEST(ReceiptParser, MisreadLineTotalPutRightByThePrintedTotal) {
       {{"ตลาดสด", "ปลาแซลมอน 0.85 67150", "สะโพกไก่ 1.65 15180", "เนื้อวัว 0.95 31350", "มะละกอ 2.15 6020",
         "ยอดชำระ 1,197.00"},
        {671.50, 151.80, 313.50, 60.20}},
+      // A digit read as a letter in an amount whose point was lost too.
+      {{"ตลาดสด", "ปลาแซลมอน 0.85 671s0", "มะละกอ 2.15 60.20", "ยอดชำระ 731.70"}, {671.50, 60.20}},
       // Two ways to add up: left as read.
       {{"ร้านผัก", "ผักชี 2000", "ต้นหอม 2000", "ยอดรวม 2,020.00"}, {2000, 2000}},
   };
@@ -312,6 +314,10 @@ TEST(ReceiptParser, ItemLines) {
       {"ไข่ไก่ 3 x 45.00 1300", true, "ไข่ไก่", 3, 135.00, 45.00, {}},
       {"ไข่ไก่ 3 x 45.00 1305.00", true, "ไข่ไก่", 3, 1305.00, 45.00, {}},
       {"ไข่ไก่ 3 x 45.00 31.00", true, "ไข่ไก่", 3, 31.00, 45.00, {}},
+      // A 5 or a 0 read as the letter it looks like, within a number only.
+      {"ปลาแซลมอน 11S kg 780.00 897.00", true, "ปลาแซลมอน", 1.15, 897.00, 780.00, QString("kg")},
+      {"Coke 2 x 15.00 3O.00", true, "Coke", 2, 30.00, 15.00, {}},
+      {"Sos 2 x 15.00 30.00", true, "Sos", 2, 30.00, 15.00, {}},
       // The only amount split before its last two digits: the point read as
       // a space.
       {"หอยแมลงภู่ 2 140 00", true, "หอยแมลงภู่", 2, 140.00, 70.00, {}},
