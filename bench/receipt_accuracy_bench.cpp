@@ -166,7 +166,10 @@ int main(int argc, char** argv) {
                   picture.width(), picture.height(), r.look.dpi, ok, int(r.items.size()), ms,
                   error.isEmpty() ? "" : "  ", qPrintable(error));
       if (verbose) {
-        for (const QString& l : read) std::printf("      | %s\n", qPrintable(l));
+        for (qsizetype i = 0; i < read.size(); ++i) {
+          std::printf("      | %s\n", qPrintable(read.at(i)));
+          for (const QString& other : others.value(i)) std::printf("      ~ %s\n", qPrintable(other));
+        }
         for (const auto& row : rows)
           std::printf("      > %s -> %s  %g x  = %.2f\n", qPrintable(row.receiptRawName),
                       row.ingredient ? qPrintable(row.ingredient->value("name").toString()) : "-", row.quantity,
