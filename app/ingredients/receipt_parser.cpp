@@ -491,7 +491,10 @@ void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, c
   // A digit of the line total lost too ("2000" for 210.00, a thin "1"
   // dropped with the point): the quantity times the unit price, when the
   // total as read is that amount with one digit left out, and only one
-  // reading of the quantity and unit price gives such an amount.
+  // reading of the quantity and unit price gives such an amount. A total
+  // read with its point is left for the printed total to confirm: a
+  // misread quantity or unit price ("21 36.00 76.00" for 2 x 38.00) can
+  // give such an amount as well.
   const QString readDigits = QString(digits).remove(QLatin1Char('.'));
   if (readDigits.size() >= 3) {
     std::optional<std::pair<double, double>> found;
@@ -509,10 +512,15 @@ void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, c
         if (!found) found = std::pair{u, q};
       }
     if (fits == 1) {
-      item.unitPrice = found->first;
-      item.quantity = found->second;
-      item.price = std::round(found->first * found->second * 100) / 100;
-      return;
+      const double total = std::round(found->first * found->second * 100) / 100;
+      if (digits.contains(QLatin1Char('.'))) {
+        item.otherReadings << std::pair{found->second, total};
+      } else {
+        item.unitPrice = found->first;
+        item.quantity = found->second;
+        item.price = total;
+        return;
+      }
     }
   }
   // The quantity: the line total over the unit price, when the quantity as

@@ -131,6 +131,16 @@ TEST(ReceiptParser, MisreadLineTotalPutRightByThePrintedTotal) {
        {671.50, 151.80, 313.50, 60.20}},
       // A digit read as a letter in an amount whose point was lost too.
       {{"ตลาดสด", "ปลาแซลมอน 0.85 671s0", "มะละกอ 2.15 60.20", "ยอดชำระ 731.70"}, {671.50, 60.20}},
+      // A digit of a line total read with its point lost, where quantity ×
+      // unit price is the total as read with one digit put back (and the
+      // weight's point) and the printed total confirms it; not without a
+      // printed total, nor a total that a misread quantity and unit price
+      // give.
+      {{"ร้านเฮียเส็ง", "ลูกชิ้นปลา 150 kg 140.00 20.00", "ไส้กรอก 2 แพ็ค 65.00 130.00", "รวมทั้งสิ้น 340.00"},
+       {210.00, 130.00},
+       {1.5, 2}},
+      {{"ร้านเฮียเส็ง", "ลูกชิ้นปลา 150 kg 140.00 20.00", "ไส้กรอก 2 แพ็ค 65.00 130.00"}, {20.00, 130.00}},
+      {{"ร้านเจ๊กฮะ", "1. ซอสหอยนางรม 2 x 42.00 64.00", "4 ผงกะหรี่ 21 36.00 76.00", "ยอดสุทธิ 160.00"}, {84.00, 76.00}},
       // Two ways to add up: left as read.
       {{"ร้านผัก", "ผักชี 2000", "ต้นหอม 2000", "ยอดรวม 2,020.00"}, {2000, 2000}},
   };
@@ -307,13 +317,12 @@ TEST(ReceiptParser, ItemLines) {
       // three amounts then agree, the fewest first.
       {"เนื้อวัว 125 kg 32000 40000", true, "เนื้อวัว", 1.25, 400.00, 320.00, QString("kg")},
       {"ลูกชิ้นปลา 150 kg 14000 210.00", true, "ลูกชิ้นปลา", 1.5, 210.00, 140.00, QString("kg")},
-      // A digit of the line total lost as well, where quantity × unit price
-      // is the total as read with one digit put back, and only then.
+      // A digit of the line total lost with its point, where quantity × unit
+      // price is the total as read with that digit put back; a total read
+      // with its point is not changed on its own.
       {"ลูกชิ้นปลา 150 kg 140.00 2000", true, "ลูกชิ้นปลา", 1.5, 210.00, 140.00, QString("kg")},
-      {"ไข่ไก่ 3 x 45.00 13.00", true, "ไข่ไก่", 3, 135.00, 45.00, {}},
       {"ไข่ไก่ 3 x 45.00 1300", true, "ไข่ไก่", 3, 135.00, 45.00, {}},
-      {"ไข่ไก่ 3 x 45.00 1305.00", true, "ไข่ไก่", 3, 1305.00, 45.00, {}},
-      {"ไข่ไก่ 3 x 45.00 31.00", true, "ไข่ไก่", 3, 31.00, 45.00, {}},
+      {"ผงกะหรี่ 21 36.00 76.00", true, "ผงกะหรี่", 21, 76.00, 36.00, {}},
       // A 5 or a 0 read as the letter it looks like, within a number only.
       {"ปลาแซลมอน 11S kg 780.00 897.00", true, "ปลาแซลมอน", 1.15, 897.00, 780.00, QString("kg")},
       {"Coke 2 x 15.00 3O.00", true, "Coke", 2, 30.00, 15.00, {}},
