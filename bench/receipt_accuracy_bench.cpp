@@ -43,38 +43,17 @@ namespace {
 
 // The fresh set's shop: it stocks the ingredients of all three sets.
 QList<QVariantMap> freshReceiptShop() {
-  QList<QVariantMap> out = qvtest::heldOutReceiptShop();
-  const QStringList more = qvtest::freshReceiptIngredients();
-  for (qsizetype i = 0; i < more.size(); ++i)
-    out << QVariantMap{{QStringLiteral("id"), QStringLiteral("f%1").arg(i + 1)},
-                       {QStringLiteral("name"), more.at(i)},
-                       {QStringLiteral("base_unit"), QStringLiteral("กรัม")},
-                       {QStringLiteral("base_unit_id"), QStringLiteral("unit-g")}};
-  return out;
+  return qvtest::stockingAlso(qvtest::heldOutReceiptShop(), qvtest::freshReceiptIngredients(), QStringLiteral("f"));
 }
 
 // The unseen set's shop: it stocks the ingredients of all four sets.
 QList<QVariantMap> unseenReceiptShop() {
-  QList<QVariantMap> out = freshReceiptShop();
-  const QStringList more = qvtest::unseenReceiptIngredients();
-  for (qsizetype i = 0; i < more.size(); ++i)
-    out << QVariantMap{{QStringLiteral("id"), QStringLiteral("u%1").arg(i + 1)},
-                       {QStringLiteral("name"), more.at(i)},
-                       {QStringLiteral("base_unit"), QStringLiteral("กรัม")},
-                       {QStringLiteral("base_unit_id"), QStringLiteral("unit-g")}};
-  return out;
+  return qvtest::stockingAlso(freshReceiptShop(), qvtest::unseenReceiptIngredients(), QStringLiteral("u"));
 }
 
 // The check set's shop: it stocks the ingredients of all five sets.
 QList<QVariantMap> checkReceiptShop() {
-  QList<QVariantMap> out = unseenReceiptShop();
-  const QStringList more = qvtest::checkReceiptIngredients();
-  for (qsizetype i = 0; i < more.size(); ++i)
-    out << QVariantMap{{QStringLiteral("id"), QStringLiteral("c%1").arg(i + 1)},
-                       {QStringLiteral("name"), more.at(i)},
-                       {QStringLiteral("base_unit"), QStringLiteral("กรัม")},
-                       {QStringLiteral("base_unit_id"), QStringLiteral("unit-g")}};
-  return out;
+  return qvtest::stockingAlso(unseenReceiptShop(), qvtest::checkReceiptIngredients(), QStringLiteral("c"));
 }
 
 QStringList readThroughChannel(const QString& path, QString* error, QList<QStringList>* others = nullptr) {
