@@ -3,7 +3,8 @@
 // the held-out set of ten drawn the same way, and a fresh set of eleven in
 // other fonts, shops and quantities, and an unseen set of eleven made before
 // any tuning on the fresh one and kept out of all tuning (it only measures),
-// each read through "pos_quorvane/receipt_scanner" (the plug-in on
+// and a check set of ten made the same way before the per-line readings
+// (read only for its summary too), each read through "pos_quorvane/receipt_scanner" (the plug-in on
 // libtesseract, as the goods-receipt screen reads a picture), parsed and
 // matched against a shop that stocks their ingredients. An item line is
 // right when a row has its ingredient, quantity and line total. The target:
@@ -14,7 +15,7 @@
 // Release build:
 //   cmake --build --preset release --target receipt_accuracy_bench
 //   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench [folder to keep the pictures] [-v]
-//     [--set=photographed|held-out|fresh|unseen] [--receipt=NAME]
+//     [--set=photographed|held-out|fresh|unseen|check] [--receipt=NAME]
 // or, for one picture of one's own, its recognised lines:
 //   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench --read PICTURE
 #include <QApplication>
@@ -42,35 +43,28 @@ namespace {
 
 // The fresh set's shop: it stocks the ingredients of all three sets.
 QList<QVariantMap> freshReceiptShop() {
-  QList<QVariantMap> out = qvtest::heldOutReceiptShop();
-  const QStringList more = qvtest::freshReceiptIngredients();
-  for (qsizetype i = 0; i < more.size(); ++i)
-    out << QVariantMap{{QStringLiteral("id"), QStringLiteral("f%1").arg(i + 1)},
-                       {QStringLiteral("name"), more.at(i)},
-                       {QStringLiteral("base_unit"), QStringLiteral("กรัม")},
-                       {QStringLiteral("base_unit_id"), QStringLiteral("unit-g")}};
-  return out;
+  return qvtest::stockingAlso(qvtest::heldOutReceiptShop(), qvtest::freshReceiptIngredients(), QStringLiteral("f"));
 }
 
 // The unseen set's shop: it stocks the ingredients of all four sets.
 QList<QVariantMap> unseenReceiptShop() {
-  QList<QVariantMap> out = freshReceiptShop();
-  const QStringList more = qvtest::unseenReceiptIngredients();
-  for (qsizetype i = 0; i < more.size(); ++i)
-    out << QVariantMap{{QStringLiteral("id"), QStringLiteral("u%1").arg(i + 1)},
-                       {QStringLiteral("name"), more.at(i)},
-                       {QStringLiteral("base_unit"), QStringLiteral("กรัม")},
-                       {QStringLiteral("base_unit_id"), QStringLiteral("unit-g")}};
-  return out;
+  return qvtest::stockingAlso(freshReceiptShop(), qvtest::unseenReceiptIngredients(), QStringLiteral("u"));
 }
 
-QStringList readThroughChannel(const QString& path, QString* error) {
+// The check set's shop: it stocks the ingredients of all five sets.
+QList<QVariantMap> checkReceiptShop() {
+  return qvtest::stockingAlso(unseenReceiptShop(), qvtest::checkReceiptIngredients(), QStringLiteral("c"));
+}
+
+QStringList readThroughChannel(const QString& path, QString* error, QList<QStringList>* others = nullptr) {
   QStringList lines;
   QEventLoop loop;
   quorvane::Messenger::instance().invokeMethod(
       QStringLiteral("pos_quorvane/receipt_scanner"), QStringLiteral("scanReceipt"),
       QVariantMap{{"path", path}, {"rotation", 0}}, [&](quorvane::MethodReply reply) {
         lines = reply.value.toMap().value("lines").toStringList();
+        if (others)
+          for (const QVariant& v : reply.value.toMap().value("otherReadings").toList()) *others << v.toStringList();
         if (lines.isEmpty()) *error = reply.errorCode + ' ' + reply.errorMessage;
         loop.quit();
       });
@@ -118,6 +112,7 @@ int main(int argc, char** argv) {
       {"held-out set", qvtest::heldOutPhotographedReceipts(fonts), qvtest::heldOutReceiptShop()},
       {"fresh set", qvtest::freshPhotographedReceipts(fonts), freshReceiptShop()},
       {"unseen set", qvtest::unseenPhotographedReceipts(fonts), unseenReceiptShop()},
+      {"check set", qvtest::checkPhotographedReceipts(fonts), checkReceiptShop()},
   };
   bool allMet = true;
   for (const Set& set : sets) {
@@ -135,10 +130,12 @@ int main(int argc, char** argv) {
       QElapsedTimer t;
       t.start();
       QString error;
-      const QStringList read = readThroughChannel(path, &error);
+      QList<QStringList> others;
+      const QStringList read = readThroughChannel(path, &error, &others);
       const double ms = double(t.nsecsElapsed()) / 1e6;
       times.push_back(ms);
-      const auto parsed = qv::ingredients::ReceiptParserService::instance().parseReceiptLines(read);
+      const auto parsed =
+          qv::ingredients::ReceiptParserService::instance().parseReceiptLines(read, QDate::currentDate(), others);
       const auto rows = qv::ingredients::IngredientMatcher::matchReceiptItems(set.shop, parsed.items);
       const int ok = qvtest::itemLinesRight(r.items, rows);
       right += ok;
@@ -148,7 +145,10 @@ int main(int argc, char** argv) {
                   picture.width(), picture.height(), r.look.dpi, ok, int(r.items.size()), ms,
                   error.isEmpty() ? "" : "  ", qPrintable(error));
       if (verbose) {
-        for (const QString& l : read) std::printf("      | %s\n", qPrintable(l));
+        for (qsizetype i = 0; i < read.size(); ++i) {
+          std::printf("      | %s\n", qPrintable(read.at(i)));
+          for (const QString& other : others.value(i)) std::printf("      ~ %s\n", qPrintable(other));
+        }
         for (const auto& row : rows)
           std::printf("      > %s -> %s  %g x  = %.2f\n", qPrintable(row.receiptRawName),
                       row.ingredient ? qPrintable(row.ingredient->value("name").toString()) : "-", row.quantity,

@@ -196,17 +196,24 @@ QList<ScannedReceiptItem> IngredientMatcher::matchReceiptItems(const QList<QVari
     if (item.isDiscount) continue;
     const QVariantMap* best = nullptr;
     double bestScore = 0;
-    const MatcherName itemName = matcherPrepared(item.name);
-    for (qsizetype k = 0; k < ingredients.size(); ++k) {
-      const QVariantMap& ing = ingredients.at(k);
-      const double s = matcherScore(itemName, names.at(k));
-      if (s > bestScore) {
-        bestScore = s;
-        best = &ing;
+    QString bestName = item.name;
+    // The name as read first; another reading's name only where it fits an
+    // ingredient better.
+    QStringList readNames{item.name};
+    readNames << item.otherNames;
+    for (const QString& readName : readNames) {
+      const MatcherName itemName = matcherPrepared(readName);
+      for (qsizetype k = 0; k < ingredients.size(); ++k) {
+        const double s = matcherScore(itemName, names.at(k));
+        if (s > bestScore) {
+          bestScore = s;
+          best = &ingredients.at(k);
+          bestName = readName;
+        }
       }
     }
     ScannedReceiptItem row;
-    row.receiptRawName = item.name;
+    row.receiptRawName = bestScore >= kMinScore ? bestName : item.name;
     row.quantity = item.quantity > 0 ? item.quantity : 1;
     row.unitCost = item.unitPrice ? *item.unitPrice : item.price / row.quantity;
     row.lineTotal = item.price;

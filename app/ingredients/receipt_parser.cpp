@@ -417,6 +417,10 @@ bool ReceiptParserService::hasLetters(const QString& text) {
 
 namespace {
 
+qsizetype parserDigitCount(const QString& text) {
+  return std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
 bool parserSameMoney(double a, double b) { return std::fabs(a - b) < 0.005; }
 
 // An amount read as three or more digits with neither point nor comma: a
@@ -484,6 +488,41 @@ void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, c
       item.price = r.total;
       return;
     }
+  // A digit of the line total lost too ("2000" for 210.00, a thin "1"
+  // dropped with the point): the quantity times the unit price, when the
+  // total as read is that amount with one digit left out, and only one
+  // reading of the quantity and unit price gives such an amount. A total
+  // read with its point is left for the printed total to confirm: a
+  // misread quantity or unit price ("21 36.00 76.00" for 2 x 38.00) can
+  // give such an amount as well.
+  const QString readDigits = QString(digits).remove(QLatin1Char('.'));
+  if (readDigits.size() >= 3) {
+    std::optional<std::pair<double, double>> found;
+    int fits = 0;
+    for (const double u : unitPrices)
+      for (const double q : quantities) {
+        const double total = std::round(q * u * 100) / 100;
+        const QString satang = QString::number(qint64(std::llround(total * 100)));
+        if (!parserPriceInRange(total) || satang.size() != readDigits.size() + 1) continue;
+        bool oneLeftOut = false;
+        for (qsizetype i = 0; i < satang.size() && !oneLeftOut; ++i)
+          oneLeftOut = QString(satang).remove(i, 1) == readDigits;
+        if (!oneLeftOut) continue;
+        ++fits;
+        if (!found) found = std::pair{u, q};
+      }
+    if (fits == 1) {
+      const double total = std::round(found->first * found->second * 100) / 100;
+      if (digits.contains(QLatin1Char('.'))) {
+        item.otherReadings << std::pair{found->second, total};
+      } else {
+        item.unitPrice = found->first;
+        item.quantity = found->second;
+        item.price = total;
+        return;
+      }
+    }
+  }
   // The quantity: the line total over the unit price, when the quantity as
   // read begins with it and it is a quantity a receipt prints.
   const double q = item.price / up;
@@ -610,6 +649,17 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   t.replace(thaiThenDigit, QStringLiteral(" "));
   t.replace(digitThenThai, QStringLiteral(" "));
   t = t.trimmed();
+  // A number with one digit read as the letter it looks like ("671s0",
+  // "11S", "2O0.00"): a 5 or a 0. Only in a word that begins with a digit
+  // and holds two more, so that no name or unit is touched.
+  static const QRegularExpression letterInNumber(
+      QStringLiteral("(?<![^\\s])([0-9][0-9.,]*)([sSoO])([0-9.,]*)(?![^\\s])"));
+  for (QRegularExpressionMatchIterator it = letterInNumber.globalMatch(t); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (parserDigitCount(m.captured(1) + m.captured(3)) < 2) continue;
+    const QChar letter = m.captured(2).at(0).toLower();
+    t.replace(m.capturedStart(2), 1, letter == QLatin1Char('s') ? QLatin1Char('5') : QLatin1Char('0'));
+  }
 
   // A line with no amount in baht and satang whose last number is split
   // before its last two digits ("หอยแมลงภู่ 2 140 00"): the point read as a
@@ -725,7 +775,8 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   return item;
 }
 
-ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& input, QDate today) const {
+ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& input, QDate today,
+                                                           const QList<QStringList>& otherTexts) const {
   ReceiptParseResult out;
   if (input.isEmpty()) return out;
   QStringList raw;
@@ -733,8 +784,14 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
     raw << parserCut(input.at(i), kMaxLineCodePoints);
   out.rawLines = raw;
   QStringList lines;
-  for (const QString& l : raw)
-    if (!l.trimmed().isEmpty()) lines << l.trimmed();
+  QList<QStringList> others;
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    if (raw.at(i).trimmed().isEmpty()) continue;
+    lines << raw.at(i).trimmed();
+    QStringList texts;
+    for (const QString& t : otherTexts.value(i).mid(0, 8)) texts << parserCut(t, kMaxLineCodePoints).trimmed();
+    others << texts;
+  }
 
   out.merchant = extractMerchant(lines);
   out.invoiceNumber = extractInvoiceNumber(lines);
@@ -792,7 +849,7 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
     if (i < 3 && (parserAnyHit(k, kParserChainNames) || l.contains(out.merchant) || out.merchant.contains(l))) continue;
     if (hit[kHeader]) continue;
     if (out.invoiceNumber && l.contains(*out.invoiceNumber)) continue;
-    const auto item = parseItemLine(l);
+    auto item = parseItemLine(l);
     if (!item) continue;
     const auto nameHit = parserListsHit(keywordForm(item->name));
     if (nameHit[kHeader]) continue;
@@ -800,6 +857,16 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
       if (!total) total = item->price;
       summary = true;
       continue;
+    }
+    for (const QString& text : others.at(i)) {
+      const auto other = parseItemLine(text);
+      if (!other || other->isDiscount != item->isDiscount) continue;
+      const auto otherHit = parserListsHit(keywordForm(other->name));
+      if (std::any_of(otherHit.begin(), otherHit.end(), [](bool b) { return b; })) continue;
+      if (other->name != item->name && !item->otherNames.contains(other->name)) item->otherNames << other->name;
+      const std::pair<double, double> reading{other->quantity, other->price};
+      if (!parserSameMoney(reading.second, item->price) && !item->otherReadings.contains(reading))
+        item->otherReadings << reading;
     }
     out.items << *item;
   }

@@ -26,6 +26,9 @@ struct ReceiptParsedItem {
   // point lost by the recogniser allows ("4200" for 42.00; "225 kg 310.00
   // 69750" for 2.25 kg and 697.50), for the printed total to choose from.
   QList<std::pair<double, double>> otherReadings;
+  // The names the recogniser's other readings of the line gave, for the
+  // matcher to try where the name as read fits no ingredient as well.
+  QStringList otherNames;
 };
 
 struct ReceiptParseResult {
@@ -59,7 +62,12 @@ class ReceiptParserService {
   static QFuture<void> prepare();
 
   // `today` decides whether a two-digit year is a short Buddhist-era one.
-  ReceiptParseResult parseReceiptLines(const QStringList& lines, QDate today = QDate::currentDate()) const;
+  // `otherTexts` holds, for each line, the other texts the recogniser read
+  // it as: a bought line takes their names as its other names and their
+  // quantities and line totals as its other readings (the printed total
+  // chooses among those).
+  ReceiptParseResult parseReceiptLines(const QStringList& lines, QDate today = QDate::currentDate(),
+                                       const QList<QStringList>& otherTexts = {}) const;
 
   // The steps, public for their tests.
   // The keyword form of the text holds that of one of the keywords.

@@ -17,32 +17,45 @@ ReceiptScannerBridge& ReceiptScannerBridge::instance() {
   return one;
 }
 
-QCoro::Task<QStringList> ReceiptScannerBridge::recogniseLines(QString path) {
+QCoro::Task<ReceiptScannerBridge::Recognised> ReceiptScannerBridge::recognise(QString path) {
   auto call = quorvane::Messenger::instance().invokeMethod(kChannel, QStringLiteral("scanReceipt"),
                                                            QVariantMap{{"path", path}, {"rotation", 0}});
   const quorvane::MethodReply reply = co_await std::move(call);
-  QStringList lines;
+  Recognised out;
   if (!reply.ok()) {
     qCWarning(lcIngredients).noquote() << "[ReceiptScannerBridge] Native scanReceipt error:"
                                        << quorvane::describe(reply) << ". Falling back to parser.";
-    co_return lines;
+    co_return out;
   }
   const QVariant list = reply.value.toMap().value(QStringLiteral("lines"));
   if (reply.value.typeId() != QMetaType::QVariantMap ||
       (list.typeId() != QMetaType::QVariantList && list.typeId() != QMetaType::QStringList))
-    co_return lines;
-  for (const QVariant& v : list.toList()) lines << read::text(v);
-  co_return lines;
+    co_return out;
+  for (const QVariant& v : list.toList()) out.lines << read::text(v);
+  // Older answers carry no other readings; a malformed entry is none.
+  const QVariantList others = reply.value.toMap().value(QStringLiteral("otherReadings")).toList();
+  for (qsizetype i = 0; i < out.lines.size(); ++i) {
+    QStringList texts;
+    for (const QVariant& v : others.value(i).toList())
+      if (v.typeId() == QMetaType::QString) texts << v.toString();
+    out.otherReadings << texts;
+  }
+  co_return out;
+}
+
+QCoro::Task<QStringList> ReceiptScannerBridge::recogniseLines(QString path) {
+  const Recognised read = co_await recognise(std::move(path));
+  co_return read.lines;
 }
 
 QCoro::Task<ReceiptParseResult> ReceiptScannerBridge::scanReceipt(QString path) {
   // The patterns compile on a pool thread while the recogniser reads, so the
   // parse that follows on this thread is a warm one.
   QFuture<void> prepared = ReceiptParserService::prepare();
-  auto job = recogniseLines(std::move(path));
-  const QStringList lines = co_await std::move(job);
+  auto job = recognise(std::move(path));
+  const Recognised read = co_await std::move(job);
   co_await prepared;
-  co_return ReceiptParserService::instance().parseReceiptLines(lines);
+  co_return ReceiptParserService::instance().parseReceiptLines(read.lines, QDate::currentDate(), read.otherReadings);
 }
 
 ReceiptInitialSnapshot ReceiptInitialSnapshot::fromScan(const ReceiptParseResult& result,

@@ -26,6 +26,12 @@ class ReceiptScannerBridge {
   QCoro::Task<ReceiptParseResult> scanReceipt(QString path);
   // The recogniser's lines alone (empty on any failure).
   static QCoro::Task<QStringList> recogniseLines(QString path);
+  // Its lines and, for each, the other texts its readings gave.
+  struct Recognised {
+    QStringList lines;
+    QList<QStringList> otherReadings;
+  };
+  static QCoro::Task<Recognised> recognise(QString path);
 };
 
 struct ReceiptInitialLineSnapshot {

@@ -1,8 +1,11 @@
 // The receipt text recogniser on "pos_quorvane/receipt_scanner", on
 // libtesseract with the Thai and English language data ("tha+eng").
 //
-//   scanReceipt  {path, rotation (0, 90, 180 or 270)}: {"lines": [...]}, the
-//                recognised text lines in reading order.
+//   scanReceipt  {path, rotation (0, 90, 180 or 270)}: {"lines": [...],
+//                "otherReadings": [[...], ...]}, the recognised text lines in
+//                reading order and, for each, the other texts its readings
+//                gave (distinct, at most six), for the parser to choose from
+//                where the arithmetic or the shop's names speak for one.
 //
 // A photograph is prepared before it is read: made grey, its light evened
 // out (shading, tinted paper), the table around the paper made white (found
@@ -10,9 +13,11 @@
 // It is then read as one block of text lines, so that a line's name at the
 // left and its amount at the right stay one line, five times: scaled so that
 // its letters are sizes about the one the recogniser reads best, two of the
-// readings with the grain smoothed. Each line keeps its most trusted reading
-// (the recogniser's confidence, an amount in baht and satang, quantity x
-// unit price = line total, the same text from other readings). Each amount
+// readings with the grain smoothed; then each line once more on its own, as
+// a single line in its box. Each line keeps its most trusted reading (the
+// recogniser's confidence, an amount in baht and satang, quantity x unit
+// price = line total, the same text from other readings; a line read alone
+// only by the last two), and the others go with it. Each amount
 // is then read once more on its own, sharpened, in digits only, and each
 // short or doubtful Latin word where a Thai name begins once more as Thai;
 // marks beyond the amounts' right edge (the paper's edge, the table) are
@@ -79,6 +84,7 @@ struct Tess {
   void (*setPageSegMode)(TessBaseAPI*, TessPageSegMode);
   BOOL (*setVariable)(TessBaseAPI*, const char*, const char*);
   void (*setImage2)(TessBaseAPI*, Pix*);
+  void (*setRectangle)(TessBaseAPI*, int, int, int, int);
   int (*recognize)(TessBaseAPI*, ETEXT_DESC*);
   TessResultIterator* (*iterator)(TessBaseAPI*);
   char* (*lineText)(const TessResultIterator*, TessPageIteratorLevel);
@@ -115,6 +121,7 @@ const Tess* tesseractLibrary() {
     load(t.setPageSegMode, "TessBaseAPISetPageSegMode");
     load(t.setVariable, "TessBaseAPISetVariable");
     load(t.setImage2, "TessBaseAPISetImage2");
+    load(t.setRectangle, "TessBaseAPISetRectangle");
     load(t.recognize, "TessBaseAPIRecognize");
     load(t.iterator, "TessBaseAPIGetIterator");
     load(t.lineText, "TessResultIteratorGetUTF8Text");
@@ -252,19 +259,22 @@ struct ReadLine {
   double confidence = 0;
   double top = 0, bottom = 0;
   QList<ReadWord> words;
+  // Read on its own in its box: its confidence is not comparable with a
+  // block reading's (a line alone reads surer whatever it says).
+  bool alone = false;
 };
 
-// How far a reading of a line can be trusted: the recogniser's confidence,
-// more when its last amount is written in baht and satang, and more again
-// when it ends as a bought line does, quantity, unit or "x", unit price and
-// line total, and the three agree.
-double trust(const ReadLine& line) {
+// What the form of a reading of a line adds to its trust: more when its
+// last amount is written in baht and satang, and more again when it ends as
+// a bought line does, quantity, unit or "x", unit price and line total, and
+// the three agree.
+double shapeTrust(const ReadLine& line) {
   static const QRegularExpression money(QStringLiteral("[0-9]\\.[0-9]{2}$"));
   static const QRegularExpression bought(
       QStringLiteral("\\s([0-9]+(?:\\.[0-9]+)?)\\s*(?:kg|g|กก\\.|กรัม|ขวด|แพ็ค|ถุง|แผง|ลัง|ชิ้น|[@xX])?\\s*"
                      "([0-9,]+\\.[0-9]{2})\\s+([0-9,]+\\.[0-9]{2})$"),
       QRegularExpression::CaseInsensitiveOption);
-  double score = line.confidence;
+  double score = 0;
   if (money.match(line.text).hasMatch()) score += 10;
   const QRegularExpressionMatch m = bought.match(line.text);
   const auto value = [&m](int i) { return m.captured(i).remove(QLatin1Char(',')).toDouble(); };
@@ -272,22 +282,32 @@ double trust(const ReadLine& line) {
   return score;
 }
 
+// How far a reading of a line can be trusted: the recogniser's confidence
+// and its form.
+double trust(const ReadLine& line) { return line.confidence + shapeTrust(line); }
+
 // The lines of several readings of one page merged, each line's most
 // trusted reading kept: the first reading gives the lines and their order; a
 // line only another reading found joins at its place.
+// Whether two readings' lines are one printed line: the middle of either
+// lies within the other's height.
+bool sameLine(const ReadLine& a, const ReadLine& b) {
+  const auto within = [](const ReadLine& outer, const ReadLine& inner) {
+    const double centre = (inner.top + inner.bottom) / 2;
+    return centre > outer.top && centre < outer.bottom;
+  };
+  return within(a, b) || within(b, a);
+}
+
 QList<const ReadLine*> mergedReadings(const QList<QList<ReadLine>>& readings) {
   if (readings.isEmpty()) return {};
-  const auto overlaps = [](const ReadLine& a, const ReadLine& b) {
-    const double centre = (b.top + b.bottom) / 2;
-    return centre > a.top && centre < a.bottom;
-  };
   // Each reading of a line gains from every other reading that gave the
   // same text.
   const auto trusted = [&](const ReadLine& line) {
     double score = trust(line);
     for (const QList<ReadLine>& reading : readings)
       for (const ReadLine& other : reading)
-        if (&other != &line && other.text == line.text && (overlaps(line, other) || overlaps(other, line))) score += 15;
+        if (&other != &line && other.text == line.text && sameLine(line, other)) score += 15;
     return score;
   };
   QList<const ReadLine*> lines;
@@ -296,12 +316,13 @@ QList<const ReadLine*> mergedReadings(const QList<QList<ReadLine>>& readings) {
     for (const ReadLine& other : readings.at(r)) {
       bool placed = false;
       for (const ReadLine*& line : lines)
-        if (overlaps(*line, other) || overlaps(other, *line)) {
+        if (sameLine(*line, other)) {
           placed = true;
-          if (trusted(other) > trusted(*line)) line = &other;
+          // A line read alone only where its form is the better one.
+          if (other.alone ? shapeTrust(other) > shapeTrust(*line) : trusted(other) > trusted(*line)) line = &other;
           break;
         }
-      if (placed || other.confidence < 60) continue;
+      if (placed || other.alone || other.confidence < 60) continue;
       qsizetype at = 0;
       while (at < lines.size() && lines.at(at)->top < other.top) ++at;
       lines.insert(at, &other);
@@ -335,6 +356,12 @@ qsizetype codePointCount(const QString& text) { return text.toUcs4().size(); }
 bool hasThai(const QString& text) {
   for (const QChar c : text)
     if (c.unicode() >= 0x0E01 && c.unicode() <= 0x0E5B) return true;
+  return false;
+}
+
+bool hasLatinOrDigit(const QString& text) {
+  for (const QChar c : text)
+    if (c.unicode() < 0x80 && c.isLetterOrNumber()) return true;
   return false;
 }
 
@@ -574,8 +601,123 @@ QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordRead
   return out;
 }
 
+// The lines and words of the last recognition, placed on the evened page
+// (read at `factor` times its size).
+QList<ReadLine> linesRead(const Tess* tess, TessBaseAPI* api, double factor) {
+  QList<ReadLine> lines;
+  if (TessResultIterator* it = tess->iterator(api)) {
+    do {
+      char* text = tess->lineText(it, tesseract::RIL_TEXTLINE);
+      if (!text) continue;
+      ReadLine line;
+      line.text = QString::fromUtf8(text).simplified();
+      tess->deleteText(text);
+      // The recogniser writes sara am as nikhahit and sara aa.
+      line.text.replace(QString::fromUtf8("\u0E4D\u0E32"), QString::fromUtf8("\u0E33"));
+      line.text = withDecimalPoints(line.text);
+      int l = 0, t = 0, r = 0, b = 0;
+      tess->boundingBox(tess->pageIterator(it), tesseract::RIL_TEXTLINE, &l, &t, &r, &b);
+      line.top = t / factor;
+      line.bottom = b / factor;
+      line.confidence = tess->confidence(it, tesseract::RIL_TEXTLINE);
+      if (!line.text.isEmpty()) lines << line;
+    } while (lines.size() < kMaxLines && tess->next(it, tesseract::RIL_TEXTLINE));
+    tess->iteratorDelete(it);
+  }
+  // Each word to the line whose height holds its middle.
+  if (TessResultIterator* it = tess->iterator(api)) {
+    do {
+      char* text = tess->lineText(it, tesseract::RIL_WORD);
+      if (!text) continue;
+      ReadWord word;
+      word.text = QString::fromUtf8(text).simplified();
+      tess->deleteText(text);
+      int l = 0, t = 0, r = 0, b = 0;
+      tess->boundingBox(tess->pageIterator(it), tesseract::RIL_WORD, &l, &t, &r, &b);
+      word.left = l / factor, word.top = t / factor, word.right = r / factor, word.bottom = b / factor;
+      word.confidence = tess->confidence(it, tesseract::RIL_WORD);
+      const double middle = (word.top + word.bottom) / 2;
+      if (word.text.isEmpty()) continue;
+      for (ReadLine& line : lines)
+        if (middle >= line.top && middle <= line.bottom) {
+          line.words << word;
+          break;
+        }
+    } while (tess->next(it, tesseract::RIL_WORD));
+    tess->iteratorDelete(it);
+  }
+  return lines;
+}
+
+// A line read alone put together where its words were split apart: a
+// number's decimal point read as a narrow gap ("320 00" for 320.00), and a
+// Thai word read letter by letter ("พ ร ิ ก"; Thai leaves no space within a
+// word, and the gaps between its letters are narrow).
+void joinSplitWords(ReadLine& line) {
+  static const QRegularExpression satang(QStringLiteral("^[0-9]{2}$"));
+  bool joined = false;
+  for (qsizetype i = 0; i + 1 < line.words.size(); ++i) {
+    ReadWord& a = line.words[i];
+    const ReadWord& b = line.words.at(i + 1);
+    const double height = std::max(a.bottom - a.top, b.bottom - b.top), gap = b.left - a.right;
+    const bool point = numericWord(a.text) && !a.text.contains(QLatin1Char('.')) && satang.match(b.text).hasMatch() &&
+                       gap < 0.6 * height;
+    const bool letters = hasThai(a.text) && hasThai(b.text) && !hasLatinOrDigit(a.text + b.text) &&
+                         (codePointCount(a.text) <= 2 || codePointCount(b.text) <= 2) && gap < 0.25 * height;
+    if (!point && !letters) continue;
+    a.text += (point ? QStringLiteral(".") : QString()) + b.text;
+    a.right = b.right, a.top = std::min(a.top, b.top), a.bottom = std::max(a.bottom, b.bottom);
+    a.confidence = std::min(a.confidence, b.confidence);
+    line.words.removeAt(i + 1);
+    joined = true;
+    --i;
+  }
+  if (!joined) return;
+  QStringList words;
+  for (const ReadWord& w : line.words) words << w.text;
+  line.text = withDecimalPoints(words.join(QLatin1Char(' ')));
+}
+
+// Each of the page's lines read once more on its own, as one line in its box
+// on the page scaled `factor` times: the block reading sometimes merges a
+// line's marks with its neighbours' or loses a word that the line alone
+// gives. The page stays the recogniser's picture; it is left reading blocks.
+QList<ReadLine> eachLineAlone(const Tess* tess, TessBaseAPI* api, Pix* page, double factor,
+                              const QList<const ReadLine*>& lines, const std::function<bool()>& timeLeft) {
+  QList<ReadLine> out;
+  Pix* sized = pixScale(page, float(factor), float(factor));
+  if (!sized) return out;
+  tess->setPageSegMode(api, tesseract::PSM_SINGLE_LINE);
+  tess->setImage2(api, sized);
+  const int width = pixGetWidth(sized), height = pixGetHeight(sized);
+  for (const ReadLine* line : lines) {
+    if (!timeLeft()) break;
+    if (line->words.isEmpty()) continue;
+    double left = line->words.first().left, right = line->words.first().right;
+    for (const ReadWord& w : line->words) left = std::min(left, w.left), right = std::max(right, w.right);
+    const double h = line->bottom - line->top;
+    const int l = std::max(0, int((left - 0.4 * h) * factor)), t = std::max(0, int((line->top - 0.1 * h) * factor));
+    const int r = std::min(width, int((right + 0.4 * h) * factor)),
+              b = std::min(height, int((line->bottom + 0.1 * h) * factor));
+    if (r - l < 8 || b - t < 8) continue;
+    tess->setRectangle(api, l, t, r - l, b - t);
+    if (tess->recognize(api, nullptr) != 0) continue;
+    QList<ReadLine> read = linesRead(tess, api, factor);
+    if (read.size() != 1) continue;
+    ReadLine alone = read.first();
+    joinSplitWords(alone);
+    alone.top = line->top, alone.bottom = line->bottom;
+    alone.alone = true;
+    out << alone;
+  }
+  tess->setPageSegMode(api, tesseract::PSM_SINGLE_BLOCK);
+  pixDestroy(&sized);
+  return out;
+}
+
 struct Outcome {
   QStringList lines;
+  QList<QStringList> otherReadings;
   QString errorCode, errorMessage;
 };
 
@@ -585,22 +727,22 @@ Outcome recognise(const QString& path, int rotation, int deadlineMs) {
   clock.start();
   const QFileInfo info(path);
   if (!info.isFile() || !info.isReadable())
-    return {{}, QStringLiteral("NOT_FOUND"), QStringLiteral("The picture cannot be read")};
+    return {{}, {}, QStringLiteral("NOT_FOUND"), QStringLiteral("The picture cannot be read")};
   if (info.size() > kMaxFileBytes)
-    return {{}, QStringLiteral("TOO_LARGE"), QStringLiteral("The picture file is too large")};
+    return {{}, {}, QStringLiteral("TOO_LARGE"), QStringLiteral("The picture file is too large")};
   const QByteArray file = QFile::encodeName(info.absoluteFilePath());
   l_int32 w = 0, h = 0, bps = 0, spp = 0;
   if (pixReadHeader(file.constData(), nullptr, &w, &h, &bps, &spp, nullptr) != 0 || w <= 0 || h <= 0)
-    return {{}, QStringLiteral("UNREADABLE"), QStringLiteral("The file is not a picture")};
+    return {{}, {}, QStringLiteral("UNREADABLE"), QStringLiteral("The file is not a picture")};
   if (qint64(w) * qint64(h) > kMaxPixels)
-    return {{}, QStringLiteral("TOO_LARGE"), QStringLiteral("The picture is too large")};
+    return {{}, {}, QStringLiteral("TOO_LARGE"), QStringLiteral("The picture is too large")};
 
   // The recogniser's thread team on this worker: as few threads as the
   // machine's load leaves room for (libgomp judges by the load average).
   omp_set_dynamic(1);
   omp_set_num_threads(1);
   const Tess* tess = tesseractLibrary();
-  if (!tess) return {{}, QStringLiteral("NO_RECOGNISER"), QStringLiteral("libtesseract cannot be opened")};
+  if (!tess) return {{}, {}, QStringLiteral("NO_RECOGNISER"), QStringLiteral("libtesseract cannot be opened")};
   const QByteArray dataDir = qEnvironmentVariable("QV_TESSDATA_DIR").toLocal8Bit();
   TessBaseAPI* api = tess->create();
   Pix* page = nullptr;
@@ -611,7 +753,8 @@ Outcome recognise(const QString& path, int rotation, int deadlineMs) {
   };
   if (tess->init2(api, dataDir.isEmpty() ? nullptr : dataDir.constData(), "tha+eng", tesseract::OEM_LSTM_ONLY) != 0) {
     done();
-    return {{}, QStringLiteral("NO_LANGUAGE_DATA"), QStringLiteral("The Thai and English recogniser data are missing")};
+    return {
+        {}, {}, QStringLiteral("NO_LANGUAGE_DATA"), QStringLiteral("The Thai and English recogniser data are missing")};
   }
   // A receipt read as one block of lines keeps each printed line whole: the
   // name at the left and the amount at the right. As a column of blocks the
@@ -627,7 +770,7 @@ Outcome recognise(const QString& path, int rotation, int deadlineMs) {
   Pix* pix = pixRead(file.constData());
   if (!pix) {
     done();
-    return {{}, QStringLiteral("UNREADABLE"), QStringLiteral("The picture cannot be decoded")};
+    return {{}, {}, QStringLiteral("UNREADABLE"), QStringLiteral("The picture cannot be decoded")};
   }
   if (rotation == 90 || rotation == 180 || rotation == 270) {
     Pix* turned = pixRotateOrth(pix, rotation / 90);
@@ -669,68 +812,40 @@ Outcome recognise(const QString& path, int rotation, int deadlineMs) {
     if (clock.elapsed() >= deadlineMs) {
       if (readings.isEmpty()) {
         done();
-        return {{}, QStringLiteral("TIMEOUT"), QStringLiteral("The picture took too long to read")};
+        return {{}, {}, QStringLiteral("TIMEOUT"), QStringLiteral("The picture took too long to read")};
       }
       break;
     }
     if (failed != 0) {
       if (readings.isEmpty()) {
         done();
-        return {{}, QStringLiteral("RECOGNITION_FAILED"), QStringLiteral("The recogniser could not read the picture")};
+        return {
+            {}, {}, QStringLiteral("RECOGNITION_FAILED"), QStringLiteral("The recogniser could not read the picture")};
       }
       break;
     }
-    QList<ReadLine> lines;
-    if (TessResultIterator* it = tess->iterator(api)) {
-      do {
-        char* text = tess->lineText(it, tesseract::RIL_TEXTLINE);
-        if (!text) continue;
-        ReadLine line;
-        line.text = QString::fromUtf8(text).simplified();
-        tess->deleteText(text);
-        // The recogniser writes sara am as nikhahit and sara aa.
-        line.text.replace(QString::fromUtf8("\u0E4D\u0E32"), QString::fromUtf8("\u0E33"));
-        line.text = withDecimalPoints(line.text);
-        int l = 0, t = 0, r = 0, b = 0;
-        tess->boundingBox(tess->pageIterator(it), tesseract::RIL_TEXTLINE, &l, &t, &r, &b);
-        line.top = t / factor;
-        line.bottom = b / factor;
-        line.confidence = tess->confidence(it, tesseract::RIL_TEXTLINE);
-        if (!line.text.isEmpty()) lines << line;
-      } while (lines.size() < kMaxLines && tess->next(it, tesseract::RIL_TEXTLINE));
-      tess->iteratorDelete(it);
-    }
-    // Each word to the line whose height holds its middle.
-    if (TessResultIterator* it = tess->iterator(api)) {
-      do {
-        char* text = tess->lineText(it, tesseract::RIL_WORD);
-        if (!text) continue;
-        ReadWord word;
-        word.text = QString::fromUtf8(text).simplified();
-        tess->deleteText(text);
-        int l = 0, t = 0, r = 0, b = 0;
-        tess->boundingBox(tess->pageIterator(it), tesseract::RIL_WORD, &l, &t, &r, &b);
-        word.left = l / factor, word.top = t / factor, word.right = r / factor, word.bottom = b / factor;
-        word.confidence = tess->confidence(it, tesseract::RIL_WORD);
-        const double middle = (word.top + word.bottom) / 2;
-        if (word.text.isEmpty()) continue;
-        for (ReadLine& line : lines)
-          if (middle >= line.top && middle <= line.bottom) {
-            line.words << word;
-            break;
-          }
-      } while (tess->next(it, tesseract::RIL_WORD));
-      tess->iteratorDelete(it);
-    }
-    readings << lines;
+    readings << linesRead(tess, api, factor);
   }
+  const auto timeLeft = [&] { return clock.elapsed() < deadlineMs - 1000; };
+  if (glyph > 0 && !readings.isEmpty())
+    readings << eachLineAlone(tess, api, page, kReadings[0].glyphPx / glyph, mergedReadings(readings), timeLeft);
   WordReader digits(tess, dataDir, "eng", "0123456789.,");
   WordReader marked(tess, dataDir, "eng", "0123456789.,V");
   WordReader thai(tess, dataDir, "tha", nullptr);
-  const QStringList out = rereadLines(mergedReadings(readings), page, digits, marked, thai,
-                                      [&] { return clock.elapsed() < deadlineMs - 1000; });
+  const QList<const ReadLine*> merged = mergedReadings(readings);
+  const QStringList out = rereadLines(merged, page, digits, marked, thai, timeLeft);
+  // What each line's other readings gave.
+  QList<QStringList> others;
+  for (qsizetype i = 0; i < merged.size() && i < out.size(); ++i) {
+    QStringList texts;
+    for (const QList<ReadLine>& reading : readings)
+      for (const ReadLine& line : reading)
+        if (texts.size() < 6 && sameLine(*merged.at(i), line) && line.text != out.at(i) && !texts.contains(line.text))
+          texts << line.text;
+    others << texts;
+  }
   done();
-  return {out, {}, {}};
+  return {out, others, {}, {}};
 }
 
 void handle(const QString& method, const QVariant& arguments, std::shared_ptr<quorvane::MethodResult> result) {
@@ -766,8 +881,12 @@ void handle(const QString& method, const QVariant& arguments, std::shared_ptr<qu
           if (answered->exchange(true)) return;
           if (!outcome.errorCode.isEmpty())
             result->error(outcome.errorCode, outcome.errorMessage);
-          else
-            result->success(QVariantMap{{QStringLiteral("lines"), outcome.lines}});
+          else {
+            QVariantList others;
+            for (const QStringList& texts : outcome.otherReadings) others << texts;
+            result->success(
+                QVariantMap{{QStringLiteral("lines"), outcome.lines}, {QStringLiteral("otherReadings"), others}});
+          }
         },
         Qt::QueuedConnection);
   });

@@ -129,6 +129,18 @@ TEST(ReceiptParser, MisreadLineTotalPutRightByThePrintedTotal) {
       {{"ตลาดสด", "ปลาแซลมอน 0.85 67150", "สะโพกไก่ 1.65 15180", "เนื้อวัว 0.95 31350", "มะละกอ 2.15 6020",
         "ยอดชำระ 1,197.00"},
        {671.50, 151.80, 313.50, 60.20}},
+      // A digit read as a letter in an amount whose point was lost too.
+      {{"ตลาดสด", "ปลาแซลมอน 0.85 671s0", "มะละกอ 2.15 60.20", "ยอดชำระ 731.70"}, {671.50, 60.20}},
+      // A digit of a line total read with its point lost, where quantity ×
+      // unit price is the total as read with one digit put back (and the
+      // weight's point) and the printed total confirms it; not without a
+      // printed total, nor a total that a misread quantity and unit price
+      // give.
+      {{"ร้านเฮียเส็ง", "ลูกชิ้นปลา 150 kg 140.00 20.00", "ไส้กรอก 2 แพ็ค 65.00 130.00", "รวมทั้งสิ้น 340.00"},
+       {210.00, 130.00},
+       {1.5, 2}},
+      {{"ร้านเฮียเส็ง", "ลูกชิ้นปลา 150 kg 140.00 20.00", "ไส้กรอก 2 แพ็ค 65.00 130.00"}, {20.00, 130.00}},
+      {{"ร้านเจ๊กฮะ", "1. ซอสหอยนางรม 2 x 42.00 64.00", "4 ผงกะหรี่ 21 36.00 76.00", "ยอดสุทธิ 160.00"}, {84.00, 76.00}},
       // Two ways to add up: left as read.
       {{"ร้านผัก", "ผักชี 2000", "ต้นหอม 2000", "ยอดรวม 2,020.00"}, {2000, 2000}},
   };
@@ -305,6 +317,16 @@ TEST(ReceiptParser, ItemLines) {
       // three amounts then agree, the fewest first.
       {"เนื้อวัว 125 kg 32000 40000", true, "เนื้อวัว", 1.25, 400.00, 320.00, QString("kg")},
       {"ลูกชิ้นปลา 150 kg 14000 210.00", true, "ลูกชิ้นปลา", 1.5, 210.00, 140.00, QString("kg")},
+      // A digit of the line total lost with its point, where quantity × unit
+      // price is the total as read with that digit put back; a total read
+      // with its point is not changed on its own.
+      {"ลูกชิ้นปลา 150 kg 140.00 2000", true, "ลูกชิ้นปลา", 1.5, 210.00, 140.00, QString("kg")},
+      {"ไข่ไก่ 3 x 45.00 1300", true, "ไข่ไก่", 3, 135.00, 45.00, {}},
+      {"ผงกะหรี่ 21 36.00 76.00", true, "ผงกะหรี่", 21, 76.00, 36.00, {}},
+      // A 5 or a 0 read as the letter it looks like, within a number only.
+      {"ปลาแซลมอน 11S kg 780.00 897.00", true, "ปลาแซลมอน", 1.15, 897.00, 780.00, QString("kg")},
+      {"Coke 2 x 15.00 3O.00", true, "Coke", 2, 30.00, 15.00, {}},
+      {"Sos 2 x 15.00 30.00", true, "Sos", 2, 30.00, 15.00, {}},
       // The only amount split before its last two digits: the point read as
       // a space.
       {"หอยแมลงภู่ 2 140 00", true, "หอยแมลงภู่", 2, 140.00, 70.00, {}},
@@ -486,6 +508,59 @@ namespace {
 
 // Names as the recogniser reads them off a photographed receipt: tone marks
 // and vowel signs dropped or changed, a letter taken for its look-alike.
+// The recogniser's other readings of a line: a name that fits the shop's
+// ingredient where the first reading's fits none, a line total the printed
+// total chooses; neither where it is not so.
+TEST(ReceiptMatcher, OtherReadingsOfALine) {
+  const QList<QVariantMap> shop{matcherIngredient("beef", "เนื้อวัว"), matcherIngredient("ginger", "ขิง"),
+                                matcherIngredient("coriander", "ผักชี"), matcherIngredient("pork", "หมูสับ")};
+  struct Row {
+    QString ingredient;  // empty: none
+    double quantity, total;
+  };
+  struct Case {
+    QStringList lines;
+    QList<QStringList> others;
+    QList<Row> rows;
+  };
+  const QList<Case> cases{
+      // The name as another reading gave it fits; the first fits nothing.
+      {{"ร้านเฮียเส็ง", "เมื่อวัว 1.25 kg 320.00 400.00", "รวมทั้งสิ้น 400.00"},
+       {{}, {"เมื่อวัว125 kg 320.00 400.00", "เนื่อวัว 1.25 kg 320.00 400.00"}, {}},
+       {{"beef", 1.25, 400.00}}},
+      // A name that fits as read keeps it against a worse other reading.
+      {{"ร้านผัก", "ผักชี 25.00", "ยอดรวม 25.00"}, {{}, {"หมูลับ 25.00"}, {}}, {{"coriander", 1, 25.00}}},
+      // Another reading's line total, where it alone makes the lines add up
+      // to the printed total.
+      {{"ร้านผัก", "ขิง 73.00", "ผักชี 15.00", "ยอดรวม 94.00"},
+       {{}, {"ขิง 79.00"}, {"ผักชี 18.00"}, {}},
+       {{"ginger", 1, 79.00}, {"coriander", 1, 15.00}}},
+      // Two lines' other readings each make it add up: left as read.
+      {{"ร้านผัก", "ขิง 73.00", "ผักชี 15.00", "ยอดรวม 94.00"},
+       {{}, {"ขิง 79.00"}, {"ผักชี 21.00"}, {}},
+       {{"ginger", 1, 73.00}, {"coriander", 1, 15.00}}},
+      // No printed total confirms it: left as read.
+      {{"ร้านผัก", "ขิง 73.00", "ผักชี 15.00"}, {{}, {"ขิง 79.00"}, {}}, {{"ginger", 1, 73.00}, {"coriander", 1, 15.00}}},
+      // None at all, or fewer than the lines: the lines as read.
+      {{"ร้านผัก", "ผักชี 25.00", "ขิง 20.00"}, {}, {{"coriander", 1, 25.00}, {"ginger", 1, 20.00}}},
+      {{"ร้านผัก", "ผักชี 25.00", "ขิง 20.00"}, {{}, {"หมูสับ 90.00"}}, {{"coriander", 1, 25.00}, {"ginger", 1, 20.00}}},
+  };
+  for (const Case& c : cases) {
+    const ReceiptParseResult parsedLines =
+        ReceiptParserService::instance().parseReceiptLines(c.lines, kParserToday, c.others);
+    const QList<ScannedReceiptItem> rows = IngredientMatcher::matchReceiptItems(shop, parsedLines.items);
+    const std::string seen = c.lines.join(" | ").toStdString();
+    ASSERT_EQ(rows.size(), c.rows.size()) << seen;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      const ScannedReceiptItem& row = rows.at(i);
+      EXPECT_EQ(row.ingredient ? row.ingredient->value("id").toString() : QString(), c.rows.at(i).ingredient)
+          << seen << " #" << i;
+      EXPECT_DOUBLE_EQ(row.quantity, c.rows.at(i).quantity) << seen << " #" << i;
+      EXPECT_DOUBLE_EQ(row.lineTotal, c.rows.at(i).total) << seen << " #" << i;
+    }
+  }
+}
+
 TEST(ReceiptMatcher, NamesWithRecogniserSlips) {
   const QList<QVariantMap> shop{
       matcherIngredient("shrimp", "กุ้งสด"),   matcherIngredient("mantis", "กั้ง"),

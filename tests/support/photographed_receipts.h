@@ -999,4 +999,172 @@ inline QList<PhotographedReceipt> unseenPhotographedReceipts(const QString& font
   return set;
 }
 
+// A check set, written before the per-line readings were tuned and kept out
+// of their tuning: other shops again, ingredients no other set buys, every
+// way of printing a line and all eight bundled fonts. Read only for its
+// summary, to see whether a gain on the tuned sets carries over.
+inline QStringList checkReceiptIngredients() {
+  return {"ถั่วงอก",     "คะน้า",       "ตะไคร้",     "ใบมะกรูด",     "มันฝรั่ง",       "แครอท",       "ฟักทอง",    "เห็ดหอม",
+          "เห็ดเข็มทอง", "เต้าหู้ไข่",     "วุ้นเส้น",     "ซอสหอยนางรม", "น้ำมันงา",      "พริกไทยดำ",    "เกลือป่น",   "น้ำส้มสายชู",
+          "ปีกไก่",      "ตับหมู",       "ปลาดุก",     "หอยแมลงภู่",    "ปูม้า",         "ครีมเทียม",     "ขนมปังแผ่น", "ผงกะหรี่",
+          "ใบชา",      "Mozzarella", "Olive Oil", "Bread Flour", "Heavy Cream", "Black Pepper"};
+}
+
+inline QList<PhotographedReceipt> checkPhotographedReceipts(const QString& fontDir) {
+  using namespace photo_detail;
+  const auto font = [&fontDir](const char* file) { return fontDir + QLatin1Char('/') + QLatin1String(file); };
+  QList<PhotographedReceipt> set;
+  const auto add = [&](const QString& name, const QList<PrintedLine>& head, const QList<Buy>& buys, Style style,
+                       const QList<PrintedLine>& foot, const CameraLook& look, bool decimalComma = false) {
+    PhotographedReceipt r{name, head, truth(buys), look};
+    r.lines << itemLines(buys, style, decimalComma) << foot;
+    set << r;
+  };
+
+  {
+    const QList<Buy> b{{"ถั่วงอก", 2, "kg", 28},      {"คะน้า", 1.5, "kg", 45}, {"ตะไคร้", 1, "kg", 40},
+                       {"ใบมะกรูด", 0.5, "kg", 120}, {"แครอท", 3, "kg", 32},  {"มันฝรั่ง", 2.5, "kg", 38}};
+    CameraLook k;
+    k.dpi = 160, k.rotationDeg = -1.4, k.perspective = 0.05, k.paper = QColor(245, 237, 218);
+    k.lightFrom = 1.0, k.lightTo = 0.62, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 64,
+    k.fontFile = font("Sarabun_500Medium.ttf");
+    add("veg_stall",
+        {{"ร้านผักป้าแดง ตลาดไท", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ PD-2204", {}}, {"วันที่ 02/08/2567", {}}, divider()}, b,
+        Style::QtyUnitPrice, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "1,000.00"}}, k);
+  }
+  {
+    const QList<Buy> b{{"ปีกไก่", 2.35, {}, 95},
+                       {"ตับหมู", 1.15, {}, 70},
+                       {"ปลาดุก", 1.85, {}, 80},
+                       {"หอยแมลงภู่", 2.45, {}, 60},
+                       {"ปูม้า", 0.75, {}, 450}};
+    CameraLook k;
+    k.dpi = 170, k.rotationDeg = 1.9, k.perspective = 0.04, k.paper = QColor(240, 236, 222);
+    k.lightFrom = 0.64, k.lightTo = 1.0, k.blurPx = 1.1, k.noise = 6, k.jpegQuality = 62,
+    k.fontFile = font("Kanit_400Regular.ttf");
+    add("fish_scale", {{"แผงอาหารทะเลเจ๊หมวย", {}}, {"ตลาดมหาชัย", {}}, {"03/08/2567 06:20", {}}, divider()}, b,
+        Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"พร้อมเพย์", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"เห็ดหอม", 1, {}, 55},
+                       {"เห็ดเข็มทอง", 1, {}, 25},
+                       {"เต้าหู้ไข่", 1, {}, 18},
+                       {"วุ้นเส้น", 1, {}, 32},
+                       {"ฟักทอง", 1, {}, 49}};
+    CameraLook k;
+    k.dpi = 180, k.rotationDeg = -0.8, k.perspective = 0.06, k.paper = QColor(236, 238, 240);
+    k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 1.2, k.noise = 7, k.jpegQuality = 60,
+    k.fontFile = font("Sarabun_700Bold.ttf");
+    k.table = 0.03;
+    add("green_vat",
+        {{"Villa Market สาขา พหลโยธิน", {}},
+         {"ใบกำกับภาษีอย่างย่อ", {}},
+         {"TAX ID 0105537004411", {}},
+         {"04/08/2024 18:05", {}},
+         divider()},
+        b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"บัตรเครดิต", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"ซอสหอยนางรม", 3, {}, 42},
+                       {"น้ำมันงา", 2, {}, 89},
+                       {"พริกไทยดำ", 1, {}, 120},
+                       {"เกลือป่น", 5, {}, 12},
+                       {"น้ำส้มสายชู", 4, {}, 19}};
+    CameraLook k;
+    k.dpi = 155, k.rotationDeg = 2.4, k.perspective = 0.03, k.paper = QColor(247, 239, 219);
+    k.lightFrom = 0.95, k.lightTo = 0.6, k.blurPx = 0.9, k.noise = 7, k.jpegQuality = 64,
+    k.fontFile = font("Kanit_600SemiBold.ttf");
+    add("sauce_numbered",
+        {{"ร้านง่วนเชียง เครื่องปรุง", {}}, {"บิลเงินสด", {}}, {"บิลเลขที่ 67/3310", {}}, {"วันที่ 05/08/2567", {}}, divider()}, b,
+        Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"Mozzarella", 2, {}, 245},
+                       {"Olive Oil", 3, {}, 319},
+                       {"Bread Flour", 4, {}, 58},
+                       {"Heavy Cream", 2, {}, 165},
+                       {"Black Pepper", 1, {}, 99}};
+    CameraLook k;
+    k.dpi = 195, k.paperWidthMm = 125, k.rotationDeg = 1.0, k.perspective = 0.05, k.paper = QColor(246, 246, 238);
+    k.lightFrom = 1.0, k.lightTo = 0.66, k.blurPx = 1.2, k.noise = 6, k.jpegQuality = 62,
+    k.fontFile = font("Sarabun_400Regular.ttf");
+    add("bakery_invoice",
+        {{"Foodland Supermarket Pattaya", {}},
+         {"TAX INVOICE", {}},
+         {"Invoice No: FL-558812", {}},
+         {"Date 06/08/2024", {}},
+         divider(50),
+         {"Item", "Amount", "Qty", "Price"}},
+        b, Style::Columns, {divider(50), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"ครีมเทียม", 4, {}, 29}, {"ขนมปังแผ่น", 2, {}, 38}, {"ผงกะหรี่", 3, {}, 25}, {"ใบชา", 2, {}, 65}};
+    CameraLook k;
+    k.dpi = 175, k.rotationDeg = -2.0, k.perspective = 0.04, k.paper = QColor(238, 240, 236);
+    k.lightFrom = 1.0, k.lightTo = 0.68, k.blurPx = 0.9, k.noise = 8, k.jpegQuality = 60,
+    k.fontFile = font("Kanit_700Bold.ttf");
+    add("mini_mart",
+        {{"Lotus's go fresh สาขา ลาดพร้าว", {}}, {"POS#03 RCPT 118204", {}}, {"07/08/2024 08:41", {}}, divider()}, b,
+        Style::QtyFirst, {divider(), {"Total", money(sum(b))}, {"Cash", "500.00"}, {"Change", money(500 - sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"ปีกไก่", 3, "kg", 92},
+                       {"ตับหมู", 1.5, "kg", 68},
+                       {"เต้าหู้ไข่", 6, "แพ็ค", 17},
+                       {"วุ้นเส้น", 2, "kg", 75},
+                       {"น้ำมันงา", 2, "ขวด", 88}};
+    CameraLook k;
+    k.dpi = 165, k.rotationDeg = 1.5, k.perspective = 0.04, k.paper = QColor(244, 240, 228);
+    k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 62,
+    k.fontFile = font("Sarabun_600SemiBold.ttf");
+    add("cash_and_carry_comma",
+        {{"Big C Extra สาขา รัตนาธิเบศร์", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"วันที่ 08/08/2567 11:05", {}}, divider()}, b,
+        Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b), true)}, {"บัตรเดบิต", money(sum(b), true)}}, k, true);
+  }
+  {
+    const QList<Buy> b{{"คะน้า", 1, {}, 35},  {"ถั่วงอก", 1, {}, 15}, {"ตะไคร้", 1, {}, 20},
+                       {"ฟักทอง", 1, {}, 45}, {"แครอท", 1, {}, 30}, {"ใบมะกรูด", 1, {}, 10}};
+    CameraLook k;
+    k.dpi = 150, k.rotationDeg = -1.1, k.perspective = 0.05, k.paper = QColor(248, 240, 224);
+    k.lightFrom = 0.9, k.lightTo = 0.6, k.blurPx = 0.8, k.noise = 6, k.jpegQuality = 66,
+    k.fontFile = font("Kanit_500Medium.ttf");
+    add("evening_market", {{"ร้านผักลุงชม", {}}, {"ตลาดนัดจตุจักร", {}}, {"วันที่ 09/08/2567", {}}, divider()}, b,
+        Style::NameTotal, {divider(), {"ยอดรวม", money(sum(b))}, {"ขอบคุณครับ", {}}}, k);
+  }
+  {
+    const QList<Buy> b{{"ปลาดุก", 2, "kg", 78},
+                       {"หอยแมลงภู่", 3, "kg", 55},
+                       {"ปูม้า", 1, "kg", 420},
+                       {"เห็ดหอม", 0.5, "kg", 260},
+                       {"ครีมเทียม", 2, "ลัง", 310}};
+    CameraLook k;
+    k.dpi = 185, k.paperWidthMm = 120, k.rotationDeg = 0.7, k.perspective = 0.06, k.paper = QColor(242, 242, 234);
+    k.lightFrom = 0.62, k.lightTo = 1.0, k.blurPx = 1.1, k.noise = 7, k.jpegQuality = 60,
+    k.fontFile = font("Sarabun_500Medium.ttf");
+    add("seafood_invoice",
+        {{"บจก. ทะเลสดบางแสน", {}},
+         {"ใบกำกับภาษี/ใบส่งของ", {}},
+         {"Tax Inv: BS-67-2041", {}},
+         {"วันที่ 10/08/2567", {}},
+         divider(52),
+         {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
+        b, Style::Columns,
+        {divider(52), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}, {"โอนเงิน", money(sum(b))}}, k);
+  }
+  {
+    const QList<Buy> b{{"ผงกะหรี่", 1, {}, 27},
+                       {"ใบชา", 1, {}, 140},
+                       {"เกลือป่น", 1, {}, 11},
+                       {"ขนมปังแผ่น", 1, {}, 42},
+                       {"พริกไทยดำ", 1, {}, 60}};
+    CameraLook k;
+    k.dpi = 160, k.rotationDeg = 2.2, k.perspective = 0.04, k.paper = QColor(246, 236, 214);
+    k.lightFrom = 1.0, k.lightTo = 0.64, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 64,
+    k.fontFile = font("Sarabun_400Regular.ttf");
+    add("grocer_plain", {{"ร้านเจริญพาณิชย์", {}}, {"ใบส่งของ", {}}, {"เลขที่ CP-0771", {}}, divider()}, b, Style::NameTotal,
+        {divider(), {"รวมเงิน", money(sum(b))}, {"เงินสด", "500.00"}, {"เงินทอน", money(500 - sum(b))}}, k);
+  }
+  return set;
+}
+
 }  // namespace qvtest

@@ -43,16 +43,19 @@ inline QList<QVariantMap> photographedReceiptShop() {
   return out;
 }
 
+// The shop with more ingredients in grams, their ids `prefix` and a count.
+inline QList<QVariantMap> stockingAlso(QList<QVariantMap> shop, const QStringList& names, const QString& prefix) {
+  for (qsizetype i = 0; i < names.size(); ++i)
+    shop << QVariantMap{{QStringLiteral("id"), prefix + QString::number(i + 1)},
+                        {QStringLiteral("name"), names.at(i)},
+                        {QStringLiteral("base_unit"), QStringLiteral("กรัม")},
+                        {QStringLiteral("base_unit_id"), QStringLiteral("unit-g")}};
+  return shop;
+}
+
 // The shop for the held-out set: it stocks the ingredients of both sets.
 inline QList<QVariantMap> heldOutReceiptShop() {
-  QList<QVariantMap> out = photographedReceiptShop();
-  const QStringList more = heldOutReceiptIngredients();
-  for (qsizetype i = 0; i < more.size(); ++i)
-    out << QVariantMap{{QStringLiteral("id"), QStringLiteral("h%1").arg(i + 1)},
-                       {QStringLiteral("name"), more.at(i)},
-                       {QStringLiteral("base_unit"), QStringLiteral("กรัม")},
-                       {QStringLiteral("base_unit_id"), QStringLiteral("unit-g")}};
-  return out;
+  return stockingAlso(photographedReceiptShop(), heldOutReceiptIngredients(), QStringLiteral("h"));
 }
 
 }  // namespace qvtest
