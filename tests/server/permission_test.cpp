@@ -235,8 +235,9 @@ TEST_F(PermissionTest, ACashierReadsTodaysTakingsAndNoOtherPeriod) {
   const QString brand = LocalServer::demoBrandId();
   const QString cashier = staffWith("tillonly", QJsonArray{"pos"});
   const QString kitchen = staffWith("kitchenonly", QJsonArray{"kitchen"});
-  // The store's today (its zone is Bangkok's).
-  const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Asia/Bangkok")).date();
+  // The store's today: the demo store names no zone, so the server counts
+  // days in the zone of the machine it runs on, which is this one's.
+  const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone::systemTimeZone()).date();
   const auto report = [&](const QString& token, const QDate& from, const QDate& to) {
     return server
         .request("GET",
