@@ -10,7 +10,9 @@
 // lines), its figures held against the reply's. The target: the GET in at
 // most 1.3 times the floor's time. Beside it, the CPU time each used (the
 // server's process from /proc, the floor's thread): on a shared machine the
-// wall times also hold the waits for a core.
+// wall times also hold the waits for a core. While a GET runs the client
+// sleeps in its event loop: a client polling on the other bench core cost
+// the server about a third more processor time for the same report.
 //
 // Client: from the 180-day reply's bytes to the painted dashboard (decode,
 // apply, redraw the screen's body, paint it at 1280 by 860) with its 180

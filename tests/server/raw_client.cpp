@@ -3,17 +3,24 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 namespace qvtest {
 
 namespace {
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
+// The thread sleeps in the event loop until something arrives (the tick
+// only lets the deadline be seen). processEvents with a time limit never
+// waits, so a loop on it kept a core busy, and a bench's client took that
+// core's time from the server it timed.
+bool waitInLoopUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer t;
   t.start();
+  QTimer tick;
+  tick.start(20);
   while (!done()) {
     if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return true;
 }
@@ -41,8 +48,9 @@ bool RawClient::connectTo(int port, const QSslConfiguration& ssl, const QHostAdd
   socket_.setPeerVerifyName(QStringLiteral("127.0.0.1"));
   if (!from.isNull() && !socket_.bind(from)) return false;
   socket_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
-  return spinUntil([this] { return socket_.isEncrypted() || socket_.state() == QAbstractSocket::UnconnectedState; },
-                   timeoutMs) &&
+  return waitInLoopUntil(
+             [this] { return socket_.isEncrypted() || socket_.state() == QAbstractSocket::UnconnectedState; },
+             timeoutMs) &&
          socket_.isEncrypted();
 }
 
@@ -82,11 +90,11 @@ void RawClient::parse() {
 }
 
 bool RawClient::waitForAnswers(int count, int timeoutMs) {
-  return spinUntil([&] { return answers.size() >= count || !isOpen(); }, timeoutMs) && answers.size() >= count;
+  return waitInLoopUntil([&] { return answers.size() >= count || !isOpen(); }, timeoutMs) && answers.size() >= count;
 }
 
 bool RawClient::waitForClosed(int timeoutMs) {
-  return spinUntil([this] { return !isOpen(); }, timeoutMs);
+  return waitInLoopUntil([this] { return !isOpen(); }, timeoutMs);
 }
 
 }  // namespace qvtest
