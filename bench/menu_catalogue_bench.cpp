@@ -23,7 +23,8 @@
 // (the picture cache has its own bound). A timed tool, not part of the
 // tests; run it from a Release build:
 //   cmake --preset release && cmake --build --preset release --target menu_catalogue_bench
-//   QT_QPA_PLATFORM=offscreen build/release/bench/menu_catalogue_bench [samples]
+//   QT_QPA_PLATFORM=offscreen build/release/bench/menu_catalogue_bench [samples] [a]
+// A second argument "a" stops after (a), for a profile of the load alone.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -320,6 +321,7 @@ int main(int argc, char** argv) {
       "(a) fetchMenuData with the copy: median %.1f ms; floor (plain GET + raw insert): median %.1f ms; "
       "ratio %.2f (target <= 2)\n",
       loadMs, floor, loadMs / floor);
+  if (argc > 2 && QByteArray(argv[2]) == "a") return 0;
 
   // The open screen with the loaded menu.
   QWidget window;

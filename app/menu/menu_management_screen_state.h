@@ -225,7 +225,8 @@ class MenuManagementScreenState
     QHash<QString, int> categoryCounts;
   };
   const ProductIndex& productIndex() const;
-  static ProductIndex indexOf(const QList<QVariantMap>& list, quint64 revision);
+  // `order`, when given, is the list's catalogue order already worked out.
+  static ProductIndex indexOf(const QList<QVariantMap>& list, quint64 revision, std::vector<int> order = {});
   mutable ProductIndex index_;
   quint64 productsRevision_ = 0;
   struct ReorderSend {
