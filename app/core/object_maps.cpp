@@ -3,22 +3,22 @@
 namespace qv::read {
 
 QVariantMap ObjectMaps::operator()(const QJsonObject& o) {
-  // As many keys as the last object's, each of them present: the same set.
-  if (!keys_.isEmpty() && o.size() == keys_.size()) {
-    QVariantMap m;
-    bool same = true;
-    for (const QString& key : std::as_const(keys_)) {
-      const auto at = o.constFind(key);
-      if (at == o.constEnd()) {
-        same = false;
-        break;
-      }
-      m.insert(m.cend(), key, at.value().toVariant());
-    }
-    if (same) return m;
+  // A key equal to the one at its place in the last object is taken from
+  // there; any other key takes that place for the next object.
+  QVariantMap m;
+  qsizetype i = 0;
+  for (auto it = o.begin(); it != o.end(); ++it, ++i) {
+    QString key = it.key();
+    if (i < keys_.size() && keys_.at(i) == key)
+      key = keys_.at(i);
+    else if (i < keys_.size())
+      keys_[i] = key;
+    else
+      keys_.append(key);
+    m.insert(m.cend(), key, it.value().toVariant());
   }
-  keys_ = o.keys();
-  return o.toVariantMap();
+  keys_.resize(i);
+  return m;
 }
 
 }  // namespace qv::read

@@ -1,7 +1,7 @@
 // JSON objects as maps, each as QJsonObject::toVariantMap gives it, for a
-// long list of objects that mostly carry the same keys: while an object has
-// the keys of the one before, its map takes those keys as they are, so a
-// list of thousands makes (and later frees) its key texts once.
+// long list of objects that mostly carry the same keys: a key the object
+// before had at the same place is shared with that object's map, so the
+// maps of a list of thousands hold (and later free) each key text once.
 #pragma once
 
 #include <QJsonObject>
