@@ -3,7 +3,10 @@
 //   (a) MenuManagementScreenState::fetchMenuData end to end over loopback
 //       HTTPS with its write of this device's copy, beside a floor made of
 //       the same body fetched by a plain HTTPS GET plus a raw SQLite insert
-//       of 5,000 rows in one transaction (target: at most 2x the floor);
+//       of 5,000 rows in one transaction (target: at most 1.5x the floor).
+//       The floor is stricter than the copy's work: its rows carry 5 of the
+//       copy's 17 columns, into a new file, with no categories and no old
+//       copy to replace;
 //   (b) a search keystroke on the open screen: filter, chip counts and the
 //       grid laid out and drawn (target: p99 at most 16 ms);
 //   (c) a live drag move: the 5,000 products renumbered, the grid laid out
@@ -23,7 +26,8 @@
 // (the picture cache has its own bound). A timed tool, not part of the
 // tests; run it from a Release build:
 //   cmake --preset release && cmake --build --preset release --target menu_catalogue_bench
-//   QT_QPA_PLATFORM=offscreen build/release/bench/menu_catalogue_bench [samples]
+//   QT_QPA_PLATFORM=offscreen build/release/bench/menu_catalogue_bench [samples] [a]
+// A second argument "a" stops after (a), for a profile of the load alone.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -318,8 +322,9 @@ int main(int argc, char** argv) {
   const double loadMs = median(loads), floor = median(floors);
   std::printf(
       "(a) fetchMenuData with the copy: median %.1f ms; floor (plain GET + raw insert): median %.1f ms; "
-      "ratio %.2f (target <= 2)\n",
+      "ratio %.2f (target <= 1.5)\n",
       loadMs, floor, loadMs / floor);
+  if (argc > 2 && QByteArray(argv[2]) == "a") return 0;
 
   // The open screen with the loaded menu.
   QWidget window;

@@ -298,7 +298,9 @@ void writeCatalogue(Connection& c, const QString& brand, const PosStore::Catalog
   QHash<QString, QString> storedPictures;
   if (keepStoredPictures && rows.products)
     for (const QVariantMap& row :
-         c.query(QStringLiteral("SELECT id, local_image_path FROM products WHERE brand_id = ?"), {brand})) {
+         c.query(QStringLiteral("SELECT id, local_image_path FROM products WHERE brand_id = ? AND "
+                                "local_image_path IS NOT NULL AND local_image_path <> ''"),
+                 {brand})) {
       const QString id = read::text(row.value("id"));
       const QString path = read::text(row.value("local_image_path"));
       if (!id.isEmpty() && !path.isEmpty()) storedPictures.insert(id, path);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/object_maps.h"
 #include "core/picture_link.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
@@ -50,6 +51,18 @@ double mirrorPrice(const QVariant& v, const char* what) {
   if (!ok || !std::isfinite(d))
     throw std::runtime_error(std::string("not a number in ") + what + ": " + t.toStdString());
   return d;
+}
+
+// The same from the answer's value: a whole number (the usual price) is
+// taken as it is, which is what its text reads back as; anything else goes
+// the way of its text.
+double mirrorPrice(const QJsonValue& j, const char* what) {
+  if (j.isDouble()) {
+    const double d = j.toDouble();
+    // (A negative zero reads back as zero.)
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) return d == 0 ? 0.0 : d;
+  }
+  return mirrorPrice(j.toVariant(), what);
 }
 
 QVariant textOrNone(const QVariant& v) {
@@ -169,7 +182,8 @@ QList<QVariantMap> sortedByKeys(const QList<QVariantMap>& rows, bool byId) {
 
 QList<QVariantMap> MenuManagementScreenState::sortedAllProducts() const { return sortedByKeys(products, true); }
 
-MenuState::ProductIndex MenuManagementScreenState::indexOf(const QList<QVariantMap>& list, quint64 revision) {
+MenuState::ProductIndex MenuManagementScreenState::indexOf(const QList<QVariantMap>& list, quint64 revision,
+                                                           std::vector<int> order) {
   ProductIndex x;
   x.data = list.constData();
   x.size = list.size();
@@ -184,7 +198,7 @@ MenuState::ProductIndex MenuManagementScreenState::indexOf(const QList<QVariantM
     // A product without a category counts in no chip.
     if (!x.categoryIds.back().isEmpty()) ++x.categoryCounts[x.categoryIds.back()];
   }
-  x.order = sortedPositions(list, false);
+  x.order = order.size() == size_t(list.size()) ? std::move(order) : sortedPositions(list, false);
   return x;
 }
 
@@ -244,7 +258,7 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
       keys.push_back({sortOrderOf(p.value(kSortKey).toVariant()), read::text(p.value(kCreatedKey).toVariant()),
                       read::text(p.value(kIdKey).toVariant()), int(i)});
     }
-    const std::vector<int> order = sortedPositions(std::move(keys), true);
+    const std::vector<int> order = sortedPositions(keys, true);
     if (generation != loadGeneration_) co_return;  // a newer load began: its answer wins
     // The copy is written on the database's worker from the answer itself,
     // while this thread makes the screen's maps and their index; the screen
@@ -252,12 +266,19 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
     auto cache = cacheMenuToSqlite(brand, cats, received, order);
     QList<QVariantMap> prods;
     prods.reserve(received.size());
+    // The screen's order within that list comes from the same keys, taken in
+    // the list's order: they are not read from the maps again.
+    std::vector<OrderKey> listed;
+    listed.reserve(order.size());
+    read::ObjectMaps toMap;
     for (const int i : order) {
-      QVariantMap p = received.at(i).isObject() ? received.at(i).toObject().toVariantMap() : QVariantMap();
-      p.insert(kSortKey, sortOrderOf(p.value(kSortKey)));
+      QVariantMap p = received.at(i).isObject() ? toMap(received.at(i).toObject()) : QVariantMap();
+      p.insert(kSortKey, keys[size_t(i)].sortOrder);
       prods << std::move(p);
+      listed.push_back(keys[size_t(i)]);
+      listed.back().index = int(listed.size() - 1);
     }
-    ProductIndex ready = indexOf(prods, 0);
+    ProductIndex ready = indexOf(prods, 0, sortedPositions(std::move(listed), false));
     co_await std::move(cache);
     if (generation != loadGeneration_) co_return;
     ++loadsFinished_;
@@ -297,30 +318,36 @@ const QStringList& MenuManagementScreenState::mirrorProductColumns() {
 }
 
 QVariantList MenuManagementScreenState::mirrorProductValues(const QString& brandId, const QJsonObject& received) {
-  // Each field read as the screen's map holds it (the answer's value as a variant).
-  const auto field = [&received](const char* key) { return received.value(QLatin1String(key)).toVariant(); };
-  const QVariant url = field("image_url");
-  const QVariant image = read::absent(url) ? field("image_name") : url;
-  const QVariant options = field("options");
-  const QVariant available = field("is_available");
-  return {read::text(field("id")),
-          textOrNone(field("category_id")),
-          textOrNone(field("barcode")),
-          textOrNone(field("sku")),
-          textOrNone(field("name")),
+  // Each field read as the screen's map holds it (the answer's value as a
+  // variant); the kinds a menu is made of (whole prices, flags, lists) are
+  // read from the answer directly, as this runs for every product.
+  const auto field = [&received](const char* key) { return received.value(QLatin1String(key)); };
+  const auto text = [](const QJsonValue& j) { return textOrNone(j.toVariant()); };
+  const QJsonValue url = field("image_url");
+  const QJsonValue image = url.isNull() || url.isUndefined() ? field("image_name") : url;
+  const QJsonValue options = field("options");
+  const QJsonValue available = field("is_available");
+  const QJsonValue recommended = field("is_recommended");
+  const QJsonValue sortOrder = field("sort_order");
+  QString optionsText = QStringLiteral("[]");
+  if (options.isArray() && !options.toArray().isEmpty())
+    optionsText = QString::fromUtf8(QJsonDocument(options.toArray()).toJson(QJsonDocument::Compact));
+  return {read::text(field("id").toVariant()),
+          text(field("category_id")),
+          text(field("barcode")),
+          text(field("sku")),
+          text(field("name")),
           brandId,
           mirrorPrice(field("price"), "price"),
           mirrorPrice(field("price_special"), "price_special"),
           mirrorPrice(field("price_jumbo"), "price_jumbo"),
-          textOrNone(image),
-          options.typeId() == QMetaType::QVariantList
-              ? QString::fromUtf8(QJsonDocument::fromVariant(options).toJson(QJsonDocument::Compact))
-              : QStringLiteral("[]"),
-          available.typeId() == QMetaType::Bool && !available.toBool() ? 0 : 1,
-          read::isTrue(field("is_recommended")) ? 1 : 0,
-          textOrNone(field("item_type")),
-          sortOrderOf(field("sort_order")),
-          textOrNone(field("created_at"))};
+          text(image),
+          optionsText,
+          available.isBool() && !available.toBool() ? 0 : 1,
+          recommended.isBool() && recommended.toBool() ? 1 : 0,
+          text(field("item_type")),
+          sortOrder.isDouble() ? qint64(std::trunc(sortOrder.toDouble())) : sortOrderOf(sortOrder.toVariant()),
+          text(field("created_at"))};
 }
 
 QCoro::Task<> MenuManagementScreenState::cacheMenuToSqlite(QString brandId, QList<QVariantMap> cats,

@@ -203,7 +203,8 @@ class MenuManagementScreenState
     QHash<QString, int> categoryCounts;
   };
   const ProductIndex& productIndex() const;
-  static ProductIndex indexOf(const QList<QVariantMap>& list, quint64 revision);
+  // `order`, when given, is the list's catalogue order already worked out.
+  static ProductIndex indexOf(const QList<QVariantMap>& list, quint64 revision, std::vector<int> order = {});
   mutable ProductIndex index_;
   struct ReorderSend {
     QVariantList items;

@@ -141,6 +141,48 @@ TEST(MenuOrderRules, TheCopysRowOfAProductAsTheAnswerGaveIt) {
   EXPECT_THROW(row(R"({"id": "p", "price": "ห้าสิบ"})"), std::runtime_error);
 }
 
+// The kinds the copy's row reads from the answer directly (whole prices,
+// flags, lists, positions) stored as their variants' way stores them.
+TEST(MenuOrderRules, TheCopysRowReadsEachKindOfAnswerValueAsItsVariantDoes) {
+  const QStringList& columns = MenuState::mirrorProductColumns();
+  const struct {
+    const char* json;
+    const char* column;
+    const char* stored;
+  } cases[] = {
+      {R"({"id": "p", "price": 12.345678901234567})", "price", "12.3456789012346"},
+      {R"({"id": "p", "price": -0.0})", "price", "0"},
+      {R"({"id": "p", "price": -15})", "price", "-15"},
+      {R"({"id": "p", "price_special": 1e16})", "price_special", "1e+16"},
+      {R"({"id": "p", "price_jumbo": " 60 "})", "price_jumbo", "60"},
+      {R"({"id": "p", "options": []})", "options", "[]"},
+      {R"({"id": "p", "options": {"size": 1}})", "options", "[]"},
+      {R"({"id": "p", "options": [{"s": "ไทย", "n": 1.5, "i": 12345678901234, "z": null, "b": true, "l": [1, "x"]}]})",
+       "options", R"([{"b":true,"i":12345678901234,"l":[1,"x"],"n":1.5,"s":"ไทย","z":null}])"},
+      {R"({"id": "p", "is_available": true})", "is_available", "1"},
+      {R"({"id": "p", "is_available": "false"})", "is_available", "1"},
+      {R"({"id": "p", "is_available": null})", "is_available", "1"},
+      {R"({"id": "p", "is_recommended": false})", "is_recommended", "0"},
+      {R"({"id": "p", "is_recommended": "true"})", "is_recommended", "0"},
+      {R"({"id": "p", "sort_order": -2.5})", "sort_order", "-2"},
+      {R"({"id": "p", "sort_order": 12345678901})", "sort_order", "12345678901"},
+      {R"({"id": "p", "sort_order": null})", "sort_order", "0"},
+      {R"({"id": "p", "image_url": null, "image_name": "a.png"})", "image_url", "a.png"},
+      {R"({"id": "p", "image_url": "", "image_name": "a.png"})", "image_url", ""},
+  };
+  for (const auto& c : cases) {
+    const QVariantList values =
+        MenuState::mirrorProductValues("b1", QJsonDocument::fromJson(QByteArray(c.json)).object());
+    ASSERT_EQ(values.size(), columns.size()) << c.json;
+    EXPECT_EQ(values.at(columns.indexOf(c.column)).toString(), QString::fromUtf8(c.stored))
+        << c.json << " " << c.column;
+  }
+  // A position that is a flag refuses the whole write, as a word does.
+  EXPECT_THROW(
+      MenuState::mirrorProductValues("b1", QJsonDocument::fromJson(R"({"id": "p", "sort_order": true})").object()),
+      std::runtime_error);
+}
+
 TEST(MenuOrderRules, VisibleProductsAndChipCounts) {
   postest::PosFixture f;
   auto s = MenuState::create();
