@@ -8,14 +8,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "dashboard/widgets/dashboard_panel.h"
+#include "ui/widgets/form_kit.h"
 #include "core/currency_helper.h"
 #include "core/queued_once.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/widgets/list_screen_parts.h"
-#include "ui/widgets/form_kit.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 
@@ -219,7 +218,7 @@ QWidget* TableStatsListScreen::buildRowCard(const QVariantMap& row, int index, d
   const double revenue = amountOf(row.value("revenue"));
   const qint64 orders = countOf(row.value("orders"));
   const double share = revenue / shareBase;
-  QWidget* card = panel(QStringLiteral("table-row-card"), ui::scale::kWhite, ui::scale::kSlate200, 16);
+  QWidget* card = ui::form::panel(QStringLiteral("table-row-card"), ui::scale::kWhite, ui::scale::kSlate200, 16);
   auto* r = new QHBoxLayout(card);
   r->setContentsMargins(12, 10, 12, 10);
   r->setSpacing(10);

@@ -146,8 +146,7 @@ void TapCard::mouseReleaseEvent(QMouseEvent* e) {
 
 EmptyCard::EmptyCard(const QString& emoji, const QString& message, QWidget* parent) : QWidget(parent) {
   setObjectName("empty_card");
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#empty_card{background:white;border-radius:22px;}"));
+  ui::form::setPanelLook(this, ui::scale::kWhite, 0, 22);
   auto* icon = ui::form::label(emoji, {42, QFont::Normal, pal::kStone300}, this);
   icon->setAlignment(Qt::AlignCenter);
   auto* text = ui::form::label(message, {14, QFont::Normal, pal::kStone500}, this, ui::form::Fit::Wrap);
@@ -158,8 +157,7 @@ EmptyCard::EmptyCard(const QString& emoji, const QString& message, QWidget* pare
 
 MessageCard::MessageCard(const QString& message, std::function<void()> onRetry, QWidget* parent) : QWidget(parent) {
   setObjectName("message_card");
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#message_card{background:%1;border-radius:18px;}").arg(ui::css(ui::scale::kRed50)));
+  ui::form::setPanelLook(this, ui::scale::kRed50, 0, 18);
   auto* text = ui::form::label(message, {14, QFont::Normal, ui::colors::kError}, this, ui::form::Fit::Wrap);
   text->setObjectName("message_text");
   text->setAlignment(Qt::AlignCenter);
@@ -180,10 +178,7 @@ IngredientPageShell::IngredientPageShell(const QString& title, const QString& su
     : QWidget(parent) {
   setObjectName("ingredient_page");
   column_ = new QWidget(this);
-  auto* header = new QWidget(column_);
-  header->setObjectName("ingredient_header");
-  header->setAttribute(Qt::WA_StyledBackground);
-  header->setStyleSheet(QStringLiteral("#ingredient_header{background:white;border-radius:20px;}"));
+  QWidget* header = ui::form::panel("ingredient_header", ui::scale::kWhite, 0, 20, column_);
   auto* back = new QPushButton(header);
   back->setObjectName("page_back");
   back->setFixedSize(40, 40);

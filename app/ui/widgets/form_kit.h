@@ -8,6 +8,7 @@
 //   pill       a small rounded tag (status, count, role)
 //   divider, progressBar, splitBar, TapFrame, tappable
 //              a rule, a share bar, a bar of parts, a clickable frame
+//   panel      a plain rounded panel (a ground, a border or none)
 //   button     a filled or outlined push button (filled(), outlined())
 //   Mark       the pictograph tile a header, card or row starts with
 //   header     a dialog's head: mark, title over subtitle, close button
@@ -72,6 +73,13 @@ void setLook(QLabel* label, const TextLook& look);
 // A small rounded tag of text in ink on its ground: a status, a count, a role.
 QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent = nullptr,
              const TextLook& look = {11, QFont::Bold}, int radius = 8);
+
+// A rounded panel: a ground, a 1 px border (0: none) and a radius, in a
+// style sheet keyed by the widget's object name so that it reaches none of
+// the widgets inside. setPanelLook gives a widget that has its name the look.
+void setPanelLook(QWidget* w, QRgb ground, QRgb border, int radius);
+// A new panel named name, inside parent when one is given.
+QWidget* panel(const QString& name, QRgb ground, QRgb border, int radius, QWidget* parent = nullptr);
 
 // A one-pixel rule in a colour.
 QWidget* divider(QRgb colour = colors::kSlate100, QWidget* parent = nullptr);
