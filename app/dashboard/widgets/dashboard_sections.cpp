@@ -296,24 +296,14 @@ QWidget* DashboardScreen::buildTopProductsSection() {
 }
 
 QWidget* DashboardScreen::buildHourlySalesSection(bool isWide) {
-  QWidget* chips = ui::form::panel(QStringLiteral("hourly-chips"), ui::colors::kSlate100, 0, 10);
-  auto* cr = new QHBoxLayout(chips);
-  cr->setContentsMargins(3, 3, 3, 3);
-  for (const auto& [label, value] : {std::pair{"🔥 ยอดขายสูงสุด", "peak"}, std::pair{"⏰ ตามเวลา", "time"}}) {
-    const QString v = QString::fromLatin1(value);
-    const bool on = state_->hourlySortMode == v;
-    auto* b = new QPushButton(QString::fromUtf8(label), chips);
-    b->setObjectName(QStringLiteral("hourly-sort-") + v);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; color: %1; border: none; border-radius: "
-                                         "8px; padding: 4px 10px; font-weight: 700; font-size: 11px; }")
-                              .arg(ui::css(ui::colors::kSlate900))
-                        : QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
-                                         "padding: 4px 10px; font-size: 11px; }")
-                              .arg(ui::css(ui::colors::kSlate500)));
-    connect(b, &QPushButton::clicked, this, [this, v] { state_->setHourlySortMode(v); });
-    cr->addWidget(b);
-  }
+  ui::form::TabsLook look;
+  look.px = 11;
+  look.padding = QStringLiteral("4px 10px");
+  QWidget* chips = ui::form::tabs(
+      QStringLiteral("hourly-chips"),
+      {{QStringLiteral("peak"), QStringLiteral("🔥 ยอดขายสูงสุด")}, {QStringLiteral("time"), QStringLiteral("⏰ ตามเวลา")}},
+      state_->hourlySortMode, look, QStringLiteral("hourly-sort-"),
+      [this](const QString& mode) { state_->setHourlySortMode(mode); });
   auto* content = new QWidget;
   auto* col = new QVBoxLayout(content);
   col->setContentsMargins(0, 0, 0, 0);

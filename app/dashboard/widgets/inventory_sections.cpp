@@ -1578,31 +1578,25 @@ QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const Q
   QPointer<DashboardIngredientsSection> self(this);
   // The two views' switch, between the heading and the rows.
   const auto viewSwitch = [&](QVBoxLayout* col, QWidget* card) {
-    QWidget* switcher = ui::form::panel(QStringLiteral("usage-switch"), ui::colors::kSlate100, 0, 10, card);
-    switcher->setFixedHeight(36);
-    auto* sl = new QHBoxLayout(switcher);
-    sl->setContentsMargins(3, 3, 3, 3);
-    sl->setSpacing(3);
-    const auto segment = [&](const QString& key, const QString& text, bool on) {
-      auto* b = new QPushButton(text, switcher);
-      b->setObjectName(QStringLiteral("usage-") + key);
-      b->setCursor(Qt::PointingHandCursor);
-      b->setStyleSheet(
-          on ? QStringLiteral("QPushButton { background: white; border: none; border-radius: 8px; color: %1; "
-                              "font-weight: 700; font-size: 12px; }")
-                   .arg(ui::css(kSecInk))
-             : QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
-                              "font-size: 12px; }")
-                   .arg(ui::css(kSecGrey)));
-      QObject::connect(b, &QPushButton::clicked, this, [self, key] {
-        if (!self) return;
-        self->state_->usageView = key;
-        self->build();
-      });
-      sl->addWidget(b, 1);
-    };
-    segment(QStringLiteral("by_product"), QStringLiteral("ดูตามเมนูสินค้า (%1)").arg(byProduct.size()), productView);
-    segment(QStringLiteral("by_ingredient"), QStringLiteral("ดูตามวัตถุดิบ (%1)").arg(byIngredient.size()), !productView);
+    ui::form::TabsLook look;
+    look.height = 36;
+    look.spacing = 3;
+    look.fill = true;
+    look.chosenInk = kSecInk;
+    look.ink = kSecGrey;
+    QWidget* switcher = ui::form::tabs(
+        QStringLiteral("usage-switch"),
+        {{QStringLiteral("by_product"), QStringLiteral("ดูตามเมนูสินค้า (%1)").arg(byProduct.size())},
+         {QStringLiteral("by_ingredient"), QStringLiteral("ดูตามวัตถุดิบ (%1)").arg(byIngredient.size())}},
+        state_->usageView == QLatin1String("by_ingredient") ? QStringLiteral("by_ingredient")
+                                                            : QStringLiteral("by_product"),
+        look, QStringLiteral("usage-"),
+        [self](const QString& key) {
+          if (!self) return;
+          self->state_->usageView = key;
+          self->build();
+        },
+        card);
     col->addWidget(switcher);
   };
   return buildPagedCard(productView ? kUsageByProduct : kUsageByIngredient, productView ? byProduct : byIngredient,

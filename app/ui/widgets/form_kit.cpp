@@ -638,6 +638,38 @@ void Card::paintEvent(QPaintEvent* e) {
   p.drawRoundedRect(box, look_.radius, look_.radius);
 }
 
+// ------------------------------------------------------------------- tabs
+
+QWidget* tabs(const QString& name, const QList<Tab>& options, const QString& chosen, const TabsLook& look,
+              const QString& namePrefix, std::function<void(const QString&)> onPick, QWidget* parent) {
+  QWidget* track = panel(name, look.track, 0, look.trackRadius, parent);
+  if (look.height > 0) track->setFixedHeight(look.height);
+  auto* row = new QHBoxLayout(track);
+  row->setContentsMargins(look.inset, look.inset, look.inset, look.inset);
+  if (look.spacing >= 0) row->setSpacing(look.spacing);
+  const QString padding = look.padding.isEmpty() ? QString() : QStringLiteral(" padding: %1;").arg(look.padding);
+  const QString size = QStringLiteral(" font-size: %1px;").arg(qRound(look.px));
+  for (const Tab& t : options) {
+    const bool on = t.key == chosen;
+    auto* b = new QPushButton(t.text, track);
+    b->setObjectName(namePrefix + t.key);
+    b->setProperty("chosen", on);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        on ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;")
+                     .arg(ui::css(look.chosenGround), ui::css(look.chosenInk))
+                     .arg(look.radius) +
+                 padding + QStringLiteral(" font-weight: 700;") + size + QStringLiteral(" }")
+           : QStringLiteral("QPushButton { background: transparent; color: %1; border: none;").arg(ui::css(look.ink)) +
+                 padding + size + QStringLiteral(" }"));
+    QObject::connect(b, &QPushButton::clicked, track, [onPick, key = t.key] {
+      if (onPick) onPick(key);
+    });
+    row->addWidget(b, look.fill ? 1 : 0);
+  }
+  return track;
+}
+
 // ----------------------------------------------------------------- switch
 
 Switch::Switch(const SwitchLook& look, QWidget* parent) : QAbstractButton(parent), look_(look) {

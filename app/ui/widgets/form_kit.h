@@ -17,6 +17,7 @@
 //   formRow    a caption over a field
 //   Card       a rounded panel with a titled head and a content column
 //   Switch     an on/off switch
+//   tabs       a segmented switch: options on a tinted track, the chosen one raised
 //   switchRow  a title and hint beside a switch
 #pragma once
 
@@ -294,6 +295,34 @@ class Card : public QFrame {
   QLabel* subtitle_ = nullptr;
   QVBoxLayout* content_;
 };
+
+// ------------------------------------------------------------------- tabs
+
+// How a segmented switch looks: a tinted track inset around its options;
+// the chosen option on its own rounded ground, the others bare.
+struct TabsLook {
+  QRgb track = colors::kSlate100;
+  int trackRadius = 10;
+  int inset = 3;
+  int spacing = -1;   // between the options; -1: the style's
+  int height = 0;     // the track's fixed height; 0: as the options need
+  bool fill = false;  // the options share the track's width
+  double px = 12;
+  QString padding;  // an option's, as a style sheet writes it; empty: none
+  int radius = 8;
+  QRgb chosenGround = ui::scale::kWhite;
+  QRgb chosenInk = colors::kSlate900;
+  QRgb ink = colors::kSlate500;
+};
+struct Tab {
+  QString key;
+  QString text;
+};
+// The switch, named name; each option a button named namePrefix + its key,
+// its "chosen" property true for the chosen key. A tap on an option hands
+// its key to onPick (the chosen one's too).
+QWidget* tabs(const QString& name, const QList<Tab>& options, const QString& chosen, const TabsLook& look,
+              const QString& namePrefix, std::function<void(const QString&)> onPick, QWidget* parent = nullptr);
 
 // ----------------------------------------------------------------- switch
 
