@@ -38,6 +38,7 @@
 #include "ui/glyph_tile.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
+#include "ui/widgets/notice_card.h"
 #include "ui/theme_tokens.h"
 #include "ui/tween.h"
 #include "ui/widgets/choice_picker.h"
@@ -569,20 +570,16 @@ QWidget* emptyCard(ui::Glyph glyph, const QString& title, const QString& hint, s
                    QWidget* parent) {
   auto* card = new TapCard(std::move(onTap), ui::scale::kWhite, menu_palette::kStone200, parent);
   card->setObjectName(QStringLiteral("tab_empty_card"));
-  auto* v = new QVBoxLayout(card);
-  v->setContentsMargins(16, 22, 16, 22);
-  v->setSpacing(6);
-  auto* icon = new ui::GlyphTile(glyph, 44, QColor::fromRgba(menu_palette::kStone400),
-                                 QColor::fromRgba(menu_palette::kStone100), 14, 24, card);
-  icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-  v->addWidget(icon, 0, Qt::AlignCenter);
-  for (auto [t, px, weight, colour] : {std::tuple{title, 15.0, int(QFont::DemiBold), menu_palette::kStone700},
-                                       std::tuple{hint, 12.5, int(QFont::Normal), menu_palette::kStone500}}) {
-    auto* l = editorText(t, px, weight, colour, card, ui::form::Fit::Wrap);
-    l->setAlignment(Qt::AlignCenter);
-    l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    v->addWidget(l);
-  }
+  ui::form::NoticeLook look;
+  look.title = {15, QFont::DemiBold, menu_palette::kStone700, QStringLiteral("Sarabun")};
+  look.message = {12.5, QFont::Normal, menu_palette::kStone500, QStringLiteral("Sarabun")};
+  look.titleFit = look.messageFit = ui::form::Fit::Wrap;
+  look.spacing = 6;
+  look.padding = QMargins(16, 22, 16, 22);
+  look.centred = false;
+  ui::form::fillNotice(
+      card, {ui::form::glyphMark(glyph, menu_palette::kStone400, menu_palette::kStone100, 44, 14, 24), title, hint},
+      look);
   return card;
 }
 

@@ -83,24 +83,35 @@ TEST(FormKit, HeaderHasTheGivenPartsOnly) {
     const char* name;
     QString subtitle;
     QString closeName;
+    bool withMark = true;
+    QRgb closeGround = colors::kSlate100;
   };
   const Row rows[] = {{"title only", {}, {}},
                       {"with subtitle", QStringLiteral("รายละเอียด"), {}},
-                      {"with close", QStringLiteral("รายละเอียด"), QStringLiteral("sheet_close")}};
+                      {"with close", QStringLiteral("รายละเอียด"), QStringLiteral("sheet_close")},
+                      {"no mark", QStringLiteral("รายละเอียด"), QStringLiteral("sheet_close"), false},
+                      {"flat close", {}, QStringLiteral("sheet_close"), false, 0}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     QWidget dialog;
-    const form::Header h = form::header(&dialog, form::emojiMark(QStringLiteral("🧾"), colors::kSlate900),
-                                        QStringLiteral("หัวข้อ"), r.subtitle, {}, r.closeName);
+    form::HeaderLook look;
+    look.closeGround = r.closeGround;
+    const form::Header h =
+        form::header(&dialog, r.withMark ? form::emojiMark(QStringLiteral("🧾"), colors::kSlate900) : form::Mark{},
+                     QStringLiteral("หัวข้อ"), r.subtitle, look, r.closeName);
     dialog.setLayout(h.layout);
     EXPECT_EQ(dialog.findChild<QLabel*>("dialog_title"), h.title);
     EXPECT_EQ(h.title->text(), QStringLiteral("หัวข้อ"));
     EXPECT_EQ(h.title->textFormat(), Qt::PlainText);
     EXPECT_EQ(h.subtitle != nullptr, !r.subtitle.isEmpty());
     EXPECT_EQ(dialog.findChild<QLabel*>("dialog_subtitle"), h.subtitle);
+    // The row starts with the mark, or with the texts when there is none.
+    EXPECT_EQ(h.layout->itemAt(0)->widget() != nullptr, r.withMark);
     EXPECT_EQ(h.close != nullptr, !r.closeName.isEmpty());
     if (h.close) {
       EXPECT_EQ(dialog.findChild<QPushButton*>(r.closeName), h.close);
+      EXPECT_EQ(h.close->isFlat(), r.closeGround == 0);
+      EXPECT_EQ(h.close->styleSheet().isEmpty(), r.closeGround == 0);
     }
   }
 }

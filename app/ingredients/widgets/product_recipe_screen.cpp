@@ -22,6 +22,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/widgets/choice_picker.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/notice_card.h"
 
 namespace qv::ingredients {
 
@@ -195,17 +196,18 @@ void ProductRecipeScreen::rebuild() {
     return;
   }
   if (state_->loadError) {
-    auto* text =
-        ui::form::label(*state_->loadError, {14, QFont::Normal, ui::colors::kError}, body_, ui::form::Fit::Wrap);
-    text->setObjectName("recipe_error");
-    text->setAlignment(Qt::AlignCenter);
-    auto* retry = ui::form::button(QStringLiteral("ลองใหม่"), ui::form::outlined(pal::kStone800), body_);
-    retry->setObjectName("recipe_retry");
-    connect(retry, &QPushButton::clicked, this, [this] { startDetached(state_->load()); });
-    bodyLay_->addStretch(1);
-    bodyLay_->addWidget(text);
-    bodyLay_->addWidget(retry, 0, Qt::AlignHCenter);
-    bodyLay_->addStretch(1);
+    ui::form::NoticeLook look = ui::form::failureLook(pal::kStone800);
+    look.spacing = 8;
+    look.padding = QMargins();
+    look.stretchBelow = 1;
+    look.messageName = QStringLiteral("recipe_error");
+    look.actionName = QStringLiteral("recipe_retry");
+    bodyLay_->addWidget(
+        ui::form::notice(
+            QStringLiteral("recipe_failure"),
+            {std::nullopt, {}, *state_->loadError, QStringLiteral("ลองใหม่"), [this] { startDetached(state_->load()); }},
+            look, body_),
+        1);
     return;
   }
   const QStringList variants = state_->currentVariants();

@@ -27,6 +27,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/tween.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/notice_card.h"
 
 namespace qv::menu {
 
@@ -130,19 +131,17 @@ void GroupEditorBase::refreshChoices() {
   count_->setText(QStringLiteral("%1 รายการ").arg(choices_.size()));
   QWidget* box = list_->parentWidget();
   if (choices_.isEmpty()) {
-    auto* empty = new QWidget(box);
-    empty->setObjectName(QStringLiteral("group_choices_empty"));
-    auto* v = new QVBoxLayout(empty);
-    v->setContentsMargins(10, 16, 10, 16);
-    v->addWidget(new ui::GlyphTile(placeholderGlyph(), 36, QColor::fromRgba(menu_palette::kStone400), Qt::transparent,
-                                   0, 28, empty),
-                 0, Qt::AlignCenter);
-    auto* a = editorText(QStringLiteral("ยังไม่มีรายการย่อยในกลุ่มนี้"), 14, QFont::DemiBold, menu_palette::kStone700, empty);
-    a->setAlignment(Qt::AlignCenter);
-    v->addWidget(a);
-    auto* b = editorText(emptyHint(), 12.5, QFont::Normal, menu_palette::kStone500, empty, ui::form::Fit::Wrap);
-    b->setAlignment(Qt::AlignCenter);
-    v->addWidget(b);
+    ui::form::NoticeLook look;
+    look.title = {14, QFont::DemiBold, menu_palette::kStone700, QStringLiteral("Sarabun")};
+    look.message = {12.5, QFont::Normal, menu_palette::kStone500, QStringLiteral("Sarabun")};
+    look.titleFit = ui::form::Fit::OneLine;
+    look.messageFit = ui::form::Fit::Wrap;
+    look.padding = QMargins(10, 16, 10, 16);
+    look.centred = false;
+    auto* empty = ui::form::notice(QStringLiteral("group_choices_empty"),
+                                   {ui::form::glyphMark(placeholderGlyph(), menu_palette::kStone400, 0, 36, 0, 28),
+                                    QStringLiteral("ยังไม่มีรายการย่อยในกลุ่มนี้"), emptyHint()},
+                                   look, box);
     list_->addWidget(empty);
     return;
   }

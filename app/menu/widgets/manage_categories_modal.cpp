@@ -165,13 +165,17 @@ ManageCategoriesModal::ManageCategoriesModal(std::shared_ptr<ManageCategoriesMod
   state_->setUi(ui);
   connect(state_.get(), &ManageCategoriesModalState::changed, this, &ManageCategoriesModal::rebuild);
 
-  auto* mark = form::mark(form::glyphMark(ui::Glyph::Grid, ui::scale::kWhite, col::kSlate900, 40, 12, 20));
-  auto* title = form::label(state_->title(), {17, 800}, nullptr, form::Fit::OneLine);
-  title->setObjectName(QStringLiteral("dialog_title"));
-  auto* subtitle = form::label(QStringLiteral("แก้ไขชื่อ หรือลบหมวดหมู่ที่ไม่ต้องการ"), {12, QFont::Normal, col::kSlate500},
-                               nullptr, form::Fit::OneLine);
   reorderSwitch_ = iconButton(ui::Glyph::Swap, col::kSlate900, QStringLiteral("category_reorder_switch"),
                               QStringLiteral("จัดเรียงหมวดหมู่"));
+  form::HeaderLook headLook;
+  headLook.title = {17, 800};
+  headLook.subtitle = {12, QFont::Normal, col::kSlate500};
+  headLook.spacing = 12;
+  headLook.textSpacing = 2;
+  headLook.alignMarkTop = headLook.alignEndTop = false;
+  const form::Header head =
+      form::header(this, form::glyphMark(ui::Glyph::Grid, ui::scale::kWhite, col::kSlate900, 40, 12, 20),
+                   state_->title(), QStringLiteral("แก้ไขชื่อ หรือลบหมวดหมู่ที่ไม่ต้องการ"), headLook, {}, reorderSwitch_);
   connect(reorderSwitch_, &QToolButton::clicked, this, [this] {
     if (!state_->isReorderMode()) search_->clear();
     state_->setReorderMode(!state_->isReorderMode());
@@ -201,9 +205,7 @@ ManageCategoriesModal::ManageCategoriesModal(std::shared_ptr<ManageCategoriesMod
       startDetached(state_->promptAddCategory());
   });
 
-  ui::hold(this, ui::column({ui::row({mark, ui::item(ui::column({title, subtitle}, 2), 1), reorderSwitch_}, 12),
-                             search_, note_, ui::item(scroll_, 1), bottom_},
-                            12, {20, 20, 20, 20}));
+  ui::hold(this, ui::column({head.layout, search_, note_, ui::item(scroll_, 1), bottom_}, 12, {20, 20, 20, 20}));
   rebuild();
 }
 

@@ -62,19 +62,14 @@ AddDiscountModal::AddDiscountModal(SaveCallback onSave, QList<QVariantMap> menuP
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
   auto* head = new QWidget(this);
-  auto* hl = new QHBoxLayout(head);
-  hl->setContentsMargins(22, 18, 18, 12);
-  auto* title = ui::form::label(kTitle, {19, 800, ui::colors::kSlate900}, head);
-  title->setObjectName("dialog_title");
-  hl->addWidget(title, 1);
-  auto* close = new QPushButton(head);
-  close->setObjectName("discount_close");
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::colors::kSlate500)));
-  close->setFixedSize(36, 36);
-  close->setStyleSheet(
-      QStringLiteral("QPushButton{background:%1;border:none;border-radius:18px;}").arg(ui::css(ui::colors::kSlate100)));
-  connect(close, &QPushButton::clicked, this, [this] { startDetached(requestClose()); });
-  hl->addWidget(close);
+  ui::form::HeaderLook headLook;
+  headLook.title = {19, 800, ui::colors::kSlate900};
+  headLook.titleFit = ui::form::Fit::Natural;
+  headLook.alignEndTop = false;
+  const ui::form::Header header = ui::form::header(head, {}, kTitle, {}, headLook, QStringLiteral("discount_close"));
+  connect(header.close, &QPushButton::clicked, this, [this] { startDetached(requestClose()); });
+  header.layout->setContentsMargins(22, 18, 18, 12);
+  head->setLayout(header.layout);
   col->addWidget(head);
 
   auto* area = new QScrollArea(this);

@@ -23,6 +23,7 @@
 #include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/notice_card.h"
 #include "ui/zarvopos_loading.h"
 
 namespace qv::retail {
@@ -116,18 +117,10 @@ BannerManagementScreen::BannerManagementScreen(QWidget* parent)
   ll->addWidget(loading, 0, Qt::AlignCenter);
   ll->addStretch(1);
   body_->addWidget(loadingPage_);
-  emptyPage_ = new QWidget;
-  emptyPage_->setObjectName("banner_empty");
-  auto* el = new QVBoxLayout(emptyPage_);
-  el->addStretch(1);
-  el->addWidget(ui::form::mark(ui::form::glyphMark(ui::Glyph::PhotoLibrary, ui::scale::kSlate400, ui::colors::kSlate100,
-                                                   72, -1, 34)),
-                0, Qt::AlignHCenter);
-  el->addWidget(ui::form::label(BannerManagementScreenState::kEmptyTitle, {17, QFont::Bold, ui::colors::kSlate900}), 0,
-                Qt::AlignHCenter);
-  el->addWidget(ui::form::label(BannerManagementScreenState::kEmptyLine, {13, QFont::Normal, ui::colors::kSlate500}), 0,
-                Qt::AlignHCenter);
-  el->addStretch(2);
+  emptyPage_ = ui::form::notice(
+      "banner_empty",
+      {ui::form::glyphMark(ui::Glyph::PhotoLibrary, ui::scale::kSlate400, ui::colors::kSlate100, 72, -1, 34),
+       BannerManagementScreenState::kEmptyTitle, BannerManagementScreenState::kEmptyLine});
   body_->addWidget(emptyPage_);
   gridArea_ = new QScrollArea;
   gridArea_->setObjectName("banner_grid_area");

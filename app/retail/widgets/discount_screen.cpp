@@ -27,6 +27,7 @@
 #include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/notice_card.h"
 #include "ui/zarvopos_loading.h"
 
 namespace qv::retail {
@@ -254,22 +255,14 @@ void DiscountScreen::showScopeMenu() {
 }
 
 QWidget* DiscountScreen::buildEmptyState(bool none) {
-  auto* w = new QWidget;
-  w->setObjectName(none ? "discount_empty" : "discount_no_match");
-  auto* col = new QVBoxLayout(w);
-  col->addStretch(1);
-  col->addWidget(ui::form::mark(ui::form::glyphMark(none ? ui::Glyph::Receipt : ui::Glyph::Close, ui::scale::kSlate400,
-                                                    ui::colors::kSlate100, 72, -1, 34)),
-                 0, Qt::AlignHCenter);
-  auto* title = ui::form::label(none ? DiscountScreenState::kEmptyTitle : DiscountScreenState::kNoMatchTitle,
-                                {17, QFont::Bold, ui::colors::kSlate900}, w);
-  title->setObjectName("empty_title");
-  col->addWidget(title, 0, Qt::AlignHCenter);
-  col->addWidget(ui::form::label(none ? DiscountScreenState::kEmptyLine : DiscountScreenState::kNoMatchLine,
-                                 {13, QFont::Normal, ui::colors::kSlate500}, w),
-                 0, Qt::AlignHCenter);
-  col->addStretch(2);
-  return w;
+  ui::form::NoticeLook look;
+  look.titleName = QStringLiteral("empty_title");
+  return ui::form::notice(none ? "discount_empty" : "discount_no_match",
+                          {ui::form::glyphMark(none ? ui::Glyph::Receipt : ui::Glyph::Close, ui::scale::kSlate400,
+                                               ui::colors::kSlate100, 72, -1, 34),
+                           none ? DiscountScreenState::kEmptyTitle : DiscountScreenState::kNoMatchTitle,
+                           none ? DiscountScreenState::kEmptyLine : DiscountScreenState::kNoMatchLine},
+                          look);
 }
 
 void DiscountScreen::rebuild() {

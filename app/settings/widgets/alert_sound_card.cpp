@@ -257,20 +257,21 @@ SoundSelector::SoundSelector(AlertState* state, QWidget* parent) : QFrame(parent
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(20, 18, 20, 16);
   col->setSpacing(12);
-  auto* head = new QHBoxLayout;
-  head->setSpacing(10);
-  head->addWidget(new ui::GlyphTile(Glyph::ActiveBell, 40, ui::color(ui::colors::kBrandGreenDark),
-                                    ui::color(ui::colors::kBrandGreenPale), 12, 22));
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(0);
-  texts->addWidget(ui::form::label(kTitle, {16, QFont::Bold, ui::colors::kSlate900}));
-  texts->addWidget(
-      ui::form::label(QStringLiteral("แตะเลือกเสียงและทดสอบฟังได้ทันที"), {12, QFont::Normal, ui::colors::kSlate500}));
-  head->addLayout(texts, 1);
   auto* close = ui::form::button(QString(), iconButtonLook(ui::colors::kSlate500, Glyph::Close));
   close->setObjectName("sound_selector_close");
   connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  head->addWidget(close, 0, Qt::AlignTop);
+  ui::form::HeaderLook headLook;
+  headLook.title = {16, QFont::Bold, ui::colors::kSlate900};
+  headLook.subtitle = {12, QFont::Normal, ui::colors::kSlate500};
+  headLook.titleFit = headLook.subtitleFit = ui::form::Fit::Natural;
+  headLook.spacing = 10;
+  headLook.textSpacing = 0;
+  headLook.alignMarkTop = false;
+  const ui::form::Header header = ui::form::header(
+      this,
+      ui::form::glyphMark(Glyph::ActiveBell, ui::colors::kBrandGreenDark, ui::colors::kBrandGreenPale, 40, 12, 22),
+      kTitle, QStringLiteral("แตะเลือกเสียงและทดสอบฟังได้ทันที"), headLook, {}, close);
+  QHBoxLayout* head = header.layout;
   col->addLayout(head);
 
   auto* scroll = new QScrollArea;

@@ -36,6 +36,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/notice_card.h"
 #include "ui/zarvopos_page_header.h"
 
 namespace qv {
@@ -357,26 +358,18 @@ void StaffManagementScreen::rebuildList() {
     return;
   }
   if (staffList.isEmpty()) {
-    auto* empty = new QWidget(listHost_);
-    empty->setObjectName("staff_empty");
-    auto* ec = new QVBoxLayout(empty);
-    ec->setSpacing(8);
-    auto* icon = new QLabel(QStringLiteral("👥"), empty);
-    icon->setFixedSize(96, 96);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(
-        QStringLiteral("font-size:42px;background:%1;border-radius:48px;").arg(ui::css(ui::colors::kSlate100)));
-    ec->addWidget(icon, 0, Qt::AlignCenter);
-    auto* h = new QLabel(QStringLiteral("ยังไม่มีพนักงานในร้าน"), empty);
-    h->setStyleSheet("font-weight:800;font-size:17px;");
-    ec->addWidget(h, 0, Qt::AlignCenter);
-    auto* t = new QLabel(QStringLiteral("สร้างบัญชีพนักงานเพื่อเข้าใช้งานระบบ"), empty);
-    t->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kSlate500)));
-    ec->addWidget(t, 0, Qt::AlignCenter);
-    auto* add = ui::form::button(QStringLiteral("+  เพิ่มพนักงาน"), ui::form::filled(ui::colors::kBrandGreen), empty);
-    add->setObjectName("empty_add_staff");
-    connect(add, &QPushButton::clicked, this, [this] { startDetached(openCreateStaffDialog()); });
-    ec->addWidget(add, 0, Qt::AlignCenter);
+    ui::form::NoticeLook look;
+    look.title = {17, 800, 0};
+    look.message = {0, 0, ui::colors::kSlate500};
+    look.spacing = 8;
+    look.centred = false;
+    look.actionLook = ui::form::filled(ui::colors::kBrandGreen);
+    look.actionName = QStringLiteral("empty_add_staff");
+    auto* empty = ui::form::notice(QStringLiteral("staff_empty"),
+                                   {ui::form::emojiMark(QStringLiteral("👥"), ui::colors::kSlate100, 96, -1, 42),
+                                    QStringLiteral("ยังไม่มีพนักงานในร้าน"), QStringLiteral("สร้างบัญชีพนักงานเพื่อเข้าใช้งานระบบ"),
+                                    QStringLiteral("+  เพิ่มพนักงาน"), [this] { startDetached(openCreateStaffDialog()); }},
+                                   look, listHost_);
     listLayout_->addSpacing(40);
     listLayout_->addWidget(empty);
     listLayout_->addStretch(1);

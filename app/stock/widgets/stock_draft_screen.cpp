@@ -30,6 +30,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/notice_card.h"
 
 namespace qv::stock {
 
@@ -335,22 +336,24 @@ QWidget* StockDraftScreen::buildReviewView() {
                                ui::stretch(), reviewCount_},
                               8));
   reviewLay_->addWidget(listHead);
-  reviewEmpty_ = new QWidget(reviewBox_);
-  reviewEmpty_->setObjectName("stock_review_empty");
-  auto* go = ui::form::button(QStringLiteral("ไปที่หน้าสแกน"), ui::form::filled(spal::kStone800), reviewEmpty_);
-  go->setObjectName("stock_go_scan");
-  connect(go, &QPushButton::clicked, this, [this] {
-    state_->setViewMode(QStringLiteral("scan"));
-    focusSearch();
-  });
-  auto* emptyTitle = draftLabel(receive ? QStringLiteral("ยังไม่มีรายการรับเข้า") : QStringLiteral("ยังไม่มีรายการปรับปรุง"), 15,
-                                QFont::Bold, spal::kStone800, reviewEmpty_);
-  emptyTitle->setAlignment(Qt::AlignCenter);
-  auto* emptyHint = draftLabel(QStringLiteral("กดปุ่มสแกนด้านบนเพื่อเริ่มยิงบาร์โค้ดสินค้า"), 12.5, QFont::Normal,
-                               ui::colors::kSlate500, reviewEmpty_);
-  emptyHint->setAlignment(Qt::AlignCenter);
-  reviewEmpty_->setLayout(
-      ui::column({ui::space(30), emptyTitle, emptyHint, ui::row({ui::stretch(), go, ui::stretch()})}, 10));
+  ui::form::NoticeLook emptyLook;
+  emptyLook.title = {15, QFont::Bold, spal::kStone800};
+  emptyLook.message = {12.5, QFont::Normal, ui::colors::kSlate500};
+  emptyLook.titleFit = emptyLook.messageFit = ui::form::Fit::OneLine;
+  emptyLook.spacing = 10;
+  emptyLook.padding = QMargins(0, 30, 0, 0);
+  emptyLook.centred = false;
+  emptyLook.actionLook = ui::form::filled(spal::kStone800);
+  emptyLook.actionName = QStringLiteral("stock_go_scan");
+  reviewEmpty_ = ui::form::notice(
+      QStringLiteral("stock_review_empty"),
+      {std::nullopt, receive ? QStringLiteral("ยังไม่มีรายการรับเข้า") : QStringLiteral("ยังไม่มีรายการปรับปรุง"),
+       QStringLiteral("กดปุ่มสแกนด้านบนเพื่อเริ่มยิงบาร์โค้ดสินค้า"), QStringLiteral("ไปที่หน้าสแกน"),
+       [this] {
+         state_->setViewMode(QStringLiteral("scan"));
+         focusSearch();
+       }},
+      emptyLook, reviewBox_);
   reviewLay_->addWidget(reviewEmpty_);
   reviewLay_->addStretch(1);
   waitingBox_ = new QWidget(page);

@@ -127,16 +127,22 @@ TableFormModal::TableFormModal(std::shared_ptr<TableManagementScreenState> scree
   setFocusPolicy(Qt::StrongFocus);
 
   // Header.
-  title_ = ui::form::label({}, {18, 800});
-  subtitle_ = ui::form::label({}, {12, QFont::Normal, tok::kSlate500});
-  auto* closeButton = new QPushButton;
-  closeButton->setObjectName(QStringLiteral("table_form_close"));
-  closeButton->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(tok::kSlate500)));
-  closeButton->setFixedSize(36, 36);
-  closeButton->setFlat(true);
-  connect(closeButton, &QPushButton::clicked, this, [this] { requestClose(); });
-  auto* header = ui::hold(new QWidget,
-                          ui::row({ui::item(ui::column({title_, subtitle_}, 2), 1), closeButton}, 8, {20, 16, 12, 8}));
+  ui::form::HeaderLook headLook;
+  headLook.title = {18, 800};
+  headLook.subtitle = {12, QFont::Normal, tok::kSlate500};
+  headLook.titleFit = headLook.subtitleFit = ui::form::Fit::Natural;
+  headLook.spacing = 8;
+  headLook.textSpacing = 2;
+  headLook.closeGround = 0;
+  headLook.alignEndTop = false;
+  auto* header = new QWidget;
+  const ui::form::Header head =
+      ui::form::header(header, {}, form_.title(), form_.subtitle(), headLook, QStringLiteral("table_form_close"));
+  title_ = head.title;
+  subtitle_ = head.subtitle;
+  connect(head.close, &QPushButton::clicked, this, [this] { requestClose(); });
+  head.layout->setContentsMargins(20, 16, 12, 8);
+  header->setLayout(head.layout);
 
   // Tabs (new tables only).
   singleTab_ = chipButton(QStringLiteral("โต๊ะเดี่ยว"), true);

@@ -723,43 +723,30 @@ QWidget* TableSelectorModal::buildHeader(bool desktop, const std::optional<QStri
                                          const std::optional<QString>& title, std::function<void()> onClose) {
   auto* head = new QWidget;
   head->setObjectName(QStringLiteral("table_selector_header"));
-  auto* row = new QHBoxLayout(head);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(desktop ? 14 : 10);
-  const int tile = desktop ? 48 : 40;
-  row->addWidget(ui::form::mark(ui::form::glyphMark(ui::Glyph::Table, ui::scale::kWhite, ui::colors::kSlate900, tile,
-                                                    14, desktop ? 24 : 20),
-                                head),
-                 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  QLabel* t = ui::form::label(title.value_or(kDefaultTitle),
-                              ui::form::TextLook{double(desktop ? 20 : 16), 800, ui::colors::kSlate900}, head,
-                              ui::form::Fit::OneLine);
-  t->setObjectName(QStringLiteral("table_selector_title"));
-  QLabel* s = ui::form::label(subtitle.value_or(kDefaultSubtitle),
-                              ui::form::TextLook{double(desktop ? 12 : 10), QFont::Normal, ui::colors::kSlate500}, head,
-                              ui::form::Fit::Wrap);
-  s->setObjectName(QStringLiteral("table_selector_subtitle"));
-  // At most two lines.
-  s->setMaximumHeight(QFontMetrics(s->font()).lineSpacing() * 2 + 2);
-  texts->addWidget(t);
-  texts->addWidget(s);
-  row->addLayout(texts, 1);
-  const int closeSize = desktop ? 38 : 30;
-  auto* close = new QPushButton(head);
-  close->setObjectName(QStringLiteral("table_selector_close"));
-  close->setFixedSize(closeSize, closeSize);
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, ui::color(ui::colors::kSlate500)));
-  close->setAccessibleName(QStringLiteral("ปิด"));
-  close->setCursor(Qt::PointingHandCursor);
-  close->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:%2px;}")
-                           .arg(ui::css(ui::colors::kSlate100))
-                           .arg(closeSize / 2));
-  QObject::connect(close, &QPushButton::clicked, head, [onClose] {
+  ui::form::HeaderLook look;
+  look.title = {double(desktop ? 20 : 16), 800, ui::colors::kSlate900};
+  look.subtitle = {double(desktop ? 12 : 10), QFont::Normal, ui::colors::kSlate500};
+  look.subtitleFit = ui::form::Fit::Wrap;
+  look.spacing = desktop ? 14 : 10;
+  look.textSpacing = 2;
+  look.closeSize = desktop ? 38 : 30;
+  look.closeRadius = look.closeSize / 2;
+  const ui::form::Header h = ui::form::header(
+      head,
+      ui::form::glyphMark(ui::Glyph::Table, ui::scale::kWhite, ui::colors::kSlate900, desktop ? 48 : 40, 14,
+                          desktop ? 24 : 20),
+      title.value_or(kDefaultTitle), subtitle.value_or(kDefaultSubtitle), look, QStringLiteral("table_selector_close"));
+  h.title->setObjectName(QStringLiteral("table_selector_title"));
+  if (h.subtitle) {
+    h.subtitle->setObjectName(QStringLiteral("table_selector_subtitle"));
+    // At most two lines.
+    h.subtitle->setMaximumHeight(QFontMetrics(h.subtitle->font()).lineSpacing() * 2 + 2);
+  }
+  h.close->setAccessibleName(QStringLiteral("ปิด"));
+  QObject::connect(h.close, &QPushButton::clicked, head, [onClose] {
     if (onClose) onClose();
   });
-  row->addWidget(close, 0, Qt::AlignTop);
+  head->setLayout(h.layout);
   return head;
 }
 

@@ -202,20 +202,20 @@ TableZoneSheet::TableZoneSheet(std::shared_ptr<TableManagementScreenState> scree
   setStyleSheet(
       QStringLiteral("#table_zone_sheet{background:%1;border-top-left-radius:24px;border-top-right-radius:24px;}")
           .arg(ui::css(ui::scale::kWhite)));
-  auto* close = new QPushButton;
-  close->setObjectName(QStringLiteral("table_zone_sheet_close"));
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(tok::kSlate500)));
-  close->setFixedSize(36, 36);
-  close->setFlat(true);
-  connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  auto* header = ui::hold(
-      new QWidget, ui::row({ui::item(ui::column({ui::form::label(kTitle, {18, 800}),
-                                                 ui::form::label(QStringLiteral("เพิ่มโซนใหม่ จัดลำดับ หรือลาก/แตะเพื่อย้ายโต๊ะ"),
-                                                                 {12, QFont::Normal, tok::kSlate500})},
-                                                2),
-                                     1),
-                            close},
-                           8));
+  ui::form::HeaderLook headLook;
+  headLook.title = {18, 800};
+  headLook.subtitle = {12, QFont::Normal, tok::kSlate500};
+  headLook.titleFit = headLook.subtitleFit = ui::form::Fit::Natural;
+  headLook.spacing = 8;
+  headLook.textSpacing = 2;
+  headLook.closeGround = 0;
+  headLook.alignEndTop = false;
+  auto* header = new QWidget;
+  const ui::form::Header head =
+      ui::form::header(header, {}, kTitle, QStringLiteral("เพิ่มโซนใหม่ จัดลำดับ หรือลาก/แตะเพื่อย้ายโต๊ะ"), headLook,
+                       QStringLiteral("table_zone_sheet_close"));
+  connect(head.close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+  header->setLayout(head.layout);
   field_ = ui::form::lineField(QStringLiteral("พิมพ์ชื่อโซนใหม่ (เช่น ระเบียง, VIP, ชั้น 2)..."));
   field_->setObjectName(QStringLiteral("table_zone_new_name"));
   connect(field_, &QLineEdit::returnPressed, this, [this] { addZone(field_->text()); });

@@ -420,9 +420,12 @@ Header header(QWidget* parent, const Mark& m, const QString& title, const QStrin
     h.subtitle->setObjectName(QStringLiteral("dialog_subtitle"));
     texts->addWidget(h.subtitle);
   }
-  h.layout =
-      row({item(mark(m, parent), 0, look.alignMarkTop ? Qt::AlignTop : Qt::Alignment()), item(texts, 1)}, look.spacing);
-  if (trailing) h.layout->addWidget(trailing, 0, Qt::AlignTop);
+  h.layout = row({}, look.spacing);
+  if (m.glyph || !m.emoji.isEmpty())
+    h.layout->addWidget(mark(m, parent), 0, look.alignMarkTop ? Qt::AlignTop : Qt::Alignment());
+  h.layout->addLayout(texts, 1);
+  const Qt::Alignment endAlign = look.alignEndTop ? Qt::AlignTop : Qt::Alignment();
+  if (trailing) h.layout->addWidget(trailing, 0, endAlign);
   if (!closeName.isEmpty()) {
     h.close = new QPushButton(parent);
     h.close->setObjectName(closeName);
@@ -430,14 +433,17 @@ Header header(QWidget* parent, const Mark& m, const QString& title, const QStrin
     if (look.closeSize > 0) {
       h.close->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(look.closeInk)));
       h.close->setFixedSize(look.closeSize, look.closeSize);
-      h.close->setStyleSheet(QStringLiteral("QPushButton{border-radius:%1px;background:%2;border:none;}")
-                                 .arg(look.closeRadius)
-                                 .arg(formCss(look.closeGround)));
+      if (look.closeGround)
+        h.close->setStyleSheet(QStringLiteral("QPushButton{border-radius:%1px;background:%2;border:none;}")
+                                   .arg(look.closeRadius)
+                                   .arg(formCss(look.closeGround)));
+      else
+        h.close->setFlat(true);
     } else {
       h.close->setText(QStringLiteral("✕"));
       h.close->setFlat(true);
     }
-    h.layout->addWidget(h.close, 0, Qt::AlignTop);
+    h.layout->addWidget(h.close, 0, endAlign);
   }
   return h;
 }

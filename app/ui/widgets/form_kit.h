@@ -165,7 +165,8 @@ QWidget* emojiTile(const QString& emoji, QRgb accent, int size, QWidget* parent 
 
 // ----------------------------------------------------------------- header
 
-// How a dialog's head looks. closeSize 0: a plain "✕" text button.
+// How a dialog's head looks. closeSize 0: a plain "✕" text button;
+// closeGround 0: a flat one.
 struct HeaderLook {
   TextLook title{16, 800, colors::kSlate900};
   TextLook subtitle{12, QFont::Normal, colors::kSlate500};
@@ -174,13 +175,14 @@ struct HeaderLook {
   int spacing = -1;     // between mark, texts and close; -1: the style's
   int textSpacing = 1;  // between title and subtitle; -1: the style's
   bool alignMarkTop = true;
+  bool alignEndTop = true;  // the trailing widget and close button; else centred
   int closeSize = 36;
   double closeRadius = 18;
   QRgb closeGround = colors::kSlate100;
   QRgb closeInk = colors::kSlate500;
 };
 
-// A dialog's head: the mark, the title (objectName "dialog_title") over the
+// A dialog's head: the mark (none with neither glyph nor emoji), the title (objectName "dialog_title") over the
 // subtitle ("dialog_subtitle"; none when empty) and, when closeName is given,
 // a close button of that name (the caller connects it). A trailing widget
 // sits at the end instead of or before the close button.
