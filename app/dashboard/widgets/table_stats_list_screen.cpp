@@ -32,17 +32,6 @@ constexpr SheetPreset kSheetPresets[] = {{"today", "วันนี้"},       
                                          {"last7days", "7 วันล่าสุด"}, {"last30days", "30 วันล่าสุด"},
                                          {"thisMonth", "เดือนนี้"},    {"lastMonth", "เดือนที่แล้ว"}};
 
-QString chipStyle(bool on) {
-  return on ? QStringLiteral(
-                  "QPushButton { background: %1; color: white; border: none; border-radius: 14px; "
-                  "padding: 5px 12px; font-weight: 700; }")
-                  .arg(ui::css(ui::colors::kSlate900))
-            : QStringLiteral(
-                  "QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 14px; "
-                  "padding: 5px 12px; }")
-                  .arg(ui::css(ui::colors::kSlate500), ui::css(ui::scale::kSlate200));
-}
-
 QRgb rankColour(int rank) {
   if (rank == 1) return ui::scale::kAmber500;
   if (rank == 2) return ui::scale::kSlate400;
@@ -164,7 +153,7 @@ void TableStatsListScreen::rebuild() {
     const QString k = QString::fromLatin1(key);
     auto* c = new QPushButton(QString::fromUtf8(label), chips_);
     c->setObjectName(QStringLiteral("table-filter-") + k);
-    c->setStyleSheet(chipStyle(state_->filterType == k));
+    c->setStyleSheet(ui::form::chipSheet({}, state_->filterType == k));
     connect(c, &QPushButton::clicked, this, [this, k] { state_->setFilterType(k); });
     chipRow->addWidget(c);
   }
@@ -178,7 +167,7 @@ void TableStatsListScreen::rebuild() {
     const QString k = QString::fromLatin1(key);
     auto* c = new QPushButton(QString::fromUtf8(label), chips_);
     c->setObjectName(QStringLiteral("table-sort-") + k);
-    c->setStyleSheet(chipStyle(state_->sortBy == k));
+    c->setStyleSheet(ui::form::chipSheet({}, state_->sortBy == k));
     connect(c, &QPushButton::clicked, this, [this, k] { state_->setSortBy(k); });
     chipRow->addWidget(c);
   }

@@ -676,6 +676,17 @@ QWidget* tabs(const QString& name, const QList<Tab>& options, const QString& cho
   return track;
 }
 
+// ------------------------------------------------------------------ chips
+
+QString chipSheet(const ChipLook& look, bool chosen) {
+  const QRgb border = chosen ? look.chosenBorder : look.border;
+  return QStringLiteral("QPushButton { background: %1; color: %2; border: %3; border-radius: %4px; padding: %5;%6 }")
+      .arg(ui::css(chosen ? look.chosenGround : look.ground), ui::css(chosen ? look.chosenInk : look.ink),
+           border ? QStringLiteral("1px solid ") + ui::css(border) : QStringLiteral("none"))
+      .arg(look.radius)
+      .arg(look.padding, chosen ? QStringLiteral(" font-weight: 700;") : QString());
+}
+
 // ----------------------------------------------------------------- switch
 
 Switch::Switch(const SwitchLook& look, QWidget* parent) : QAbstractButton(parent), look_(look) {

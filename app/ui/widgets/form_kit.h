@@ -18,6 +18,7 @@
 //   Card       a rounded panel with a titled head and a content column
 //   Switch     an on/off switch
 //   tabs       a segmented switch: options on a tinted track, the chosen one raised
+//   chipSheet  a filter or sort chip's look, chosen or not
 //   switchRow  a title and hint beside a switch
 #pragma once
 
@@ -325,6 +326,24 @@ struct Tab {
 // its key to onPick (the chosen one's too).
 QWidget* tabs(const QString& name, const QList<Tab>& options, const QString& chosen, const TabsLook& look,
               const QString& namePrefix, std::function<void(const QString&)> onPick, QWidget* parent = nullptr);
+
+// ------------------------------------------------------------------ chips
+
+// How a chip (a rounded push button a tap chooses: a filter, a sort order)
+// looks, and how the chosen one does; a border of 0 is none. The chosen
+// chip's text is bold.
+struct ChipLook {
+  QRgb ground = ui::scale::kWhite;
+  QRgb ink = colors::kSlate500;
+  QRgb border = ui::scale::kSlate200;
+  QRgb chosenGround = colors::kSlate900;
+  QRgb chosenInk = ui::scale::kWhite;
+  QRgb chosenBorder = 0;
+  int radius = 14;
+  QString padding = QStringLiteral("5px 12px");
+};
+// The chip's style sheet, chosen or not.
+QString chipSheet(const ChipLook& look, bool chosen);
 
 // ----------------------------------------------------------------- switch
 
