@@ -21,7 +21,6 @@
 #include "dashboard/widgets/today_sales_summary_modal.h"
 #include "support/test_support.h"
 #include "ui/cors_safe_network_image.h"
-#include "ui/widgets/form_kit.h"
 
 using namespace qv::dashboard;
 
@@ -428,7 +427,7 @@ TEST(InventorySections, NewReportInPlaceReadsAsFresh) {
       // A cut line by its full text: the cut follows the width it was laid out at.
       QStringList shown;
       for (const QLabel* l : root->findChildren<QLabel*>(name))
-        if (!l->isHidden()) shown << qv::ui::form::fullText(l);
+        if (!l->isHidden()) shown << (dynamic_cast<const ElidedText*>(l) ? l->toolTip() : l->text());
       out << QString::fromUtf8(name) + ": " + shown.join(" | ");
     }
     for (const QPushButton* b : root->findChildren<QPushButton*>()) out << b->objectName() + ": " + b->text();

@@ -56,15 +56,15 @@ QWidget* gridCard(const KpiCardData& c) {
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
   top->addWidget(new SymbolTile(c.icon, 17, c.colour, 32, c.background, 9, card));
-  auto* title = ui::form::label(c.title, {11, 500, kInvSlate500}, card, ui::form::Fit::Elide);
+  auto* title = plainLine(c.title, 11, 500, kInvSlate500, card);
   title->setObjectName(QStringLiteral("kpi-title"));
   top->addWidget(title, 1);
   col->addLayout(top);
   col->addStretch(1);
-  auto* value = ui::form::label(c.value, {18, 800, kInvSlate900}, card, ui::form::Fit::Elide);
+  auto* value = plainLine(c.value, 18, 800, kInvSlate900, card);
   value->setObjectName(QStringLiteral("kpi-value"));
   col->addWidget(value);
-  col->addWidget(ui::form::label(c.subtitle, {10, 400, ui::scale::kSlate400}, card, ui::form::Fit::Elide));
+  col->addWidget(plainLine(c.subtitle, 10, 400, ui::scale::kSlate400, card));
   return card;
 }
 
@@ -133,6 +133,36 @@ void styleChevron(QPushButton* b, bool on) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ texts
+
+ElidedText::ElidedText(const QString& full, int px, int weight, QRgb colour, QWidget* parent)
+    : QLabel(parent), full_(full) {
+  setTextFormat(Qt::PlainText);
+  ui::form::setLook(this, {double(px), weight, colour});
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setToolTip(full_);
+  setText(full_);
+}
+
+void ElidedText::setFullText(const QString& full) {
+  if (full == full_) return;
+  full_ = full;
+  setToolTip(full_);
+  elide();
+}
+
+QSize ElidedText::minimumSizeHint() const { return {20, QLabel::minimumSizeHint().height()}; }
+
+void ElidedText::resizeEvent(QResizeEvent* e) {
+  QLabel::resizeEvent(e);
+  elide();
+}
+
+void ElidedText::elide() {
+  const QString t = fontMetrics().elidedText(full_, Qt::ElideRight, width());
+  if (t != text()) setText(t);
+}
 
 // ------------------------------------------------------------------ symbols
 
@@ -242,10 +272,10 @@ bool AdaptiveKpiSection::setValues(const QList<KpiCardData>& cards) {
     return true;
   }
   // The grid's cells in order, each with its value line.
-  const QList<QLabel*> values = findChildren<QLabel*>(QStringLiteral("kpi-value"));
+  const QList<ElidedText*> values = findChildren<ElidedText*>(QStringLiteral("kpi-value"));
   if (values.size() != cards.size()) return false;
   cards_ = cards;
-  for (int i = 0; i < cards.size(); ++i) ui::form::setFullText(values.at(i), cards.at(i).value);
+  for (int i = 0; i < cards.size(); ++i) values.at(i)->setFullText(cards.at(i).value);
   return true;
 }
 
@@ -427,10 +457,10 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
   row->addWidget(new SymbolTile(icon, 20, iconColour, 42, iconTile, 12, this));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* t = ui::form::label(title, {16, 900, kInvSlate900}, this, ui::form::Fit::Elide);
+  auto* t = plainLine(title, 16, 900, kInvSlate900, this);
   t->setObjectName(QStringLiteral("banner-title"));
   texts->addWidget(t);
-  auto* s = ui::form::label(subtitle, {11, 400, kInvSlate500}, this, ui::form::Fit::Elide);
+  auto* s = plainLine(subtitle, 11, 400, kInvSlate500, this);
   s->setObjectName(QStringLiteral("banner-subtitle"));
   texts->addWidget(s);
   row->addLayout(texts, 1);
@@ -442,7 +472,8 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
 }
 
 void DashboardSectionBanner::setTexts(const QString& subtitle, const QString& badge) {
-  if (auto* s = findChild<QLabel*>(QStringLiteral("banner-subtitle"))) ui::form::setFullText(s, subtitle);
+  if (auto* s = dynamic_cast<ElidedText*>(findChild<QLabel*>(QStringLiteral("banner-subtitle"))))
+    s->setFullText(subtitle);
   if (auto* b = findChild<QLabel*>(QStringLiteral("banner-badge")); b && b->text() != badge) b->setText(badge);
 }
 
@@ -598,10 +629,10 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   header->addWidget(new SymbolTile(p_.icon, 20, p_.accent, 40, p_.iconTile, 12, this));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* title = ui::form::label(p_.title, {16, 900, kInvSlate900}, this, ui::form::Fit::Elide);
+  auto* title = plainLine(p_.title, 16, 900, kInvSlate900, this);
   title->setObjectName(QStringLiteral("list-title"));
   texts->addWidget(title);
-  count_ = ui::form::label({}, {11, 400, kInvSlate500}, this, ui::form::Fit::Elide);
+  count_ = new ElidedText({}, 11, 400, kInvSlate500, this);
   count_->setObjectName(QStringLiteral("list-count"));
   texts->addWidget(count_);
   header->addLayout(texts, 1);
@@ -761,7 +792,7 @@ void SearchableListModal::refreshTail() {
   const bool more = visible_ < matchCount();
   tail_->setVisible(more);
   tailText_->setText(QStringLiteral("กำลังโหลดเพิ่ม (%1/%2)...").arg(shownCount()).arg(matchCount()));
-  ui::form::setFullText(count_, countLine());
+  count_->setFullText(countLine());
 }
 
 void showSearchableModal(QWidget* context, const QString& icon, QRgb iconTile, QRgb accent,

@@ -63,6 +63,25 @@ class SymbolTile : public QWidget {
   int radius_;
 };
 
+// One line cut with an ellipsis at the width it gets, whose text a reused
+// row can change.
+class ElidedText : public QLabel {
+ public:
+  ElidedText(const QString& full, int px, int weight, QRgb colour, QWidget* parent = nullptr);
+  void setFullText(const QString& full);
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void elide();
+  QString full_;
+};
+inline QLabel* plainLine(const QString& t, int px, int weight, QRgb colour, QWidget* parent = nullptr) {
+  return new ElidedText(t, px, weight, colour, parent);
+}
+
 class KpiCarouselStrip;
 
 class AdaptiveKpiSection : public QWidget {
@@ -232,7 +251,7 @@ class SearchableListModal : public QWidget {
   BuiltRow buildRow(int position);
   QList<BuiltRow> built_;
   bool loadingMore_ = false;
-  QLabel* count_ = nullptr;
+  ElidedText* count_ = nullptr;
   QLineEdit* search_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* rows_ = nullptr;

@@ -65,10 +65,10 @@ QHBoxLayout* cardHeading(QWidget* card, const QString& icon, QRgb iconInk, QRgb 
   row->addWidget(new SymbolTile(icon, 17, iconInk, 34, tile, 10, card));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* title_ = ui::form::label(title, {14, 800, titleInk}, card, ui::form::Fit::Elide);
+  auto* title_ = plainLine(title, 14, 800, titleInk, card);
   title_->setObjectName(QStringLiteral("card-title"));
   texts->addWidget(title_);
-  texts->addWidget(ui::form::label(line, {11, 400, kSecGrey}, card, ui::form::Fit::Elide));
+  texts->addWidget(plainLine(line, 11, 400, kSecGrey, card));
   row->addLayout(texts, 1);
   if (right) row->addWidget(right, 0, Qt::AlignTop);
   return row;
@@ -202,7 +202,7 @@ RowFrame rowFrame(const QString& objectName, int pad, const char* keyName, const
 
 // A row's name, cut with an ellipsis; its refill gives the text.
 QLabel* rowName(QWidget* row) {
-  auto* name = ui::form::label({}, {13, 700, kSecInk}, row, ui::form::Fit::Elide);
+  auto* name = plainLine({}, 13, 700, kSecInk, row);
   name->setObjectName(QStringLiteral("row-name"));
   return name;
 }
@@ -252,14 +252,14 @@ QWidget* lowStockRow(const QString& objectName, int pad, const char* keyName, co
 // The texts of a row from lowStockRow, when it is one made as objectName
 // for key (another picture is another row).
 struct LowStockTexts {
-  QLabel* name = nullptr;
+  ElidedText* name = nullptr;
   QLabel* minimum = nullptr;
   QLabel* badge = nullptr;
 };
 std::optional<LowStockTexts> lowStockTexts(QWidget* row, const QString& objectName, const char* keyName,
                                            const QVariant& key) {
   if (!row || row->objectName() != objectName || row->property(keyName) != key) return std::nullopt;
-  LowStockTexts t{named(row, "row-name"), named(row, "row-minimum"), named(row, "stock-badge")};
+  LowStockTexts t{named<ElidedText>(row, "row-name"), named(row, "row-minimum"), named(row, "stock-badge")};
   if (!t.name || !t.minimum || !t.badge) return std::nullopt;
   return t;
 }
@@ -1000,13 +1000,13 @@ bool DashboardProductsSection::refillTopProductRow(QWidget* row, int rank, const
       row->property("picture").toString() != topProductPicture(product))
     return false;
   auto* badge = row->findChild<QLabel*>(QStringLiteral("rank-badge"));
-  auto* name = row->findChild<QLabel*>(QStringLiteral("row-name"));
+  auto* name = dynamic_cast<ElidedText*>(row->findChild<QLabel*>(QStringLiteral("row-name")));
   auto* qty = row->findChild<QLabel*>(QStringLiteral("row-quantity"));
   auto* bar = dynamic_cast<ShareBar*>(row->findChild<QWidget*>(QStringLiteral("row-bar")));
   auto* sales = row->findChild<QLabel*>(QStringLiteral("row-sales"));
   if (!badge || !name || !qty || !bar || !sales) return false;
   styleRankBadge(badge, rank);
-  ui::form::setFullText(name, textOr(product, "name", QStringLiteral("สินค้า")));
+  name->setFullText(textOr(product, "name", QStringLiteral("สินค้า")));
   const QVariant qv = product.value("quantity");
   qty->setText(QString::number(wholeOf(qv)) + QStringLiteral(" ชิ้น"));
   bar->setShare(barShare(numberOf(qv), q, 0));
@@ -1029,7 +1029,7 @@ bool DashboardProductsSection::refillProductLowStockRow(QWidget* row, const QVar
   const qint64 stock = wholeOf(product.value("current_stock"));
   const QVariant minimum =
       read::absent(product.value("minimum_stock")) ? product.value("min_stock") : product.value("minimum_stock");
-  ui::form::setFullText(texts->name, textOr(product, "name", QStringLiteral("สินค้า")));
+  texts->name->setFullText(textOr(product, "name", QStringLiteral("สินค้า")));
   setTextIfChanged(texts->minimum,
                    QStringLiteral("เกณฑ์ขั้นต่ำ: ") + QString::number(wholeOf(minimum)) + QStringLiteral(" ชิ้น"));
   const bool out = stock < 1;
@@ -1330,7 +1330,7 @@ QWidget* DashboardIngredientsSection::buildIngredientLowStockItem(const QVariant
 bool DashboardIngredientsSection::refillIngredientLowStockItem(QWidget* row, const QVariantMap& entry) {
   const auto texts = lowStockTexts(row, QStringLiteral("ingredient-low-row"), "avatar", avatarKey(entry));
   if (!texts) return false;
-  ui::form::setFullText(texts->name, textOr(entry, "name", QStringLiteral("วัตถุดิบ")));
+  texts->name->setFullText(textOr(entry, "name", QStringLiteral("วัตถุดิบ")));
   const QString unit = unitOf(entry);
   setTextIfChanged(texts->minimum, QStringLiteral("เกณฑ์เตือน: ") + formatNumber(numberOf(entry.value("minimum_stock"))) +
                                        QLatin1Char(' ') + unit);
@@ -1352,7 +1352,7 @@ QWidget* DashboardIngredientsSection::buildWasteItem(const QVariantMap& entry) {
   const bool reasons = !read::list(entry.value("reasons")).isEmpty();
   row->setProperty("reasons", reasons);
   if (reasons) {
-    auto* l = ui::form::label({}, {11, 400, kSecGrey}, row, ui::form::Fit::Elide);
+    auto* l = plainLine({}, 11, 400, kSecGrey, row);
     l->setObjectName(QStringLiteral("waste-reasons"));
     mid->addWidget(l);
   }
@@ -1382,11 +1382,11 @@ bool DashboardIngredientsSection::refillWasteItem(QWidget* row, const QVariantMa
   if (!row || row->objectName() != QLatin1String("waste-row") || row->property("avatar") != avatarKey(entry) ||
       row->property("reasons").toBool() != !reasons.isEmpty() || row->property("cost").toBool() != (cost > 0))
     return false;
-  auto* name = named(row, "row-name");
+  auto* name = named<ElidedText>(row, "row-name");
   auto* qty = named(row, "waste-quantity");
   if (!name || !qty) return false;
-  ui::form::setFullText(name, textOr(entry, "name", QStringLiteral("วัตถุดิบ")));
-  if (auto* l = named(row, "waste-reasons")) ui::form::setFullText(l, reasons.join(QStringLiteral(", ")));
+  name->setFullText(textOr(entry, "name", QStringLiteral("วัตถุดิบ")));
+  if (auto* l = named<ElidedText>(row, "waste-reasons")) l->setFullText(reasons.join(QStringLiteral(", ")));
   setTextIfChanged(
       qty, QStringLiteral("-") + formatNumber(numberOf(entry.value("quantity"))) + QLatin1Char(' ') + unitOf(entry));
   if (auto* c = named(row, "waste-cost")) setTextIfChanged(c, secMoney(cost));
@@ -1413,12 +1413,12 @@ bool DashboardIngredientsSection::refillTopConsumedItem(QWidget* row, const QVar
   if (!row || row->objectName() != QLatin1String("consumed-row") || row->property("avatar") != avatarKey(entry) ||
       row->property("cost").toBool() != (cost > 0))
     return false;
-  auto* name = named(row, "row-name");
+  auto* name = named<ElidedText>(row, "row-name");
   auto* qty = named(row, "row-quantity");
   auto* bar = named<ShareBar>(row, "row-bar");
   if (!name || !qty || !bar) return false;
   const double q = numberOf(entry.value("quantity"));
-  ui::form::setFullText(name, textOr(entry, "name", QStringLiteral("วัตถุดิบ")));
+  name->setFullText(textOr(entry, "name", QStringLiteral("วัตถุดิบ")));
   setTextIfChanged(qty, formatNumber(q) + QLatin1Char(' ') + unitOf(entry));
   bar->setShare(barShare(q, scale, 0));
   if (auto* c = named(row, "row-cost")) setTextIfChanged(c, QStringLiteral("ต้นทุน ") + secMoney(cost));
@@ -1434,7 +1434,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   top->setSpacing(10);
   card->setProperty("picture", pictureAddress(usage.value("image_url")));
   top->addWidget(buildProductThumbnail(usage.value("image_url"), 40));
-  auto* name = ui::form::label({}, {13, 700, kSecInk}, card, ui::form::Fit::Elide);
+  auto* name = plainLine({}, 13, 700, kSecInk, card);
   name->setObjectName(QStringLiteral("row-name"));
   top->addWidget(name, 1);
   auto* sold = ui::form::label({}, {11, 700, kSecGreenDark}, card);
@@ -1462,7 +1462,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
     r->setContentsMargins(0, 4, 0, 4);
     r->setSpacing(8);
     r->addWidget(new ingredients::IngredientAvatar(avatar, 28, false, ingredients::IngredientAvatar::Badge::None, box));
-    auto* lineName = ui::form::label({}, {12, 500, kSecInk}, box, ui::form::Fit::Elide);
+    auto* lineName = plainLine({}, 12, 500, kSecInk, box);
     lineName->setObjectName(QStringLiteral("line-name"));
     r->addWidget(lineName, 1);
     auto* amount = ui::form::label({}, {12, 700, kSecGreen}, box);
@@ -1485,20 +1485,20 @@ bool DashboardIngredientsSection::refillRecipeProductCard(QWidget* card, const Q
   QVariantList avatars;
   for (const QVariantMap& l : lines) avatars.append(avatarKey(lineAvatar(l)));
   if (card->property("avatars").toList() != avatars) return false;
-  auto* name = named(card, "row-name");
+  auto* name = named<ElidedText>(card, "row-name");
   auto* sold = named(card, "recipe-sold");
   auto* heading = named(card, "recipe-lines-heading");
   QWidget* box = card->findChild<QWidget*>(QStringLiteral("recipe-lines"));
   if (!name || !sold || !heading || !box) return false;
-  const QList<QLabel*> names = box->findChildren<QLabel*>(QStringLiteral("line-name"));
+  const QList<ElidedText*> names = box->findChildren<ElidedText*>(QStringLiteral("line-name"));
   const QList<QLabel*> amounts = box->findChildren<QLabel*>(QStringLiteral("line-amount"));
   if (names.size() != lines.size() || amounts.size() != lines.size()) return false;
-  ui::form::setFullText(name, textOr(usage, "product_name", QStringLiteral("เมนู")));
+  name->setFullText(textOr(usage, "product_name", QStringLiteral("เมนู")));
   setTextIfChanged(sold, QStringLiteral("ขายได้ %1 จาน").arg(wholeOf(usage.value("sold_qty"))));
   setTextIfChanged(heading, QStringLiteral("วัตถุดิบที่ใช้ไปทั้งหมดในเมนูนี้ (%1 ชนิด):").arg(lines.size()));
   for (int i = 0; i < lines.size(); ++i) {
     const QVariantMap& l = lines.at(i);
-    ui::form::setFullText(names.at(i), textOr(l, "ingredient_name", QStringLiteral("วัตถุดิบ")));
+    names.at(i)->setFullText(textOr(l, "ingredient_name", QStringLiteral("วัตถุดิบ")));
     setTextIfChanged(amounts.at(i), formatNumber(numberOf(l.value("total_used"))) + QLatin1Char(' ') + unitOf(l));
   }
   return true;
@@ -1517,9 +1517,7 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
   if (read::absent(avatar.value("name"))) avatar.insert("name", usage.value("ingredient_name"));
   top->addWidget(
       new ingredients::IngredientAvatar(avatar, 38, false, ingredients::IngredientAvatar::Badge::None, card));
-  top->addWidget(ui::form::label(textOr(usage, "ingredient_name", QStringLiteral("วัตถุดิบ")), {13, 700, kSecInk}, card,
-                                 ui::form::Fit::Elide),
-                 1);
+  top->addWidget(plainLine(textOr(usage, "ingredient_name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, card), 1);
   const QString unit = unitOf(usage);
   auto* used = ui::form::label(
       QStringLiteral("ใช้ไปรวม ") + formatNumber(numberOf(usage.value("total_used"))) + QLatin1Char(' ') + unit,

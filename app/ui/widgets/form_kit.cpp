@@ -114,13 +114,6 @@ class ElidingLabel : public MeasuredLabel {
     setText(full_);
   }
   QSize minimumSizeHint() const override { return {20, hint(true).height()}; }
-  const QString& full() const { return full_; }
-  void setFull(const QString& full) {
-    if (full == full_) return;
-    full_ = full;
-    setToolTip(full_);
-    setText(elided(full_, font(), width()));
-  }
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
@@ -193,18 +186,6 @@ void setLook(QLabel* l, const TextLook& look) {
     l->setFont(f);
   }
   if (look.colour) setInk(l, look.colour);
-}
-
-void setFullText(QLabel* l, const QString& text) {
-  if (auto* cut = dynamic_cast<ElidingLabel*>(l))
-    cut->setFull(text);
-  else if (l->text() != text)
-    l->setText(text);
-}
-
-QString fullText(const QLabel* l) {
-  const auto* cut = dynamic_cast<const ElidingLabel*>(l);
-  return cut ? cut->full() : l->text();
 }
 
 QLabel* label(const QString& text, const TextLook& look, QWidget* parent, Fit fit) {

@@ -71,10 +71,6 @@ enum class Fit { Natural, Wrap, OneLine, Elide };
 QLabel* label(const QString& text, const TextLook& look, QWidget* parent = nullptr, Fit fit = Fit::Natural);
 // Gives an existing label the look (colour and font).
 void setLook(QLabel* label, const TextLook& look);
-// A label's whole text: an eliding label (Fit::Elide) is cut again at its
-// width and takes the text as its tip; another label shows it as it is.
-void setFullText(QLabel* label, const QString& text);
-QString fullText(const QLabel* label);
 
 // A small rounded tag of text in ink on its ground: a status, a count, a role.
 QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent = nullptr,
