@@ -16,6 +16,7 @@
 #include "shell/widgets/maintenance_screen.h"
 #include "ui/navigator.h"
 #include "shell/widgets/shell_visuals.h"
+#include "ui/widgets/form_kit.h"
 #include "shell/widgets/splash_preview_screen.h"
 #include "ui/cross_fade.h"
 #include "shell/widgets/update_screen.h"
@@ -389,13 +390,15 @@ StartupError::StartupError(const QString& message, std::function<void()> retry, 
   col->setSpacing(12);
   col->addStretch(1);
   col->addWidget(new NoticeIcon(ui::Glyph::CloudOff, 52, Qt::white, Qt::transparent, this), 0, Qt::AlignHCenter);
-  auto* title = plainLabel(QString::fromUtf8("เปิด POS Quorvane ไม่สำเร็จ"), 20, true, Qt::white, this);
+  auto* title = ui::form::label(QString::fromUtf8("เปิด POS Quorvane ไม่สำเร็จ"), {20, QFont::Bold, ui::scale::kWhite},
+                                this, ui::form::Fit::Wrap);
   QFont tf = title->font();
   tf.setWeight(QFont::Black);
   title->setFont(tf);
   title->setAlignment(Qt::AlignCenter);
   col->addWidget(title);
-  auto* text = plainLabel(message, 12, false, QColor(255, 255, 255, 200), this);
+  auto* text =
+      ui::form::label(message, {12, QFont::Normal, QColor(255, 255, 255, 200).rgba()}, this, ui::form::Fit::Wrap);
   text->setObjectName("message");
   text->setAlignment(Qt::AlignCenter);
   col->addWidget(text);

@@ -159,6 +159,39 @@ TEST(FormKit, SwitchShowsItsState) {
   }
 }
 
+// A segmented switch raises the chosen option alone (none when the chosen
+// key is none of them), and a tap on any option hands over that option's key.
+TEST(FormKit, TabsRaiseTheChosenOptionAndHandOverTheTappedKey) {
+  const QList<form::Tab> options{{"day", "วัน"}, {"week", "สัปดาห์"}, {"month", "เดือน"}};
+  struct Case {
+    const char* chosen;
+    int raised;  // the option drawn on the raised ground; -1: none
+  };
+  const Case cases[] = {{"day", 0}, {"month", 2}, {"year", -1}};
+  for (const Case& c : cases) {
+    QStringList picked;
+    form::TabsLook look;
+    look.fill = true;
+    look.height = 40;
+    std::unique_ptr<QWidget> tabs(
+        form::tabs("period", options, c.chosen, look, "period-", [&](const QString& k) { picked << k; }));
+    tabs->resize(360, 40);
+    tabs->show();
+    qvtest::processEvents(2);
+    const QImage shot = tabs->grab().toImage();
+    for (int i = 0; i < options.size(); ++i) {
+      auto* b = tabs->findChild<QPushButton*>("period-" + options.at(i).key);
+      ASSERT_NE(b, nullptr) << c.chosen;
+      EXPECT_EQ(b->property("chosen").toBool(), i == c.raised) << c.chosen << " " << i;
+      // Just inside the option's left edge, clear of its text and corners.
+      const QPoint inside = b->geometry().topLeft() + QPoint(4, b->height() / 2);
+      EXPECT_EQ(shot.pixelColor(inside).rgb(), i == c.raised ? look.chosenGround : look.track) << c.chosen << " " << i;
+      QTest::mouseClick(b, Qt::LeftButton);
+    }
+    EXPECT_EQ(picked, (QStringList{"day", "week", "month"})) << c.chosen;
+  }
+}
+
 // A field's icon is drawn from a kept picture: the label still answers its
 // symbol, takes the picture's size, paints it where the text would go, and
 // a second field with the same look draws the same picture, not a new one.

@@ -10,11 +10,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "dashboard/widgets/dashboard_panel.h"
+#include "ui/widgets/form_kit.h"
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
 #include "dashboard/dashboard_palette.h"
-#include "ui/widgets/form_kit.h"
 #include "dashboard/widgets/dashboard_screen.h"
 #include "dashboard/widgets/revenue_trend_chart.h"
 #include "ui/app_icons.h"
@@ -190,7 +189,7 @@ QWidget* twoCells(QWidget* a, QWidget* b, int stretchA = 1, int stretchB = 1) {
 // A small tinted tile of a card: a caption, an amount and a line under it.
 QWidget* figureTile(const QString& icon, const QString& caption, const QString& amount, const QString& note, QRgb ink,
                     QRgb ground, const QString& name = {}) {
-  QWidget* tile = panel(name.isEmpty() ? QStringLiteral("figure-tile") : name, ground, 0, 12);
+  QWidget* tile = ui::form::panel(name.isEmpty() ? QStringLiteral("figure-tile") : name, ground, 0, 12);
   auto* col = new QVBoxLayout(tile);
   col->setContentsMargins(10, 8, 10, 8);
   col->setSpacing(2);
@@ -399,7 +398,7 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
   auto* outer = new QWidget;
   auto* outerLay = new QVBoxLayout(outer);
   outerLay->setContentsMargins(margin);
-  QWidget* card = panel(QStringLiteral("metric-card"), ui::scale::kWhite, ui::scale::kSlate200, 20, outer);
+  QWidget* card = ui::form::panel(QStringLiteral("metric-card"), ui::scale::kWhite, ui::scale::kSlate200, 20, outer);
   outerLay->addWidget(card);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(16, 12, 16, 12);
@@ -470,7 +469,7 @@ QWidget* DashboardScreen::buildAovCard(QMargins margin, const SummaryFigures& f,
                                  {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
   const QString perBill =
       f.bills >= 1 ? QString::number(double(items) / double(f.bills), 'f', 1) : QStringLiteral("0.0");
-  QWidget* strip = panel(QStringLiteral("aov-strip"), ui::scale::kSlate50, 0, 12, body);
+  QWidget* strip = ui::form::panel(QStringLiteral("aov-strip"), ui::scale::kSlate50, 0, 12, body);
   auto* cells = new QHBoxLayout(strip);
   const auto cell = [&](const QString& caption, const QString& value, QRgb ink) {
     auto* c = new QWidget(strip);
@@ -766,7 +765,7 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
     const auto sideBox = [&](const QString& icon, const QString& heading, const QString& caption, const QString& amount,
                              const QString& share, const QString& row1, const QString& val1, const QString& row2,
                              const QString& val2, QRgb ink, QRgb ground) {
-      QWidget* w = panel(QStringLiteral("vat-side"), ground, 0, 12);
+      QWidget* w = ui::form::panel(QStringLiteral("vat-side"), ground, 0, 12);
       auto* c = new QVBoxLayout(w);
       c->addWidget(ui::form::label(icon + QStringLiteral(" ") + heading, {12, 700, ink}, w));
       c->addWidget(ui::form::label(caption, {11, 400, ui::scale::kSlate600}, w));

@@ -39,15 +39,12 @@ constexpr Pill kPills[] = {{"today", "วันนี้"},          {"last7days
                            {"last60days", "60 วัน"},   {"last90days", "90 วัน"}, {"last120days", "120 วัน"},
                            {"last180days", "180 วัน"}, {"thisMonth", "เดือนนี้"}};
 
+// The period pills: the kit's chips, rounder and wider.
 QString pillStyle(bool selected) {
-  return selected ? QStringLiteral(
-                        "QPushButton { background: %1; color: white; border: none; border-radius: 16px; "
-                        "padding: 6px 14px; font-weight: 700; }")
-                        .arg(ui::css(ui::colors::kSlate900))
-                  : QStringLiteral(
-                        "QPushButton { background: white; color: %1; border: 1px solid %2; "
-                        "border-radius: 16px; padding: 6px 14px; }")
-                        .arg(ui::css(ui::colors::kSlate500), ui::css(ui::scale::kSlate200));
+  ui::form::ChipLook look;
+  look.radius = 16;
+  look.padding = QStringLiteral("6px 14px");
+  return ui::form::chipSheet(look, selected);
 }
 
 // A full list's period, which it hands back to the dashboard when changed.

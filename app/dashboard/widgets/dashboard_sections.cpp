@@ -10,11 +10,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "dashboard/widgets/dashboard_panel.h"
+#include "ui/widgets/form_kit.h"
 #include "core/currency_helper.h"
 #include "core/value_reader.h"
 #include "dashboard/dashboard_palette.h"
-#include "ui/widgets/form_kit.h"
 #include "dashboard/widgets/dashboard_screen.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/theme_tokens.h"
@@ -160,7 +159,7 @@ QWidget* rankRow(QWidget* lead, QWidget* middle, const QString& amount, const QS
 
 QWidget* DashboardScreen::buildSectionCard(const QString& icon, QRgb colour, const QString& title,
                                            const QString& subtitle, QWidget* headerRight, QWidget* content) {
-  QWidget* card = panel(QStringLiteral("section-card"), ui::scale::kWhite, ui::scale::kSlate200, 22);
+  QWidget* card = ui::form::panel(QStringLiteral("section-card"), ui::scale::kWhite, ui::scale::kSlate200, 22);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(18, 18, 18, 18);
   col->setSpacing(16);
@@ -223,7 +222,7 @@ QWidget* DashboardScreen::buildDashboardDetailSections(bool wide) {
 }
 
 QWidget* DashboardScreen::buildProductThumbnail(const QString& url) {
-  QWidget* tile = panel(QStringLiteral("thumb"), ui::scale::kSlate50, ui::scale::kSlate200, 10);
+  QWidget* tile = ui::form::panel(QStringLiteral("thumb"), ui::scale::kSlate50, ui::scale::kSlate200, 10);
   tile->setFixedSize(44, 44);
   auto* lay = new QVBoxLayout(tile);
   lay->setContentsMargins(1, 1, 1, 1);
@@ -297,24 +296,14 @@ QWidget* DashboardScreen::buildTopProductsSection() {
 }
 
 QWidget* DashboardScreen::buildHourlySalesSection(bool isWide) {
-  QWidget* chips = panel(QStringLiteral("hourly-chips"), ui::colors::kSlate100, 0, 10);
-  auto* cr = new QHBoxLayout(chips);
-  cr->setContentsMargins(3, 3, 3, 3);
-  for (const auto& [label, value] : {std::pair{"🔥 ยอดขายสูงสุด", "peak"}, std::pair{"⏰ ตามเวลา", "time"}}) {
-    const QString v = QString::fromLatin1(value);
-    const bool on = state_->hourlySortMode == v;
-    auto* b = new QPushButton(QString::fromUtf8(label), chips);
-    b->setObjectName(QStringLiteral("hourly-sort-") + v);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; color: %1; border: none; border-radius: "
-                                         "8px; padding: 4px 10px; font-weight: 700; font-size: 11px; }")
-                              .arg(ui::css(ui::colors::kSlate900))
-                        : QStringLiteral("QPushButton { background: transparent; color: %1; border: none; "
-                                         "padding: 4px 10px; font-size: 11px; }")
-                              .arg(ui::css(ui::colors::kSlate500)));
-    connect(b, &QPushButton::clicked, this, [this, v] { state_->setHourlySortMode(v); });
-    cr->addWidget(b);
-  }
+  ui::form::TabsLook look;
+  look.px = 11;
+  look.padding = QStringLiteral("4px 10px");
+  QWidget* chips = ui::form::tabs(
+      QStringLiteral("hourly-chips"),
+      {{QStringLiteral("peak"), QStringLiteral("🔥 ยอดขายสูงสุด")}, {QStringLiteral("time"), QStringLiteral("⏰ ตามเวลา")}},
+      state_->hourlySortMode, look, QStringLiteral("hourly-sort-"),
+      [this](const QString& mode) { state_->setHourlySortMode(mode); });
   auto* content = new QWidget;
   auto* col = new QVBoxLayout(content);
   col->setContentsMargins(0, 0, 0, 0);

@@ -18,12 +18,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dashboard/widgets/dashboard_panel.h"
+#include "ui/widgets/form_kit.h"
 #include "core/clock.h"
 #include "core/start_detached.h"
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/inventory_figures.h"
-#include "ui/widgets/form_kit.h"
 #include "ui/emoji_label.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -44,7 +43,7 @@ double easeOutCubic(double t) {
 }
 
 QWidget* whiteCard(const QString& name, QRgb border = ui::scale::kSlate200) {
-  return panel(name, ui::scale::kWhite, border, 16);
+  return ui::form::panel(name, ui::scale::kWhite, border, 16);
 }
 
 // One card of the grid: the icon tile and title at the top, the value over
@@ -451,7 +450,7 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
                                                QRgb badgeFill, QRgb badgeInk, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("section-banner"));
-  setPanelLook(this, ui::scale::kWhite, ui::scale::kSlate200, 18);
+  ui::form::setPanelLook(this, ui::scale::kWhite, ui::scale::kSlate200, 18);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
@@ -502,7 +501,7 @@ QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPa
     bar->setFixedSize(0, 0);
     return bar;
   }
-  setPanelLook(bar, ui::scale::kSlate50, 0, 12);
+  ui::form::setPanelLook(bar, ui::scale::kSlate50, 0, 12);
   bar->setProperty("page", page);
   bar->setProperty("total", total);
   auto* row = new QHBoxLayout(bar);

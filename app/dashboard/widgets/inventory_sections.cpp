@@ -22,9 +22,8 @@
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/dashboard_report.h"
 #include "dashboard/inventory_figures.h"
-#include "dashboard/widgets/dashboard_panel.h"
-#include "dashboard/widgets/inventory_kit.h"
 #include "ui/widgets/form_kit.h"
+#include "dashboard/widgets/inventory_kit.h"
 #include "ingredients/widgets/ingredient_elements.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/theme_tokens.h"
@@ -55,7 +54,7 @@ QString secMoney(double v) { return CurrencyHelper::format(v); }
 QList<QVariantMap> listOf(const QVariantMap& m, const char* key) { return rowsOf(m.value(QLatin1String(key))); }
 
 QWidget* sectionCard(const QString& name, QRgb border = ui::scale::kSlate200) {
-  return panel(name, ui::scale::kWhite, border, 18);
+  return ui::form::panel(name, ui::scale::kWhite, border, 18);
 }
 
 // A card's heading: icon tile, title over a line, and a right-hand part.
@@ -139,7 +138,7 @@ class ShareBar : public QWidget {
 // A picture square with a symbol when there is no picture or it fails.
 QWidget* pictureSquare(const QString& url, int size, const QString& symbol) {
   QWidget* tile =
-      panel(QStringLiteral("thumb"), ui::scale::kSlate50, ui::scale::kSlate200, int(std::round(size * 0.24)));
+      ui::form::panel(QStringLiteral("thumb"), ui::scale::kSlate50, ui::scale::kSlate200, int(std::round(size * 0.24)));
   tile->setFixedSize(size, size);
   auto* lay = new QVBoxLayout(tile);
   lay->setContentsMargins(1, 1, 1, 1);
@@ -1427,7 +1426,7 @@ bool DashboardIngredientsSection::refillTopConsumedItem(QWidget* row, const QVar
 }
 
 QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& usage) {
-  QWidget* card = panel(QStringLiteral("recipe-product-card"), ui::scale::kSlate50, ui::scale::kSlate200, 14);
+  QWidget* card = ui::form::panel(QStringLiteral("recipe-product-card"), ui::scale::kSlate50, ui::scale::kSlate200, 14);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(12, 10, 12, 10);
   col->setSpacing(8);
@@ -1450,7 +1449,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   auto* heading = ui::form::label({}, {11, 600, kSecGrey}, card);
   heading->setObjectName(QStringLiteral("recipe-lines-heading"));
   col->addWidget(heading);
-  QWidget* box = panel(QStringLiteral("recipe-lines"), ui::scale::kWhite, ui::scale::kSlate200, 10, card);
+  QWidget* box = ui::form::panel(QStringLiteral("recipe-lines"), ui::scale::kWhite, ui::scale::kSlate200, 10, card);
   auto* bl = new QVBoxLayout(box);
   bl->setContentsMargins(10, 4, 10, 4);
   bl->setSpacing(0);
@@ -1506,7 +1505,8 @@ bool DashboardIngredientsSection::refillRecipeProductCard(QWidget* card, const Q
 }
 
 QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMap& usage) {
-  QWidget* card = panel(QStringLiteral("recipe-ingredient-card"), ui::scale::kSlate50, ui::scale::kSlate200, 14);
+  QWidget* card =
+      ui::form::panel(QStringLiteral("recipe-ingredient-card"), ui::scale::kSlate50, ui::scale::kSlate200, 14);
   card->setProperty("entry", usage);
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(12, 10, 12, 10);
@@ -1546,7 +1546,7 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
       const QVariantMap& p = products.at(i);
       const QVariant amount =
           !read::absent(p.value("consumed_amount")) ? p.value("consumed_amount") : p.value("quantity");
-      QWidget* chip = panel(QStringLiteral("usage-chip"), ui::scale::kWhite, ui::scale::kSlate200, 9, chips);
+      QWidget* chip = ui::form::panel(QStringLiteral("usage-chip"), ui::scale::kWhite, ui::scale::kSlate200, 9, chips);
       auto* cl = new QHBoxLayout(chip);
       cl->setContentsMargins(4, 3, 8, 3);
       cl->setSpacing(5);
@@ -1576,31 +1576,25 @@ QWidget* DashboardIngredientsSection::buildProductIngredientUsageSection(const Q
   QPointer<DashboardIngredientsSection> self(this);
   // The two views' switch, between the heading and the rows.
   const auto viewSwitch = [&](QVBoxLayout* col, QWidget* card) {
-    QWidget* switcher = panel(QStringLiteral("usage-switch"), ui::colors::kSlate100, 0, 10, card);
-    switcher->setFixedHeight(36);
-    auto* sl = new QHBoxLayout(switcher);
-    sl->setContentsMargins(3, 3, 3, 3);
-    sl->setSpacing(3);
-    const auto segment = [&](const QString& key, const QString& text, bool on) {
-      auto* b = new QPushButton(text, switcher);
-      b->setObjectName(QStringLiteral("usage-") + key);
-      b->setCursor(Qt::PointingHandCursor);
-      b->setStyleSheet(
-          on ? QStringLiteral("QPushButton { background: white; border: none; border-radius: 8px; color: %1; "
-                              "font-weight: 700; font-size: 12px; }")
-                   .arg(ui::css(kSecInk))
-             : QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
-                              "font-size: 12px; }")
-                   .arg(ui::css(kSecGrey)));
-      QObject::connect(b, &QPushButton::clicked, this, [self, key] {
-        if (!self) return;
-        self->state_->usageView = key;
-        self->build();
-      });
-      sl->addWidget(b, 1);
-    };
-    segment(QStringLiteral("by_product"), QStringLiteral("ดูตามเมนูสินค้า (%1)").arg(byProduct.size()), productView);
-    segment(QStringLiteral("by_ingredient"), QStringLiteral("ดูตามวัตถุดิบ (%1)").arg(byIngredient.size()), !productView);
+    ui::form::TabsLook look;
+    look.height = 36;
+    look.spacing = 3;
+    look.fill = true;
+    look.chosenInk = kSecInk;
+    look.ink = kSecGrey;
+    QWidget* switcher = ui::form::tabs(
+        QStringLiteral("usage-switch"),
+        {{QStringLiteral("by_product"), QStringLiteral("ดูตามเมนูสินค้า (%1)").arg(byProduct.size())},
+         {QStringLiteral("by_ingredient"), QStringLiteral("ดูตามวัตถุดิบ (%1)").arg(byIngredient.size())}},
+        state_->usageView == QLatin1String("by_ingredient") ? QStringLiteral("by_ingredient")
+                                                            : QStringLiteral("by_product"),
+        look, QStringLiteral("usage-"),
+        [self](const QString& key) {
+          if (!self) return;
+          self->state_->usageView = key;
+          self->build();
+        },
+        card);
     col->addWidget(switcher);
   };
   return buildPagedCard(productView ? kUsageByProduct : kUsageByIngredient, productView ? byProduct : byIngredient,

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dashboard/widgets/dashboard_panel.h"
+#include "ui/widgets/form_kit.h"
 #include "core/clock.h"
 #include "ui/app_icons.h"
 #include "ui/navigator.h"
@@ -55,7 +55,9 @@ QPushButton* refreshButton(QWidget* bar, const QString& name, std::function<void
   return refresh;
 }
 
-QWidget* summaryCard(QWidget* page, const QString& name) { return panel(name, ui::scale::kWhite, 0, 16, page); }
+QWidget* summaryCard(QWidget* page, const QString& name) {
+  return ui::form::panel(name, ui::scale::kWhite, 0, 16, page);
+}
 
 QLineEdit* searchField(QWidget* page, const QString& name, const QString& placeholder) {
   auto* search = new QLineEdit(page);
@@ -76,7 +78,7 @@ bool popOnEscape(QKeyEvent* e) {
 }
 
 Sheet sheet(const QString& name) {
-  QWidget* box = panel(name, ui::scale::kWhite, 0, 20);
+  QWidget* box = ui::form::panel(name, ui::scale::kWhite, 0, 20);
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(20, 18, 20, 18);
   return {box, col};

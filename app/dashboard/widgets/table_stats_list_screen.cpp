@@ -8,14 +8,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "dashboard/widgets/dashboard_panel.h"
+#include "ui/widgets/form_kit.h"
 #include "core/currency_helper.h"
 #include "core/queued_once.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/widgets/list_screen_parts.h"
-#include "ui/widgets/form_kit.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 
@@ -32,17 +31,6 @@ struct SheetPreset {
 constexpr SheetPreset kSheetPresets[] = {{"today", "วันนี้"},          {"yesterday", "เมื่อวาน"},
                                          {"last7days", "7 วันล่าสุด"}, {"last30days", "30 วันล่าสุด"},
                                          {"thisMonth", "เดือนนี้"},    {"lastMonth", "เดือนที่แล้ว"}};
-
-QString chipStyle(bool on) {
-  return on ? QStringLiteral(
-                  "QPushButton { background: %1; color: white; border: none; border-radius: 14px; "
-                  "padding: 5px 12px; font-weight: 700; }")
-                  .arg(ui::css(ui::colors::kSlate900))
-            : QStringLiteral(
-                  "QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 14px; "
-                  "padding: 5px 12px; }")
-                  .arg(ui::css(ui::colors::kSlate500), ui::css(ui::scale::kSlate200));
-}
 
 QRgb rankColour(int rank) {
   if (rank == 1) return ui::scale::kAmber500;
@@ -165,7 +153,7 @@ void TableStatsListScreen::rebuild() {
     const QString k = QString::fromLatin1(key);
     auto* c = new QPushButton(QString::fromUtf8(label), chips_);
     c->setObjectName(QStringLiteral("table-filter-") + k);
-    c->setStyleSheet(chipStyle(state_->filterType == k));
+    c->setStyleSheet(ui::form::chipSheet({}, state_->filterType == k));
     connect(c, &QPushButton::clicked, this, [this, k] { state_->setFilterType(k); });
     chipRow->addWidget(c);
   }
@@ -179,7 +167,7 @@ void TableStatsListScreen::rebuild() {
     const QString k = QString::fromLatin1(key);
     auto* c = new QPushButton(QString::fromUtf8(label), chips_);
     c->setObjectName(QStringLiteral("table-sort-") + k);
-    c->setStyleSheet(chipStyle(state_->sortBy == k));
+    c->setStyleSheet(ui::form::chipSheet({}, state_->sortBy == k));
     connect(c, &QPushButton::clicked, this, [this, k] { state_->setSortBy(k); });
     chipRow->addWidget(c);
   }
@@ -219,7 +207,7 @@ QWidget* TableStatsListScreen::buildRowCard(const QVariantMap& row, int index, d
   const double revenue = amountOf(row.value("revenue"));
   const qint64 orders = countOf(row.value("orders"));
   const double share = revenue / shareBase;
-  QWidget* card = panel(QStringLiteral("table-row-card"), ui::scale::kWhite, ui::scale::kSlate200, 16);
+  QWidget* card = ui::form::panel(QStringLiteral("table-row-card"), ui::scale::kWhite, ui::scale::kSlate200, 16);
   auto* r = new QHBoxLayout(card);
   r->setContentsMargins(12, 10, 12, 10);
   r->setSpacing(10);

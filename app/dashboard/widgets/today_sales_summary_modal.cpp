@@ -7,7 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "dashboard/widgets/dashboard_panel.h"
+#include "ui/widgets/form_kit.h"
 #include "account/permission_route_helper.h"
 #include "core/clock.h"
 #include "core/currency_helper.h"
@@ -16,7 +16,6 @@
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/dashboard_report.h"
 #include "dashboard/dashboard_screen_state.h"
-#include "ui/widgets/form_kit.h"
 #include "data/sync/sync_manager.h"
 #include "ui/navigator.h"
 #include "ui/responsive_modal.h"
@@ -36,7 +35,7 @@ constexpr QRgb kTodayDark = dashboard_palette::kStone900;
 
 QWidget* infoRow(const QString& symbol, const QString& label, const QString& value, QRgb valueInk = kTodayInk,
                  const QString& name = {}) {
-  QWidget* box = panel(name.isEmpty() ? QStringLiteral("info-row") : name, kTodayLight, 0, 12);
+  QWidget* box = ui::form::panel(name.isEmpty() ? QStringLiteral("info-row") : name, kTodayLight, 0, 12);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 9, 12, 9);
   row->setSpacing(8);
@@ -50,7 +49,7 @@ QWidget* infoRow(const QString& symbol, const QString& label, const QString& val
 
 QWidget* channelCard(QRgb ink, const QString& value, QRgb fill, QRgb border, const QString& symbol,
                      const QString& label, const QString& name) {
-  QWidget* box = panel(name, fill, border, 14);
+  QWidget* box = ui::form::panel(name, fill, border, 14);
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(12, 10, 12, 10);
   col->setSpacing(4);
@@ -307,7 +306,7 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   }
   if (d.vatAmount > 0) {
     col->addSpacing(10);
-    QWidget* vat = panel(QStringLiteral("today-vat"), kTodayLight, 0, 12, content);
+    QWidget* vat = ui::form::panel(QStringLiteral("today-vat"), kTodayLight, 0, 12, content);
     auto* vl = new QHBoxLayout(vat);
     vl->setContentsMargins(12, 8, 12, 8);
     vl->addWidget(ui::form::label(QStringLiteral("ก่อน VAT ") + money_(d.subtotalBeforeVat), {12, 500, kTodayGrey}, vat),
@@ -324,7 +323,7 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
     col->addSpacing(14);
     col->addWidget(ui::form::label(QStringLiteral("เมนูขายดีวันนี้"), {13, 800, kTodayInk}, content));
     col->addSpacing(8);
-    QWidget* box = panel(QStringLiteral("today-top"), dashboard_palette::kStone50, kTodayLine, 12, content);
+    QWidget* box = ui::form::panel(QStringLiteral("today-top"), dashboard_palette::kStone50, kTodayLine, 12, content);
     auto* bl = new QVBoxLayout(box);
     bl->setContentsMargins(10, 4, 10, 4);
     bl->setSpacing(0);

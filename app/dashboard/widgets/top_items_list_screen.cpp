@@ -586,12 +586,14 @@ void TopItemsListScreen::rebuildSortRow() {
     auto* b = new QPushButton(label, sortRow_);
     b->setObjectName(QStringLiteral("top-list-sort-") + key);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
-                                         "border-radius: 14px; padding: 5px 12px; font-weight: 700; }")
-                              .arg(ui::css(accent), ui::css(toppings_ ? kTopPink : ui::scale::kSlate200))
-                        : QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; "
-                                         "padding: 5px 12px; }")
-                              .arg(ui::css(ui::colors::kSlate100), ui::css(kTopGrey)));
+    ui::form::ChipLook look;
+    look.ground = ui::colors::kSlate100;
+    look.ink = kTopGrey;
+    look.border = 0;
+    look.chosenGround = ui::scale::kWhite;
+    look.chosenInk = accent;
+    look.chosenBorder = toppings_ ? kTopPink : ui::scale::kSlate200;
+    b->setStyleSheet(ui::form::chipSheet(look, on));
     const QString k = key;
     connect(b, &QPushButton::clicked, this, [this, k] { state_->setSortBy(k); });
     cl->addWidget(b);

@@ -17,6 +17,7 @@
 #include "ui/navigator.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/notice_card.h"
 #include "ui/zarvopos_loading.h"
 
 namespace qv::ingredients {
@@ -146,20 +147,22 @@ void TapCard::mouseReleaseEvent(QMouseEvent* e) {
 
 EmptyCard::EmptyCard(const QString& emoji, const QString& message, QWidget* parent) : QWidget(parent) {
   setObjectName("empty_card");
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#empty_card{background:white;border-radius:22px;}"));
-  auto* icon = ui::form::label(emoji, {42, QFont::Normal, pal::kStone300}, this);
-  icon->setAlignment(Qt::AlignCenter);
-  auto* text = ui::form::label(message, {14, QFont::Normal, pal::kStone500}, this, ui::form::Fit::Wrap);
-  text->setObjectName("empty_message");
-  text->setAlignment(Qt::AlignCenter);
-  setLayout(ui::column({icon, ui::space(10), text}, 0, QMargins(16, 48, 16, 48)));
+  ui::form::setPanelLook(this, ui::scale::kWhite, 0, 22);
+  ui::form::Mark icon = ui::form::emojiMark(emoji, 0, 0, 0, 42);
+  ui::form::NoticeLook look;
+  look.message = {14, QFont::Normal, pal::kStone500};
+  look.messageFit = ui::form::Fit::Wrap;
+  look.messageName = QStringLiteral("empty_message");
+  look.spacing = 0;
+  look.markGap = 10;
+  look.padding = QMargins(16, 48, 16, 48);
+  look.centred = false;
+  ui::form::fillNotice(this, {icon, {}, message, {}, {}}, look);
 }
 
 MessageCard::MessageCard(const QString& message, std::function<void()> onRetry, QWidget* parent) : QWidget(parent) {
   setObjectName("message_card");
-  setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#message_card{background:%1;border-radius:18px;}").arg(ui::css(ui::scale::kRed50)));
+  ui::form::setPanelLook(this, ui::scale::kRed50, 0, 18);
   auto* text = ui::form::label(message, {14, QFont::Normal, ui::colors::kError}, this, ui::form::Fit::Wrap);
   text->setObjectName("message_text");
   text->setAlignment(Qt::AlignCenter);
@@ -180,10 +183,7 @@ IngredientPageShell::IngredientPageShell(const QString& title, const QString& su
     : QWidget(parent) {
   setObjectName("ingredient_page");
   column_ = new QWidget(this);
-  auto* header = new QWidget(column_);
-  header->setObjectName("ingredient_header");
-  header->setAttribute(Qt::WA_StyledBackground);
-  header->setStyleSheet(QStringLiteral("#ingredient_header{background:white;border-radius:20px;}"));
+  QWidget* header = ui::form::panel("ingredient_header", ui::scale::kWhite, 0, 20, column_);
   auto* back = new QPushButton(header);
   back->setObjectName("page_back");
   back->setFixedSize(40, 40);

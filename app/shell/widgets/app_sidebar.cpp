@@ -27,6 +27,7 @@
 #include "net/quorvane_app_http.h"
 #include "session/shell_services.h"
 #include "shell/widgets/shell_visuals.h"
+#include "ui/widgets/form_kit.h"
 #include "shell/startup_gate.h"
 #include "account/permission_route_helper.h"
 #include "ui/app_icons.h"
@@ -164,7 +165,7 @@ AppSidebar::AppSidebar(const QString& currentKey, const QString& brandId, QWidge
   name->onTap = [this] { replaceFromDrawer("/profile"); };
   nameLabel_ = name;
   info->addWidget(name);
-  emailLabel_ = plainLabel({}, 11, false, QColor::fromRgba(kGrey), header);
+  emailLabel_ = ui::form::label({}, {11, QFont::Normal, kGrey}, header, ui::form::Fit::Wrap);
   emailLabel_->setObjectName("email");
   emailLabel_->setWordWrap(false);
   info->addWidget(emailLabel_);
@@ -318,7 +319,7 @@ QWidget* AppSidebar::buildSectionDivider(const QString& label) {
     return l;
   };
   row->addWidget(line(), 1);
-  auto* text = plainLabel(label, 10, true, QColor::fromRgba(ui::scale::kSlate400), w);
+  auto* text = ui::form::label(label, {10, QFont::Bold, ui::scale::kSlate400}, w, ui::form::Fit::Wrap);
   text->setWordWrap(false);
   row->addWidget(text);
   row->addWidget(line(), 1);

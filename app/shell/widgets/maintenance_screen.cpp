@@ -4,6 +4,7 @@
 
 #include "shell/shell_palette.h"
 #include "shell/widgets/shell_visuals.h"
+#include "ui/widgets/form_kit.h"
 #include "shell/system_status_service.h"
 #include "ui/theme_tokens.h"
 
@@ -32,11 +33,11 @@ MaintenanceScreen::MaintenanceScreen(const QString& message, std::function<void(
   col->addWidget(new NoticeIcon(ui::Glyph::Construction, 58, QColor::fromRgba(ui::colors::kWarning),
                                 QColor::fromRgba(ui::scale::kAmber100), this),
                  0, Qt::AlignHCenter);
-  auto* title =
-      plainLabel(QString::fromUtf8("ปิดปรับปรุงระบบชั่วคราว"), 22, true, QColor::fromRgba(ui::colors::kSlate900), this);
+  auto* title = ui::form::label(QString::fromUtf8("ปิดปรับปรุงระบบชั่วคราว"), {22, QFont::Bold, ui::colors::kSlate900}, this,
+                                ui::form::Fit::Wrap);
   title->setAlignment(Qt::AlignCenter);
   col->addWidget(title);
-  auto* text = plainLabel(shown_, 14, false, QColor::fromRgba(ui::colors::kSlate500), this);
+  auto* text = ui::form::label(shown_, {14, QFont::Normal, ui::colors::kSlate500}, this, ui::form::Fit::Wrap);
   text->setObjectName("message");
   text->setAlignment(Qt::AlignCenter);
   text->setMaximumWidth(520);

@@ -10,6 +10,7 @@
 #include "account/session_lifecycle.h"
 #include "shell/shell_palette.h"
 #include "shell/widgets/shell_visuals.h"
+#include "ui/widgets/form_kit.h"
 #include "account/permission_route_helper.h"
 #include "shell/shell_log.h"
 #include "ui/app_icons.h"
@@ -35,8 +36,8 @@ NoPermissionScreen::NoPermissionScreen(QWidget* parent) : QWidget(parent) {
   bar->setFixedHeight(56);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(16, 0, 8, 0);
-  barRow->addWidget(
-      plainLabel(QString::fromUtf8("ไม่มีสิทธิ์เข้าถึง"), 18, true, QColor::fromRgba(ui::colors::kSlate900), bar));
+  barRow->addWidget(ui::form::label(QString::fromUtf8("ไม่มีสิทธิ์เข้าถึง"), {18, QFont::Bold, ui::colors::kSlate900}, bar,
+                                    ui::form::Fit::Wrap));
   barRow->addStretch(1);
   signOutIcon_ = new QToolButton(bar);
   signOutIcon_->setObjectName("sign_out_icon");
@@ -55,13 +56,13 @@ NoPermissionScreen::NoPermissionScreen(QWidget* parent) : QWidget(parent) {
   body->addWidget(new NoticeIcon(ui::Glyph::Lock, 48, QColor::fromRgba(ui::colors::kWarning),
                                  QColor::fromRgba(ui::scale::kAmber100), this),
                   0, Qt::AlignHCenter);
-  auto* heading =
-      plainLabel(QString::fromUtf8("ยังไม่ได้รับสิทธิ์การใช้งาน"), 20, true, QColor::fromRgba(ui::colors::kSlate900), this);
+  auto* heading = ui::form::label(QString::fromUtf8("ยังไม่ได้รับสิทธิ์การใช้งาน"), {20, QFont::Bold, ui::colors::kSlate900},
+                                  this, ui::form::Fit::Wrap);
   heading->setAlignment(Qt::AlignCenter);
   body->addWidget(heading);
-  auto* text = plainLabel(QString::fromUtf8("บัญชีพนักงานนี้ยังไม่ได้รับสิทธิ์เข้าถึงโมดูลใดๆ\n"
-                                            "กรุณาติดต่อเจ้าของร้านเพื่อกำหนดสิทธิ์การใช้งาน"),
-                          14, false, QColor::fromRgba(ui::colors::kSlate500), this);
+  auto* text = ui::form::label(QString::fromUtf8("บัญชีพนักงานนี้ยังไม่ได้รับสิทธิ์เข้าถึงโมดูลใดๆ\n"
+                                                 "กรุณาติดต่อเจ้าของร้านเพื่อกำหนดสิทธิ์การใช้งาน"),
+                               {14, QFont::Normal, ui::colors::kSlate500}, this, ui::form::Fit::Wrap);
   text->setAlignment(Qt::AlignCenter);
   body->addWidget(text);
   body->addSpacing(8);

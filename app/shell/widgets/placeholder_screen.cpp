@@ -10,6 +10,7 @@
 #include "shell/widgets/app_sidebar.h"
 
 #include "shell/widgets/shell_visuals.h"
+#include "ui/widgets/form_kit.h"
 #include "core/start_detached.h"
 #include "ui/app_icons.h"
 #include "ui/navigator.h"
@@ -66,7 +67,7 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& t
     connect(menu, &QPushButton::clicked, this, [key = drawerKeyFor(screenName)] { AppSidebar::open(key); });
     top->addWidget(menu);
   }
-  auto* heading = plainLabel(title, 22, true, QColor::fromRgba(ui::colors::kSlate900), this);
+  auto* heading = ui::form::label(title, {22, QFont::Bold, ui::colors::kSlate900}, this, ui::form::Fit::Wrap);
   heading->setObjectName("title");
   top->addWidget(heading, 1);
   if (storeSetUp) {

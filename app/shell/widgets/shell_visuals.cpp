@@ -9,20 +9,6 @@ NoticeIcon::NoticeIcon(ui::Glyph glyph, int glyphSize, QColor glyphColor, QColor
     : ui::GlyphTile(glyph, circleColor.alpha() == 0 ? glyphSize : glyphSize * 2, glyphColor, circleColor, -1, glyphSize,
                     parent) {}
 
-QLabel* plainLabel(const QString& text, int pixelSize, bool bold, QColor color, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
-  QFont f = l->font();
-  f.setPixelSize(pixelSize);
-  f.setBold(bold);
-  l->setFont(f);
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, color);
-  l->setPalette(pal);
-  return l;
-}
-
 QPushButton* greenButton(const QString& text, QWidget* parent) {
   auto* b = new QPushButton(ui::buttonText(text), parent);
   b->setCursor(Qt::PointingHandCursor);

@@ -20,9 +20,6 @@ class NoticeIcon : public ui::GlyphTile {
   NoticeIcon(ui::Glyph glyph, int glyphSize, QColor glyphColor, QColor circleColor, QWidget* parent = nullptr);
 };
 
-// A label that never reads HTML.
-QLabel* plainLabel(const QString& text, int pixelSize, bool bold, QColor color, QWidget* parent = nullptr);
-
 // The green filled button of the notices.
 QPushButton* greenButton(const QString& text, QWidget* parent = nullptr);
 

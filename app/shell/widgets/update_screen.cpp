@@ -4,6 +4,7 @@
 
 #include "shell/shell_palette.h"
 #include "shell/widgets/shell_visuals.h"
+#include "ui/widgets/form_kit.h"
 #include "shell/system_status_service.h"
 #include "ui/theme_tokens.h"
 
@@ -25,14 +26,14 @@ UpdateScreen::UpdateScreen(bool forced, const QString& targetVersion, const QStr
   col->addWidget(new NoticeIcon(ui::Glyph::SystemUpdate, 58, QColor::fromRgba(kAccentGreen),
                                 QColor::fromRgba(shell_palette::kPaleGreen), this),
                  0, Qt::AlignHCenter);
-  auto* title = plainLabel(forced ? QStringLiteral("จำเป็นต้องอัปเดตแอป") : QStringLiteral("มีแอปเวอร์ชันใหม่"), 22, true,
-                           QColor::fromRgba(ui::colors::kSlate900), this);
+  auto* title = ui::form::label(forced ? QStringLiteral("จำเป็นต้องอัปเดตแอป") : QStringLiteral("มีแอปเวอร์ชันใหม่"),
+                                {22, QFont::Bold, ui::colors::kSlate900}, this, ui::form::Fit::Wrap);
   title->setObjectName("title");
   title->setAlignment(Qt::AlignCenter);
   col->addWidget(title);
-  auto* text = plainLabel(QStringLiteral("กรุณาอัปเดตแอปเป็นเวอร์ชันล่าสุด (") + targetVersion +
-                              QStringLiteral(") เพื่อใช้งานฟังก์ชันที่ครบถ้วนและราบรื่นยิ่งขึ้น"),
-                          14, false, QColor::fromRgba(ui::colors::kSlate500), this);
+  auto* text = ui::form::label(QStringLiteral("กรุณาอัปเดตแอปเป็นเวอร์ชันล่าสุด (") + targetVersion +
+                                   QStringLiteral(") เพื่อใช้งานฟังก์ชันที่ครบถ้วนและราบรื่นยิ่งขึ้น"),
+                               {14, QFont::Normal, ui::colors::kSlate500}, this, ui::form::Fit::Wrap);
   text->setObjectName("message");
   text->setAlignment(Qt::AlignCenter);
   text->setMaximumWidth(520);

@@ -213,6 +213,23 @@ QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent, const 
   return l;
 }
 
+void setPanelLook(QWidget* w, QRgb ground, QRgb border, int radius) {
+  w->setAttribute(Qt::WA_StyledBackground);
+  w->setStyleSheet(border ? QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                                .arg(w->objectName(), ui::css(ground), ui::css(border))
+                                .arg(radius)
+                          : QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
+                                .arg(w->objectName(), ui::css(ground))
+                                .arg(radius));
+}
+
+QWidget* panel(const QString& name, QRgb ground, QRgb border, int radius, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(name);
+  setPanelLook(w, ground, border, radius);
+  return w;
+}
+
 QWidget* divider(QRgb colour, QWidget* parent) {
   auto* w = new QWidget(parent);
   w->setFixedHeight(1);
@@ -606,6 +623,49 @@ void Card::paintEvent(QPaintEvent* e) {
   p.setPen(look_.border ? QPen(QColor::fromRgba(look_.border), 1) : QPen(Qt::NoPen));
   p.setBrush(QColor::fromRgba(look_.ground));
   p.drawRoundedRect(box, look_.radius, look_.radius);
+}
+
+// ------------------------------------------------------------------- tabs
+
+QWidget* tabs(const QString& name, const QList<Tab>& options, const QString& chosen, const TabsLook& look,
+              const QString& namePrefix, std::function<void(const QString&)> onPick, QWidget* parent) {
+  QWidget* track = panel(name, look.track, 0, look.trackRadius, parent);
+  if (look.height > 0) track->setFixedHeight(look.height);
+  auto* row = new QHBoxLayout(track);
+  row->setContentsMargins(look.inset, look.inset, look.inset, look.inset);
+  if (look.spacing >= 0) row->setSpacing(look.spacing);
+  const QString padding = look.padding.isEmpty() ? QString() : QStringLiteral(" padding: %1;").arg(look.padding);
+  const QString size = QStringLiteral(" font-size: %1px;").arg(qRound(look.px));
+  for (const Tab& t : options) {
+    const bool on = t.key == chosen;
+    auto* b = new QPushButton(t.text, track);
+    b->setObjectName(namePrefix + t.key);
+    b->setProperty("chosen", on);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        on ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;")
+                     .arg(ui::css(look.chosenGround), ui::css(look.chosenInk))
+                     .arg(look.radius) +
+                 padding + QStringLiteral(" font-weight: 700;") + size + QStringLiteral(" }")
+           : QStringLiteral("QPushButton { background: transparent; color: %1; border: none;").arg(ui::css(look.ink)) +
+                 padding + size + QStringLiteral(" }"));
+    QObject::connect(b, &QPushButton::clicked, track, [onPick, key = t.key] {
+      if (onPick) onPick(key);
+    });
+    row->addWidget(b, look.fill ? 1 : 0);
+  }
+  return track;
+}
+
+// ------------------------------------------------------------------ chips
+
+QString chipSheet(const ChipLook& look, bool chosen) {
+  const QRgb border = chosen ? look.chosenBorder : look.border;
+  return QStringLiteral("QPushButton { background: %1; color: %2; border: %3; border-radius: %4px; padding: %5;%6 }")
+      .arg(ui::css(chosen ? look.chosenGround : look.ground), ui::css(chosen ? look.chosenInk : look.ink),
+           border ? QStringLiteral("1px solid ") + ui::css(border) : QStringLiteral("none"))
+      .arg(look.radius)
+      .arg(look.padding, chosen ? QStringLiteral(" font-weight: 700;") : QString());
 }
 
 // ----------------------------------------------------------------- switch

@@ -8,6 +8,7 @@
 //   pill       a small rounded tag (status, count, role)
 //   divider, progressBar, splitBar, TapFrame, tappable
 //              a rule, a share bar, a bar of parts, a clickable frame
+//   panel      a plain rounded panel (a ground, a border or none)
 //   button     a filled or outlined push button (filled(), outlined())
 //   Mark       the pictograph tile a header, card or row starts with
 //   header     a dialog's head: mark, title over subtitle, close button
@@ -16,6 +17,8 @@
 //   formRow    a caption over a field
 //   Card       a rounded panel with a titled head and a content column
 //   Switch     an on/off switch
+//   tabs       a segmented switch: options on a tinted track, the chosen one raised
+//   chipSheet  a filter or sort chip's look, chosen or not
 //   switchRow  a title and hint beside a switch
 #pragma once
 
@@ -72,6 +75,13 @@ void setLook(QLabel* label, const TextLook& look);
 // A small rounded tag of text in ink on its ground: a status, a count, a role.
 QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent = nullptr,
              const TextLook& look = {11, QFont::Bold}, int radius = 8);
+
+// A rounded panel: a ground, a 1 px border (0: none) and a radius, in a
+// style sheet keyed by the widget's object name so that it reaches none of
+// the widgets inside. setPanelLook gives a widget that has its name the look.
+void setPanelLook(QWidget* w, QRgb ground, QRgb border, int radius);
+// A new panel named name, inside parent when one is given.
+QWidget* panel(const QString& name, QRgb ground, QRgb border, int radius, QWidget* parent = nullptr);
 
 // A one-pixel rule in a colour.
 QWidget* divider(QRgb colour = colors::kSlate100, QWidget* parent = nullptr);
@@ -284,6 +294,52 @@ class Card : public QFrame {
   QLabel* subtitle_ = nullptr;
   QVBoxLayout* content_;
 };
+
+// ------------------------------------------------------------------- tabs
+
+// How a segmented switch looks: a tinted track inset around its options;
+// the chosen option on its own rounded ground, the others bare.
+struct TabsLook {
+  QRgb track = colors::kSlate100;
+  int trackRadius = 10;
+  int inset = 3;
+  int spacing = -1;   // between the options; -1: the style's
+  int height = 0;     // the track's fixed height; 0: as the options need
+  bool fill = false;  // the options share the track's width
+  double px = 12;
+  QString padding;  // an option's, as a style sheet writes it; empty: none
+  int radius = 8;
+  QRgb chosenGround = ui::scale::kWhite;
+  QRgb chosenInk = colors::kSlate900;
+  QRgb ink = colors::kSlate500;
+};
+struct Tab {
+  QString key;
+  QString text;
+};
+// The switch, named name; each option a button named namePrefix + its key,
+// its "chosen" property true for the chosen key. A tap on an option hands
+// its key to onPick (the chosen one's too).
+QWidget* tabs(const QString& name, const QList<Tab>& options, const QString& chosen, const TabsLook& look,
+              const QString& namePrefix, std::function<void(const QString&)> onPick, QWidget* parent = nullptr);
+
+// ------------------------------------------------------------------ chips
+
+// How a chip (a rounded push button a tap chooses: a filter, a sort order)
+// looks, and how the chosen one does; a border of 0 is none. The chosen
+// chip's text is bold.
+struct ChipLook {
+  QRgb ground = ui::scale::kWhite;
+  QRgb ink = colors::kSlate500;
+  QRgb border = ui::scale::kSlate200;
+  QRgb chosenGround = colors::kSlate900;
+  QRgb chosenInk = ui::scale::kWhite;
+  QRgb chosenBorder = 0;
+  int radius = 14;
+  QString padding = QStringLiteral("5px 12px");
+};
+// The chip's style sheet, chosen or not.
+QString chipSheet(const ChipLook& look, bool chosen);
 
 // ----------------------------------------------------------------- switch
 
