@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <ctime>
 #include <random>
+#include <sched.h>
 #include <unistd.h>
 #include <sqlite3.h>
 #include <string>
@@ -352,23 +353,52 @@ Floor onePassAggregate(const QString& file, qint64 fromMs, qint64 toMs, qint64 o
 // The CPU time (user and system) the local server's process has used so
 // far, from /proc: the GET's own cost, beside its wall time on a shared
 // machine. -1 when the process is not found.
-double serverCpuMs(int port) {
+// The /proc folder of the server listening on port, empty when none is found.
+QString serverProc(int port) {
   const QByteArray wanted = QByteArray("--port\0", 7) + QByteArray::number(port) + '\0';
   for (const QFileInfo& entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     bool numeric = false;
     entry.fileName().toInt(&numeric);
     if (!numeric) continue;
     QFile cmdline(entry.filePath() + QStringLiteral("/cmdline"));
-    if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains(wanted)) continue;
-    QFile stat(entry.filePath() + QStringLiteral("/stat"));
-    if (!stat.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray line = stat.readAll();
-    // Fields after the command's closing parenthesis: utime is the 12th, stime the 13th.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return -1;
-    return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(wanted)) return entry.filePath();
   }
-  return -1;
+  return {};
+}
+
+double serverCpuMs(int port) {
+  const QString proc = serverProc(port);
+  QFile stat(proc + QStringLiteral("/stat"));
+  if (proc.isEmpty() || !stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray line = stat.readAll();
+  // Fields after the command's closing parenthesis: utime is the 12th, stime the 13th.
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return -1;
+  return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// Every thread of this process and of the server on the first core this
+// process may use. The GET and its floor then run on the same core: on two
+// cores of a shared machine one core was at times half again as slow as the
+// other, and the ratio measured which process had landed there, not the
+// code. The client sleeps while a GET runs, so one core costs the GET no
+// time of its own.
+int onOneCore(int port) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+  int core = 0;
+  while (core < CPU_SETSIZE && !CPU_ISSET(core, &allowed)) ++core;
+  if (core == CPU_SETSIZE) return -1;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  const QString server = serverProc(port);
+  if (server.isEmpty()) return -1;
+  for (const QString& proc : {QStringLiteral("/proc/self"), server})
+    for (const QString& task : QDir(proc + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      if (sched_setaffinity(pid_t(task.toInt()), sizeof one, &one) != 0) return -1;
+  return core;
 }
 
 // The reply with its money figures (revenues, amounts, VAT) times factor,
@@ -425,6 +455,12 @@ int main(int argc, char** argv) {
   std::printf("%d orders over the last 365 days (written in %.1f s), %d samples each\n", orders,
               double(writing.elapsed()) / 1000, samples);
 
+  const int core = onOneCore(server.port());
+  if (core < 0) {
+    std::fprintf(stderr, "dashboard_bench: could not put the server and the floor on one core\n");
+    return 1;
+  }
+  std::printf("the server and the floor both on core %d\n", core);
   RawClient c;
   if (!c.connectTo(server.port(), server.sslConfiguration())) return 1;
   QByteArray reply180;
