@@ -6,9 +6,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -282,16 +284,24 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
     co_await std::move(cache);
     if (generation != loadGeneration_) co_return;
     ++loadsFinished_;
-    setState([this, &prods, &cats, &ready] {
+    // The list and index this answer replaces are freed on a pool thread:
+    // 5,000 maps took about 20 ms of this thread before the new grid could
+    // be drawn. Nothing points into them once they are swapped out.
+    auto replaced = std::make_shared<std::pair<QList<QVariantMap>, ProductIndex>>();
+    setState([this, &prods, &cats, &ready, &replaced] {
+      replaced->first.swap(products);
       products = std::move(prods);
       ++productsRevision_;
       // Made from this very list: it stands as the index while the list does.
       ready.data = products.constData();
       ready.revision = productsRevision_;
+      std::swap(replaced->second, index_);
       index_ = std::move(ready);
       categories = std::move(cats);
       isLoading = false;
     });
+    if (!replaced->first.isEmpty())
+      QThreadPool::globalInstance()->start([gone = std::move(replaced)]() mutable { gone.reset(); });
     co_return;
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
