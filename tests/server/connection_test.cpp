@@ -2,8 +2,10 @@
 // request head and a body; back-pressure on a client that reads no answers;
 // answers in request order; requests in flight per connection.
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -17,11 +19,12 @@ using qvtest::RawClient;
 
 namespace {
 
-// Spins the event loop for ms of real time.
+// Runs the event loop for ms of real time, asleep between events (the
+// timed form of processEvents never blocks, so a loop on it kept a core busy).
 void spin(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 QByteArray loginBody(const QString& email, const QString& password) {
