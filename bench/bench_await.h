@@ -2,7 +2,10 @@
 // asynchronous calls from plain loops.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
+#include <functional>
 #include <optional>
 #include <type_traits>
 
@@ -31,3 +34,22 @@ T awaitTask(QCoro::Task<T>&& task) {
     return std::move(*out);
   }
 }
+
+namespace bench {
+
+// Runs the event loop until pred holds, asleep between checks every pollMs
+// (a loop on the timed processEvents never blocks and would take a core
+// from what is being measured). False once timeoutMs have passed.
+inline bool waitFor(const std::function<bool()>& pred, int timeoutMs = 30000, int pollMs = 2) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QEventLoop loop;
+    QTimer::singleShot(pollMs, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+}  // namespace bench

@@ -119,18 +119,7 @@ class FrameWatch : public QApplication {
   bool hit_ = false;
 };
 
-// Runs the event loop until pred holds (checked every few milliseconds).
-bool waitFor(const std::function<bool()>& pred, int timeoutMs = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QEventLoop loop;
-    QTimer::singleShot(2, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
+using bench::waitFor;
 
 // The time from `start` to the end of the first frame that paints a widget
 // `wanted` takes; negative when none came within 20 s.

@@ -55,16 +55,7 @@ void settle(int ms) {
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-template <typename F>
-bool waitFor(F done, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+bool waitFor(const std::function<bool()>& done, int ms = 20000) { return bench::waitFor(done, ms, 5); }
 
 using bench::msSince;
 

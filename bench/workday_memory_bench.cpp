@@ -66,18 +66,7 @@ namespace {
 
 using qvtest::LocalServer;
 
-// Runs the event loop until pred holds (checked every few milliseconds).
-bool waitFor(const std::function<bool()>& pred, int timeoutMs = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QEventLoop loop;
-    QTimer::singleShot(5, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
+bool waitFor(const std::function<bool()>& pred, int timeoutMs = 30000) { return bench::waitFor(pred, timeoutMs, 5); }
 
 // Runs the event loop for a stretch: what a screen starts on opening (its
 // loads, its first frames) gets its turn before the next step.

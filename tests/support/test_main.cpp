@@ -29,7 +29,12 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
   t.start();
   while (!pred()) {
     if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Asleep until the next event or a millisecond: the timed
+    // processEvents never blocks, and a loop on it took a core from the
+    // servers and workers the tests wait for.
+    QEventLoop loop;
+    QTimer::singleShot(1, &loop, &QEventLoop::quit);
+    loop.exec();
   }
   return true;
 }
