@@ -52,4 +52,11 @@ inline bool waitFor(const std::function<bool()>& pred, int timeoutMs = 30000, in
   return true;
 }
 
+// Lets the event loop run for ms of real time, asleep while nothing comes.
+inline void sleepFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 }  // namespace bench

@@ -49,11 +49,7 @@ void answerSecureStore(QHash<QString, QString>* values) {
       });
 }
 
-void settle(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+void settle(int ms) { bench::sleepFor(ms); }
 
 bool waitFor(const std::function<bool()>& done, int ms = 20000) { return bench::waitFor(done, ms, 5); }
 

@@ -303,9 +303,7 @@ int main(int argc, char** argv) {
       new qv::retail::AdminImportDialog(token, LocalServer::demoBrandId(), s.categories, s.existingBarcodes(), &window);
   dialog->move(400, 50);
   dialog->QWidget::show();
-  QElapsedTimer wait;
-  wait.start();
-  while (dialog->state().loading && wait.elapsed() < 60000) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+  bench::waitFor([&] { return !dialog->state().loading; }, 60000);
   if (dialog->state().catalogue().size() != catalogue)
     return std::fprintf(stderr, "the dialog loaded %d entries\n", int(dialog->state().catalogue().size())), 1;
   const QStringList query{"น",  "น้",   "น้ำ",   "น้ำด", "น้ำดื่ม", "น้ำดื่ม แ", "น้ำด", "น้ำ", "น้",  "น",   "",     "8",

@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 #include <vector>
 
+#include "bench_await.h"
 #include "raw_client.h"
 #include "support/local_server.h"
 
@@ -57,11 +58,7 @@ struct Loop {
   }
 };
 
-void spin(qint64 ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-}
+void spin(qint64 ms) { bench::sleepFor(int(ms)); }
 
 QString statusText(const QHash<int, qint64>& statuses, double secs) {
   QStringList parts;

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_await.h"
 #include "bench_figures.h"
 #include "largest_store.h"
 #include "raw_client.h"
@@ -123,10 +124,7 @@ bool besideLoads(const LocalServer& server, const QByteArray& bigRequest, int co
   loads.count = count;
   loads.start();
   while (!loads.isFinished()) {
-    QElapsedTimer pause;
-    pause.start();
-    while (pause.elapsed() < kBesidePauseMs)
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+    bench::sleepFor(kBesidePauseMs);
     const bool during = loads.inFlight;
     const Timed s = timedGet(small, smallRequest);
     if (s.ms < 0 || s.answer.status != 200) {
