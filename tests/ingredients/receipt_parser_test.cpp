@@ -327,6 +327,12 @@ TEST(ReceiptParser, ItemLines) {
       {"ปลาแซลมอน 11S kg 780.00 897.00", true, "ปลาแซลมอน", 1.15, 897.00, 780.00, QString("kg")},
       {"Coke 2 x 15.00 3O.00", true, "Coke", 2, 30.00, 15.00, {}},
       {"Sos 2 x 15.00 30.00", true, "Sos", 2, 30.00, 15.00, {}},
+      // The tax mark after the line total goes, also where the recogniser
+      // made Thai signs of it.
+      {"Coke 2 x 15.00 30.00 V", true, "Coke", 2, 30.00, 15.00, {}},
+      {"ผักกาดหอม 2 x 14.50 29.00 ฯง", true, "ผักกาดหอม", 2, 29.00, 14.50, {}},
+      {"ใบโหระพา 15.00ฯ4", true, "ใบโหระพา", 1, 15.00, 15.00, {}},
+      {"พริกหยวก 2 x 17.50 35.00 (V)", true, "พริกหยวก", 2, 35.00, 17.50, {}},
       // The only amount split before its last two digits: the point read as
       // a space.
       {"หอยแมลงภู่ 2 140 00", true, "หอยแมลงภู่", 2, 140.00, 70.00, {}},
@@ -541,6 +547,34 @@ TEST(ReceiptMatcher, OtherReadingsOfALine) {
        {{"ginger", 1, 73.00}, {"coriander", 1, 15.00}}},
       // No printed total confirms it: left as read.
       {{"ร้านผัก", "ขิง 73.00", "ผักชี 15.00"}, {{}, {"ขิง 79.00"}, {}}, {{"ginger", 1, 73.00}, {"coriander", 1, 15.00}}},
+      // Four lines misread (the tax marks read as Thai signs, points lost)
+      // whose other readings add up to the printed total: changed when two
+      // readings gave each new amount, not on one reading each.
+      {{"ร้านผัก", "ผักชี 6.00ฯ4", "หมูสับ 73.00 V", "เนื้อวัว 23.00 V", "ขิง 2200 V", "TOTAL 145.00"},
+       {{},
+        {"ผักชี 1500ฯ4", "ผักชี 1500 ฯ4"},
+        {"หมูสับ 79.00 V", "หมูสับ 7900ฯง"},
+        {"เนื้อวัว 2900ฯง", "เนื้อวัว 29.00 ว"},
+        {"ยิง 2200 V"},
+        {}},
+       {{"coriander", 1, 15.00}, {"pork", 1, 79.00}, {"beef", 1, 29.00}, {"ginger", 1, 22.00}}},
+      {{"ร้านผัก", "ผักชี 6.00ฯ4", "หมูสับ 73.00 V", "เนื้อวัว 23.00 V", "ขิง 2200 V", "TOTAL 145.00"},
+       {{}, {"ผักชี 1500ฯ4"}, {"หมูสับ 79.00 V"}, {"เนื้อวัว 2900ฯง"}, {}, {}},
+       {{"coriander", 1, 6.00}, {"pork", 1, 73.00}, {"beef", 1, 23.00}, {"ginger", 1, 2200.00}}},
+      // A line read without a unit price of its own (a misread unit, the
+      // unit price taken for the quantity) takes the quantity of the other
+      // readings whose quantity times unit price is its line total (with the
+      // points they lost put back), when they agree; a line whose own
+      // arithmetic agrees keeps it.
+      {{"ร้านผัก", "ขิง 250 hg 70.00 175.00", "ยอดรวม 175.00"},
+       {{}, {"ขิง 250 kg 70.00 17500", "ขิง 250 kg 70.00 7500"}, {}},
+       {{"ginger", 2.5, 175.00}}},
+      {{"ร้านผัก", "ขิง 250 hg 70.00 175.00", "ยอดรวม 175.00"},
+       {{}, {"ขิง 250 kg 70.00 17500", "ขิง 5 kg 35.00 175.00"}, {}},
+       {{"ginger", 70, 175.00}}},
+      {{"ร้านผัก", "ขิง 5 kg 35.00 175.00", "ยอดรวม 175.00"},
+       {{}, {"ขิง 250 kg 70.00 17500"}, {}},
+       {{"ginger", 5, 175.00}}},
       // None at all, or fewer than the lines: the lines as read.
       {{"ร้านผัก", "ผักชี 25.00", "ขิง 20.00"}, {}, {{"coriander", 1, 25.00}, {"ginger", 1, 20.00}}},
       {{"ร้านผัก", "ผักชี 25.00", "ขิง 20.00"}, {{}, {"หมูสับ 90.00"}}, {{"coriander", 1, 25.00}, {"ginger", 1, 20.00}}},
