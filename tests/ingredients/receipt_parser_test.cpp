@@ -661,4 +661,39 @@ TEST(ReceiptMatcher, NamesWithRecogniserSlips) {
   EXPECT_NEAR(IngredientMatcher::calculateSimilarity("กั้ง", "กุ้ง"), 0.9, 1e-9);
 }
 
+// A name one letter off an ingredient where the pairs of letters found
+// nothing: taken only for a name of five letters or more (marks and
+// look-alikes aside) when no other ingredient is as near.
+TEST(ReceiptMatcher, NameOneLetterOffAnIngredient) {
+  struct Case {
+    QStringList shop;
+    QString read;
+    QString ingredient;  // empty: none
+  };
+  const QList<Case> cases{
+      // ก read as ภ and the tone mark moved: one letter off.
+      {{"เกลือป่น", "น้ำปลา", "ปลาทู"}, "เภลือปัน", "เกลือป่น"},
+      // Two ingredients as near: neither.
+      {{"เกลือป่น", "เกลือปั่น", "น้ำปลา"}, "เภลือปัน", ""},
+      // Short names: one letter is too much of them.
+      {{"กะทิ", "กะปิ"}, "กะกิ", ""},
+      {{"กะทิ"}, "กะกิ", ""},
+      {{"ขิง", "ข่า"}, "ยง", ""},
+      // Two letters off.
+      {{"ผงฟู", "เกลือป่น"}, "มงผู", ""},
+      {{"เกลือป่น"}, "เภลือปัม", ""},
+  };
+  for (const Case& c : cases) {
+    QList<QVariantMap> shop;
+    for (const QString& name : c.shop) shop << matcherIngredient(name, name);
+    ReceiptParsedItem item;
+    item.name = c.read;
+    item.price = 10;
+    const auto rows = IngredientMatcher::matchReceiptItems(shop, {item});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).ingredient ? rows.at(0).ingredient->value("id").toString() : QString(), c.ingredient)
+        << c.read.toStdString();
+  }
+}
+
 }  // namespace
