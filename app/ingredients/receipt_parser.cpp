@@ -675,8 +675,23 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   static const QRegularExpression thaiThenDigit(QStringLiteral("(?<=[\\x{0E01}-\\x{0E4E}])(?=[0-9])"));
   static const QRegularExpression digitThenThai(
       QStringLiteral("(?<=[0-9])(?=[\\x{0E01}-\\x{0E2E}\\x{0E40}-\\x{0E44}])"));
-  t.replace(thaiThenDigit, QStringLiteral(" "));
-  t.replace(digitThenThai, QStringLiteral(" "));
+  // A word of letters and digits joined by a hyphen is a code (a misread
+  // "TP-1187" as "16-ท187"), never a name run into an amount.
+  static const QRegularExpression word(QStringLiteral("\\S+"));
+  static const QRegularExpression code(QStringLiteral("[0-9A-Za-z\\x{0E01}-\\x{0E2E}]-[0-9A-Za-z\\x{0E01}-\\x{0E2E}]"));
+  QString parted;
+  qsizetype at = 0;
+  for (QRegularExpressionMatchIterator it = word.globalMatch(t); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    QString w = m.captured(0);
+    if (!code.match(w).hasMatch()) {
+      w.replace(thaiThenDigit, QStringLiteral(" "));
+      w.replace(digitThenThai, QStringLiteral(" "));
+    }
+    parted += t.mid(at, m.capturedStart(0) - at) + w;
+    at = m.capturedEnd(0);
+  }
+  t = parted + t.mid(at);
   t = t.trimmed();
   // A number with one digit read as the letter it looks like ("671s0",
   // "11S", "2O0.00"): a 5 or a 0. Only in a word that begins with a digit
@@ -747,6 +762,13 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
       item.unitPrice = given.value_or(perUnit);
       const QString unit = m.captured("unit").trimmed();
       if (!unit.isEmpty()) item.unit = unit;
+      static const QRegularExpression twoDecimals(QStringLiteral("^[0-9]+\\.[0-9]{2}$"));
+      static const QRegularExpression threeDigits(QStringLiteral("^[0-9]{3}$"));
+      using Weighed = ReceiptParsedItem::Weighed;
+      item.weighed = unit.isEmpty() && up.isEmpty() ? twoDecimals.match(qtyText).hasMatch()   ? Weighed::AsPrinted
+                                                      : threeDigits.match(qtyText).hasMatch() ? Weighed::PointLost
+                                                                                              : Weighed::No
+                                                    : Weighed::No;
       // Two equal amounts in baht and satang with neither unit nor unit price
       // between them ("กระเทียม 1 ๆ 80.00 80.00", where the recogniser lost the
       // "kg") are one unit at that price, not that many units at ฿1.
@@ -945,6 +967,21 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   QList<double> targets = printedOptions(total, totalPointLost);
   targets << printedOptions(out.subtotal, subtotalPointLost);
   parserFitToPrinted(out.items, targets);
+  // A receipt whose weighed lines print their weight with two decimals and
+  // neither unit nor unit price ("ปลาแซลมอน 0.85 671.50"): a bare three-digit
+  // quantity in the same form ("สะโพกไก่ 165 151.80") is such a weight with
+  // its point lost, when two lines or more show the form.
+  const auto weighed = std::count_if(out.items.begin(), out.items.end(), [](const ReceiptParsedItem& item) {
+    return item.weighed == ReceiptParsedItem::Weighed::AsPrinted;
+  });
+  if (weighed >= 2)
+    for (ReceiptParsedItem& item : out.items)
+      // Unless the printed total already took a reading with the point.
+      if (item.weighed == ReceiptParsedItem::Weighed::PointLost && item.quantity >= 100) {
+        item.quantity /= 100;
+        item.unitPrice = item.price / item.quantity;
+        item.weighed = ReceiptParsedItem::Weighed::AsPrinted;
+      }
   if (total) {
     out.total = *total;
   } else {

@@ -24,6 +24,11 @@ struct ReceiptParsedItem {
   bool isDiscount = false;
   // The quantity times a unit price printed on the line is its line total.
   bool agreesWithUnitPrice = false;
+  // A line of a quantity and a line total alone: its quantity printed with
+  // two decimals (a weight), or three digits that may be such a weight
+  // whose point was lost.
+  enum class Weighed { No, AsPrinted, PointLost };
+  Weighed weighed = Weighed::No;
   // Other readings of the line's quantity and line total that a decimal
   // point lost by the recogniser allows ("4200" for 42.00; "225 kg 310.00
   // 69750" for 2.25 kg and 697.50), for the printed total to choose from;
