@@ -2,6 +2,11 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/value_reader.h"
 #include "ingredients/ingredient_rules.h"
@@ -179,6 +184,45 @@ double matcherScore(const MatcherName& x, const MatcherName& y) {
   return qMax(printed, alike);
 }
 
+// The fewest letters changed, added or dropped that make one skeleton of
+// the other.
+int matcherEdits(const QString& a, const QString& b) {
+  std::vector<int> prev(size_t(b.size() + 1)), cur(size_t(b.size() + 1));
+  for (qsizetype j = 0; j <= b.size(); ++j) prev[size_t(j)] = int(j);
+  for (qsizetype i = 1; i <= a.size(); ++i) {
+    cur[0] = int(i);
+    for (qsizetype j = 1; j <= b.size(); ++j)
+      cur[size_t(j)] = std::min(
+          {prev[size_t(j)] + 1, cur[size_t(j - 1)] + 1, prev[size_t(j - 1)] + (a.at(i - 1) == b.at(j - 1) ? 0 : 1)});
+    std::swap(prev, cur);
+  }
+  return prev[size_t(b.size())];
+}
+
+// A name whose skeleton is one letter off an ingredient's, where the pairs
+// of letters found nothing (a slip near the start of a name, or one that
+// also moved its marks, breaks most of its pairs: "เภลือปัน" for
+// "เกลือป่น"). Only for skeletons of five letters or more, where one letter
+// is at most a fifth of the name, and only when no other ingredient is as
+// near: two names a letter apart are as likely the one as the other. It
+// scores as the skeletons' likeness, less the share of the letter.
+constexpr qsizetype kMinSkeletonForEdits = 5;
+
+std::optional<std::pair<qsizetype, double>> matcherOneLetterOff(const MatcherName& read,
+                                                                const QList<MatcherName>& names) {
+  if (read.skeleton.size() < kMinSkeletonForEdits) return std::nullopt;
+  std::optional<std::pair<qsizetype, double>> found;
+  for (qsizetype k = 0; k < names.size(); ++k) {
+    const QString& other = names.at(k).skeleton;
+    if (other.size() < kMinSkeletonForEdits || std::abs(other.size() - read.skeleton.size()) > 1) continue;
+    if (matcherEdits(read.skeleton, other) != 1) continue;
+    if (found) return std::nullopt;
+    const double longer = double(qMax(other.size(), read.skeleton.size()));
+    found = std::pair{k, kSkeletonWeight * (1.0 - 1.0 / longer)};
+  }
+  return found;
+}
+
 }  // namespace
 
 double IngredientMatcher::calculateSimilarity(const QString& a, const QString& b) {
@@ -212,6 +256,14 @@ QList<ScannedReceiptItem> IngredientMatcher::matchReceiptItems(const QList<QVari
         }
       }
     }
+    if (bestScore < kMinScore)
+      for (const QString& readName : readNames)
+        if (const auto near = matcherOneLetterOff(matcherPrepared(readName), names); near && near->second > bestScore) {
+          bestScore = near->second;
+          best = &ingredients.at(near->first);
+          bestName = readName;
+          break;
+        }
     ScannedReceiptItem row;
     row.receiptRawName = bestScore >= kMinScore ? bestName : item.name;
     row.quantity = item.quantity > 0 ? item.quantity : 1;

@@ -430,6 +430,21 @@ bool parserPointLost(const QString& amount) {
   return digitsOnly.match(amount).hasMatch();
 }
 
+// A bought line without the tax mark after its line total ("35.00 V",
+// "(N)"), also where a poor print made Thai signs of it ("6.00ฯ4",
+// "3500ฯง", "73.00 ว"): nothing else follows the line total. Only after an
+// amount in baht and satang or one of three digits or more, and never a
+// unit word ("500 kg").
+QString parserWithoutTaxMark(const QString& line) {
+  static const QRegularExpression mark(
+      QStringLiteral("^(?<head>.*\\S\\s+\\S*[0-9](?:\\.[0-9]{2}|[0-9]{2}))\\s*"
+                     "(?<mark>\\x{0E2F}[0-9]?[^\\s0-9.,]{0,2}|\\(?[^\\s0-9.,()]{1,2}\\)?)$"));
+  static const QStringList units{"kg", "g", "l", "ml", "oz", "กก", "ใบ", "กำ"};
+  const QRegularExpressionMatch m = mark.match(line);
+  if (!m.hasMatch() || units.contains(m.captured("mark").toLower())) return line;
+  return m.captured("head");
+}
+
 // A summary line whose last number is such an amount.
 bool parserAmountPointLost(const QString& line) {
   static const QRegularExpression lastNumber(QStringLiteral("([0-9][0-9.,]*)[^0-9]*$"));
@@ -542,8 +557,13 @@ void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, c
 // whose point was lost read with it, when that alone adds up (a face whose
 // points the recogniser loses throughout).
 void parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& targets) {
+  // More lines than this are changed only to readings that two of the
+  // recogniser's readings gave: the more lines may change, the more sets of
+  // single misreadings add up by chance.
+  constexpr int kMaxChanges = 3, kMaxSupportedChanges = 4;
   struct Option {
     double quantity, price;
+    int readings = 1;
   };
   QList<QList<Option>> options(items.size());
   QList<qsizetype> changeable;
@@ -556,12 +576,16 @@ void parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& ta
       const double arithmetic = std::round(item.quantity * *item.unitPrice * 100) / 100;
       if (!parserSameMoney(arithmetic, item.price)) options[i] << Option{item.quantity, arithmetic};
     }
-    // One reading a line total: the first of those that give it.
+    // One reading a line total: the first of those that give it, with the
+    // number that do.
     for (const std::pair<double, double>& reading : item.otherReadings) {
       const double p = reading.second;
-      if (std::none_of(options.at(i).begin(), options.at(i).end(),
-                       [p](const Option& o) { return parserSameMoney(o.price, p); }))
+      const auto same = std::find_if(options[i].begin(), options[i].end(),
+                                     [p](const Option& o) { return parserSameMoney(o.price, p); });
+      if (same == options[i].end())
         options[i] << Option{reading.first, p};
+      else
+        ++same->readings;
     }
     if (!options.at(i).isEmpty()) changeable << i;
   }
@@ -578,7 +602,8 @@ void parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& ta
     if (parserSameMoney(sum, printed)) return;
     const qsizetype n = changeable.size();
     bool ambiguous = false;
-    for (int changes = 1; changes <= std::min<qsizetype>(3, n) && !ambiguous; ++changes) {
+    for (int changes = 1; changes <= std::min<qsizetype>(kMaxSupportedChanges, n) && !ambiguous; ++changes) {
+      const int fewestReadings = changes > kMaxChanges ? 2 : 1;
       QList<std::pair<qsizetype, qsizetype>> found, tried;
       int fits = 0;
       // Each set of `changes` lines, each with each of its readings.
@@ -591,6 +616,7 @@ void parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& ta
         for (qsizetype k = from; k < n; ++k) {
           const qsizetype i = changeable.at(k);
           for (qsizetype o = 0; o < options.at(i).size(); ++o) {
+            if (options.at(i).at(o).readings < fewestReadings) continue;
             tried << std::pair{i, o};
             walk(k + 1, total - items.at(i).price + options.at(i).at(o).price);
             tried.removeLast();
@@ -641,13 +667,31 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   QString t = line.trimmed();
   if (t.isEmpty()) return std::nullopt;
   t.remove(groups);
+  // The tax mark goes before Thai is parted from numbers ("6.00ฯ4") and
+  // again once misread digits are put right ("3O.00 V").
+  t = parserWithoutTaxMark(t.trimmed());
   // A name and a number the recogniser ran together ("ปลากะพง180",
   // "2แผง130.00"): Thai is never written against a number on a receipt line.
   static const QRegularExpression thaiThenDigit(QStringLiteral("(?<=[\\x{0E01}-\\x{0E4E}])(?=[0-9])"));
   static const QRegularExpression digitThenThai(
       QStringLiteral("(?<=[0-9])(?=[\\x{0E01}-\\x{0E2E}\\x{0E40}-\\x{0E44}])"));
-  t.replace(thaiThenDigit, QStringLiteral(" "));
-  t.replace(digitThenThai, QStringLiteral(" "));
+  // A word of letters and digits joined by a hyphen is a code (a misread
+  // "TP-1187" as "16-ท187"), never a name run into an amount.
+  static const QRegularExpression word(QStringLiteral("\\S+"));
+  static const QRegularExpression code(QStringLiteral("[0-9A-Za-z\\x{0E01}-\\x{0E2E}]-[0-9A-Za-z\\x{0E01}-\\x{0E2E}]"));
+  QString parted;
+  qsizetype at = 0;
+  for (QRegularExpressionMatchIterator it = word.globalMatch(t); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    QString w = m.captured(0);
+    if (!code.match(w).hasMatch()) {
+      w.replace(thaiThenDigit, QStringLiteral(" "));
+      w.replace(digitThenThai, QStringLiteral(" "));
+    }
+    parted += t.mid(at, m.capturedStart(0) - at) + w;
+    at = m.capturedEnd(0);
+  }
+  t = parted + t.mid(at);
   t = t.trimmed();
   // A number with one digit read as the letter it looks like ("671s0",
   // "11S", "2O0.00"): a 5 or a 0. Only in a word that begins with a digit
@@ -660,6 +704,7 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
     const QChar letter = m.captured(2).at(0).toLower();
     t.replace(m.capturedStart(2), 1, letter == QLatin1Char('s') ? QLatin1Char('5') : QLatin1Char('0'));
   }
+  t = parserWithoutTaxMark(t);
 
   // A line with no amount in baht and satang whose last number is split
   // before its last two digits ("หอยแมลงภู่ 2 140 00"): the point read as a
@@ -717,6 +762,13 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
       item.unitPrice = given.value_or(perUnit);
       const QString unit = m.captured("unit").trimmed();
       if (!unit.isEmpty()) item.unit = unit;
+      static const QRegularExpression twoDecimals(QStringLiteral("^[0-9]+\\.[0-9]{2}$"));
+      static const QRegularExpression threeDigits(QStringLiteral("^[0-9]{3}$"));
+      using Weighed = ReceiptParsedItem::Weighed;
+      item.weighed = unit.isEmpty() && up.isEmpty() ? twoDecimals.match(qtyText).hasMatch()   ? Weighed::AsPrinted
+                                                      : threeDigits.match(qtyText).hasMatch() ? Weighed::PointLost
+                                                                                              : Weighed::No
+                                                    : Weighed::No;
       // Two equal amounts in baht and satang with neither unit nor unit price
       // between them ("กระเทียม 1 ๆ 80.00 80.00", where the recogniser lost the
       // "kg") are one unit at that price, not that many units at ฿1.
@@ -725,7 +777,10 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
         item.quantity = 1;
         item.unitPrice = item.price;
       }
-      if (given) parserRepairByArithmetic(item, qtyText, up, m.captured("price"));
+      if (given) {
+        parserRepairByArithmetic(item, qtyText, up, m.captured("price"));
+        item.agreesWithUnitPrice = parserSameMoney(item.quantity * *item.unitPrice, item.price);
+      }
     } else {
       item.unitPrice = perUnit;
     }
@@ -858,15 +913,42 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
       summary = true;
       continue;
     }
+    std::optional<ReceiptParsedItem> agreeing;
+    bool agreeingDiffer = false;
     for (const QString& text : others.at(i)) {
       const auto other = parseItemLine(text);
       if (!other || other->isDiscount != item->isDiscount) continue;
       const auto otherHit = parserListsHit(keywordForm(other->name));
       if (std::any_of(otherHit.begin(), otherHit.end(), [](bool b) { return b; })) continue;
+      // As read, or with the points of its weight and line total put back.
+      if (other->agreesWithUnitPrice) {
+        QList<std::pair<double, double>> agreed{{other->quantity, other->price}};
+        for (const auto& [q, p] : other->otherReadings)
+          if (parserSameMoney(q * *other->unitPrice, p)) agreed << std::pair{q, p};
+        for (const auto& [q, p] : agreed) {
+          if (!parserSameMoney(p, item->price)) continue;
+          agreeingDiffer = agreeingDiffer || (agreeing && agreeing->quantity != q);
+          if (!agreeing) agreeing = *other, agreeing->quantity = q, agreeing->price = p;
+        }
+      }
       if (other->name != item->name && !item->otherNames.contains(other->name)) item->otherNames << other->name;
-      const std::pair<double, double> reading{other->quantity, other->price};
-      if (!parserSameMoney(reading.second, item->price) && !item->otherReadings.contains(reading))
-        item->otherReadings << reading;
+      // Its own reading and, where it lost a decimal point, those with the
+      // point put back.
+      QList<std::pair<double, double>> readings{{other->quantity, other->price}};
+      readings << other->otherReadings;
+      for (const std::pair<double, double>& reading : readings)
+        if (!parserSameMoney(reading.second, item->price)) item->otherReadings << reading;
+    }
+    // A line read without a unit price of its own ("มะพร้าวขูด 250 hg 70.00
+    // 175.00", where the unit was misread and the unit price taken for the
+    // quantity) takes the quantity and unit price of the other readings
+    // whose quantity times their unit price is the same line total, when
+    // they agree.
+    if (!item->agreesWithUnitPrice && agreeing && !agreeingDiffer) {
+      item->quantity = agreeing->quantity;
+      item->unitPrice = agreeing->unitPrice;
+      if (agreeing->unit) item->unit = agreeing->unit;
+      item->agreesWithUnitPrice = true;
     }
     out.items << *item;
   }
@@ -885,6 +967,21 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   QList<double> targets = printedOptions(total, totalPointLost);
   targets << printedOptions(out.subtotal, subtotalPointLost);
   parserFitToPrinted(out.items, targets);
+  // A receipt whose weighed lines print their weight with two decimals and
+  // neither unit nor unit price ("ปลาแซลมอน 0.85 671.50"): a bare three-digit
+  // quantity in the same form ("สะโพกไก่ 165 151.80") is such a weight with
+  // its point lost, when two lines or more show the form.
+  const auto weighed = std::count_if(out.items.begin(), out.items.end(), [](const ReceiptParsedItem& item) {
+    return item.weighed == ReceiptParsedItem::Weighed::AsPrinted;
+  });
+  if (weighed >= 2)
+    for (ReceiptParsedItem& item : out.items)
+      // Unless the printed total already took a reading with the point.
+      if (item.weighed == ReceiptParsedItem::Weighed::PointLost && item.quantity >= 100) {
+        item.quantity /= 100;
+        item.unitPrice = item.price / item.quantity;
+        item.weighed = ReceiptParsedItem::Weighed::AsPrinted;
+      }
   if (total) {
     out.total = *total;
   } else {

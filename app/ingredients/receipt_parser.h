@@ -22,9 +22,17 @@ struct ReceiptParsedItem {
   std::optional<double> unitPrice;  // none only on discount lines
   std::optional<QString> unit;
   bool isDiscount = false;
+  // The quantity times a unit price printed on the line is its line total.
+  bool agreesWithUnitPrice = false;
+  // A line of a quantity and a line total alone: its quantity printed with
+  // two decimals (a weight), or three digits that may be such a weight
+  // whose point was lost.
+  enum class Weighed { No, AsPrinted, PointLost };
+  Weighed weighed = Weighed::No;
   // Other readings of the line's quantity and line total that a decimal
   // point lost by the recogniser allows ("4200" for 42.00; "225 kg 310.00
-  // 69750" for 2.25 kg and 697.50), for the printed total to choose from.
+  // 69750" for 2.25 kg and 697.50), for the printed total to choose from;
+  // once for each reading of the recogniser that gave it.
   QList<std::pair<double, double>> otherReadings;
   // The names the recogniser's other readings of the line gave, for the
   // matcher to try where the name as read fits no ingredient as well.

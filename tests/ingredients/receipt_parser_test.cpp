@@ -143,6 +143,20 @@ TEST(ReceiptParser, MisreadLineTotalPutRightByThePrintedTotal) {
       {{"ร้านเจ๊กฮะ", "1. ซอสหอยนางรม 2 x 42.00 64.00", "4 ผงกะหรี่ 21 36.00 76.00", "ยอดสุทธิ 160.00"}, {84.00, 76.00}},
       // Two ways to add up: left as read.
       {{"ร้านผัก", "ผักชี 2000", "ต้นหอม 2000", "ยอดรวม 2,020.00"}, {2000, 2000}},
+      // A misread invoice number ("เลขที่ TP-1187") is no line, so the lines
+      // still add up to the total.
+      {{"ตลาดสด", "เลยกี่ 16-ท187", "ปลาแซลมอน 0.85 67150", "มะละกอ 2.15 60.20", "ยอดชำระ 731.70"}, {671.50, 60.20}},
+      // Weights printed with two decimals on two lines or more: a bare
+      // three-digit quantity on such a line lost its point; not with fewer
+      // such lines, nor a quantity with its unit.
+      {{"ตลาดสด", "ปลาแซลมอน 0.85 671.50", "สะโพกไก่ 165 151.80", "เนื้อวัว 0.95 313.50", "หน่อไม้ 135 64.80",
+        "ยอดชำระ 1,201.60"},
+       {671.50, 151.80, 313.50, 64.80},
+       {0.85, 1.65, 0.95, 1.35}},
+      {{"ตลาดสด", "ปลาแซลมอน 0.85 671.50", "สะโพกไก่ 165 151.80", "ยอดชำระ 823.30"}, {671.50, 151.80}, {0.85, 165}},
+      {{"ตลาดสด", "ปลาแซลมอน 0.85 671.50", "เนื้อวัว 0.95 313.50", "แก้วพลาสติก 150 ชิ้น 2.00 300.00", "ยอดชำระ 1,285.00"},
+       {671.50, 313.50, 300.00},
+       {0.85, 0.95, 150}},
   };
   for (const Case& c : cases) {
     const ReceiptParseResult r = parsed(c.lines);
@@ -327,6 +341,12 @@ TEST(ReceiptParser, ItemLines) {
       {"ปลาแซลมอน 11S kg 780.00 897.00", true, "ปลาแซลมอน", 1.15, 897.00, 780.00, QString("kg")},
       {"Coke 2 x 15.00 3O.00", true, "Coke", 2, 30.00, 15.00, {}},
       {"Sos 2 x 15.00 30.00", true, "Sos", 2, 30.00, 15.00, {}},
+      // The tax mark after the line total goes, also where the recogniser
+      // made Thai signs of it.
+      {"Coke 2 x 15.00 30.00 V", true, "Coke", 2, 30.00, 15.00, {}},
+      {"ผักกาดหอม 2 x 14.50 29.00 ฯง", true, "ผักกาดหอม", 2, 29.00, 14.50, {}},
+      {"ใบโหระพา 15.00ฯ4", true, "ใบโหระพา", 1, 15.00, 15.00, {}},
+      {"พริกหยวก 2 x 17.50 35.00 (V)", true, "พริกหยวก", 2, 35.00, 17.50, {}},
       // The only amount split before its last two digits: the point read as
       // a space.
       {"หอยแมลงภู่ 2 140 00", true, "หอยแมลงภู่", 2, 140.00, 70.00, {}},
@@ -344,6 +364,8 @@ TEST(ReceiptParser, ItemLines) {
       {"2. หอมแดง 50.00฿฿", true, "หอมแดง", 2, 50.00, 25.00, {}},
       {"1.5 หอมแดง 60.00฿฿", true, "หอมแดง", 1.5, 60.00, 40.00, {}},
       {"น้ำปลา(12) 25.00", true, "น้ำปลา", 1, 25.00, 25.00, {}},
+      // A code is no name run into an amount.
+      {"เลยกี่ 16-ท187", false, "", 0, 0, 0, {}},
       {"A 10.00", false, "", 0, 0, 0, {}},
       {"เครื่องครัว 100000.00", false, "", 0, 0, 0, {}},
       {"12345 99.00", false, "", 0, 0, 0, {}},
@@ -541,6 +563,34 @@ TEST(ReceiptMatcher, OtherReadingsOfALine) {
        {{"ginger", 1, 73.00}, {"coriander", 1, 15.00}}},
       // No printed total confirms it: left as read.
       {{"ร้านผัก", "ขิง 73.00", "ผักชี 15.00"}, {{}, {"ขิง 79.00"}, {}}, {{"ginger", 1, 73.00}, {"coriander", 1, 15.00}}},
+      // Four lines misread (the tax marks read as Thai signs, points lost)
+      // whose other readings add up to the printed total: changed when two
+      // readings gave each new amount, not on one reading each.
+      {{"ร้านผัก", "ผักชี 6.00ฯ4", "หมูสับ 73.00 V", "เนื้อวัว 23.00 V", "ขิง 2200 V", "TOTAL 145.00"},
+       {{},
+        {"ผักชี 1500ฯ4", "ผักชี 1500 ฯ4"},
+        {"หมูสับ 79.00 V", "หมูสับ 7900ฯง"},
+        {"เนื้อวัว 2900ฯง", "เนื้อวัว 29.00 ว"},
+        {"ยิง 2200 V"},
+        {}},
+       {{"coriander", 1, 15.00}, {"pork", 1, 79.00}, {"beef", 1, 29.00}, {"ginger", 1, 22.00}}},
+      {{"ร้านผัก", "ผักชี 6.00ฯ4", "หมูสับ 73.00 V", "เนื้อวัว 23.00 V", "ขิง 2200 V", "TOTAL 145.00"},
+       {{}, {"ผักชี 1500ฯ4"}, {"หมูสับ 79.00 V"}, {"เนื้อวัว 2900ฯง"}, {}, {}},
+       {{"coriander", 1, 6.00}, {"pork", 1, 73.00}, {"beef", 1, 23.00}, {"ginger", 1, 2200.00}}},
+      // A line read without a unit price of its own (a misread unit, the
+      // unit price taken for the quantity) takes the quantity of the other
+      // readings whose quantity times unit price is its line total (with the
+      // points they lost put back), when they agree; a line whose own
+      // arithmetic agrees keeps it.
+      {{"ร้านผัก", "ขิง 250 hg 70.00 175.00", "ยอดรวม 175.00"},
+       {{}, {"ขิง 250 kg 70.00 17500", "ขิง 250 kg 70.00 7500"}, {}},
+       {{"ginger", 2.5, 175.00}}},
+      {{"ร้านผัก", "ขิง 250 hg 70.00 175.00", "ยอดรวม 175.00"},
+       {{}, {"ขิง 250 kg 70.00 17500", "ขิง 5 kg 35.00 175.00"}, {}},
+       {{"ginger", 70, 175.00}}},
+      {{"ร้านผัก", "ขิง 5 kg 35.00 175.00", "ยอดรวม 175.00"},
+       {{}, {"ขิง 250 kg 70.00 17500"}, {}},
+       {{"ginger", 5, 175.00}}},
       // None at all, or fewer than the lines: the lines as read.
       {{"ร้านผัก", "ผักชี 25.00", "ขิง 20.00"}, {}, {{"coriander", 1, 25.00}, {"ginger", 1, 20.00}}},
       {{"ร้านผัก", "ผักชี 25.00", "ขิง 20.00"}, {{}, {"หมูสับ 90.00"}}, {{"coriander", 1, 25.00}, {"ginger", 1, 20.00}}},
@@ -625,6 +675,41 @@ TEST(ReceiptMatcher, NamesWithRecogniserSlips) {
   EXPECT_DOUBLE_EQ(IngredientMatcher::calculateSimilarity("เนยสด", "เนยสด"), 1.0);
   EXPECT_NEAR(IngredientMatcher::calculateSimilarity("เบยสด", "เนยสด"), 0.9, 1e-9);
   EXPECT_NEAR(IngredientMatcher::calculateSimilarity("กั้ง", "กุ้ง"), 0.9, 1e-9);
+}
+
+// A name one letter off an ingredient where the pairs of letters found
+// nothing: taken only for a name of five letters or more (marks and
+// look-alikes aside) when no other ingredient is as near.
+TEST(ReceiptMatcher, NameOneLetterOffAnIngredient) {
+  struct Case {
+    QStringList shop;
+    QString read;
+    QString ingredient;  // empty: none
+  };
+  const QList<Case> cases{
+      // ก read as ภ and the tone mark moved: one letter off.
+      {{"เกลือป่น", "น้ำปลา", "ปลาทู"}, "เภลือปัน", "เกลือป่น"},
+      // Two ingredients as near: neither.
+      {{"เกลือป่น", "เกลือปั่น", "น้ำปลา"}, "เภลือปัน", ""},
+      // Short names: one letter is too much of them.
+      {{"กะทิ", "กะปิ"}, "กะกิ", ""},
+      {{"กะทิ"}, "กะกิ", ""},
+      {{"ขิง", "ข่า"}, "ยง", ""},
+      // Two letters off.
+      {{"ผงฟู", "เกลือป่น"}, "มงผู", ""},
+      {{"เกลือป่น"}, "เภลือปัม", ""},
+  };
+  for (const Case& c : cases) {
+    QList<QVariantMap> shop;
+    for (const QString& name : c.shop) shop << matcherIngredient(name, name);
+    ReceiptParsedItem item;
+    item.name = c.read;
+    item.price = 10;
+    const auto rows = IngredientMatcher::matchReceiptItems(shop, {item});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).ingredient ? rows.at(0).ingredient->value("id").toString() : QString(), c.ingredient)
+        << c.read.toStdString();
+  }
 }
 
 }  // namespace
