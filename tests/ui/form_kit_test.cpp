@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -113,6 +114,58 @@ TEST(FormKit, HeaderHasTheGivenPartsOnly) {
       EXPECT_EQ(h.close->isFlat(), r.closeGround == 0);
       EXPECT_EQ(h.close->styleSheet().isEmpty(), r.closeGround == 0);
     }
+  }
+}
+
+// The looks a head drawn by hand had and the kit keeps as options: a mark
+// whose ground is a style sheet's, a close as an auto-raised tool button,
+// and a close icon at a size of its own.
+TEST(FormKit, HeaderTakesTheLooksOfHeadsDrawnByHand) {
+  struct Row {
+    const char* name;
+    bool sheetMark;
+    bool toolClose;
+    int closeIconPx;
+  };
+  const Row rows[] = {{"painted mark, push close", false, false, 0},
+                      {"style-sheet mark", true, false, 0},
+                      {"tool close", false, true, 0},
+                      {"close icon of its own size", false, false, 18},
+                      {"tool close with its icon size", true, true, 20}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QWidget dialog;
+    form::HeaderLook look;
+    look.sheetMark = r.sheetMark;
+    look.toolClose = r.toolClose;
+    look.closeIconPx = r.closeIconPx;
+    const form::Header h =
+        form::header(&dialog, form::glyphMark(Glyph::Crop, scale::kWhite, colors::kSlate900, 36, 10, 20),
+                     QStringLiteral("หัวข้อ"), {}, look, QStringLiteral("sheet_close"));
+    dialog.setLayout(h.layout);
+    dialog.show();
+    qvtest::processEvents();
+    QWidget* mark = h.layout->itemAt(0)->widget();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->size(), QSize(36, 36));
+    // A style-sheet mark is a label holding the glyph on a sheet's ground;
+    // the painted one is no label and has no sheet.
+    auto* sheetLabel = qobject_cast<QLabel*>(mark);
+    EXPECT_EQ(sheetLabel != nullptr && !sheetLabel->pixmap().isNull(), r.sheetMark);
+    EXPECT_EQ(mark->styleSheet().contains(QStringLiteral("border-radius:10px")), r.sheetMark);
+    // Either way the tile's ground is drawn in the mark's colour.
+    const QImage tile = mark->grab().toImage();
+    EXPECT_EQ(QColor(tile.pixel(18, 1)).rgb(), QColor::fromRgba(colors::kSlate900).rgb());
+
+    EXPECT_EQ(h.toolClose != nullptr, r.toolClose);
+    EXPECT_EQ(h.close != nullptr, !r.toolClose);
+    QAbstractButton* close = h.toolClose ? static_cast<QAbstractButton*>(h.toolClose) : h.close;
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(dialog.findChild<QAbstractButton*>("sheet_close"), close);
+    if (h.toolClose) {
+      EXPECT_TRUE(h.toolClose->autoRaise());
+    }
+    if (r.closeIconPx > 0) EXPECT_EQ(close->iconSize(), QSize(r.closeIconPx, r.closeIconPx));
   }
 }
 

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/emoji_label.h"
@@ -402,17 +403,39 @@ Header header(QWidget* parent, const Mark& m, const QString& title, const QStrin
     texts->addWidget(h.subtitle);
   }
   h.layout = row({}, look.spacing);
-  if (m.glyph || !m.emoji.isEmpty())
-    h.layout->addWidget(mark(m, parent), 0, look.alignMarkTop ? Qt::AlignTop : Qt::Alignment());
+  if (m.glyph || !m.emoji.isEmpty()) {
+    QWidget* tile = nullptr;
+    if (look.sheetMark && m.glyph && m.size > 0) {
+      auto* l = new QLabel(parent);
+      l->setFixedSize(m.size, m.size);
+      l->setAlignment(Qt::AlignCenter);
+      l->setPixmap(glyphIcon(*m.glyph, QColor::fromRgba(m.ink)).pixmap(m.iconPx, m.iconPx));
+      l->setStyleSheet(QStringLiteral("background:%1; border-radius:%2px;")
+                           .arg(formCss(m.ground))
+                           .arg(m.radius < 0 ? m.size / 2.0 : m.radius));
+      tile = l;
+    } else {
+      tile = mark(m, parent);
+    }
+    h.layout->addWidget(tile, 0, look.alignMarkTop ? Qt::AlignTop : Qt::Alignment());
+  }
   h.layout->addLayout(texts, 1);
   const Qt::Alignment endAlign = look.alignEndTop ? Qt::AlignTop : Qt::Alignment();
   if (trailing) h.layout->addWidget(trailing, 0, endAlign);
-  if (!closeName.isEmpty()) {
+  if (!closeName.isEmpty() && look.toolClose) {
+    h.toolClose = new QToolButton(parent);
+    h.toolClose->setObjectName(closeName);
+    h.toolClose->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(look.closeInk)));
+    if (look.closeIconPx > 0) h.toolClose->setIconSize(QSize(look.closeIconPx, look.closeIconPx));
+    h.toolClose->setAutoRaise(true);
+    h.layout->addWidget(h.toolClose, 0, endAlign);
+  } else if (!closeName.isEmpty()) {
     h.close = new QPushButton(parent);
     h.close->setObjectName(closeName);
     h.close->setCursor(Qt::PointingHandCursor);
     if (look.closeSize > 0) {
       h.close->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(look.closeInk)));
+      if (look.closeIconPx > 0) h.close->setIconSize(QSize(look.closeIconPx, look.closeIconPx));
       h.close->setFixedSize(look.closeSize, look.closeSize);
       if (look.closeGround)
         h.close->setStyleSheet(QStringLiteral("QPushButton{border-radius:%1px;background:%2;border:none;}")

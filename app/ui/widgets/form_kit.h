@@ -42,6 +42,7 @@ class QLabel;
 class QLineEdit;
 class QMouseEvent;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qv::ui::form {
@@ -173,10 +174,15 @@ struct HeaderLook {
   int textSpacing = 1;  // between title and subtitle; -1: the style's
   bool alignMarkTop = true;
   bool alignEndTop = true;  // the trailing widget and close button; else centred
+  // A glyph mark on a ground drawn by a style sheet (a label holding the
+  // glyph), as the heads drawn that way had it, rather than painted.
+  bool sheetMark = false;
   int closeSize = 36;
   double closeRadius = 18;
   QRgb closeGround = colors::kSlate100;
   QRgb closeInk = colors::kSlate500;
+  int closeIconPx = 0;     // 0: the style's icon size
+  bool toolClose = false;  // an auto-raised tool button (Header::toolClose) in place of the push button
 };
 
 // A dialog's head: the mark (none with neither glyph nor emoji), the title (objectName "dialog_title") over the
@@ -186,8 +192,9 @@ struct HeaderLook {
 struct Header {
   QHBoxLayout* layout;
   QLabel* title;
-  QLabel* subtitle;    // null without a subtitle
-  QPushButton* close;  // null without closeName
+  QLabel* subtitle;                  // null without a subtitle
+  QPushButton* close;                // null without closeName, or with a tool close
+  QToolButton* toolClose = nullptr;  // the close of a look with toolClose
 };
 Header header(QWidget* parent, const Mark& mark, const QString& title, const QString& subtitle,
               const HeaderLook& look = {}, const QString& closeName = {}, QWidget* trailing = nullptr);
