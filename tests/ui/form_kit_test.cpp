@@ -15,6 +15,7 @@
 #include "ui/emoji_label.h"
 #include "ui/layout.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/page_frame.h"
 
 using namespace qv::ui;
 
@@ -383,4 +384,63 @@ TEST(FormKit, ATapFrameRunsOnALeftReleaseInsideItOnly) {
   QTest::mouseClick(doomed, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_TRUE(stillHeld);
   EXPECT_FALSE(*alive);  // and let go once the tap returned
+}
+
+// The page frame gives its column a share of a wide window (the shell's,
+// or the page's own), the whole width of a narrow one, and with a share of
+// 1 is the column itself, sized by what it holds; a bar added to the
+// screen's layout after the shell takes the whole width under the column.
+TEST(FormKit, PageColumnTakesItsShareOfAWideWindow) {
+  struct Row {
+    const char* name;
+    double wideShare;
+    int windowWidth;
+    int columnWidth;  // 0: the column is the screen itself
+    bool groundUnder = false;
+  };
+  const Row rows[] = {{"the shell's share", 0, 1200, 840},
+                      {"a share of its own", 0.55, 1200, 660},
+                      {"narrow window, whole width", 0.55, 900, 900},
+                      {"no shell", 1, 1200, 0},
+                      {"ground under the page only", 0.55, 1200, 660, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QWidget screen;
+    form::PageLook look;
+    look.wideShare = r.wideShare;
+    look.margins = QMargins(10, 8, 10, 0);
+    look.ground = scale::kAmber50;
+    look.groundUnder = r.groundUnder;
+    QVBoxLayout* col = form::pageColumn(&screen, look);
+    auto* content = new QWidget;
+    content->setFixedHeight(120);
+    col->addWidget(content);
+    QWidget* bar = nullptr;
+    if (r.columnWidth > 0) {
+      bar = new QWidget;
+      bar->setFixedHeight(50);
+      screen.layout()->addWidget(bar);
+    }
+    screen.resize(r.windowWidth, 600);
+    screen.show();
+    qvtest::processEvents();
+    // The page shows its ground; a widget inside keeps the window's own
+    // ground when the page's is painted under it only.
+    const QImage shown = screen.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(2, 2)).rgb(), QColor::fromRgba(scale::kAmber50).rgb());
+    EXPECT_EQ(content->palette().color(QPalette::Window) == QColor::fromRgba(scale::kAmber50), !r.groundUnder);
+    QWidget* column = col->parentWidget();
+    if (r.columnWidth == 0) {
+      EXPECT_EQ(column, &screen);
+      EXPECT_EQ(screen.sizeHint().height(), 8 + 120);
+      EXPECT_EQ(content->x(), 10);
+      EXPECT_EQ(content->width(), r.windowWidth - 20);
+      continue;
+    }
+    ASSERT_NE(column, &screen);
+    EXPECT_EQ(column->width(), r.columnWidth);
+    EXPECT_EQ(column->mapTo(&screen, QPoint(0, 0)).x(), (r.windowWidth - r.columnWidth) / 2);
+    EXPECT_EQ(column->height(), 600 - 50);
+    EXPECT_EQ(bar->geometry(), QRect(0, 550, r.windowWidth, 50));
+  }
 }
