@@ -74,14 +74,9 @@ class IngredientPageShell : public QWidget {
   void setBody(QWidget* body);
   void setLoading(bool loading, const QString& message);
   QWidget* body() const { return body_; }
-  static double widthFactor(double windowWidth) { return windowWidth >= 1000 ? 0.55 : 1.0; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override;
-  void paintEvent(QPaintEvent*) override;
+  static constexpr double kWideShare = 0.55;
 
  private:
-  QWidget* column_;
   QStackedLayout* stack_;
   QPointer<QWidget> body_;
   QWidget* loading_ = nullptr;
