@@ -338,9 +338,11 @@ TEST(FormKit, ATapFrameRunsOnALeftReleaseInsideItOnly) {
     Qt::MouseButton button;
     QPoint release;  // from the frame's top left corner, 100 by 40
     int taps;
+    bool pointingHand = true;
   };
   const Case cases[] = {
       {"left inside", Qt::LeftButton, {50, 20}, 1},
+      {"left inside, no pointing hand", Qt::LeftButton, {50, 20}, 1, false},
       {"left at the last pixel", Qt::LeftButton, {99, 39}, 1},
       {"left released outside", Qt::LeftButton, {100, 20}, 0},
       {"left released above", Qt::LeftButton, {50, -1}, 0},
@@ -351,12 +353,14 @@ TEST(FormKit, ATapFrameRunsOnALeftReleaseInsideItOnly) {
     QWidget window;
     window.resize(300, 200);
     int taps = 0;
-    auto* frame = new form::TapFrame([&taps] { ++taps; }, &window);
+    auto* frame = new form::TapFrame([&taps] { ++taps; }, &window, c.pointingHand);
     frame->setGeometry(50, 50, 100, 40);
     window.show();
     QTest::mousePress(frame, c.button, {}, QPoint(50, 20));
     QTest::mouseRelease(frame, c.button, {}, c.release);
     EXPECT_EQ(taps, c.taps);
+    EXPECT_EQ(frame->testAttribute(Qt::WA_SetCursor), c.pointingHand);
+    if (c.pointingHand) EXPECT_EQ(frame->cursor().shape(), Qt::PointingHandCursor);
   }
 
   // Without a tap nothing runs; a tap that deletes the frame still has what

@@ -296,8 +296,9 @@ QWidget* splitBar(const QList<std::pair<int, QRgb>>& parts, double height, QWidg
   return new Bar(parts, height, parent);
 }
 
-TapFrame::TapFrame(std::function<void()> tap, QWidget* parent) : QFrame(parent), onTap(std::move(tap)) {
-  setCursor(Qt::PointingHandCursor);
+TapFrame::TapFrame(std::function<void()> tap, QWidget* parent, bool pointingHand)
+    : QFrame(parent), onTap(std::move(tap)) {
+  if (pointingHand) setCursor(Qt::PointingHandCursor);
 }
 
 void TapFrame::mouseReleaseEvent(QMouseEvent* e) {

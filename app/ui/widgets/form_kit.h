@@ -92,12 +92,14 @@ QWidget* progressBar(double share, QRgb fill, QRgb track, double height, QWidget
 // A bar of parts in proportion to their weights.
 QWidget* splitBar(const QList<std::pair<int, QRgb>>& parts, double height, QWidget* parent = nullptr);
 // A frame that runs onTap on a left click released inside it (a card, a
-// row or a link that opens more). The tap runs from a copy of onTap, so it
-// may rebuild the screen and delete the frame.
+// row or a link that opens more), under the pointing hand unless told
+// otherwise (a card that looks like the ones beside it that take no tap).
+// The tap runs from a copy of onTap, so it may rebuild the screen and delete
+// the frame.
 class TapFrame : public QFrame {
   Q_OBJECT
  public:
-  explicit TapFrame(std::function<void()> onTap = {}, QWidget* parent = nullptr);
+  explicit TapFrame(std::function<void()> onTap = {}, QWidget* parent = nullptr, bool pointingHand = true);
   std::function<void()> onTap;
 
  protected:
