@@ -448,3 +448,52 @@ TEST(FormKit, PageColumnTakesItsShareOfAWideWindow) {
     EXPECT_EQ(bar->geometry(), QRect(0, 550, r.windowWidth, 50));
   }
 }
+
+// A style sheet's border moves what a tap frame holds in by its width, as
+// any frame's does, unless the frame is told to keep its contents where a
+// plain widget's are; a border set after that is kept out of them too.
+TEST(FormKit, ATapFrameKeepsItsContentsUnderItsBorderWhenTold) {
+  struct Row {
+    const char* name;
+    bool inset;
+    int border;
+    bool sheetFirst;       // the style sheet set before the choice
+    bool inShown = false;  // made inside a window already shown, polished as it shows
+  };
+  const Row rows[] = {{"inset by a 1 px border", true, 1, true},
+                      {"inset by a 2 px border set afterwards", true, 2, false},
+                      {"kept under a 1 px border", false, 1, true},
+                      {"kept under a 2 px border set afterwards", false, 2, false},
+                      {"kept under a border in a shown window", false, 1, false, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QWidget window;
+    auto* windowLay = new QVBoxLayout(&window);
+    window.resize(220, 100);
+    if (r.inShown) window.show();
+    auto* framePtr = new form::TapFrame;
+    std::unique_ptr<form::TapFrame> owned(framePtr);
+    form::TapFrame& card = *framePtr;
+    card.setObjectName(QStringLiteral("card"));
+    card.setAttribute(Qt::WA_StyledBackground);
+    const QString sheet =
+        QStringLiteral("#card{background:white;border:%1px solid #e2e8f0;border-radius:14px;}").arg(r.border);
+    if (r.sheetFirst) card.setStyleSheet(sheet);
+    card.setInsetByBorder(r.inset);
+    if (!r.sheetFirst) card.setStyleSheet(sheet);
+    auto* lay = new QVBoxLayout(&card);
+    lay->setContentsMargins(10, 10, 10, 10);
+    auto* inner = new QWidget;
+    lay->addWidget(inner);
+    if (r.inShown) {
+      windowLay->addWidget(owned.release());
+    } else {
+      card.resize(200, 80);
+      card.show();
+    }
+    qvtest::processEvents();
+    const int shift = r.inset ? r.border : 0;
+    EXPECT_EQ(inner->geometry(),
+              QRect(10 + shift, 10 + shift, card.width() - 20 - 2 * shift, card.height() - 20 - 2 * shift));
+  }
+}

@@ -301,6 +301,25 @@ TapFrame::TapFrame(std::function<void()> tap, QWidget* parent, bool pointingHand
   if (pointingHand) setCursor(Qt::PointingHandCursor);
 }
 
+void TapFrame::setInsetByBorder(bool inset) {
+  insetByBorder_ = inset;
+  if (inset)
+    setFrameRect(rect());  // the frame's own inset again
+  else
+    placeContents();
+}
+
+void TapFrame::changeEvent(QEvent* e) {
+  // The frame sets its width as contents margins: when a style sheet comes,
+  // and again when the style polishes it.
+  QFrame::changeEvent(e);
+  if (e->type() == QEvent::StyleChange || e->type() == QEvent::ContentsRectChange) placeContents();
+}
+
+void TapFrame::placeContents() {
+  if (!insetByBorder_ && contentsMargins() != QMargins()) setContentsMargins(0, 0, 0, 0);
+}
+
 void TapFrame::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap) {
     auto tap = onTap;  // the tap may delete this frame

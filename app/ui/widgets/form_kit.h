@@ -101,9 +101,18 @@ class TapFrame : public QFrame {
  public:
   explicit TapFrame(std::function<void()> onTap = {}, QWidget* parent = nullptr, bool pointingHand = true);
   std::function<void()> onTap;
+  // A style sheet's border insets a frame's contents by its width; false
+  // keeps them where a plain widget's are, the border drawn over their edge
+  // (a card drawn that way as a plain widget keeps its look).
+  void setInsetByBorder(bool inset);
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void placeContents();
+  bool insetByBorder_ = true;
 };
 // A flat tap frame around content.
 QWidget* tappable(QWidget* content, std::function<void()> onTap, QWidget* parent = nullptr);
