@@ -1,7 +1,6 @@
 #include "ingredients/widgets/ingredient_elements.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -135,15 +134,6 @@ void IngredientAvatar::paintEvent(QPaintEvent*) {
     p.setBrush(QColor::fromRgba(ui::scale::kRed500));
     p.drawEllipse(QRectF(size_ - 12 + 4, 0, 12, 12));
   }
-}
-
-TapCard::TapCard(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
-  setCursor(Qt::PointingHandCursor);
-  setAttribute(Qt::WA_StyledBackground);
-}
-
-void TapCard::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && onTap_) onTap_();
 }
 
 EmptyCard::EmptyCard(const QString& emoji, const QString& message, QWidget* parent) : QWidget(parent) {

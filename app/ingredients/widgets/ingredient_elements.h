@@ -40,18 +40,6 @@ class IngredientAvatar : public QWidget {
   bool loading_ = false;
 };
 
-// A card that runs its action on a completed left click.
-class TapCard : public QWidget {
- public:
-  TapCard(std::function<void()> onTap, QWidget* parent = nullptr);
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override;
-
- private:
-  std::function<void()> onTap_;
-};
-
 class EmptyCard : public QWidget {
  public:
   EmptyCard(const QString& emoji, const QString& message, QWidget* parent = nullptr);
