@@ -68,7 +68,8 @@ void ResponsivePageShell::apply() {
   column_->setGeometry((width() - contentW) / 2, 0, contentW, height());
 }
 
-ResponsiveContentShell::ResponsiveContentShell(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
+ResponsiveContentShell::ResponsiveContentShell(QWidget* child, QWidget* parent, double wideShare)
+    : QWidget(parent), child_(child), wideShare_(wideShare) {
   setObjectName(QStringLiteral("responsive_content_shell"));
   if (child_) child_->setParent(this);
 }
@@ -92,7 +93,8 @@ bool ResponsiveContentShell::eventFilter(QObject* watched, QEvent* e) {
 void ResponsiveContentShell::apply() {
   if (!child_) return;
   const ResponsiveRules r = responsiveRules(windowWidthOf(this));
-  const int w = int(std::floor(width() * r.contentShellFraction));
+  const double share = wideShare_ > 0 && r.contentShellFraction < 1 ? wideShare_ : r.contentShellFraction;
+  const int w = int(std::floor(width() * share));
   child_->setGeometry((width() - w) / 2, 0, w, height());
 }
 

@@ -56,10 +56,10 @@ class ResponsivePageShell : public QWidget {
 };
 
 // A plain centring frame for settings content: 70 % of the width on windows
-// of 1000 and wider, the full width below.
+// of 1000 and wider (wideShare when above 0), the full width below.
 class ResponsiveContentShell : public QWidget {
  public:
-  explicit ResponsiveContentShell(QWidget* child, QWidget* parent = nullptr);
+  explicit ResponsiveContentShell(QWidget* child, QWidget* parent = nullptr, double wideShare = 0);
   QWidget* child() const { return child_; }
 
  protected:
@@ -71,6 +71,7 @@ class ResponsiveContentShell : public QWidget {
   void apply();
   QPointer<QWidget> child_;
   QPointer<QWidget> watchedWindow_;
+  double wideShare_;
 };
 
 }  // namespace qv::ui

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "ui/emoji_label.h"
 #include "ui/layout.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/page_frame.h"
 
 using namespace qv::ui;
 
@@ -113,6 +115,58 @@ TEST(FormKit, HeaderHasTheGivenPartsOnly) {
       EXPECT_EQ(h.close->isFlat(), r.closeGround == 0);
       EXPECT_EQ(h.close->styleSheet().isEmpty(), r.closeGround == 0);
     }
+  }
+}
+
+// The looks a head drawn by hand had and the kit keeps as options: a mark
+// whose ground is a style sheet's, a close as an auto-raised tool button,
+// and a close icon at a size of its own.
+TEST(FormKit, HeaderTakesTheLooksOfHeadsDrawnByHand) {
+  struct Row {
+    const char* name;
+    bool sheetMark;
+    bool toolClose;
+    int closeIconPx;
+  };
+  const Row rows[] = {{"painted mark, push close", false, false, 0},
+                      {"style-sheet mark", true, false, 0},
+                      {"tool close", false, true, 0},
+                      {"close icon of its own size", false, false, 18},
+                      {"tool close with its icon size", true, true, 20}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QWidget dialog;
+    form::HeaderLook look;
+    look.sheetMark = r.sheetMark;
+    look.toolClose = r.toolClose;
+    look.closeIconPx = r.closeIconPx;
+    const form::Header h =
+        form::header(&dialog, form::glyphMark(Glyph::Crop, scale::kWhite, colors::kSlate900, 36, 10, 20),
+                     QStringLiteral("หัวข้อ"), {}, look, QStringLiteral("sheet_close"));
+    dialog.setLayout(h.layout);
+    dialog.show();
+    qvtest::processEvents();
+    QWidget* mark = h.layout->itemAt(0)->widget();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->size(), QSize(36, 36));
+    // A style-sheet mark is a label holding the glyph on a sheet's ground;
+    // the painted one is no label and has no sheet.
+    auto* sheetLabel = qobject_cast<QLabel*>(mark);
+    EXPECT_EQ(sheetLabel != nullptr && !sheetLabel->pixmap().isNull(), r.sheetMark);
+    EXPECT_EQ(mark->styleSheet().contains(QStringLiteral("border-radius:10px")), r.sheetMark);
+    // Either way the tile's ground is drawn in the mark's colour.
+    const QImage tile = mark->grab().toImage();
+    EXPECT_EQ(QColor(tile.pixel(18, 1)).rgb(), QColor::fromRgba(colors::kSlate900).rgb());
+
+    EXPECT_EQ(h.toolClose != nullptr, r.toolClose);
+    EXPECT_EQ(h.close != nullptr, !r.toolClose);
+    QAbstractButton* close = h.toolClose ? static_cast<QAbstractButton*>(h.toolClose) : h.close;
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(dialog.findChild<QAbstractButton*>("sheet_close"), close);
+    if (h.toolClose) {
+      EXPECT_TRUE(h.toolClose->autoRaise());
+    }
+    if (r.closeIconPx > 0) EXPECT_EQ(close->iconSize(), QSize(r.closeIconPx, r.closeIconPx));
   }
 }
 
@@ -284,9 +338,11 @@ TEST(FormKit, ATapFrameRunsOnALeftReleaseInsideItOnly) {
     Qt::MouseButton button;
     QPoint release;  // from the frame's top left corner, 100 by 40
     int taps;
+    bool pointingHand = true;
   };
   const Case cases[] = {
       {"left inside", Qt::LeftButton, {50, 20}, 1},
+      {"left inside, no pointing hand", Qt::LeftButton, {50, 20}, 1, false},
       {"left at the last pixel", Qt::LeftButton, {99, 39}, 1},
       {"left released outside", Qt::LeftButton, {100, 20}, 0},
       {"left released above", Qt::LeftButton, {50, -1}, 0},
@@ -297,12 +353,14 @@ TEST(FormKit, ATapFrameRunsOnALeftReleaseInsideItOnly) {
     QWidget window;
     window.resize(300, 200);
     int taps = 0;
-    auto* frame = new form::TapFrame([&taps] { ++taps; }, &window);
+    auto* frame = new form::TapFrame([&taps] { ++taps; }, &window, c.pointingHand);
     frame->setGeometry(50, 50, 100, 40);
     window.show();
     QTest::mousePress(frame, c.button, {}, QPoint(50, 20));
     QTest::mouseRelease(frame, c.button, {}, c.release);
     EXPECT_EQ(taps, c.taps);
+    EXPECT_EQ(frame->testAttribute(Qt::WA_SetCursor), c.pointingHand);
+    if (c.pointingHand) EXPECT_EQ(frame->cursor().shape(), Qt::PointingHandCursor);
   }
 
   // Without a tap nothing runs; a tap that deletes the frame still has what
@@ -330,4 +388,112 @@ TEST(FormKit, ATapFrameRunsOnALeftReleaseInsideItOnly) {
   QTest::mouseClick(doomed, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_TRUE(stillHeld);
   EXPECT_FALSE(*alive);  // and let go once the tap returned
+}
+
+// The page frame gives its column a share of a wide window (the shell's,
+// or the page's own), the whole width of a narrow one, and with a share of
+// 1 is the column itself, sized by what it holds; a bar added to the
+// screen's layout after the shell takes the whole width under the column.
+TEST(FormKit, PageColumnTakesItsShareOfAWideWindow) {
+  struct Row {
+    const char* name;
+    double wideShare;
+    int windowWidth;
+    int columnWidth;  // 0: the column is the screen itself
+    bool groundUnder = false;
+  };
+  const Row rows[] = {{"the shell's share", 0, 1200, 840},
+                      {"a share of its own", 0.55, 1200, 660},
+                      {"narrow window, whole width", 0.55, 900, 900},
+                      {"no shell", 1, 1200, 0},
+                      {"ground under the page only", 0.55, 1200, 660, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QWidget screen;
+    form::PageLook look;
+    look.wideShare = r.wideShare;
+    look.margins = QMargins(10, 8, 10, 0);
+    look.ground = scale::kAmber50;
+    look.groundUnder = r.groundUnder;
+    QVBoxLayout* col = form::pageColumn(&screen, look);
+    auto* content = new QWidget;
+    content->setFixedHeight(120);
+    col->addWidget(content);
+    QWidget* bar = nullptr;
+    if (r.columnWidth > 0) {
+      bar = new QWidget;
+      bar->setFixedHeight(50);
+      screen.layout()->addWidget(bar);
+    }
+    screen.resize(r.windowWidth, 600);
+    screen.show();
+    qvtest::processEvents();
+    // The page shows its ground; a widget inside keeps the window's own
+    // ground when the page's is painted under it only.
+    const QImage shown = screen.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(2, 2)).rgb(), QColor::fromRgba(scale::kAmber50).rgb());
+    EXPECT_EQ(content->palette().color(QPalette::Window) == QColor::fromRgba(scale::kAmber50), !r.groundUnder);
+    QWidget* column = col->parentWidget();
+    if (r.columnWidth == 0) {
+      EXPECT_EQ(column, &screen);
+      EXPECT_EQ(screen.sizeHint().height(), 8 + 120);
+      EXPECT_EQ(content->x(), 10);
+      EXPECT_EQ(content->width(), r.windowWidth - 20);
+      continue;
+    }
+    ASSERT_NE(column, &screen);
+    EXPECT_EQ(column->width(), r.columnWidth);
+    EXPECT_EQ(column->mapTo(&screen, QPoint(0, 0)).x(), (r.windowWidth - r.columnWidth) / 2);
+    EXPECT_EQ(column->height(), 600 - 50);
+    EXPECT_EQ(bar->geometry(), QRect(0, 550, r.windowWidth, 50));
+  }
+}
+
+// A style sheet's border moves what a tap frame holds in by its width, as
+// any frame's does, unless the frame is told to keep its contents where a
+// plain widget's are; a border set after that is kept out of them too.
+TEST(FormKit, ATapFrameKeepsItsContentsUnderItsBorderWhenTold) {
+  struct Row {
+    const char* name;
+    bool inset;
+    int border;
+    bool sheetFirst;       // the style sheet set before the choice
+    bool inShown = false;  // made inside a window already shown, polished as it shows
+  };
+  const Row rows[] = {{"inset by a 1 px border", true, 1, true},
+                      {"inset by a 2 px border set afterwards", true, 2, false},
+                      {"kept under a 1 px border", false, 1, true},
+                      {"kept under a 2 px border set afterwards", false, 2, false},
+                      {"kept under a border in a shown window", false, 1, false, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QWidget window;
+    auto* windowLay = new QVBoxLayout(&window);
+    window.resize(220, 100);
+    if (r.inShown) window.show();
+    auto* framePtr = new form::TapFrame;
+    std::unique_ptr<form::TapFrame> owned(framePtr);
+    form::TapFrame& card = *framePtr;
+    card.setObjectName(QStringLiteral("card"));
+    card.setAttribute(Qt::WA_StyledBackground);
+    const QString sheet =
+        QStringLiteral("#card{background:white;border:%1px solid #e2e8f0;border-radius:14px;}").arg(r.border);
+    if (r.sheetFirst) card.setStyleSheet(sheet);
+    card.setInsetByBorder(r.inset);
+    if (!r.sheetFirst) card.setStyleSheet(sheet);
+    auto* lay = new QVBoxLayout(&card);
+    lay->setContentsMargins(10, 10, 10, 10);
+    auto* inner = new QWidget;
+    lay->addWidget(inner);
+    if (r.inShown) {
+      windowLay->addWidget(owned.release());
+    } else {
+      card.resize(200, 80);
+      card.show();
+    }
+    qvtest::processEvents();
+    const int shift = r.inset ? r.border : 0;
+    EXPECT_EQ(inner->geometry(),
+              QRect(10 + shift, 10 + shift, card.width() - 20 - 2 * shift, card.height() - 20 - 2 * shift));
+  }
 }

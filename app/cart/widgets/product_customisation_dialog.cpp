@@ -117,29 +117,24 @@ ProductCustomisationDialog::ProductCustomisationDialog(Params params, QWidget* p
   lay->setContentsMargins(20, 20, 20, 16);
   lay->setSpacing(12);
 
-  auto* head = new QHBoxLayout;
-  head->setSpacing(12);
-  head->addWidget(picture(read::first(params_.product, {"image_url", "image_name"}), 56, ui::Glyph::Restaurant, this));
-  auto* titles = new QVBoxLayout;
-  titles->setSpacing(2);
   QString name = read::text(params_.product.value("name"));
   if (name.isEmpty()) name = kUntitledTitle;
-  title_ = text(name, 18, QFont::DemiBold, ui::css(cart_palette::kStone900), this, QStringLiteral("Kanit"));
+  ui::form::HeaderLook look;
+  look.title = ui::form::TextLook(18, QFont::DemiBold, cart_palette::kStone900, QStringLiteral("Kanit"));
+  look.subtitle = ui::form::TextLook(13, QFont::Normal, cart_palette::kStone500, QStringLiteral("Sarabun"));
+  look.titleFit = look.subtitleFit = ui::form::Fit::Natural;
+  look.spacing = 12;
+  look.textSpacing = 2;
+  look.closeGround = cart_palette::kStone100;
+  look.closeInk = cart_palette::kStone600;
+  const ui::form::Header head = ui::form::header(this, {}, name, QStringLiteral("ปรับแต่งขนาด ตัวเลือกเสริม และท็อปปิ้ง"), look,
+                                                 QStringLiteral("customisation_close"));
+  head.layout->insertWidget(
+      0, picture(read::first(params_.product, {"image_url", "image_name"}), 56, ui::Glyph::Restaurant, this));
+  title_ = head.title;
   title_->setObjectName(QStringLiteral("customisation_title"));
-  titles->addWidget(title_);
-  titles->addWidget(text(QStringLiteral("ปรับแต่งขนาด ตัวเลือกเสริม และท็อปปิ้ง"), 13, QFont::Normal,
-                         ui::css(cart_palette::kStone500), this));
-  head->addLayout(titles, 1);
-  auto* close = new QPushButton(this);
-  close->setObjectName(QStringLiteral("customisation_close"));
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(cart_palette::kStone600)));
-  close->setFixedSize(36, 36);
-  close->setCursor(Qt::PointingHandCursor);
-  close->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:18px;}")
-                           .arg(ui::css(cart_palette::kStone100)));
-  connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, QVariant()); });
-  head->addWidget(close, 0, Qt::AlignTop);
-  lay->addLayout(head);
+  connect(head.close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this, QVariant()); });
+  lay->addLayout(head.layout);
 
   scroll_ = new QScrollArea(this);
   scroll_->setWidgetResizable(true);

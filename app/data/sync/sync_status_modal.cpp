@@ -20,6 +20,7 @@
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
 
 namespace qv {
 
@@ -245,9 +246,19 @@ void SyncStatusModal::rebuild() {
   const SyncStatusPresenter& s = *presenter_;
   // Header.
   clearLayout(header_);
-  auto* head = new QHBoxLayout(header_);
-  head->setContentsMargins(0, 0, 0, 0);
-  head->setSpacing(12);
+  ui::form::HeaderLook look;
+  look.title = ui::form::TextLook(17, 700, ui::colors::kSlate900);
+  look.subtitle = s.syncing()            ? ui::form::TextLook(13, 0, ui::colors::kInfo)
+                  : !s.items().isEmpty() ? ui::form::TextLook(13, 600, ui::colors::kWarning)
+                                         : ui::form::TextLook(13, 0, ui::colors::kSlate500);
+  look.titleFit = look.subtitleFit = ui::form::Fit::Wrap;
+  look.spacing = 12;
+  look.textSpacing = 2;
+  look.toolClose = true;
+  look.closeInk = ui::scale::kBlack;
+  const ui::form::Header head = ui::form::header(header_, {}, QStringLiteral("สถานะการซิงค์ข้อมูล Cloud"), s.statusText(),
+                                                 look, QStringLiteral("closeIcon"));
+  header_->setLayout(head.layout);
   if (s.syncing()) {
     // The tile's place, holding a small blue spinner.
     auto* tile = new QWidget(header_);
@@ -256,30 +267,12 @@ void SyncStatusModal::rebuild() {
     auto* ring = new ui::ProgressRing(24, QColor::fromRgba(ui::colors::kInfo), tile);
     ring->setObjectName(QStringLiteral("headerSpinner"));
     ring->move(10, 10);
-    head->addWidget(tile);
+    head.layout->insertWidget(0, tile);
   } else {
-    head->addWidget(statusTile(!s.items().isEmpty(), header_));
+    head.layout->insertWidget(0, statusTile(!s.items().isEmpty(), header_));
   }
-  auto* titles = new QVBoxLayout;
-  titles->setSpacing(2);
-  titles->addWidget(label(
-      QStringLiteral("สถานะการซิงค์ข้อมูล Cloud"),
-      QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(ui::css(ui::colors::kSlate900)), header_));
-  const QString statusStyle =
-      s.syncing() ? QStringLiteral("font-size: 13px; color: %1;").arg(ui::css(ui::colors::kInfo))
-      : !s.items().isEmpty()
-          ? QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(ui::css(ui::colors::kWarning))
-          : QStringLiteral("font-size: 13px; color: %1;").arg(ui::css(ui::colors::kSlate500));
-  auto* status = label(s.statusText(), statusStyle, header_);
-  status->setObjectName(QStringLiteral("statusLine"));
-  titles->addWidget(status);
-  head->addLayout(titles, 1);
-  auto* closeIcon = new QToolButton(header_);
-  closeIcon->setObjectName(QStringLiteral("closeIcon"));
-  closeIcon->setIcon(ui::glyphIcon(ui::Glyph::Close));
-  closeIcon->setAutoRaise(true);
-  connect(closeIcon, &QToolButton::clicked, this, &SyncStatusModal::close);
-  head->addWidget(closeIcon, 0, Qt::AlignTop);
+  if (head.subtitle) head.subtitle->setObjectName(QStringLiteral("statusLine"));
+  connect(head.toolClose, &QToolButton::clicked, this, &SyncStatusModal::close);
 
   // Body.
   clearLayout(body_);

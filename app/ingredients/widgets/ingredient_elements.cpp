@@ -1,7 +1,6 @@
 #include "ingredients/widgets/ingredient_elements.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -18,6 +17,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/notice_card.h"
+#include "ui/widgets/page_frame.h"
 #include "ui/zarvopos_loading.h"
 
 namespace qv::ingredients {
@@ -136,15 +136,6 @@ void IngredientAvatar::paintEvent(QPaintEvent*) {
   }
 }
 
-TapCard::TapCard(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
-  setCursor(Qt::PointingHandCursor);
-  setAttribute(Qt::WA_StyledBackground);
-}
-
-void TapCard::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && onTap_) onTap_();
-}
-
 EmptyCard::EmptyCard(const QString& emoji, const QString& message, QWidget* parent) : QWidget(parent) {
   setObjectName("empty_card");
   ui::form::setPanelLook(this, ui::scale::kWhite, 0, 22);
@@ -182,8 +173,9 @@ IngredientPageShell::IngredientPageShell(const QString& title, const QString& su
                                          std::function<void()> onBack, QWidget* parent)
     : QWidget(parent) {
   setObjectName("ingredient_page");
-  column_ = new QWidget(this);
-  QWidget* header = ui::form::panel("ingredient_header", ui::scale::kWhite, 0, 20, column_);
+  QVBoxLayout* col = ui::form::pageColumn(this, {pal::kPage, QMargins(16, 12, 16, 0), 0, kWideShare, true});
+  QWidget* column = col->parentWidget();
+  QWidget* header = ui::form::panel("ingredient_header", ui::scale::kWhite, 0, 20, column);
   auto* back = new QPushButton(header);
   back->setObjectName("page_back");
   back->setFixedSize(40, 40);
@@ -210,9 +202,11 @@ IngredientPageShell::IngredientPageShell(const QString& title, const QString& su
     row->addWidget(actions);
   }
   header->setLayout(row);
-  auto* holder = new QWidget(column_);
+  auto* holder = new QWidget(column);
   stack_ = new QStackedLayout(holder);
-  column_->setLayout(ui::column({ui::item(header, 0), ui::space(6), ui::item(holder, 1)}, 0, QMargins(16, 12, 16, 0)));
+  col->addWidget(header, 0);
+  col->addSpacing(6);
+  col->addWidget(holder, 1);
 }
 
 void IngredientPageShell::setBody(QWidget* body) {
@@ -236,18 +230,6 @@ void IngredientPageShell::setLoading(bool loading, const QString& message) {
   } else if (body_) {
     stack_->setCurrentWidget(body_);
   }
-}
-
-void IngredientPageShell::resizeEvent(QResizeEvent*) {
-  double windowWidth = width();
-  if (window()) windowWidth = window()->width();
-  const int w = int(width() * widthFactor(windowWidth));
-  column_->setGeometry((width() - w) / 2, 0, w, height());
-}
-
-void IngredientPageShell::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), QColor::fromRgba(pal::kPage));
 }
 
 }  // namespace qv::ingredients

@@ -40,18 +40,6 @@ class IngredientAvatar : public QWidget {
   bool loading_ = false;
 };
 
-// A card that runs its action on a completed left click.
-class TapCard : public QWidget {
- public:
-  TapCard(std::function<void()> onTap, QWidget* parent = nullptr);
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override;
-
- private:
-  std::function<void()> onTap_;
-};
-
 class EmptyCard : public QWidget {
  public:
   EmptyCard(const QString& emoji, const QString& message, QWidget* parent = nullptr);
@@ -74,14 +62,9 @@ class IngredientPageShell : public QWidget {
   void setBody(QWidget* body);
   void setLoading(bool loading, const QString& message);
   QWidget* body() const { return body_; }
-  static double widthFactor(double windowWidth) { return windowWidth >= 1000 ? 0.55 : 1.0; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override;
-  void paintEvent(QPaintEvent*) override;
+  static constexpr double kWideShare = 0.55;
 
  private:
-  QWidget* column_;
   QStackedLayout* stack_;
   QPointer<QWidget> body_;
   QWidget* loading_ = nullptr;

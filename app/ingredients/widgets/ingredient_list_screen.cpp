@@ -142,7 +142,9 @@ void IngredientListScreen::rebuild() {
 }
 
 QWidget* IngredientListScreen::buildRow(const QVariantMap& row) {
-  auto* card = new TapCard([this, row] { startDetached(editIngredient(row)); }, list_);
+  auto* card = new ui::form::TapFrame([this, row] { startDetached(editIngredient(row)); }, list_);
+  card->setInsetByBorder(false);
+  card->setAttribute(Qt::WA_StyledBackground);
   card->setObjectName("ingredient_row");
   const StockStatus status = stockStatus(row);
   const QRgb border = status == StockStatus::None  ? ui::scale::kSlate200

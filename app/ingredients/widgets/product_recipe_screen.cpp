@@ -256,7 +256,9 @@ void ProductRecipeScreen::rebuild() {
 }
 
 QWidget* ProductRecipeScreen::buildLineCard(const QVariantMap& line, int index) {
-  auto* card = new TapCard([this, index] { startDetached(addItem(index)); }, body_);
+  auto* card = new ui::form::TapFrame([this, index] { startDetached(addItem(index)); }, body_);
+  card->setInsetByBorder(false);
+  card->setAttribute(Qt::WA_StyledBackground);
   card->setObjectName("recipe_line");
   card->setStyleSheet(QStringLiteral("#recipe_line{background:white;border:1px solid %1;border-radius:14px;}")
                           .arg(ui::css(ui::scale::kSlate200)));

@@ -316,9 +316,16 @@ QCoro::Task<> KitchenScreen::cancelOrder(QString orderId) {
         card->setAttribute(Qt::WA_StyledBackground);
         card->setStyleSheet(QStringLiteral("#kitchen-cancel-dialog { background: %1; border-radius: 20px; }")
                                 .arg(ui::css(ui::scale::kWhite)));
-        QWidget* icon = form::mark(form::glyphMark(ui::Glyph::Close, kp::kRose600, kp::kRose50, 44, 12, 20), card);
-        QLabel* title = form::label(kCancelTitle, form::TextLook(18, 800, ui::colors::kSlate900), card);
-        QLabel* subtitle = form::label(kCancelSubtitle, form::TextLook(12, QFont::Normal, ui::colors::kSlate500), card);
+        form::HeaderLook headLook;
+        headLook.title = form::TextLook(18, 800, ui::colors::kSlate900);
+        headLook.subtitle = form::TextLook(12, QFont::Normal, ui::colors::kSlate500);
+        headLook.titleFit = headLook.subtitleFit = form::Fit::Natural;
+        headLook.spacing = 12;
+        headLook.textSpacing = 2;
+        headLook.alignMarkTop = false;
+        const form::Header head =
+            form::header(card, form::glyphMark(ui::Glyph::Close, kp::kRose600, kp::kRose50, 44, 12, 20), kCancelTitle,
+                         kCancelSubtitle, headLook);
         QLabel* question = form::label(kCancelQuestion, form::TextLook(15, QFont::Medium, ui::colors::kSlate800), card,
                                        form::Fit::Wrap);
         form::ButtonLook noLook = form::filled(ui::colors::kSlate100);
@@ -332,10 +339,9 @@ QCoro::Task<> KitchenScreen::cancelOrder(QString orderId) {
         yes->setObjectName(QStringLiteral("kitchen-cancel-yes"));
         QObject::connect(no, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
         QObject::connect(yes, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
-        card->setLayout(
-            ui::column({ui::item(ui::row({icon, ui::item(ui::column({title, subtitle}, 2), 1)}, 12), 0), ui::space(8),
-                        question, ui::space(8), ui::item(ui::row({ui::item(no, 1), ui::item(yes, 1)}, 10), 0)},
-                       10, QMargins(22, 22, 22, 22)));
+        card->setLayout(ui::column({ui::item(head.layout, 0), ui::space(8), question, ui::space(8),
+                                    ui::item(ui::row({ui::item(no, 1), ui::item(yes, 1)}, 10), 0)},
+                                   10, QMargins(22, 22, 22, 22)));
         return card;
       },
       380, options);

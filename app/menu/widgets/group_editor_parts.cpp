@@ -331,18 +331,19 @@ ChoiceDialog::ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, Pic
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(20, 18, 20, 18);
   lay->setSpacing(14);
-  auto* head = new QHBoxLayout;
-  head->addWidget(new ui::GlyphTile(ui::Glyph::Tune, 36, QColor::fromRgba(menu_palette::kStone800),
-                                    QColor::fromRgba(menu_palette::kStone100), 10, 18, this));
-  head->addWidget(editorText(look_.title, 16, QFont::DemiBold, menu_palette::kStone800, this), 1);
-  auto* close = new QToolButton(this);
-  close->setObjectName(QStringLiteral("choice_close"));
-  close->setToolTip(QStringLiteral("ปิด"));
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(menu_palette::kStone500)));
-  close->setAutoRaise(true);
-  connect(close, &QToolButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  head->addWidget(close);
-  lay->addLayout(head);
+  ui::form::HeaderLook headLook;
+  headLook.title = ui::form::TextLook(16, QFont::DemiBold, menu_palette::kStone800, QStringLiteral("Sarabun"));
+  headLook.titleFit = ui::form::Fit::Natural;
+  headLook.alignMarkTop = false;
+  headLook.alignEndTop = false;
+  headLook.toolClose = true;
+  headLook.closeInk = menu_palette::kStone500;
+  const ui::form::Header head = ui::form::header(
+      this, ui::form::glyphMark(ui::Glyph::Tune, menu_palette::kStone800, menu_palette::kStone100, 36, 10, 18),
+      look_.title, {}, headLook, QStringLiteral("choice_close"));
+  head.toolClose->setToolTip(QStringLiteral("ปิด"));
+  connect(head.toolClose, &QToolButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+  lay->addLayout(head.layout);
 
   auto* body = new QHBoxLayout;
   body->setSpacing(14);

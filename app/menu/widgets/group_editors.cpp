@@ -41,20 +41,19 @@ QString choicesJson(const QVariantList& choices) {
 
 QWidget* titleRow(ui::Glyph glyph, const QString& title, QToolButton** close, QWidget* parent) {
   auto* row = new QWidget(parent);
-  auto* lay = new QHBoxLayout(row);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(new ui::GlyphTile(glyph, 40, QColor::fromRgba(menu_palette::kStone800),
-                                   QColor::fromRgba(menu_palette::kStone100), 12, 20, row));
-  auto* t = editorText(title, 17, QFont::DemiBold, menu_palette::kStone800, row);
-  t->setObjectName(QStringLiteral("group_editor_title"));
-  lay->addWidget(t, 1);
-  if (close) {
-    *close = new QToolButton(row);
-    (*close)->setObjectName(QStringLiteral("group_editor_close"));
-    (*close)->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(menu_palette::kStone500)));
-    (*close)->setAutoRaise(true);
-    lay->addWidget(*close);
-  }
+  ui::form::HeaderLook look;
+  look.title = TextLook(17, QFont::DemiBold, menu_palette::kStone800, QStringLiteral("Sarabun"));
+  look.titleFit = ui::form::Fit::Natural;
+  look.alignMarkTop = false;
+  look.alignEndTop = false;
+  look.toolClose = true;
+  look.closeInk = menu_palette::kStone500;
+  const ui::form::Header head =
+      ui::form::header(row, ui::form::glyphMark(glyph, menu_palette::kStone800, menu_palette::kStone100, 40, 12, 20),
+                       title, {}, look, close ? QStringLiteral("group_editor_close") : QString());
+  row->setLayout(head.layout);
+  head.title->setObjectName(QStringLiteral("group_editor_title"));
+  if (close) *close = head.toolClose;
   return row;
 }
 

@@ -472,16 +472,20 @@ QCoro::Task<std::optional<bool>> InitialStoreSetupScreen::askSkip() {
         box->setStyleSheet(QStringLiteral("QFrame#setup_skip_dialog { background: white; border-radius: 24px; "
                                           "border: 1px solid %1; }")
                                .arg(QColor::fromRgba(ui::scale::kSlate200).name()));
-        auto* badge =
-            new ui::GlyphTile(ui::Glyph::ArrowForward, 48, Qt::white, QColor::fromRgba(palette::kEmerald600), 14, 24);
-        auto* title = form::label(kSkipTitle, {17, QFont::Bold, ui::colors::kSlate900}, nullptr, form::Fit::Wrap);
-        auto* line = form::label(QStringLiteral("เข้าสู่หน้าขาย (POS) ทันทีโดยไม่ต้องเพิ่มอาหารตอนนี้"),
-                                 {12.5, QFont::Normal, ui::colors::kSlate500}, nullptr, form::Fit::Wrap);
-        auto* close = new QPushButton;
-        close->setObjectName(QStringLiteral("skip_close"));
-        close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::colors::kSlate500)));
-        close->setFixedSize(32, 32);
-        close->setFlat(true);
+        form::HeaderLook headLook;
+        headLook.title = {17, QFont::Bold, ui::colors::kSlate900};
+        headLook.subtitle = {12.5, QFont::Normal, ui::colors::kSlate500};
+        headLook.titleFit = headLook.subtitleFit = form::Fit::Wrap;
+        headLook.spacing = 12;
+        headLook.textSpacing = 2;
+        headLook.closeSize = 32;
+        headLook.closeGround = 0;
+        const form::Header head = form::header(
+            box, form::glyphMark(ui::Glyph::ArrowForward, ui::scale::kWhite, palette::kEmerald600, 48, 14, 24),
+            kSkipTitle, QStringLiteral("เข้าสู่หน้าขาย (POS) ทันทีโดยไม่ต้องเพิ่มอาหารตอนนี้"), headLook,
+            QStringLiteral("skip_close"));
+        QPushButton* close = head.close;
+        close->unsetCursor();
         QObject::connect(close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, false); });
         auto* features = new QFrame;
         features->setObjectName(QStringLiteral("skip_features"));
@@ -509,11 +513,8 @@ QCoro::Task<std::optional<bool>> InitialStoreSetupScreen::askSkip() {
         auto* confirm = form::button(kSkipConfirm, go);
         confirm->setObjectName(QStringLiteral("skip_confirm"));
         QObject::connect(confirm, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, true); });
-        ui::hold(box, ui::column({ui::row({ui::item(badge, 0, Qt::AlignTop), ui::item(ui::column({title, line}, 2), 1),
-                                           ui::item(close, 0, Qt::AlignTop)},
-                                          12),
-                                  features, ui::row({ui::item(stay, 1), ui::item(confirm, 1)}, 10)},
-                                 16, QMargins(22, 22, 22, 22)));
+        ui::hold(box, ui::column({head.layout, features, ui::row({ui::item(stay, 1), ui::item(confirm, 1)}, 10)}, 16,
+                                 QMargins(22, 22, 22, 22)));
         return box;
       },
       460, options);

@@ -34,6 +34,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/page_frame.h"
 #include "ui/responsive_modal.h"
 #include "ui/zarvopos_loading.h"
 
@@ -161,10 +162,7 @@ ui::form::TextLook typeNameLook(bool selected) {
 // A scrolling page's column: its side margin follows the width.
 QVBoxLayout* pageColumn(QWidget* page, int width) {
   const int side = width < 480 ? 16 : (width < 900 ? 20 : 28);
-  auto* col = new QVBoxLayout(page);
-  col->setContentsMargins(side, 12, side, 24);
-  col->setSpacing(12);
-  return col;
+  return ui::form::pageColumn(page, {0, QMargins(side, 12, side, 24), 12, 1});
 }
 
 QWidget* scrolling(QWidget* content, const QString& name) {

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -74,7 +73,11 @@ void ClampedText::paintEvent(QPaintEvent*) {
 
 PosOptionCard::PosOptionCard(const QString& id, ui::Glyph glyph, const QString& title, const QString& subtitle,
                              QWidget* trailing, QWidget* parent)
-    : QFrame(parent) {
+    : ui::form::TapFrame(
+          [this] {
+            if (tappable) emit tapped();
+          },
+          parent, false) {
   setObjectName(id);
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#%1{background:white;border:1px solid %2;border-radius:16px;}")
@@ -122,11 +125,6 @@ void PosOptionCard::setIcon(ui::Glyph glyph, QRgb ink, QRgb ground) {
 void PosOptionCard::setBadge(const QString& text) {
   badge_->setText(text);
   badge_->setVisible(!text.isEmpty());
-}
-
-void PosOptionCard::mouseReleaseEvent(QMouseEvent* e) {
-  if (tappable && e->button() == Qt::LeftButton && rect().contains(e->pos())) emit tapped();
-  QFrame::mouseReleaseEvent(e);
 }
 
 namespace pos_options_ui {

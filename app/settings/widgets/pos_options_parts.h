@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "ui/app_icons.h"
+#include "ui/widgets/form_kit.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -41,7 +42,7 @@ class ClampedText : public QWidget {
   int maxLines_;
 };
 
-class PosOptionCard : public QFrame {
+class PosOptionCard : public ui::form::TapFrame {
   Q_OBJECT
  public:
   PosOptionCard(const QString& id, ui::Glyph glyph, const QString& title, const QString& subtitle,
@@ -58,9 +59,6 @@ class PosOptionCard : public QFrame {
 
  signals:
   void tapped();
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
   ui::GlyphTile* icon_;

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "stock/stock_palette.h"
@@ -10,6 +9,7 @@
 #include "ui/navigator.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/page_frame.h"
 
 namespace qv::stock {
 
@@ -17,13 +17,8 @@ namespace spal = stock_palette;
 
 PremiumPageWrapper::PremiumPageWrapper(const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent) {
-  // It fills itself whole: what lies under it (the window's own ground) is
-  // not painted first.
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  column_ = new QWidget(this);
-  columnLay_ = new QVBoxLayout(column_);
-  columnLay_->setContentsMargins(0, 0, 0, 0);
-  columnLay_->setSpacing(0);
+  columnLay_ = ui::form::pageColumn(this, {spal::kPage, {}, 0, kWideShare, true});
+  column_ = columnLay_->parentWidget();
   header_ = new QWidget(column_);
   header_->setObjectName("stock_header");
   header_->setAttribute(Qt::WA_StyledBackground);
@@ -84,26 +79,14 @@ void PremiumPageWrapper::setBody(QWidget* w) {
 }
 
 void PremiumPageWrapper::setBottomBar(QWidget* w) {
-  if (w != bottom_) {
-    if (bottom_) bottom_->deleteLater();
-    bottom_ = w;
-    if (w) w->setParent(this);
+  if (w == bottom_) return;
+  if (bottom_) {
+    layout()->removeWidget(bottom_);
+    bottom_->deleteLater();
   }
-  place();
-}
-
-void PremiumPageWrapper::place() {
-  const int barH = bottom_ && bottom_->isVisibleTo(this) ? bottom_->sizeHint().height() : 0;
-  const int w = columnWidth(width());
-  column_->setGeometry((width() - w) / 2, 0, w, height() - barH);
-  if (bottom_) bottom_->setGeometry(0, height() - barH, width(), barH);
-}
-
-void PremiumPageWrapper::resizeEvent(QResizeEvent*) { place(); }
-
-void PremiumPageWrapper::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), QColor::fromRgba(spal::kPage));
+  bottom_ = w;
+  // Under the column, the page's whole width, as tall as it asks while shown.
+  if (w) layout()->addWidget(w);
 }
 
 // ---------------------------------------------------------------- tab bar

@@ -25,14 +25,10 @@ class PremiumPageWrapper : public QWidget {
   QWidget* bottomBar() const { return bottom_; }
   QPushButton* backButton() const { return back_; }
   // 55 % of the window from 1,000 wide, else the whole width.
-  static int columnWidth(int windowWidth) { return windowWidth >= 1000 ? int(windowWidth * 0.55) : windowWidth; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override;
-  void paintEvent(QPaintEvent*) override;
+  static constexpr double kWideShare = 0.55;
+  static int columnWidth(int windowWidth) { return windowWidth >= 1000 ? int(windowWidth * kWideShare) : windowWidth; }
 
  private:
-  void place();
   QWidget* column_;
   QVBoxLayout* columnLay_;
   QWidget* header_;

@@ -102,10 +102,20 @@ void TableQrModal::buildHead() {
     head_->deleteLater();
   }
   head_ = new QWidget(this);
-  auto* row = new QHBoxLayout(head_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(12);
   const bool multi = state_.multiViewShown();
+  ui::form::HeaderLook look;
+  look.title = ui::form::TextLook{17, 800, ui::colors::kSlate900};
+  look.subtitle = ui::form::TextLook{12, QFont::Normal, ui::colors::kSlate500};
+  look.subtitleFit = ui::form::Fit::Natural;
+  look.spacing = 12;
+  look.alignMarkTop = false;
+  const ui::form::Header head =
+      ui::form::header(head_,
+                       multi ? ui::form::Mark{}
+                             : ui::form::glyphMark(ui::Glyph::Qr, ui::scale::kWhite, ui::colors::kSlate900, 42, 12, 22),
+                       QStringLiteral("โต๊ะ: ") + state_.inputs().tableLabel, multi ? S::kManyTickets : S::kScanToOrder,
+                       look, QStringLiteral("table_qr_close"));
+  head_->setLayout(head.layout);
   if (multi) {
     auto* back = new QPushButton(head_);
     back->setObjectName(QStringLiteral("table_qr_back"));
@@ -118,31 +128,14 @@ void TableQrModal::buildHead() {
       state_.showMultiView = false;
       refresh();
     });
-    row->addWidget(back);
-  } else {
-    row->addWidget(ui::form::mark(
-        ui::form::glyphMark(ui::Glyph::Qr, ui::scale::kWhite, ui::colors::kSlate900, 42, 12, 22), head_));
+    head.layout->insertWidget(0, back);
   }
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(1);
-  QLabel* title = ui::form::label(QStringLiteral("โต๊ะ: ") + state_.inputs().tableLabel,
-                                  ui::form::TextLook{17, 800, ui::colors::kSlate900}, head_, ui::form::Fit::OneLine);
-  title->setObjectName(QStringLiteral("table_qr_title"));
-  QLabel* sub = ui::form::label(multi ? S::kManyTickets : S::kScanToOrder,
-                                ui::form::TextLook{12, QFont::Normal, ui::colors::kSlate500}, head_);
-  sub->setObjectName(QStringLiteral("table_qr_subtitle"));
-  texts->addWidget(title);
-  texts->addWidget(sub);
-  row->addLayout(texts, 1);
-  auto* close = new QPushButton(head_);
-  close->setObjectName(QStringLiteral("table_qr_close"));
-  close->setFixedSize(36, 36);
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, ui::color(ui::colors::kSlate500)));
+  head.title->setObjectName(QStringLiteral("table_qr_title"));
+  head.subtitle->setObjectName(QStringLiteral("table_qr_subtitle"));
+  QPushButton* close = head.close;
+  close->unsetCursor();
   close->setAccessibleName(QStringLiteral("ปิด"));
-  close->setStyleSheet(
-      QStringLiteral("QPushButton{background:%1;border:none;border-radius:18px;}").arg(ui::css(ui::colors::kSlate100)));
   connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  row->addWidget(close, 0, Qt::AlignTop);
   headHost_->addWidget(head_);
   head_->show();
 }

@@ -13,6 +13,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
+#include "ui/widgets/form_kit.h"
 
 namespace qv::ui {
 
@@ -47,24 +48,22 @@ BarcodeScannerModal::BarcodeScannerModal(OnCode onCode, ScanBeep beep, QWidget* 
   handle->setFixedSize(44, 5);
   handle->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(css(ui_palette::kStone300)));
   lay->addWidget(handle, 0, Qt::AlignHCenter);
-  auto* head = new QHBoxLayout;
-  auto* icon = new QLabel(this);
-  icon->setPixmap(glyphIcon(Glyph::Barcode, QColor::fromRgba(ui_palette::kStone800)).pixmap(28, 28));
-  head->addWidget(icon);
-  auto* titles = new QVBoxLayout;
-  titles->addWidget(
-      wrappedText(QStringLiteral("สแกน / ระบุบาร์โค้ดสินค้า"), 17, QFont::DemiBold, css(ui_palette::kStone900), this));
-  titles->addWidget(wrappedText(QStringLiteral("ยิงด้วยปืนบาร์โค้ด USB หรือพิมพ์รหัสสินค้า"), 13, QFont::Normal,
-                                css(ui_palette::kStone500), this));
-  head->addLayout(titles, 1);
-  auto* close = new QPushButton(this);
-  close->setObjectName(QStringLiteral("barcode_sheet_close"));
-  close->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(ui_palette::kStone600)));
-  close->setFixedSize(34, 34);
-  close->setStyleSheet(
-      QStringLiteral("QPushButton{background:%1;border:none;border-radius:17px;}").arg(css(ui_palette::kStone100)));
-  head->addWidget(close, 0, Qt::AlignTop);
-  lay->addLayout(head);
+  form::HeaderLook look;
+  look.title = form::TextLook(17, QFont::DemiBold, ui_palette::kStone900, QStringLiteral("Sarabun"));
+  look.subtitle = form::TextLook(13, QFont::Normal, ui_palette::kStone500, QStringLiteral("Sarabun"));
+  look.titleFit = look.subtitleFit = form::Fit::Wrap;
+  look.textSpacing = -1;
+  look.alignMarkTop = false;
+  look.closeSize = 34;
+  look.closeRadius = 17;
+  look.closeGround = ui_palette::kStone100;
+  look.closeInk = ui_palette::kStone600;
+  const form::Header head = form::header(
+      this, form::glyphMark(Glyph::Barcode, ui_palette::kStone800, 0, 0, 0, 28), QStringLiteral("สแกน / ระบุบาร์โค้ดสินค้า"),
+      QStringLiteral("ยิงด้วยปืนบาร์โค้ด USB หรือพิมพ์รหัสสินค้า"), look, QStringLiteral("barcode_sheet_close"));
+  QPushButton* close = head.close;
+  close->unsetCursor();
+  lay->addLayout(head.layout);
   auto* card = new QWidget(this);
   card->setObjectName(QStringLiteral("barcode_input_card"));
   card->setAttribute(Qt::WA_StyledBackground, true);

@@ -11,41 +11,32 @@
 #include "ui/progress_ring.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
+#include "ui/widgets/form_kit.h"
 
 namespace qv::ui::cropparts {
 
 QWidget* header(Glyph icon, const QColor& iconGround, const QColor& iconColour, const QString& title,
                 const QString& subtitle, QPushButton** closeButton) {
   auto* w = new QWidget;
-  auto* row = new QHBoxLayout(w);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(10);
-  auto* mark = new QLabel;
-  mark->setFixedSize(36, 36);
-  mark->setAlignment(Qt::AlignCenter);
-  mark->setPixmap(glyphIcon(icon, iconColour).pixmap(20, 20));
-  mark->setStyleSheet(QStringLiteral("background:%1; border-radius:10px;").arg(iconGround.name(QColor::HexArgb)));
-  row->addWidget(mark);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(0);
-  auto* t = new QLabel(title);
-  t->setObjectName(QStringLiteral("crop_title"));
-  t->setFont(appFont(16, QFont::Bold, QStringLiteral("Kanit")));
-  t->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kSlate900)));
-  auto* s = new QLabel(subtitle);
-  s->setObjectName(QStringLiteral("crop_subtitle"));
-  s->setFont(appFont(12));
-  s->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::colors::kSlate500)));
-  texts->addWidget(t);
-  texts->addWidget(s);
-  row->addLayout(texts, 1);
-  auto* close = iconButton(Glyph::Close, QString());
-  close->setObjectName(QStringLiteral("crop_close"));
-  close->setFixedSize(34, 34);
-  close->setStyleSheet(QStringLiteral("QPushButton{background:%1; border:none; border-radius:17px;}")
-                           .arg(ui::css(ui::colors::kSlate100)));
-  row->addWidget(close);
-  *closeButton = close;
+  form::HeaderLook look;
+  look.title = form::TextLook(16, QFont::Bold, colors::kSlate900, QStringLiteral("Kanit"));
+  look.subtitle = form::TextLook(12, QFont::Normal, colors::kSlate500, QStringLiteral("Sarabun"));
+  look.titleFit = look.subtitleFit = form::Fit::Natural;
+  look.spacing = 10;
+  look.textSpacing = 0;
+  look.alignMarkTop = false;
+  look.alignEndTop = false;
+  look.sheetMark = true;
+  look.closeSize = 34;
+  look.closeRadius = 17;
+  look.closeInk = colors::kSlate800;
+  look.closeIconPx = 18;
+  const form::Header h = form::header(w, form::glyphMark(icon, iconColour.rgba(), iconGround.rgba(), 36, 10, 20), title,
+                                      subtitle, look, QStringLiteral("crop_close"));
+  w->setLayout(h.layout);
+  h.title->setObjectName(QStringLiteral("crop_title"));
+  if (h.subtitle) h.subtitle->setObjectName(QStringLiteral("crop_subtitle"));
+  *closeButton = h.close;
   return w;
 }
 

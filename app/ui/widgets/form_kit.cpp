@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/emoji_label.h"
@@ -295,8 +296,28 @@ QWidget* splitBar(const QList<std::pair<int, QRgb>>& parts, double height, QWidg
   return new Bar(parts, height, parent);
 }
 
-TapFrame::TapFrame(std::function<void()> tap, QWidget* parent) : QFrame(parent), onTap(std::move(tap)) {
-  setCursor(Qt::PointingHandCursor);
+TapFrame::TapFrame(std::function<void()> tap, QWidget* parent, bool pointingHand)
+    : QFrame(parent), onTap(std::move(tap)) {
+  if (pointingHand) setCursor(Qt::PointingHandCursor);
+}
+
+void TapFrame::setInsetByBorder(bool inset) {
+  insetByBorder_ = inset;
+  if (inset)
+    setFrameRect(rect());  // the frame's own inset again
+  else
+    placeContents();
+}
+
+void TapFrame::changeEvent(QEvent* e) {
+  // The frame sets its width as contents margins: when a style sheet comes,
+  // and again when the style polishes it.
+  QFrame::changeEvent(e);
+  if (e->type() == QEvent::StyleChange || e->type() == QEvent::ContentsRectChange) placeContents();
+}
+
+void TapFrame::placeContents() {
+  if (!insetByBorder_ && contentsMargins() != QMargins()) setContentsMargins(0, 0, 0, 0);
 }
 
 void TapFrame::mouseReleaseEvent(QMouseEvent* e) {
@@ -402,17 +423,39 @@ Header header(QWidget* parent, const Mark& m, const QString& title, const QStrin
     texts->addWidget(h.subtitle);
   }
   h.layout = row({}, look.spacing);
-  if (m.glyph || !m.emoji.isEmpty())
-    h.layout->addWidget(mark(m, parent), 0, look.alignMarkTop ? Qt::AlignTop : Qt::Alignment());
+  if (m.glyph || !m.emoji.isEmpty()) {
+    QWidget* tile = nullptr;
+    if (look.sheetMark && m.glyph && m.size > 0) {
+      auto* l = new QLabel(parent);
+      l->setFixedSize(m.size, m.size);
+      l->setAlignment(Qt::AlignCenter);
+      l->setPixmap(glyphIcon(*m.glyph, QColor::fromRgba(m.ink)).pixmap(m.iconPx, m.iconPx));
+      l->setStyleSheet(QStringLiteral("background:%1; border-radius:%2px;")
+                           .arg(formCss(m.ground))
+                           .arg(m.radius < 0 ? m.size / 2.0 : m.radius));
+      tile = l;
+    } else {
+      tile = mark(m, parent);
+    }
+    h.layout->addWidget(tile, 0, look.alignMarkTop ? Qt::AlignTop : Qt::Alignment());
+  }
   h.layout->addLayout(texts, 1);
   const Qt::Alignment endAlign = look.alignEndTop ? Qt::AlignTop : Qt::Alignment();
   if (trailing) h.layout->addWidget(trailing, 0, endAlign);
-  if (!closeName.isEmpty()) {
+  if (!closeName.isEmpty() && look.toolClose) {
+    h.toolClose = new QToolButton(parent);
+    h.toolClose->setObjectName(closeName);
+    h.toolClose->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(look.closeInk)));
+    if (look.closeIconPx > 0) h.toolClose->setIconSize(QSize(look.closeIconPx, look.closeIconPx));
+    h.toolClose->setAutoRaise(true);
+    h.layout->addWidget(h.toolClose, 0, endAlign);
+  } else if (!closeName.isEmpty()) {
     h.close = new QPushButton(parent);
     h.close->setObjectName(closeName);
     h.close->setCursor(Qt::PointingHandCursor);
     if (look.closeSize > 0) {
       h.close->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(look.closeInk)));
+      if (look.closeIconPx > 0) h.close->setIconSize(QSize(look.closeIconPx, look.closeIconPx));
       h.close->setFixedSize(look.closeSize, look.closeSize);
       if (look.closeGround)
         h.close->setStyleSheet(QStringLiteral("QPushButton{border-radius:%1px;background:%2;border:none;}")

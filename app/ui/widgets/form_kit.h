@@ -42,6 +42,7 @@ class QLabel;
 class QLineEdit;
 class QMouseEvent;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qv::ui::form {
@@ -91,16 +92,27 @@ QWidget* progressBar(double share, QRgb fill, QRgb track, double height, QWidget
 // A bar of parts in proportion to their weights.
 QWidget* splitBar(const QList<std::pair<int, QRgb>>& parts, double height, QWidget* parent = nullptr);
 // A frame that runs onTap on a left click released inside it (a card, a
-// row or a link that opens more). The tap runs from a copy of onTap, so it
-// may rebuild the screen and delete the frame.
+// row or a link that opens more), under the pointing hand unless told
+// otherwise (a card that looks like the ones beside it that take no tap).
+// The tap runs from a copy of onTap, so it may rebuild the screen and delete
+// the frame.
 class TapFrame : public QFrame {
   Q_OBJECT
  public:
-  explicit TapFrame(std::function<void()> onTap = {}, QWidget* parent = nullptr);
+  explicit TapFrame(std::function<void()> onTap = {}, QWidget* parent = nullptr, bool pointingHand = true);
   std::function<void()> onTap;
+  // A style sheet's border insets a frame's contents by its width; false
+  // keeps them where a plain widget's are, the border drawn over their edge
+  // (a card drawn that way as a plain widget keeps its look).
+  void setInsetByBorder(bool inset);
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void placeContents();
+  bool insetByBorder_ = true;
 };
 // A flat tap frame around content.
 QWidget* tappable(QWidget* content, std::function<void()> onTap, QWidget* parent = nullptr);
@@ -173,10 +185,15 @@ struct HeaderLook {
   int textSpacing = 1;  // between title and subtitle; -1: the style's
   bool alignMarkTop = true;
   bool alignEndTop = true;  // the trailing widget and close button; else centred
+  // A glyph mark on a ground drawn by a style sheet (a label holding the
+  // glyph), as the heads drawn that way had it, rather than painted.
+  bool sheetMark = false;
   int closeSize = 36;
   double closeRadius = 18;
   QRgb closeGround = colors::kSlate100;
   QRgb closeInk = colors::kSlate500;
+  int closeIconPx = 0;     // 0: the style's icon size
+  bool toolClose = false;  // an auto-raised tool button (Header::toolClose) in place of the push button
 };
 
 // A dialog's head: the mark (none with neither glyph nor emoji), the title (objectName "dialog_title") over the
@@ -186,8 +203,9 @@ struct HeaderLook {
 struct Header {
   QHBoxLayout* layout;
   QLabel* title;
-  QLabel* subtitle;    // null without a subtitle
-  QPushButton* close;  // null without closeName
+  QLabel* subtitle;                  // null without a subtitle
+  QPushButton* close;                // null without closeName, or with a tool close
+  QToolButton* toolClose = nullptr;  // the close of a look with toolClose
 };
 Header header(QWidget* parent, const Mark& mark, const QString& title, const QString& subtitle,
               const HeaderLook& look = {}, const QString& closeName = {}, QWidget* trailing = nullptr);

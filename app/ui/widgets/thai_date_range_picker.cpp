@@ -16,6 +16,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
+#include "ui/widgets/form_kit.h"
 
 namespace qv::ui {
 
@@ -220,30 +221,30 @@ void ThaiDateRangePickerDialog::rebuild() {
 
 QWidget* ThaiDateRangePickerDialog::buildHeader() {
   auto* w = new QWidget;
-  auto* h = new QHBoxLayout(w);
-  h->setContentsMargins(20, 16, 16, 12);
-  h->setSpacing(12);
-  auto* square = new QLabel;
-  square->setFixedSize(40, 40);
-  square->setAlignment(Qt::AlignCenter);
-  square->setPixmap(glyphIcon(Glyph::Calendar, Qt::white).pixmap(22, 22));
-  square->setStyleSheet(QStringLiteral("background:%1; border-radius:12px;").arg(ui::css(ui::colors::kSlate900)));
-  h->addWidget(square);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(0);
-  texts->addWidget(text(QStringLiteral("เลือกช่วงเวลาดูข้อมูล"), 17, QFont::DemiBold));
+  form::HeaderLook look;
+  look.title = form::TextLook(17, QFont::DemiBold, kDark, kFamily);
+  look.subtitle = form::TextLook(12, QFont::Normal, colors::kSlate500, kFamily);
+  look.titleFit = form::Fit::Natural;
+  look.spacing = 12;
+  look.textSpacing = 0;
+  look.alignMarkTop = false;
+  look.alignEndTop = false;
+  look.sheetMark = true;
+  look.closeSize = 32;
+  look.closeRadius = 16;
+  look.closeInk = kDark;
   const QString help = state_->params().helpText.value_or(QStringLiteral("เลือกช่วงเวลาฝั่งซ้าย หรือระบุวันที่บนปฏิทินฝั่งขวา"));
-  auto* helpLine = text(QString(), 12, QFont::Normal, ui::css(ui::colors::kSlate500));
+  const form::Header h = form::header(w, form::glyphMark(Glyph::Calendar, scale::kWhite, colors::kSlate900, 40, 12, 22),
+                                      QStringLiteral("เลือกช่วงเวลาดูข้อมูล"), help, look, QStringLiteral("picker_close"));
+  w->setLayout(h.layout);
+  h.layout->setContentsMargins(20, 16, 16, 12);
+  h.title->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QLabel* helpLine = h.subtitle;
   helpLine->setObjectName(QStringLiteral("picker_help"));
-  helpLine->setMinimumWidth(0);
-  helpLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  helpLine->setAttribute(Qt::WA_TransparentForMouseEvents);
   helpLine->setText(helpLine->fontMetrics().elidedText(help, Qt::ElideRight, state_->isWide() ? 560 : 260));
   helpLine->setToolTip(help);
-  texts->addWidget(helpLine);
-  h->addLayout(texts, 1);
-  auto* close = arrow(Glyph::Close, QStringLiteral("picker_close"), QString(), true);
-  connect(close, &QPushButton::clicked, this, [this] { cancel(); });
-  h->addWidget(close);
+  connect(h.close, &QPushButton::clicked, this, [this] { cancel(); });
   return w;
 }
 
