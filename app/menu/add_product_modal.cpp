@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -40,7 +39,6 @@
 #include "ui/responsive_modal.h"
 #include "ui/widgets/notice_card.h"
 #include "ui/theme_tokens.h"
-#include "ui/tween.h"
 #include "ui/widgets/choice_picker.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/image_cropper_helper.h"
@@ -840,22 +838,6 @@ void AddProductModal::resizeEvent(QResizeEvent* e) {
   layoutBaseDetails();
 }
 
-void AddProductModal::scrollToBottom() {
-  QPointer<QScrollArea> scroll(scroll_);
-  QTimer::singleShot(0, this, [scroll] {
-    if (!scroll || !scroll->isVisible()) return;
-    QScrollBar* bar = scroll->verticalScrollBar();
-    auto* tween = new ui::Tween(350, QEasingCurve::OutCubic, scroll);
-    const int from = bar->value();
-    QObject::connect(tween, &ui::Tween::valueChanged, scroll, [bar, from](double t) {
-      const int to = bar->maximum() + 200;
-      bar->setValue(std::min(bar->maximum(), int(from + (to - from) * t)));
-    });
-    QObject::connect(tween, &ui::Tween::finished, tween, &QObject::deleteLater);
-    tween->start();
-  });
-}
-
 // --------------------------------------------------------- close and save
 
 QCoro::Task<> AddProductModal::requestClose() {
@@ -1161,7 +1143,7 @@ QCoro::Task<> AddProductModal::openAddOptionGroupModal() {
   refresh();
   auto save = saveOptionGroupsLibrary();
   co_await std::move(save);
-  if (self) scrollToBottom();
+  if (self) glideToEnd(scroll_);
 }
 
 QCoro::Task<> AddProductModal::openEditOptionGroupModal(qsizetype position, QVariantMap group) {
@@ -1210,7 +1192,7 @@ QCoro::Task<> AddProductModal::openAddToppingGroupModal() {
   if (!self || !group) co_return;
   state_.applyAddedToppingGroup(*group);
   refresh();
-  scrollToBottom();
+  glideToEnd(scroll_);
 }
 
 QCoro::Task<> AddProductModal::openEditToppingGroupModal(qsizetype position, QVariantMap group) {
