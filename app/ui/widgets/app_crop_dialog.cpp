@@ -4,14 +4,12 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
@@ -87,11 +85,15 @@ void CropMaskOverlayPainter::paint(QPainter& p, const QSizeF& size) const {
 }
 
 // The canvas: the picture under the mask; drags move it, the wheel zooms.
-class AppCropDialog::Canvas : public QWidget {
+class AppCropDialog::Canvas : public cropparts::PanZoomSurface {
  public:
-  explicit Canvas(AppCropDialog* dialog) : QWidget(dialog), dialog_(dialog) {
+  explicit Canvas(AppCropDialog* dialog)
+      : PanZoomSurface({[dialog] { return dialog->imageSize().has_value(); }, [dialog] { dialog->gestureStarted(); },
+                        [dialog](const QPointF& delta) { dialog->panBy(delta); },
+                        [dialog](double factor, const QPointF& at) { dialog->scaleAbout(factor, at); }},
+                       dialog),
+        dialog_(dialog) {
     setObjectName(QStringLiteral("crop_canvas"));
-    setCursor(Qt::OpenHandCursor);
     ring_ = new ProgressRing(28, color(colors::kSlate500), this);
   }
   void sync() {
@@ -112,35 +114,10 @@ class AppCropDialog::Canvas : public QWidget {
     CropMaskOverlayPainter(dialog_->getCropRect()).paint(p, QSizeF(size()));
   }
   void resizeEvent(QResizeEvent*) override { sync(); }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton || !dialog_->imageSize()) return;
-    last_ = e->position();
-    dragging_ = true;
-    dialog_->gestureStarted();
-    setCursor(Qt::ClosedHandCursor);
-  }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    if (!dragging_) return;
-    dialog_->panBy(e->position() - last_);
-    last_ = e->position();
-  }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    dragging_ = false;
-    setCursor(Qt::OpenHandCursor);
-  }
-  void wheelEvent(QWheelEvent* e) override {
-    if (!dialog_->imageSize()) return;
-    dialog_->gestureStarted();
-    const double steps = e->angleDelta().y() / 120.0;
-    dialog_->scaleAbout(std::pow(1.1, steps), e->position());
-    e->accept();
-  }
 
  private:
   AppCropDialog* dialog_;
   ProgressRing* ring_;
-  QPointF last_;
-  bool dragging_ = false;
 };
 
 AppCropDialog::AppCropDialog(QByteArray imageBytes, double aspectRatio, QString title, QString subtitle,
