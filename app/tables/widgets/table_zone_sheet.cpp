@@ -30,11 +30,6 @@ namespace {
 namespace tok = ui::colors;
 namespace tpal = tables_palette;
 
-// A task whose result nobody reads, run to its end.
-template <typename T>
-QCoro::Task<> dropSheetResult(QCoro::Task<T> task) {
-  co_await std::move(task);
-}
 using State = TableManagementScreenState;
 
 QString chipLabel(const QVariantMap& t) {
@@ -266,8 +261,8 @@ void TableZoneSheet::open(QWidget* context, std::shared_ptr<TableManagementScree
   o.asDialog = false;
   o.mobileTopRadius = 24;
   o.desktopMaxHeightFactor = 0.9;
-  startDetached(dropSheetResult(ui::showResponsiveModal(
-      context, [screen] { return new TableZoneSheet(screen); }, 720, o)));
+  startDetached(ui::showResponsiveModal(
+      context, [screen] { return new TableZoneSheet(screen); }, 720, o));
 }
 
 void TableZoneSheet::runBusy(std::function<QCoro::Task<>()> job) {
@@ -290,7 +285,7 @@ void TableZoneSheet::addZone(const QString& name) {
   const QString zone = name.trimmed();
   if (s->storeExistingZones().contains(zone) || zone == kAllZones) {
     // The state warns and saves nothing.
-    startDetached(dropSheetResult(s->addNewZone(zone)));
+    startDetached(s->addNewZone(zone));
     return;
   }
   field_->clear();
