@@ -96,7 +96,7 @@ AccountSettingsScreen::AccountSettingsScreen(std::optional<QVariantMap> rec, QWi
 void AccountSettingsScreen::close(bool saved) {
   emit closedWith(saved);
   Navigator* nav = Navigator::global();
-  if (nav && nav->currentScreen() == this) nav->pop();
+  if (nav) nav->popPageOf(this);
 }
 
 QCoro::Task<> AccountSettingsScreen::loadLocalAvatar() {
