@@ -35,6 +35,7 @@
 #include "ui/app_toast.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/glyph_tile.h"
+#include "ui/layout.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
 #include "ui/widgets/notice_card.h"
@@ -531,17 +532,6 @@ QWidget* AddProductModal::buildRecipeSaveHint() {
 }
 
 namespace {
-void clearLayout(QLayout* lay) {
-  while (QLayoutItem* item = lay->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    if (QLayout* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
-}
-
 QWidget* tabHeader(const QString& title, const QString& counter, std::function<void()> onAdd, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* h = new QHBoxLayout(row);
@@ -592,7 +582,7 @@ QWidget* thinProgress(QWidget* parent) {
 }  // namespace
 
 void AddProductModal::buildOptionsTab() {
-  clearLayout(optionsList_);
+  ui::clearLayout(optionsList_);
   qsizetype selected = 0;
   for (const QVariantMap& g : state_.optionGroupsLibrary)
     if (state_.isOptionSelected(g)) ++selected;
@@ -633,7 +623,7 @@ void AddProductModal::buildOptionsTab() {
 }
 
 void AddProductModal::buildToppingGroupsTab() {
-  clearLayout(toppingsList_);
+  ui::clearLayout(toppingsList_);
   const qsizetype n = state_.selectedToppingGroupIds.size();
   const qsizetype m = state_.toppingGroups.size();
   toppingsList_->addWidget(tabHeader(
@@ -672,7 +662,7 @@ void AddProductModal::buildToppingGroupsTab() {
 }
 
 void AddProductModal::refresh() {
-  clearLayout(mainCards_);
+  ui::clearLayout(mainCards_);
   mainCards_->addWidget(buildToppingSummaryCard());
   mainCards_->addWidget(buildOptionsSummaryCard());
   if (productRecipeScreenBuilder())
@@ -698,7 +688,7 @@ void AddProductModal::buildShownGroupTab() {
 // ------------------------------------------------------------ views
 
 void AddProductModal::buildHeader() {
-  clearLayout(headerHolder_);
+  ui::clearLayout(headerHolder_);
   const ProductModalSubView v = state_.subView;
   QString title, subtitle;
   switch (v) {
@@ -751,7 +741,7 @@ void AddProductModal::buildHeader() {
 }
 
 void AddProductModal::buildBottomBar() {
-  clearLayout(bottomHolder_);
+  ui::clearLayout(bottomHolder_);
   saveButton_ = nullptr;
   const ProductModalSubView v = state_.subView;
   if (v == ProductModalSubView::recipe) return;
@@ -805,7 +795,7 @@ void AddProductModal::setSubView(ProductModalSubView view) {
   recipePage_->setVisible(recipe);
   // The recipe editor starts afresh each time the view is entered.
   QLayout* recipeLay = recipePage_->layout();
-  clearLayout(recipeLay);
+  ui::clearLayout(recipeLay);
   recipe_.reset();
   if (recipe) {
     if (state_.isNew() || !productRecipeScreenBuilder()) {

@@ -11,6 +11,7 @@ void clearLayout(QLayout* layout, bool detach) {
       if (detach) w->setParent(nullptr);
       w->deleteLater();
     }
+    if (QLayout* inner = item->layout()) clearLayout(inner, detach);
     delete item;
   }
 }

@@ -63,8 +63,9 @@ W* hold(W* widget, QLayout* layout) {
   return widget;
 }
 
-// Empties layout for a rebuild: each widget is hidden at once and deleted
-// once the event it may be handling is over; detach also takes it out of its
+// Empties layout for a rebuild: each widget, also those of the rows and
+// columns nested in it (which go too), is hidden at once and deleted once
+// the event it may be handling is over; detach also takes it out of its
 // parent at once (so a lookup by name finds only the new ones).
 void clearLayout(QLayout* layout, bool detach = false);
 

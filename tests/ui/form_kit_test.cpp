@@ -2,9 +2,11 @@
 // screen relies on when it lays pieces out and reads them back.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -74,6 +76,37 @@ TEST(LayoutHelper, ColumnsAndRowsPlaceAsBoxLayoutsDo) {
   QWidget bare;
   hold(&bare, row({sized(10, 10)}));
   EXPECT_EQ(bare.layout()->contentsMargins(), QMargins());
+}
+
+// A rebuild's emptying: every widget of the layout and of the rows nested in
+// it is hidden at once and gone after the event loop's turn; with detach no
+// lookup by name finds them even before that. The layout itself stays.
+TEST(LayoutHelper, ClearLayoutTakesEveryWidgetAlsoOfNestedRows) {
+  for (const bool detach : {false, true}) {
+    SCOPED_TRACE(detach ? "detached" : "left in place");
+    QWidget host;
+    QWidget* top = sized(10, 10);
+    QWidget* inRow = sized(10, 10);
+    QWidget* deeper = sized(10, 10);
+    for (auto [w, name] : {std::pair{top, "top"}, std::pair{inRow, "in_row"}, std::pair{deeper, "deeper"}})
+      w->setObjectName(QString::fromLatin1(name));
+    auto* col = column({top, row({inRow, column({deeper})})});
+    hold(&host, col);
+    host.show();
+    qvtest::processEvents();
+    QPointer<QWidget> watched[] = {top, inRow, deeper};
+    clearLayout(col, detach);
+    EXPECT_EQ(col->count(), 0);
+    EXPECT_EQ(host.layout(), col);
+    for (const QPointer<QWidget>& w : watched) {
+      ASSERT_TRUE(w);
+      EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+      EXPECT_EQ(host.findChild<QWidget*>(w->objectName()) != nullptr, !detach) << w->objectName().toStdString();
+    }
+    qvtest::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QWidget>& w : watched) EXPECT_FALSE(w);
+  }
 }
 
 // The header names its parts for the screens and tests that look them up,

@@ -22,6 +22,7 @@
 #include "ui/glyph_tile.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
+#include "ui/layout.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/notice_card.h"
@@ -121,10 +122,7 @@ void GroupEditorBase::build(QWidget* title, QWidget* nameBlock, QWidget* buttonR
 }
 
 void GroupEditorBase::refreshChoices() {
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  ui::clearLayout(list_);
   count_->setText(QStringLiteral("%1 รายการ").arg(choices_.size()));
   QWidget* box = list_->parentWidget();
   if (choices_.isEmpty()) {

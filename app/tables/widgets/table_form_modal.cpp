@@ -357,10 +357,7 @@ void TableFormModal::rebuildZoneChips() {
   QWidget* box = flowRow(chips, 4);
   auto* holder = zoneChips_->layout() ? zoneChips_->layout() : new QVBoxLayout(zoneChips_);
   holder->setContentsMargins(0, 0, 0, 0);
-  while (QLayoutItem* it = holder->takeAt(0)) {
-    if (it->widget()) it->widget()->deleteLater();
-    delete it;
-  }
+  ui::clearLayout(holder);
   holder->addWidget(box);
 }
 
@@ -383,10 +380,7 @@ void TableFormModal::rebuildPreview() {
                                  : flowRow(chips, 6);
   auto* holder = preview_->layout() ? preview_->layout() : new QVBoxLayout(preview_);
   holder->setContentsMargins(0, 0, 0, 0);
-  while (QLayoutItem* it = holder->takeAt(0)) {
-    if (it->widget()) it->widget()->deleteLater();
-    delete it;
-  }
+  ui::clearLayout(holder);
   holder->addWidget(box);
 }
 

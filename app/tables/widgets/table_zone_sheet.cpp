@@ -371,10 +371,7 @@ void TableZoneSheet::redraw() {
     h->addStretch();
     auto* holder = suggestions_->layout() ? suggestions_->layout() : new QVBoxLayout(suggestions_);
     holder->setContentsMargins(0, 0, 0, 0);
-    while (QLayoutItem* it = holder->takeAt(0)) {
-      if (it->widget()) it->widget()->deleteLater();
-      delete it;
-    }
+    ui::clearLayout(holder);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -387,13 +384,7 @@ void TableZoneSheet::redraw() {
   }
   addButton_->setEnabled(!busy_);
   drag_->clearItems();
-  while (QLayoutItem* it = cardsLayout_->takeAt(0)) {
-    if (it->widget()) {
-      it->widget()->hide();
-      it->widget()->deleteLater();
-    }
-    delete it;
-  }
+  ui::clearLayout(cardsLayout_);
   for (int i = 0; i < zones.size(); ++i) {
     const QString zone = zones[i];
     auto* card = new ZoneCard;
