@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 #include "support/test_support.h"
@@ -107,6 +108,48 @@ TEST(LayoutHelper, ClearLayoutTakesEveryWidgetAlsoOfNestedRows) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QPointer<QWidget>& w : watched) EXPECT_FALSE(w);
   }
+}
+
+// A frame that follows the window's width hears of the window's resizes,
+// not of its own, and of the window it is moved into from then on.
+TEST(LayoutHelper, FollowWindowHearsTheWindowItSitsIn) {
+  QWidget first, second;
+  first.resize(300, 200);
+  second.resize(300, 200);
+  auto* frame = new QWidget(&first);
+  int calls = 0;
+  followWindow(frame, [&] { ++calls; });
+  // Each step: what it does, and how many calls it brings.
+  const auto step = [&](const char* what, const std::function<void()>& act, int more) {
+    SCOPED_TRACE(what);
+    const int before = calls;
+    act();
+    qvtest::processEvents();
+    EXPECT_EQ(calls, before + more);
+  };
+  first.show();
+  qvtest::processEvents();
+  EXPECT_GE(calls, 1);  // shown
+  step(
+      "the window grows", [&] { first.resize(500, 200); }, 1);
+  step(
+      "the frame alone", [&] { frame->resize(50, 50); }, 0);
+  step(
+      "moved into another window", [&] { frame->setParent(&second); }, 1);
+  step(
+      "the window it left", [&] { first.resize(400, 200); }, 0);
+  second.show();
+  frame->show();
+  qvtest::processEvents();
+  step(
+      "the window it is in now", [&] { second.resize(600, 200); }, 1);
+  step(
+      "after the frame went",
+      [&] {
+        delete frame;
+        second.resize(700, 200);
+      },
+      0);
 }
 
 // The header names its parts for the screens and tests that look them up,

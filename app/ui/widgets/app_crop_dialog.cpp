@@ -22,6 +22,7 @@
 #include "ui/app_toast.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
+#include "ui/layout.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_log.h"
 #include "ui/ui_palette.h"
@@ -132,6 +133,8 @@ AppCropDialog::AppCropDialog(QByteArray imageBytes, double aspectRatio, QString 
   setStyleSheet(QStringLiteral("#app_crop_dialog{background:white;}"));
   setMaximumWidth(440);
   build();
+  // The canvas and frame follow the window's size.
+  followWindow(this, [this] { refresh(); });
   startDetached(loadImageDimensions());
 }
 
@@ -225,20 +228,6 @@ void AppCropDialog::build() {
   connect(confirm_, &QPushButton::clicked, this, [this] { startDetached(cropAndSave()); });
   v->addWidget(actions.row);
   refresh();
-}
-
-bool AppCropDialog::event(QEvent* e) {
-  // The geometry follows the window: watch it once the dialog is placed.
-  if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange) {
-    if (QWidget* w = window(); w && w != this) w->installEventFilter(this);
-    refresh();
-  }
-  return QWidget::event(e);
-}
-
-bool AppCropDialog::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == window() && e->type() == QEvent::Resize) refresh();
-  return QWidget::eventFilter(watched, e);
 }
 
 void AppCropDialog::refresh() {
