@@ -185,11 +185,14 @@ bool LoginPageState::validEmail(const QString& text) {
   return re.match(text.trimmed()).hasMatch();
 }
 
+bool LoginPageState::requireValidEmail() {
+  if (validEmail(email)) return true;
+  showMessage(QStringLiteral("กรุณากรอกอีเมลให้ถูกต้อง"), true);
+  return false;
+}
+
 bool LoginPageState::validateEmailPassword(bool requireConfirm) {
-  if (!validEmail(email)) {
-    showMessage(QStringLiteral("กรุณากรอกอีเมลให้ถูกต้อง"), true);
-    return false;
-  }
+  if (!requireValidEmail()) return false;
   if (password.size() < 6) {
     showMessage(QStringLiteral("รหัสผ่านต้องมีอย่างน้อย 6 ตัวอักษร"), true);
     return false;
@@ -329,12 +332,9 @@ QCoro::Task<> LoginPageState::registerAccount() {
     auto post = postJson(ApiService::register_(), body);
     const QVariantMap reply = co_await std::move(post);
     if (!self) co_return;
-    const QVariantMap session = read::map(reply.value("session"));
-    if (!read::text(session.value("access_token")).isEmpty()) {
-      auto hand = keepCredentialsAndHandOver(session);
-      co_await std::move(hand);
-      co_return;
-    }
+    auto signedIn = handOverAnsweredSession(reply);
+    const bool handedOver = co_await std::move(signedIn);
+    if (handedOver) co_return;
     if (!mounted_) co_return;
     setState([&] {
       step = AuthStep::checkEmail;
@@ -355,6 +355,14 @@ QCoro::Task<> LoginPageState::keepCredentialsAndHandOver(QVariantMap session) {
   if (!self) co_return;
   auto hand = routeAuthenticated(std::move(session));
   co_await std::move(hand);
+}
+
+QCoro::Task<bool> LoginPageState::handOverAnsweredSession(QVariantMap reply) {
+  const QVariantMap session = read::map(reply.value("session"));
+  if (read::text(session.value("access_token")).isEmpty()) co_return false;
+  auto hand = keepCredentialsAndHandOver(session);
+  co_await std::move(hand);
+  co_return true;
 }
 
 QCoro::Task<> LoginPageState::verifyOtp() {
@@ -383,12 +391,9 @@ QCoro::Task<> LoginPageState::verifyOtp() {
       });
       co_return;
     }
-    const QVariantMap session = read::map(reply.value("session"));
-    if (!read::text(session.value("access_token")).isEmpty()) {
-      auto hand = keepCredentialsAndHandOver(session);
-      co_await std::move(hand);
-      co_return;
-    }
+    auto signedIn = handOverAnsweredSession(reply);
+    const bool handedOver = co_await std::move(signedIn);
+    if (handedOver) co_return;
     if (!mounted_) co_return;
     setState([&] {
       step = AuthStep::login;
@@ -401,10 +406,7 @@ QCoro::Task<> LoginPageState::verifyOtp() {
 }
 
 QCoro::Task<> LoginPageState::resendOtp() {
-  if (!validEmail(email)) {
-    showMessage(QStringLiteral("กรุณากรอกอีเมลให้ถูกต้อง"), true);
-    co_return;
-  }
+  if (!requireValidEmail()) co_return;
   auto job = runLoading([this]() -> QCoro::Task<> {
     QPointer<LoginPageState> self(this);
     QVariantMap body{{"email", email.trimmed()}, {"type", otpType}};
@@ -416,10 +418,7 @@ QCoro::Task<> LoginPageState::resendOtp() {
 }
 
 QCoro::Task<> LoginPageState::sendRecovery() {
-  if (!validEmail(email)) {
-    showMessage(QStringLiteral("กรุณากรอกอีเมลให้ถูกต้อง"), true);
-    co_return;
-  }
+  if (!requireValidEmail()) co_return;
   auto job = runLoading([this]() -> QCoro::Task<> {
     QPointer<LoginPageState> self(this);
     QVariantMap body{{"email", email.trimmed()}, {"source", "app"}};

@@ -133,6 +133,13 @@ class LoginPageState : public QObject {
   // Keeps the typed e-mail and password for the silent re-sign-in, then
   // hands the session over (nothing when the page went meanwhile).
   QCoro::Task<> keepCredentialsAndHandOver(QVariantMap session);
+  // A sign-up or code check answered with a signed-in session goes on as a
+  // sign-in (true); an answer without one leaves the page to say what comes
+  // next (false).
+  QCoro::Task<bool> handOverAnsweredSession(QVariantMap reply);
+  // Every e-mail step's first check; false, with the page's message, for a
+  // malformed address.
+  bool requireValidEmail();
   // The shop details the last profile step on this device saved belong to
   // the account that typed them: only that account gets them back.
   static bool rememberedShopIsOf(const QString& userId);

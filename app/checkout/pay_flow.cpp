@@ -145,8 +145,6 @@ QString promptPayNumberOf(const QVariantMap& brandRecord) {
   return read::isEmpty(v) ? QString() : read::text(v);
 }
 
-QCoro::Task<> discardResult(QCoro::Task<bool> task) { co_await std::move(task); }
-
 QCoro::Task<> printFromReceiptDialog(std::weak_ptr<PosScreenState> weak, ReceiptSlip receipt) {
   auto s = weak.lock();
   if (!s) co_return;
@@ -573,7 +571,7 @@ QCoro::Task<> PayFlow::processPaymentBy(std::shared_ptr<PosScreenState> state, d
       const bool autoPrint = co_await std::move(*lookups.autoPrint);
       if (autoPrint && state->mounted()) {
         auto copy = std::make_shared<QVariantMap>(*receipt);
-        startDetached(discardResult(print(state, copy, false)));
+        startDetached(print(state, copy, false));
       }
     } catch (const std::exception& e) {
       qCWarning(lcCheckout).noquote() << "[CHECKOUT] automatic print skipped:" << exceptionText(e);

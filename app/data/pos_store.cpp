@@ -9,6 +9,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -336,6 +337,27 @@ void writeCatalogue(Connection& c, const QString& brand, const PosStore::Catalog
     db::insertOrReplace(c, QStringLiteral("discount_products"), link);
 }
 
+// A change to this device's catalogue copy: `change` in one transaction on
+// the worker, counted (for the screens that reload after one) once it is in.
+template <typename Change>
+QCoro::Task<> changeCatalogue(DatabaseHelper& helper, Change change) {
+  auto dbJob = helper.database();
+  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
+  auto job = database->transaction(std::move(change));
+  co_await std::move(job);
+  ++g_posStoreCatalogueWrites;
+}
+
+// The sort order of each row of `table` by id, within the store when one is
+// named.
+void writeSortOrders(Connection& c, const QString& table, const PosStore::SortOrders& orders,
+                     const std::optional<QString>& brand) {
+  const QString sql = QStringLiteral("UPDATE %1 SET sort_order = ? WHERE id = ?%2")
+                          .arg(table, brand ? QStringLiteral(" AND brand_id = ?") : QString());
+  for (const auto& [id, order] : orders)
+    c.execute(sql, brand ? QVariantList{order, id, *brand} : QVariantList{order, id});
+}
+
 }  // namespace
 
 PosStore::PosStore(DatabaseHelper& helper) : helper_(helper) {}
@@ -416,14 +438,10 @@ QCoro::Task<> PosStore::replaceCatalogue(QString brandId, QVariantMap reply, QLi
   DatabaseHelper& helper = helper_;
   auto tablesJob = helper.ensureTablesTable();
   co_await std::move(tablesJob);
-  auto dbJob = helper.database();
-  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
-  auto job = database->transaction([brand = brandId, data = std::move(reply), active = std::move(tables),
-                                    kept = std::move(localImagePaths)](Connection& c) {
-    writeCatalogue(c, brand, refreshRows(brand, data, active, kept), false);
-  });
+  auto job = changeCatalogue(
+      helper, [brand = brandId, data = std::move(reply), active = std::move(tables), kept = std::move(localImagePaths)](
+                  Connection& c) { writeCatalogue(c, brand, refreshRows(brand, data, active, kept), false); });
   co_await std::move(job);
-  ++g_posStoreCatalogueWrites;
 }
 
 QCoro::Task<> PosStore::replaceCatalogue(QString brandId, CatalogueRows rows) {
@@ -431,12 +449,9 @@ QCoro::Task<> PosStore::replaceCatalogue(QString brandId, CatalogueRows rows) {
   DatabaseHelper& helper = helper_;
   auto tablesJob = helper.ensureTablesTable();
   co_await std::move(tablesJob);
-  auto dbJob = helper.database();
-  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
-  auto job = database->transaction(
-      [brand = brandId, list = std::move(rows)](Connection& c) { writeCatalogue(c, brand, list, true); });
+  auto job = changeCatalogue(
+      helper, [brand = brandId, list = std::move(rows)](Connection& c) { writeCatalogue(c, brand, list, true); });
   co_await std::move(job);
-  ++g_posStoreCatalogueWrites;
 }
 
 quint64 PosStore::catalogueWrites() { return g_posStoreCatalogueWrites; }
@@ -453,25 +468,15 @@ QCoro::Task<> PosStore::saveLocalImagePaths(QString brandId, QHash<QString, QStr
 }
 
 QCoro::Task<> PosStore::saveProductSortOrders(QString brandId, SortOrders orders) {
-  auto dbJob = helper_.database();
-  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
-  auto job = database->transaction([brand = brandId, list = std::move(orders)](Connection& c) {
-    for (const auto& [id, order] : list)
-      c.execute(QStringLiteral("UPDATE products SET sort_order = ? WHERE id = ? AND brand_id = ?"), {order, id, brand});
+  return changeCatalogue(helper_, [brand = brandId, list = std::move(orders)](Connection& c) {
+    writeSortOrders(c, QStringLiteral("products"), list, brand);
   });
-  co_await std::move(job);
-  ++g_posStoreCatalogueWrites;
 }
 
 QCoro::Task<> PosStore::saveCategorySortOrders(SortOrders orders) {
-  auto dbJob = helper_.database();
-  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
-  auto job = database->transaction([list = std::move(orders)](Connection& c) {
-    for (const auto& [id, order] : list)
-      c.execute(QStringLiteral("UPDATE categories SET sort_order = ? WHERE id = ?"), {order, id});
+  return changeCatalogue(helper_, [list = std::move(orders)](Connection& c) {
+    writeSortOrders(c, QStringLiteral("categories"), list, std::nullopt);
   });
-  co_await std::move(job);
-  ++g_posStoreCatalogueWrites;
 }
 
 QCoro::Task<> PosStore::replaceMasterMirror(QString brandId, db::Rows masterCategories, SortOrders productOrders) {
@@ -479,17 +484,13 @@ QCoro::Task<> PosStore::replaceMasterMirror(QString brandId, db::Rows masterCate
   DatabaseHelper& helper = helper_;
   auto tablesJob = helper.ensureTablesTable();
   co_await std::move(tablesJob);
-  auto dbJob = helper.database();
-  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
-  auto job = database->transaction([brand = brandId, cats = std::move(masterCategories),
-                                    orders = std::move(productOrders)](Connection& c) {
-    c.execute(QStringLiteral("DELETE FROM master_categories WHERE brand_id = ?"), {brand});
-    for (const db::Row& row : cats) db::insertOrReplace(c, QStringLiteral("master_categories"), row);
-    for (const auto& [id, order] : orders)
-      c.execute(QStringLiteral("UPDATE products SET sort_order = ? WHERE id = ? AND brand_id = ?"), {order, id, brand});
-  });
+  auto job = changeCatalogue(
+      helper, [brand = brandId, cats = std::move(masterCategories), orders = std::move(productOrders)](Connection& c) {
+        c.execute(QStringLiteral("DELETE FROM master_categories WHERE brand_id = ?"), {brand});
+        for (const db::Row& row : cats) db::insertOrReplace(c, QStringLiteral("master_categories"), row);
+        writeSortOrders(c, QStringLiteral("products"), orders, brand);
+      });
   co_await std::move(job);
-  ++g_posStoreCatalogueWrites;
 }
 
 namespace {
@@ -516,10 +517,8 @@ QCoro::Task<> PosStore::replaceMenu(QString brandId, db::Rows categories, db::Ro
   DatabaseHelper& helper = helper_;
   auto tablesJob = helper.ensureTablesTable();
   co_await std::move(tablesJob);
-  auto dbJob = helper.database();
-  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
-  auto job = database->transaction(
-      [brand = brandId, cats = std::move(categories), prods = std::move(products)](Connection& c) {
+  auto job = changeCatalogue(
+      helper, [brand = brandId, cats = std::move(categories), prods = std::move(products)](Connection& c) {
         const QHash<QString, QVariant> pictures = clearMenuKeepingPictures(c, brand, cats);
         for (db::Row row : prods) {
           row.insert(QStringLiteral("local_image_path"), pictures.value(read::text(row.value("id"))));
@@ -527,34 +526,28 @@ QCoro::Task<> PosStore::replaceMenu(QString brandId, db::Rows categories, db::Ro
         }
       });
   co_await std::move(job);
-  ++g_posStoreCatalogueWrites;
 }
 
 QCoro::Task<> PosStore::replaceMenu(QString brandId, db::Rows categories, MenuProducts products) {
   // Callers may hold the store only for the call: nothing of it is read after a wait.
-  DatabaseHelper& helper = helper_;
-  auto dbJob = helper.database();
-  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
   // The columns' check runs in the same job, so that with the database open
   // the job is on the worker before this call returns, and the caller's own
   // work runs beside it.
-  auto job = database->transaction(
-      [brand = brandId, cats = std::move(categories), prods = std::move(products)](Connection& c) {
-        DatabaseHelper::ensureTablesTable(c);
-        const qsizetype idAt = prods.columns.indexOf(QStringLiteral("id"));
-        if (idAt < 0) throw db::DbError(QStringLiteral("the menu's rows carry no id"));
-        const QHash<QString, QVariant> pictures = clearMenuKeepingPictures(c, brand, cats);
-        db::RowBatch rows(c, QStringLiteral("products"),
-                          prods.columns + QStringList{QStringLiteral("local_image_path")}, true);
-        for (qsizetype k = 0; k < prods.count; ++k) {
-          QVariantList values = prods.values(k);
-          if (values.isEmpty()) continue;
-          values << pictures.value(read::text(values.value(idAt)));
-          rows.write(values);
-        }
-      });
-  co_await std::move(job);
-  ++g_posStoreCatalogueWrites;
+  return changeCatalogue(helper_,
+                         [brand = brandId, cats = std::move(categories), prods = std::move(products)](Connection& c) {
+                           DatabaseHelper::ensureTablesTable(c);
+                           const qsizetype idAt = prods.columns.indexOf(QStringLiteral("id"));
+                           if (idAt < 0) throw db::DbError(QStringLiteral("the menu's rows carry no id"));
+                           const QHash<QString, QVariant> pictures = clearMenuKeepingPictures(c, brand, cats);
+                           db::RowBatch rows(c, QStringLiteral("products"),
+                                             prods.columns + QStringList{QStringLiteral("local_image_path")}, true);
+                           for (qsizetype k = 0; k < prods.count; ++k) {
+                             QVariantList values = prods.values(k);
+                             if (values.isEmpty()) continue;
+                             values << pictures.value(read::text(values.value(idAt)));
+                             rows.write(values);
+                           }
+                         });
 }
 
 QCoro::Task<PosStore::MenuRows> PosStore::readMenu(QString brandId) {
@@ -592,71 +585,46 @@ QCoro::Task<QString> PosStore::deleteProduct(QString brandId, QString productId)
 }
 
 QCoro::Task<> PosStore::insertCategory(QString brandId, QString id, QString name, qint64 sortOrder) {
-  auto dbJob = helper_.database();
-  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
-  auto job = database->run([brand = brandId, id, name, sortOrder](Connection& c) {
+  return changeCatalogue(helper_, [brand = brandId, id, name, sortOrder](Connection& c) {
     db::insertOrReplace(c, QStringLiteral("categories"),
                         {{"id", id}, {"brand_id", brand}, {"name", name}, {"sort_order", sortOrder}});
   });
-  co_await std::move(job);
-  ++g_posStoreCatalogueWrites;
 }
 
 QCoro::Task<> PosStore::renameCategory(QString brandId, QString id, QString name) {
-  auto dbJob = helper_.database();
-  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
-  auto job = database->run([brand = brandId, id, name](Connection& c) {
+  return changeCatalogue(helper_, [brand = brandId, id, name](Connection& c) {
     c.execute(QStringLiteral("UPDATE categories SET name = ? WHERE id = ? AND brand_id = ?"), {name, id, brand});
   });
-  co_await std::move(job);
-  ++g_posStoreCatalogueWrites;
 }
 
 QCoro::Task<> PosStore::deleteCategory(QString brandId, QString id) {
-  auto dbJob = helper_.database();
-  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
-  auto job = database->transaction([brand = brandId, id](Connection& c) {
+  return changeCatalogue(helper_, [brand = brandId, id](Connection& c) {
     c.execute(QStringLiteral("DELETE FROM categories WHERE id = ? AND brand_id = ?"), {id, brand});
     c.execute(QStringLiteral("UPDATE products SET category_id = NULL WHERE category_id = ? AND brand_id = ?"),
               {id, brand});
   });
-  co_await std::move(job);
-  ++g_posStoreCatalogueWrites;
 }
 
 QCoro::Task<> PosStore::replaceTables(QString brandId, db::Rows tables) {
-  auto dbJob = helper_.database();
-  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
-  auto job = database->transaction([brand = brandId, rows = std::move(tables)](Connection& c) {
+  return changeCatalogue(helper_, [brand = brandId, rows = std::move(tables)](Connection& c) {
     DatabaseHelper::ensureTablesTable(c);
     c.execute(QStringLiteral("DELETE FROM tables WHERE brand_id = ?"), {brand});
     for (const db::Row& row : rows) db::insertOrReplace(c, QStringLiteral("tables"), row);
   });
-  co_await std::move(job);
-  ++g_posStoreCatalogueWrites;
 }
 
 QCoro::Task<> PosStore::saveTableSortOrders(QString brandId, SortOrders orders) {
-  auto dbJob = helper_.database();
-  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
-  auto job = database->transaction([brand = brandId, list = std::move(orders)](Connection& c) {
+  return changeCatalogue(helper_, [brand = brandId, list = std::move(orders)](Connection& c) {
     DatabaseHelper::ensureTablesTable(c);
-    for (const auto& [id, order] : list)
-      c.execute(QStringLiteral("UPDATE tables SET sort_order = ? WHERE id = ? AND brand_id = ?"), {order, id, brand});
+    writeSortOrders(c, QStringLiteral("tables"), list, brand);
   });
-  co_await std::move(job);
-  ++g_posStoreCatalogueWrites;
 }
 
 QCoro::Task<> PosStore::saveTableZone(QString brandId, QString tableId, QString zone) {
-  auto dbJob = helper_.database();
-  std::shared_ptr<db::Database> database = co_await std::move(dbJob);
-  auto job = database->transaction([brand = brandId, id = tableId, value = zone](Connection& c) {
+  return changeCatalogue(helper_, [brand = brandId, id = tableId, value = zone](Connection& c) {
     DatabaseHelper::ensureTablesTable(c);
     c.execute(QStringLiteral("UPDATE tables SET zone = ? WHERE id = ? AND brand_id = ?"), {value, id, brand});
   });
-  co_await std::move(job);
-  ++g_posStoreCatalogueWrites;
 }
 
 }  // namespace qv

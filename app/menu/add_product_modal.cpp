@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -36,11 +35,11 @@
 #include "ui/app_toast.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/glyph_tile.h"
+#include "ui/layout.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
 #include "ui/widgets/notice_card.h"
 #include "ui/theme_tokens.h"
-#include "ui/tween.h"
 #include "ui/widgets/choice_picker.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/image_cropper_helper.h"
@@ -533,17 +532,6 @@ QWidget* AddProductModal::buildRecipeSaveHint() {
 }
 
 namespace {
-void clearLayout(QLayout* lay) {
-  while (QLayoutItem* item = lay->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    if (QLayout* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
-}
-
 QWidget* tabHeader(const QString& title, const QString& counter, std::function<void()> onAdd, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* h = new QHBoxLayout(row);
@@ -594,7 +582,7 @@ QWidget* thinProgress(QWidget* parent) {
 }  // namespace
 
 void AddProductModal::buildOptionsTab() {
-  clearLayout(optionsList_);
+  ui::clearLayout(optionsList_);
   qsizetype selected = 0;
   for (const QVariantMap& g : state_.optionGroupsLibrary)
     if (state_.isOptionSelected(g)) ++selected;
@@ -635,7 +623,7 @@ void AddProductModal::buildOptionsTab() {
 }
 
 void AddProductModal::buildToppingGroupsTab() {
-  clearLayout(toppingsList_);
+  ui::clearLayout(toppingsList_);
   const qsizetype n = state_.selectedToppingGroupIds.size();
   const qsizetype m = state_.toppingGroups.size();
   toppingsList_->addWidget(tabHeader(
@@ -674,7 +662,7 @@ void AddProductModal::buildToppingGroupsTab() {
 }
 
 void AddProductModal::refresh() {
-  clearLayout(mainCards_);
+  ui::clearLayout(mainCards_);
   mainCards_->addWidget(buildToppingSummaryCard());
   mainCards_->addWidget(buildOptionsSummaryCard());
   if (productRecipeScreenBuilder())
@@ -700,7 +688,7 @@ void AddProductModal::buildShownGroupTab() {
 // ------------------------------------------------------------ views
 
 void AddProductModal::buildHeader() {
-  clearLayout(headerHolder_);
+  ui::clearLayout(headerHolder_);
   const ProductModalSubView v = state_.subView;
   QString title, subtitle;
   switch (v) {
@@ -753,7 +741,7 @@ void AddProductModal::buildHeader() {
 }
 
 void AddProductModal::buildBottomBar() {
-  clearLayout(bottomHolder_);
+  ui::clearLayout(bottomHolder_);
   saveButton_ = nullptr;
   const ProductModalSubView v = state_.subView;
   if (v == ProductModalSubView::recipe) return;
@@ -807,7 +795,7 @@ void AddProductModal::setSubView(ProductModalSubView view) {
   recipePage_->setVisible(recipe);
   // The recipe editor starts afresh each time the view is entered.
   QLayout* recipeLay = recipePage_->layout();
-  clearLayout(recipeLay);
+  ui::clearLayout(recipeLay);
   recipe_.reset();
   if (recipe) {
     if (state_.isNew() || !productRecipeScreenBuilder()) {
@@ -838,22 +826,6 @@ void AddProductModal::applyDialogHeight() {
 void AddProductModal::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   layoutBaseDetails();
-}
-
-void AddProductModal::scrollToBottom() {
-  QPointer<QScrollArea> scroll(scroll_);
-  QTimer::singleShot(0, this, [scroll] {
-    if (!scroll || !scroll->isVisible()) return;
-    QScrollBar* bar = scroll->verticalScrollBar();
-    auto* tween = new ui::Tween(350, QEasingCurve::OutCubic, scroll);
-    const int from = bar->value();
-    QObject::connect(tween, &ui::Tween::valueChanged, scroll, [bar, from](double t) {
-      const int to = bar->maximum() + 200;
-      bar->setValue(std::min(bar->maximum(), int(from + (to - from) * t)));
-    });
-    QObject::connect(tween, &ui::Tween::finished, tween, &QObject::deleteLater);
-    tween->start();
-  });
 }
 
 // --------------------------------------------------------- close and save
@@ -1161,7 +1133,7 @@ QCoro::Task<> AddProductModal::openAddOptionGroupModal() {
   refresh();
   auto save = saveOptionGroupsLibrary();
   co_await std::move(save);
-  if (self) scrollToBottom();
+  if (self) glideToEnd(scroll_);
 }
 
 QCoro::Task<> AddProductModal::openEditOptionGroupModal(qsizetype position, QVariantMap group) {
@@ -1210,7 +1182,7 @@ QCoro::Task<> AddProductModal::openAddToppingGroupModal() {
   if (!self || !group) co_return;
   state_.applyAddedToppingGroup(*group);
   refresh();
-  scrollToBottom();
+  glideToEnd(scroll_);
 }
 
 QCoro::Task<> AddProductModal::openEditToppingGroupModal(qsizetype position, QVariantMap group) {

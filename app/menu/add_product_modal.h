@@ -108,7 +108,6 @@ class AddProductModal : public QWidget, public ui::DismissGuard {
   // when this editor is gone.
   QCoro::Task<std::optional<QVariantMap>> askGroup(std::function<QWidget*()> build, double width, bool isNew);
   void setSubView(ProductModalSubView view);
-  void scrollToBottom();
   // Rebuilds what depends on the state (the summaries, the group lists).
   void refresh();
 

@@ -1,12 +1,17 @@
 #include "menu/editor_parts.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,6 +24,7 @@
 #include "ui/glyph_tile.h"
 #include "ui/progress_ring.h"
 #include "ui/theme_tokens.h"
+#include "ui/tween.h"
 #include "ui/widgets/image_cropper_helper.h"
 
 namespace qv::menu {
@@ -196,6 +202,23 @@ QCoro::Task<std::optional<ui::ProcessedImage>> pickSquarePicture(QPointer<QWidge
   }
   if (!context) co_return std::nullopt;
   co_return image;
+}
+
+void glideToEnd(QScrollArea* scroll) {
+  if (!scroll) return;
+  QPointer<QScrollArea> area(scroll);
+  QTimer::singleShot(0, scroll, [area] {
+    if (!area || !area->isVisible()) return;
+    QScrollBar* bar = area->verticalScrollBar();
+    auto* tween = new ui::Tween(350, QEasingCurve::OutCubic, area);
+    const int from = bar->value();
+    QObject::connect(tween, &ui::Tween::valueChanged, area, [bar, from](double t) {
+      const int to = bar->maximum() + 200;
+      bar->setValue(std::min(bar->maximum(), int(from + (to - from) * t)));
+    });
+    QObject::connect(tween, &ui::Tween::finished, tween, &QObject::deleteLater);
+    tween->start();
+  });
 }
 
 }  // namespace qv::menu

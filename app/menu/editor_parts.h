@@ -25,6 +25,7 @@ class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qv::menu {
@@ -82,5 +83,11 @@ QCoro::Task<std::optional<ui::ProcessedImage>> pickSquarePicture(QPointer<QWidge
 // The editor's ground: a light card with round corners (only the top ones
 // for a bottom sheet).
 void paintEditorCard(QWidget* widget, bool topCornersOnly = false);
+
+// After a group or line was added at the end of an editor's form: from the
+// next turn (once the new rows are laid out) the form glides to its end,
+// following the end while it still grows. Nothing when the area is gone or
+// hidden by then.
+void glideToEnd(QScrollArea* scroll);
 
 }  // namespace qv::menu

@@ -170,6 +170,42 @@ QCoro::Task<ApiResponse> ManageCategoriesModalState::send(QByteArray method, QSt
   co_return co_await std::move(job);
 }
 
+QCoro::Task<> ManageCategoriesModalState::sendChange(const char* what, QByteArray method, QString url, QVariantMap body,
+                                                     QString failed, bool (*acceptedBy)(const ApiResponse&),
+                                                     std::function<QCoro::Task<>(const ApiResponse&)> accepted) {
+  auto self = shared_from_this();
+  setSaving(true);
+  bool ok = false;
+  try {
+    auto job = send(method, url, body, kRequestTimeoutMs);
+    const ApiResponse r = co_await std::move(job);
+    ok = acceptedBy(r);
+    if (ok) {
+      auto applying = accepted(r);
+      co_await std::move(applying);
+    } else {
+      qCWarning(lcMenu).noquote() << "[Categories]" << what << "answered" << r.statusCode << errorText(r, failed);
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcMenu).noquote() << "[Categories]" << what << "failed:" << e.what();
+  }
+  if (!ok) toast(Toast::Error, failed);
+  setSaving(false);
+}
+
+QCoro::Task<> ManageCategoriesModalState::keepOnDevice(std::function<QCoro::Task<>(PosStore&)> write,
+                                                       const char* failure) {
+  // The retail goods' categories have no copy on this device.
+  if (params_.isMaster) co_return;
+  try {
+    PosStore store(DatabaseHelper::instance());
+    auto writing = write(store);
+    co_await std::move(writing);
+  } catch (const std::exception& e) {
+    qCWarning(lcMenu).noquote() << "[Categories]" << failure << e.what();
+  }
+}
+
 QCoro::Task<> ManageCategoriesModalState::promptAddCategory() {
   auto self = shared_from_this();
   if (!ui_.askName || isSaving_) co_return;
@@ -188,49 +224,35 @@ QCoro::Task<> ManageCategoriesModalState::promptAddCategory() {
     Q_EMIT changed();
     co_return;
   }
-  setSaving(true);
-  bool ok = false;
-  try {
-    const QVariantMap body{{"brand_id", params_.brandId}, {"name", *name}, {"sort_order", order}};
-    auto job = send(QByteArrayLiteral("POST"), endpoint(), body, kRequestTimeoutMs);
-    const ApiResponse r = co_await std::move(job);
-    ok = addOrRenameAccepted(r);
-    if (ok) {
-      const QJsonObject o = bodyObject(r);
-      const QJsonValue made =
-          o.contains(QStringLiteral("data")) ? o.value(QStringLiteral("data")) : o.value(QStringLiteral("category"));
-      const QVariantMap category = made.toObject().toVariantMap();
-      const QString id = read::text(category.value("id"));
-      if (!id.isEmpty()) {
-        // A name the store already has is answered with that category.
-        const int known = indexOf(id);
-        if (known >= 0)
-          categoriesList_[known] = category;
-        else
-          categoriesList_ << category;
-        selectedCategoryId_ = id;
-        if (!params_.isMaster) {
-          try {
-            auto write = PosStore(DatabaseHelper::instance())
-                             .insertCategory(params_.brandId, id, nameOf(category),
-                                             read::integerOr(category.value("sort_order"), 0));
-            co_await std::move(write);
-          } catch (const std::exception& e) {
-            qCWarning(lcMenu).noquote() << "[Categories] The new category was not stored on this device:" << e.what();
-          }
-        }
-        report();
-        if (params_.onSelectedCategoryChanged) params_.onSelectedCategoryChanged(id);
-        toast(Toast::Success, done);
-      }
-    } else {
-      qCWarning(lcMenu).noquote() << "[Categories] Adding answered" << r.statusCode << errorText(r, kAddFailed);
-    }
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Categories] Adding failed:" << e.what();
-  }
-  if (!ok) toast(Toast::Error, kAddFailed);
-  setSaving(false);
+  const QVariantMap body{{"brand_id", params_.brandId}, {"name", *name}, {"sort_order", order}};
+  const auto accepted = [&](const ApiResponse& r) -> QCoro::Task<> {
+    const QJsonObject o = bodyObject(r);
+    const QJsonValue made =
+        o.contains(QStringLiteral("data")) ? o.value(QStringLiteral("data")) : o.value(QStringLiteral("category"));
+    const QVariantMap category = made.toObject().toVariantMap();
+    const QString id = read::text(category.value("id"));
+    if (id.isEmpty()) co_return;
+    // A name the store already has is answered with that category.
+    const int known = indexOf(id);
+    if (known >= 0)
+      categoriesList_[known] = category;
+    else
+      categoriesList_ << category;
+    selectedCategoryId_ = id;
+    auto keeping = keepOnDevice(
+        [&](PosStore& store) {
+          return store.insertCategory(params_.brandId, id, nameOf(category),
+                                      read::integerOr(category.value("sort_order"), 0));
+        },
+        "The new category was not stored on this device:");
+    co_await std::move(keeping);
+    report();
+    if (params_.onSelectedCategoryChanged) params_.onSelectedCategoryChanged(id);
+    toast(Toast::Success, done);
+  };
+  auto sending =
+      sendChange("Adding", QByteArrayLiteral("POST"), endpoint(), body, kAddFailed, addOrRenameAccepted, accepted);
+  co_await std::move(sending);
 }
 
 QCoro::Task<> ManageCategoriesModalState::promptEditCategory(QVariantMap category) {
@@ -254,32 +276,17 @@ QCoro::Task<> ManageCategoriesModalState::promptEditCategory(QVariantMap categor
     Q_EMIT changed();
     co_return;
   }
-  setSaving(true);
-  bool ok = false;
-  try {
-    const QVariantMap body{{"id", id}, {"brand_id", params_.brandId}, {"name", *name}};
-    auto job = send(QByteArrayLiteral("POST"), endpoint(), body, kRequestTimeoutMs);
-    const ApiResponse r = co_await std::move(job);
-    ok = addOrRenameAccepted(r);
-    if (ok) {
-      if (!params_.isMaster) {
-        try {
-          auto write = PosStore(DatabaseHelper::instance()).renameCategory(params_.brandId, id, *name);
-          co_await std::move(write);
-        } catch (const std::exception& e) {
-          qCWarning(lcMenu).noquote() << "[Categories] The new name was not stored on this device:" << e.what();
-        }
-      }
-      apply();
-      toast(Toast::Success, QStringLiteral("แก้ไขชื่อเป็น ") + quoted(*name) + QStringLiteral(" สำเร็จ"));
-    } else {
-      qCWarning(lcMenu).noquote() << "[Categories] Renaming answered" << r.statusCode << errorText(r, kRenameFailed);
-    }
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Categories] Renaming failed:" << e.what();
-  }
-  if (!ok) toast(Toast::Error, kRenameFailed);
-  setSaving(false);
+  const QVariantMap body{{"id", id}, {"brand_id", params_.brandId}, {"name", *name}};
+  auto sending = sendChange(
+      "Renaming", QByteArrayLiteral("POST"), endpoint(), body, kRenameFailed, addOrRenameAccepted,
+      [&](const ApiResponse&) -> QCoro::Task<> {
+        auto keeping = keepOnDevice([&](PosStore& store) { return store.renameCategory(params_.brandId, id, *name); },
+                                    "The new name was not stored on this device:");
+        co_await std::move(keeping);
+        apply();
+        toast(Toast::Success, QStringLiteral("แก้ไขชื่อเป็น ") + quoted(*name) + QStringLiteral(" สำเร็จ"));
+      });
+  co_await std::move(sending);
 }
 
 QCoro::Task<> ManageCategoriesModalState::confirmDeleteCategory(QVariantMap category) {
@@ -306,37 +313,22 @@ QCoro::Task<> ManageCategoriesModalState::confirmDeleteCategory(QVariantMap cate
     Q_EMIT changed();
     co_return;
   }
-  setSaving(true);
-  bool ok = false;
-  try {
-    QUrl url(endpoint());
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("id"), id);
-    query.addQueryItem(QStringLiteral("brand_id"), params_.brandId);
-    url.setQuery(query);
-    const QVariantMap body{{"id", id}, {"brand_id", params_.brandId}};
-    auto job = send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), body, kRequestTimeoutMs);
-    const ApiResponse r = co_await std::move(job);
-    ok = deleteAccepted(r);
-    if (ok) {
-      if (!params_.isMaster) {
-        try {
-          auto write = PosStore(DatabaseHelper::instance()).deleteCategory(params_.brandId, id);
-          co_await std::move(write);
-        } catch (const std::exception& e) {
-          qCWarning(lcMenu).noquote() << "[Categories] The deleted category stays on this device:" << e.what();
-        }
-      }
-      apply();
-      toast(Toast::Success, QStringLiteral("ลบหมวดหมู่ ") + quoted(name) + QStringLiteral(" เรียบร้อยแล้ว"));
-    } else {
-      qCWarning(lcMenu).noquote() << "[Categories] Deleting answered" << r.statusCode << errorText(r, kDeleteFailed);
-    }
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Categories] Deleting failed:" << e.what();
-  }
-  if (!ok) toast(Toast::Error, kDeleteFailed);
-  setSaving(false);
+  QUrl url(endpoint());
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("id"), id);
+  query.addQueryItem(QStringLiteral("brand_id"), params_.brandId);
+  url.setQuery(query);
+  const QVariantMap body{{"id", id}, {"brand_id", params_.brandId}};
+  auto sending = sendChange(
+      "Deleting", QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), body, kDeleteFailed, deleteAccepted,
+      [&](const ApiResponse&) -> QCoro::Task<> {
+        auto keeping = keepOnDevice([&](PosStore& store) { return store.deleteCategory(params_.brandId, id); },
+                                    "The deleted category stays on this device:");
+        co_await std::move(keeping);
+        apply();
+        toast(Toast::Success, QStringLiteral("ลบหมวดหมู่ ") + quoted(name) + QStringLiteral(" เรียบร้อยแล้ว"));
+      });
+  co_await std::move(sending);
 }
 
 QCoro::Task<> ManageCategoriesModalState::saveNewSortOrder() {
@@ -350,16 +342,11 @@ QCoro::Task<> ManageCategoriesModalState::saveNewSortOrder() {
     if (id.isEmpty()) continue;
     orders.append({id, qint64(i)});
   }
-  if (!params_.isMaster) {
-    try {
-      auto write = PosStore(DatabaseHelper::instance()).saveCategorySortOrders(orders);
-      co_await std::move(write);
-    } catch (const std::exception& e) {
-      // The order stays in the dialog and at the caller; the next save
-      // writes the whole order again.
-      qCWarning(lcMenu).noquote() << "[Categories] The order was not stored on this device:" << e.what();
-    }
-  }
+  // A failed write leaves the order in the dialog and at the caller; the
+  // next save writes the whole order again.
+  auto keeping = keepOnDevice([&](PosStore& store) { return store.saveCategorySortOrders(orders); },
+                              "The order was not stored on this device:");
+  co_await std::move(keeping);
   report();
   PosDataNotifier::notifyProductsChanged();
   // One send at a time, each with the whole order as it is when it goes: a

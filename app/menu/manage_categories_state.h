@@ -21,6 +21,10 @@
 #include "net/api_service.h"
 #include "ui/app_toast.h"
 
+namespace qv {
+class PosStore;
+}
+
 namespace qv::menu {
 
 class ManageCategoriesModalState : public QObject, public std::enable_shared_from_this<ManageCategoriesModalState> {
@@ -123,6 +127,15 @@ class ManageCategoriesModalState : public QObject, public std::enable_shared_fro
 
  private:
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, QVariantMap body, int timeoutMs);
+  // One change of the list sent to the server, the dialog busy meanwhile:
+  // once `acceptedBy` reads the answer as taken, `accepted` applies it; a
+  // refusal or a lost answer is logged under `what` and toasted as `failed`.
+  QCoro::Task<> sendChange(const char* what, QByteArray method, QString url, QVariantMap body, QString failed,
+                           bool (*acceptedBy)(const ApiResponse&),
+                           std::function<QCoro::Task<>(const ApiResponse&)> accepted);
+  // A change the server took, written to this device's copy of the menu's
+  // categories (none for the retail goods'); a failed write is only logged.
+  QCoro::Task<> keepOnDevice(std::function<QCoro::Task<>(PosStore&)> write, const char* failure);
   void setSaving(bool saving);
   void toast(Toast kind, const QString& message);
   void report();

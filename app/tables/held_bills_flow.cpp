@@ -27,6 +27,12 @@ QCoro::Task<> HeldBillsFlow::handleSmartHoldAction(State s, int mode) {
     auto counting = s->checkPausedBillsCount();
     co_await std::move(counting);
   };
+  // One held bill is taken back as it is; of several, the cashier picks one.
+  const auto recall = [s, &held, &labelOf](bool merge) {
+    if (held.size() == 1)
+      return loadAndMergePausedBill(s, read::text(held.first().value("id")), labelOf(held.first()), merge);
+    return showSelectPausedBillDialog(s, held, merge);
+  };
   if (mode == 1) {
     auto h = hold();
     co_await std::move(h);
@@ -35,12 +41,9 @@ QCoro::Task<> HeldBillsFlow::handleSmartHoldAction(State s, int mode) {
   if (mode == 2) {
     if (held.isEmpty()) {
       s->showPosToast(QStringLiteral("ไม่มีบิลค้างในระบบให้เรียกคืน"), false);
-    } else if (held.size() == 1) {
-      auto merging = loadAndMergePausedBill(s, read::text(held.first().value("id")), labelOf(held.first()), true);
-      co_await std::move(merging);
     } else {
-      auto listing = showSelectPausedBillDialog(s, held, true);
-      co_await std::move(listing);
+      auto recalling = recall(true);
+      co_await std::move(recalling);
     }
     co_return;
   }
@@ -55,43 +58,26 @@ QCoro::Task<> HeldBillsFlow::handleSmartHoldAction(State s, int mode) {
     co_return;
   }
   if (!s->mounted()) co_return;
-  if (held.size() == 1) {
-    if (!hasLines) {
-      auto recalling = loadAndMergePausedBill(s, read::text(held.first().value("id")), labelOf(held.first()), false);
-      co_await std::move(recalling);
-      co_return;
-    }
-    auto asking = tables::dialogs().heldBillQuestion(s->screen(),
-                                                     QStringLiteral("มีบิลพักค้างอยู่ 1 บิล (\"") + labelOf(held.first()) +
-                                                         QStringLiteral("\") และตะกร้าปัจจุบันมีสินค้าอยู่ คุณต้องการ:"),
-                                                     QStringLiteral("เรียกคืน (รวมสินค้า)"));
-    const int answer = co_await std::move(asking);
-    if (!s->mounted()) co_return;
-    if (answer == 1) {
-      auto h = hold();
-      co_await std::move(h);
-    } else if (answer == 2) {
-      auto merging = loadAndMergePausedBill(s, read::text(held.first().value("id")), labelOf(held.first()), true);
-      co_await std::move(merging);
-    }
-    co_return;
-  }
   if (!hasLines) {
-    auto listing = showSelectPausedBillDialog(s, held, false);
-    co_await std::move(listing);
+    auto recalling = recall(false);
+    co_await std::move(recalling);
     co_return;
   }
+  const bool one = held.size() == 1;
   auto asking = tables::dialogs().heldBillQuestion(
-      s->screen(), QStringLiteral("มีบิลพักค้างอยู่ %1 บิล และตะกร้าปัจจุบันมีสินค้าอยู่ คุณต้องการ:").arg(held.size()),
-      QStringLiteral("เรียกคืนบิลอื่น (รวมสินค้า)"));
+      s->screen(),
+      one ? QStringLiteral("มีบิลพักค้างอยู่ 1 บิล (\"") + labelOf(held.first()) +
+                QStringLiteral("\") และตะกร้าปัจจุบันมีสินค้าอยู่ คุณต้องการ:")
+          : QStringLiteral("มีบิลพักค้างอยู่ %1 บิล และตะกร้าปัจจุบันมีสินค้าอยู่ คุณต้องการ:").arg(held.size()),
+      one ? QStringLiteral("เรียกคืน (รวมสินค้า)") : QStringLiteral("เรียกคืนบิลอื่น (รวมสินค้า)"));
   const int answer = co_await std::move(asking);
   if (!s->mounted()) co_return;
   if (answer == 1) {
     auto h = hold();
     co_await std::move(h);
   } else if (answer == 2) {
-    auto listing = showSelectPausedBillDialog(s, held, true);
-    co_await std::move(listing);
+    auto recalling = recall(true);
+    co_await std::move(recalling);
   }
 }
 

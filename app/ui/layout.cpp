@@ -1,5 +1,7 @@
 #include "ui/layout.h"
 
+#include <QEvent>
+#include <QPointer>
 #include <algorithm>
 
 namespace qv::ui {
@@ -11,6 +13,7 @@ void clearLayout(QLayout* layout, bool detach) {
       if (detach) w->setParent(nullptr);
       w->deleteLater();
     }
+    if (QLayout* inner = item->layout()) clearLayout(inner, detach);
     delete item;
   }
 }
@@ -71,5 +74,42 @@ QPoint menuPositionInWindow(const QSize& menuSize, const QWidget* anchor) {
   y = std::clamp(y, window.top(), std::max(window.top(), window.bottom() + 1 - menuSize.height()));
   return {x, y};
 }
+
+namespace {
+
+class WindowWatch : public QObject {
+ public:
+  WindowWatch(QWidget* widget, std::function<void()> changed)
+      : QObject(widget), widget_(widget), changed_(std::move(changed)) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == widget_ && (e->type() == QEvent::Show || e->type() == QEvent::ParentChange)) {
+      watchWindow();
+      changed_();
+    } else if (watched == window_ && watched != widget_ && e->type() == QEvent::Resize) {
+      changed_();
+    }
+    return false;
+  }
+
+ private:
+  void watchWindow() {
+    QWidget* now = widget_->window();
+    if (now == window_) return;
+    if (window_ && window_ != widget_) window_->removeEventFilter(this);
+    window_ = now;
+    if (now != widget_) now->installEventFilter(this);
+  }
+  QWidget* widget_;
+  QPointer<QWidget> window_;
+  std::function<void()> changed_;
+};
+
+}  // namespace
+
+void followWindow(QWidget* widget, std::function<void()> changed) { new WindowWatch(widget, std::move(changed)); }
 
 }  // namespace qv::ui

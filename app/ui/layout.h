@@ -11,6 +11,7 @@
 #include <QMargins>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
 #include <initializer_list>
 
 namespace qv::ui {
@@ -63,8 +64,9 @@ W* hold(W* widget, QLayout* layout) {
   return widget;
 }
 
-// Empties layout for a rebuild: each widget is hidden at once and deleted
-// once the event it may be handling is over; detach also takes it out of its
+// Empties layout for a rebuild: each widget, also those of the rows and
+// columns nested in it (which go too), is hidden at once and deleted once
+// the event it may be handling is over; detach also takes it out of its
 // parent at once (so a lookup by name finds only the new ones).
 void clearLayout(QLayout* layout, bool detach = false);
 
@@ -74,5 +76,11 @@ void clearLayout(QLayout* layout, bool detach = false);
 // edge, and above the anchor when there is no room below. Global
 // coordinates.
 QPoint menuPositionInWindow(const QSize& menuSize, const QWidget* anchor);
+
+// For a frame whose arrangement follows the window's width rather than its
+// own size: calls `changed` when the widget is shown or moved into another
+// window, and each time the window it sits in is resized (the window it sits
+// in now is the one watched). The watch lives as long as the widget.
+void followWindow(QWidget* widget, std::function<void()> changed);
 
 }  // namespace qv::ui

@@ -1,22 +1,14 @@
 #include "ui/responsive_page_shell.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "ui/layout.h"
 #include "ui/zarvopos_page_header.h"
 
 namespace qv::ui {
 
 namespace {
-// Follows the window's width even when this frame's own size stays.
-void watchWindow(QWidget* self, QPointer<QWidget>& watched) {
-  QWidget* win = self->window();
-  if (watched == win) return;
-  if (watched) watched->removeEventFilter(self);
-  watched = win;
-  if (win != self) win->installEventFilter(self);
-}
 double windowWidthOf(const QWidget* w) { return w->window()->width(); }
 }  // namespace
 
@@ -27,6 +19,8 @@ ResponsivePageShell::ResponsivePageShell(Config config, QWidget* parent)
       body_(config.body),
       column_(new QWidget(this)) {
   setObjectName(QStringLiteral("responsive_page_shell"));
+  // The width rules follow the window even when this frame's own size stays.
+  followWindow(this, [this] { apply(); });
   header_->setTileStyle(ZarvoPosPageHeader::TileStyle::Light);
   header_->setOuterMargin(0);
   header_->setWayOut(config.onBack, config.onIconTap);
@@ -42,20 +36,9 @@ ResponsivePageShell::ResponsivePageShell(Config config, QWidget* parent)
     v->addStretch(1);
 }
 
-void ResponsivePageShell::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  watchWindow(this, watchedWindow_);
-  apply();
-}
-
 void ResponsivePageShell::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   apply();
-}
-
-bool ResponsivePageShell::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == watchedWindow_ && e->type() == QEvent::Resize) apply();
-  return QWidget::eventFilter(watched, e);
 }
 
 void ResponsivePageShell::apply() {
@@ -72,22 +55,12 @@ ResponsiveContentShell::ResponsiveContentShell(QWidget* child, QWidget* parent, 
     : QWidget(parent), child_(child), wideShare_(wideShare) {
   setObjectName(QStringLiteral("responsive_content_shell"));
   if (child_) child_->setParent(this);
-}
-
-void ResponsiveContentShell::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  watchWindow(this, watchedWindow_);
-  apply();
+  followWindow(this, [this] { apply(); });
 }
 
 void ResponsiveContentShell::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   apply();
-}
-
-bool ResponsiveContentShell::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == watchedWindow_ && e->type() == QEvent::Resize) apply();
-  return QWidget::eventFilter(watched, e);
 }
 
 void ResponsiveContentShell::apply() {

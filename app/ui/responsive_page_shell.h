@@ -42,8 +42,6 @@ class ResponsivePageShell : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
-  void showEvent(QShowEvent* e) override;
 
  private:
   void apply();
@@ -51,7 +49,6 @@ class ResponsivePageShell : public QWidget {
   ZarvoPosPageHeader* header_;
   QPointer<QWidget> body_;
   QWidget* column_;
-  QPointer<QWidget> watchedWindow_;
   double appliedWidth_ = -1;
 };
 
@@ -64,13 +61,10 @@ class ResponsiveContentShell : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
-  void showEvent(QShowEvent* e) override;
 
  private:
   void apply();
   QPointer<QWidget> child_;
-  QPointer<QWidget> watchedWindow_;
   double wideShare_;
 };
 

@@ -3,6 +3,7 @@
 // round avatar guide, the JPEG compression and file-name rule, the source
 // sheet, the picture library through the file-selector channel, and a
 // format the machine cannot read taking the error path.
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
@@ -15,6 +16,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@
 #include "ui/progress_ring.h"
 #include "ui/widgets/app_crop_dialog.h"
 #include "ui/widgets/avatar_crop_dialog.h"
+#include "ui/widgets/crop_dialog_parts.h"
 #include "ui/widgets/image_cropper_helper.h"
 
 using namespace qv::ui;
@@ -157,6 +160,72 @@ TEST(CropGeometry, CoverPlacementForEachChipAndZoomAboutTheFrameCentre) {
   EXPECT_EQ(crop::avatarShownSize(QSizeF(1600, 1200), 0), QSizeF(300, 225));
   EXPECT_EQ(crop::avatarShownSize(QSizeF(1600, 1200), 1), QSizeF(225, 300));
   EXPECT_EQ(crop::avatarShownSize(QSizeF(200, 150), 0), QSizeF(200, 150));
+}
+
+// The surface both crop dialogs move their picture on: what a gesture asks
+// of the dialog, event by event.
+TEST(CropSurface, DragsPanByThePointersMovesAndWheelNotchesZoomAboutIt) {
+  struct Case {
+    const char* name;
+    bool ready;
+    Qt::MouseButton button;
+    QList<QPointF> pans;  // the pan after each of the two moves
+    int starts;           // gesture starts (the press, then the wheel)
+    double zoom;          // the factor one notch up asks for; 0 for none
+    Qt::CursorShape duringDrag;
+  };
+  const Case cases[] = {
+      {"a left drag once the picture is read",
+       true,
+       Qt::LeftButton,
+       {QPointF(20, 15), QPointF(-5, 5)},
+       2,
+       1.1,
+       Qt::ClosedHandCursor},
+      {"another button moves nothing", true, Qt::RightButton, {}, 1, 1.1, Qt::OpenHandCursor},
+      {"nothing before the picture is read", false, Qt::LeftButton, {}, 0, 0, Qt::OpenHandCursor},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<QPointF> pans;
+    int starts = 0;
+    QList<QPair<double, QPointF>> zooms;
+    cropparts::PanZoomSurface surface({[&] { return c.ready; }, [&] { ++starts; }, [&](const QPointF& d) { pans << d; },
+                                       [&](double f, const QPointF& at) {
+                                         zooms.append({f, at});
+                                       }},
+                                      nullptr);
+    surface.resize(200, 200);
+    surface.show();
+    EXPECT_EQ(surface.cursor().shape(), Qt::OpenHandCursor);
+    QTest::mousePress(&surface, c.button, {}, QPoint(10, 10));
+    QTest::mouseMove(&surface, QPoint(30, 25));
+    QTest::mouseMove(&surface, QPoint(25, 30));
+    EXPECT_EQ(surface.cursor().shape(), c.duringDrag);
+    QTest::mouseRelease(&surface, c.button, {}, QPoint(25, 30));
+    QTest::mouseMove(&surface, QPoint(60, 60));  // after the release: no pan
+    EXPECT_EQ(pans, c.pans);
+    EXPECT_EQ(surface.cursor().shape(), Qt::OpenHandCursor);
+    QWheelEvent up(QPointF(50, 40), surface.mapToGlobal(QPointF(50, 40)), {}, QPoint(0, 120), Qt::NoButton, {},
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&surface, &up);
+    EXPECT_EQ(starts, c.starts);
+    if (c.zoom == 0) {
+      EXPECT_TRUE(zooms.isEmpty());
+    } else {
+      ASSERT_EQ(zooms.size(), 1);
+      EXPECT_NEAR(zooms[0].first, c.zoom, 1e-9);
+      EXPECT_EQ(zooms[0].second, QPointF(50, 40));
+    }
+  }
+  // Two notches down is the inverse of two up; the dialogs need no "ready".
+  QList<double> factors;
+  cropparts::PanZoomSurface plain({{}, {}, [](const QPointF&) {}, [&](double f, const QPointF&) { factors << f; }},
+                                  nullptr);
+  QWheelEvent down(QPointF(1, 1), QPointF(1, 1), {}, QPoint(0, -240), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&plain, &down);
+  ASSERT_EQ(factors.size(), 1);
+  EXPECT_NEAR(factors[0], 1 / (1.1 * 1.1), 1e-9);
 }
 
 class CropOnWindow : public ::testing::Test {

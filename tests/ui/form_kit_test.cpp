@@ -2,13 +2,16 @@
 // screen relies on when it lays pieces out and reads them back.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 
 #include "support/test_support.h"
@@ -76,6 +79,79 @@ TEST(LayoutHelper, ColumnsAndRowsPlaceAsBoxLayoutsDo) {
   QWidget bare;
   hold(&bare, row({sized(10, 10)}));
   EXPECT_EQ(bare.layout()->contentsMargins(), QMargins());
+}
+
+// A rebuild's emptying: every widget of the layout and of the rows nested in
+// it is hidden at once and gone after the event loop's turn; with detach no
+// lookup by name finds them even before that. The layout itself stays.
+TEST(LayoutHelper, ClearLayoutTakesEveryWidgetAlsoOfNestedRows) {
+  for (const bool detach : {false, true}) {
+    SCOPED_TRACE(detach ? "detached" : "left in place");
+    QWidget host;
+    QWidget* top = sized(10, 10);
+    QWidget* inRow = sized(10, 10);
+    QWidget* deeper = sized(10, 10);
+    for (auto [w, name] : {std::pair{top, "top"}, std::pair{inRow, "in_row"}, std::pair{deeper, "deeper"}})
+      w->setObjectName(QString::fromLatin1(name));
+    auto* col = column({top, row({inRow, column({deeper})})});
+    hold(&host, col);
+    host.show();
+    qvtest::processEvents();
+    QPointer<QWidget> watched[] = {top, inRow, deeper};
+    clearLayout(col, detach);
+    EXPECT_EQ(col->count(), 0);
+    EXPECT_EQ(host.layout(), col);
+    for (const QPointer<QWidget>& w : watched) {
+      ASSERT_TRUE(w);
+      EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+      EXPECT_EQ(host.findChild<QWidget*>(w->objectName()) != nullptr, !detach) << w->objectName().toStdString();
+    }
+    qvtest::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QWidget>& w : watched) EXPECT_FALSE(w);
+  }
+}
+
+// A frame that follows the window's width hears of the window's resizes,
+// not of its own, and of the window it is moved into from then on.
+TEST(LayoutHelper, FollowWindowHearsTheWindowItSitsIn) {
+  QWidget first, second;
+  first.resize(300, 200);
+  second.resize(300, 200);
+  auto* frame = new QWidget(&first);
+  int calls = 0;
+  followWindow(frame, [&] { ++calls; });
+  // Each step: what it does, and how many calls it brings.
+  const auto step = [&](const char* what, const std::function<void()>& act, int more) {
+    SCOPED_TRACE(what);
+    const int before = calls;
+    act();
+    qvtest::processEvents();
+    EXPECT_EQ(calls, before + more);
+  };
+  first.show();
+  qvtest::processEvents();
+  EXPECT_GE(calls, 1);  // shown
+  step(
+      "the window grows", [&] { first.resize(500, 200); }, 1);
+  step(
+      "the frame alone", [&] { frame->resize(50, 50); }, 0);
+  step(
+      "moved into another window", [&] { frame->setParent(&second); }, 1);
+  step(
+      "the window it left", [&] { first.resize(400, 200); }, 0);
+  second.show();
+  frame->show();
+  qvtest::processEvents();
+  step(
+      "the window it is in now", [&] { second.resize(600, 200); }, 1);
+  step(
+      "after the frame went",
+      [&] {
+        delete frame;
+        second.resize(700, 200);
+      },
+      0);
 }
 
 // The header names its parts for the screens and tests that look them up,

@@ -12,10 +12,6 @@
 
 namespace qv {
 
-namespace {
-QCoro::Task<> untilSavingCardCloses(QCoro::Task<QVariant> shown) { co_await std::move(shown); }
-}  // namespace
-
 std::function<void()> PaymentSavingModal::open(QWidget* context) {
   if (!context) return [] {};
   auto card = std::make_shared<QPointer<QWidget>>();
@@ -31,7 +27,7 @@ std::function<void()> PaymentSavingModal::open(QWidget* context) {
         return w;
       },
       kWidth, options);
-  startDetached(untilSavingCardCloses(std::move(shown)));
+  startDetached(std::move(shown));
   return [card] {
     if (QWidget* w = card->data()) ui::ResponsiveModal::finish(w);
     *card = nullptr;

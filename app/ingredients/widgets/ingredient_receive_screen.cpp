@@ -255,7 +255,7 @@ void IngredientReceiveScreen::close() {
   if (closed_) return;
   closed_ = true;
   emit finished(state_->hasChanges);
-  if (Navigator* nav = Navigator::global(); nav && nav->currentScreen() == this) nav->pop();
+  if (Navigator* nav = Navigator::global()) nav->popPageOf(this);
 }
 
 void IngredientReceiveScreen::keyPressEvent(QKeyEvent* e) {

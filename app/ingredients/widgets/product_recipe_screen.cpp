@@ -171,21 +171,7 @@ ProductRecipeScreen::ProductRecipeScreen(QString productId, QStringList availabl
 }
 
 void ProductRecipeScreen::rebuild() {
-  while (QLayoutItem* item = bodyLay_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    } else if (QLayout* l = item->layout()) {
-      while (QLayoutItem* inner = l->takeAt(0)) {
-        if (QWidget* w = inner->widget()) {
-          w->hide();
-          w->deleteLater();
-        }
-        delete inner;
-      }
-    }
-    delete item;
-  }
+  ui::clearLayout(bodyLay_);
   const QString label = ProductRecipeScreenState::variantLabel(state_->selectedVariant);
   save_->setText(state_->isSaving ? QStringLiteral("กำลังบันทึก...") : ui::buttonText(QStringLiteral("บันทึกสูตร ") + label));
   save_->setEnabled(!state_->isLoading && !state_->isSaving);

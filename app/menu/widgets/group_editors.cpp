@@ -8,8 +8,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,8 +22,8 @@
 #include "ui/glyph_tile.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
+#include "ui/layout.h"
 #include "ui/theme_tokens.h"
-#include "ui/tween.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/notice_card.h"
 
@@ -123,10 +121,7 @@ void GroupEditorBase::build(QWidget* title, QWidget* nameBlock, QWidget* buttonR
 }
 
 void GroupEditorBase::refreshChoices() {
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  ui::clearLayout(list_);
   count_->setText(QStringLiteral("%1 รายการ").arg(choices_.size()));
   QWidget* box = list_->parentWidget();
   if (choices_.isEmpty()) {
@@ -185,23 +180,7 @@ QCoro::Task<> GroupEditorBase::openChoiceDialog(std::optional<qsizetype> editInd
     choices_.append(choiceFrom(std::nullopt, *r));
   }
   refreshChoices();
-  if (!editing && r->action == ChoiceDialogResult::Action::Save) scrollToBottom();
-}
-
-void GroupEditorBase::scrollToBottom() {
-  QPointer<QScrollArea> scroll(scroll_);
-  QTimer::singleShot(0, this, [scroll] {
-    if (!scroll || !scroll->isVisible()) return;
-    QScrollBar* bar = scroll->verticalScrollBar();
-    auto* tween = new ui::Tween(350, QEasingCurve::OutCubic, scroll);
-    const int from = bar->value();
-    const int to = bar->maximum() + 200;
-    QObject::connect(tween, &ui::Tween::valueChanged, scroll, [bar, from, to](double t) {
-      bar->setValue(std::min(bar->maximum(), int(from + (to - from) * t)));
-    });
-    QObject::connect(tween, &ui::Tween::finished, tween, &QObject::deleteLater);
-    tween->start();
-  });
+  if (!editing && r->action == ChoiceDialogResult::Action::Save) glideToEnd(scroll_);
 }
 
 void GroupEditorBase::paintEvent(QPaintEvent*) { paintDialogCard(this); }

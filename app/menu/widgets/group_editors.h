@@ -38,7 +38,6 @@ class GroupEditorBase : public QWidget {
   // Adds (no index) or edits the choice at editIndex through the choice
   // dialog.
   QCoro::Task<> openChoiceDialog(std::optional<qsizetype> editIndex = std::nullopt);
-  void scrollToBottom();
 
  protected:
   // Lays out the title row, the name block (above the list) and the button

@@ -525,12 +525,7 @@ QCoro::Task<std::optional<bool>> InitialStoreSetupScreen::askSkip() {
 
 void InitialStoreSetupScreen::goBack() {
   Navigator* nav = Navigator::global();
-  if (!nav) return;
-  if (nav->depth() > 1 && nav->currentScreen() &&
-      (nav->currentScreen() == this || nav->currentScreen()->isAncestorOf(this))) {
-    nav->pop();
-    return;
-  }
+  if (!nav || nav->popPageOf(this)) return;
   const QString brand = state_->brandId.value_or(QString()).trimmed();
   // Nothing is sent or stored: the next start opens the set-up again.
   openStorePos(brand.isEmpty() ? kPreviewBrand : brand);

@@ -253,10 +253,7 @@ QCoro::Task<> ReceiptSettingsScreen::handleBackNavigation() {
 
 void ReceiptSettingsScreen::leaveReceiptSettings() {
   Navigator* nav = Navigator::global();
-  if (nav && nav->depth() > 1 && nav->currentScreen() == this) {
-    nav->pop();
-    return;
-  }
+  if (nav && nav->popPageOf(this)) return;
   openAppDrawer(QStringLiteral("settings"), brandId_);
 }
 

@@ -18,6 +18,7 @@
 #include "retail/widgets/promotion_dialogs.h"
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
+#include "ui/layout.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/thai_date_time_picker.h"
@@ -215,10 +216,7 @@ QWidget* AddDiscountModal::buildCustomCheckbox(const QString& label, bool value,
 
 void AddDiscountModal::rebuildFlags() {
   auto* lay = static_cast<QHBoxLayout*>(flagsRow_->layout());
-  while (QLayoutItem* it = lay->takeAt(0)) {
-    if (it->widget()) it->widget()->deleteLater();
-    delete it;
-  }
+  ui::clearLayout(lay);
   lay->setSpacing(10);
   const auto add = [&](const QString& label, bool* flag) {
     lay->addWidget(buildCustomCheckbox(label, *flag,
@@ -304,10 +302,7 @@ QWidget* AddDiscountModal::buildProductsSection() {
 }
 
 void AddDiscountModal::rebuildProducts() {
-  while (QLayoutItem* it = productList_->takeAt(0)) {
-    if (it->widget()) it->widget()->deleteLater();
-    delete it;
-  }
+  ui::clearLayout(productList_);
   if (state_.tabProducts().isEmpty()) {
     auto* none = ui::form::label(AddDiscountModalState::kNoProducts, {13, QFont::Normal, ui::colors::kSlate500});
     none->setObjectName("discount_no_products");

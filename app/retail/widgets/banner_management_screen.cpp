@@ -288,10 +288,8 @@ QCoro::Task<> BannerManagementScreen::confirmDeleteBanner(QVariantMap banner) {
 
 void BannerManagementScreen::close() {
   Navigator* nav = Navigator::global();
-  if (nav && nav->currentScreen() == this && nav->depth() > 1)
-    nav->pop();
-  else if (nav && nav->currentScreen() == this)
-    nav->replaceAllNamed(QStringLiteral("/pos"));
+  if (!nav || nav->popPageOf(this)) return;
+  if (nav->currentScreen() == this) nav->replaceAllNamed(QStringLiteral("/pos"));
 }
 
 void BannerManagementScreen::keyPressEvent(QKeyEvent* e) {

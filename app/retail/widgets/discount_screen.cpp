@@ -389,10 +389,8 @@ QCoro::Task<> DiscountScreen::confirmDelete(QString id) {
 
 void DiscountScreen::close() {
   Navigator* nav = Navigator::global();
-  if (nav && nav->currentScreen() == this && nav->depth() > 1)
-    nav->pop();
-  else if (nav && nav->currentScreen() == this)
-    nav->replaceAllNamed(QStringLiteral("/pos"));
+  if (!nav || nav->popPageOf(this)) return;
+  if (nav->currentScreen() == this) nav->replaceAllNamed(QStringLiteral("/pos"));
 }
 
 void DiscountScreen::keyPressEvent(QKeyEvent* e) {

@@ -261,10 +261,8 @@ void PosOptionsSettingsScreen::openScanner() {
 
 void PosOptionsSettingsScreen::back() {
   Navigator* nav = Navigator::global();
-  if (nav && nav->depth() > 1 && (nav->currentScreen() == this || nav->currentScreen() == parentWidget())) {
-    nav->pop();
-    return;
-  }
+  // Also from the settings page that holds this screen.
+  if (nav && nav->popPageOf(this)) return;
   openAppDrawer(QStringLiteral("settings"), brandId_);
 }
 

@@ -148,7 +148,7 @@ ScannerSettingsScreen::~ScannerSettingsScreen() { state_->close(); }
 
 void ScannerSettingsScreen::back() {
   Navigator* nav = Navigator::global();
-  if (nav && nav->depth() > 1) nav->pop();
+  if (nav) nav->popPageOf(this);
 }
 
 void ScannerSettingsScreen::keyPressEvent(QKeyEvent* e) {

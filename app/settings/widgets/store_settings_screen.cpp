@@ -424,13 +424,8 @@ QCoro::Task<> StoreSettingsScreen::openStaffManagement() {
 
 void StoreSettingsScreen::leaveSettings() {
   Navigator* nav = Navigator::global();
-  if (!nav) return;
-  if (nav->depth() > 1 && nav->currentScreen() == this)
-    nav->pop();
-  else if (nav->depth() > 1 && nav->currentScreen() == parentWidget())
-    nav->pop();
-  else
-    nav->replaceAllNamed(QStringLiteral("/"));
+  // Also from the settings page that holds this screen.
+  if (nav && !nav->popPageOf(this)) nav->replaceAllNamed(QStringLiteral("/"));
 }
 
 QCoro::Task<> StoreSettingsScreen::requestBack() {

@@ -38,6 +38,7 @@
 #include "ui/avatar_tile.h"
 #include "ui/image_loader.h"
 #include "shell/shell_log.h"
+#include "ui/layout.h"
 #include "ui/theme_tokens.h"
 
 namespace qv {
@@ -360,11 +361,7 @@ QWidget* AppSidebar::buildMenuItem(const QString& entryKey, const QString& label
 }
 
 void AppSidebar::rebuildMenu() {
-  QLayoutItem* item;
-  while ((item = menuLayout_->takeAt(0))) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  ui::clearLayout(menuLayout_);
   entries_.clear();
   headings_.clear();
   tourKeys_.clear();

@@ -45,11 +45,7 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& t
     back->setFixedSize(40, 40);
     connect(back, &QToolButton::clicked, this, [this] {
       Navigator* nav = Navigator::global();
-      if (!nav) return;
-      if (nav->depth() > 1 && nav->currentScreen() == this)
-        nav->pop();
-      else
-        nav->replaceAllNamed("/pos");
+      if (nav && !nav->popPageOf(this)) nav->replaceAllNamed("/pos");
     });
     top->addWidget(back);
   }

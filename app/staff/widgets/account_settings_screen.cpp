@@ -96,7 +96,7 @@ AccountSettingsScreen::AccountSettingsScreen(std::optional<QVariantMap> rec, QWi
 void AccountSettingsScreen::close(bool saved) {
   emit closedWith(saved);
   Navigator* nav = Navigator::global();
-  if (nav && nav->currentScreen() == this) nav->pop();
+  if (nav) nav->popPageOf(this);
 }
 
 QCoro::Task<> AccountSettingsScreen::loadLocalAvatar() {
@@ -127,16 +127,31 @@ void AccountSettingsScreen::copyToClipboard(const QString& text) {
   AppToast::show(this, QStringLiteral("คัดลอก Brand ID แล้ว: ") + text, true);
 }
 
-QCoro::Task<> AccountSettingsScreen::saveChanges() {
-  if (isBusy) co_return;
+QCoro::Task<> AccountSettingsScreen::whileBusy(std::function<QCoro::Task<bool>()> work) {
   QPointer<AccountSettingsScreen> self(this);
   isBusy = true;
   rebuild();
+  try {
+    auto job = work();
+    const bool ended = co_await std::move(job);
+    if (ended) co_return;
+  } catch (const std::exception& e) {
+    if (self) AppToast::show(self, exceptionText(e), false);
+  }
+  if (self) {
+    self->isBusy = false;
+    self->rebuild();
+  }
+}
+
+QCoro::Task<> AccountSettingsScreen::saveChanges() {
+  if (isBusy) co_return;
+  QPointer<AccountSettingsScreen> self(this);
   // What is saved is taken now: the screen may be closed while the store id is read.
   const QVariant avatar =
       profile && profile->contains("avatar_url") ? profile->value("avatar_url") : QVariant::fromValue(nullptr);
   const QString name = nameText.trimmed(), phone = phoneText.trimmed();
-  try {
+  auto run = whileBusy([self, avatar, name, phone]() -> QCoro::Task<bool> {
     auto brandJob = StorageService::getBrandId();
     const QString brand = co_await std::move(brandJob);
     auto patch = patchProfile(
@@ -149,30 +164,23 @@ QCoro::Task<> AccountSettingsScreen::saveChanges() {
       auto save = ProfileCacheService::save(brand, *self->profile);
       co_await std::move(save);
     }
-    if (!self) co_return;
+    if (!self) co_return true;
     AppToast::show(self, QStringLiteral("บันทึกข้อมูลบัญชีเรียบร้อยแล้ว"), true);
     self->isBusy = false;
     self->close(true);
-    co_return;
-  } catch (const std::exception& e) {
-    if (self) AppToast::show(self, exceptionText(e), false);
-  }
-  if (self) {
-    self->isBusy = false;
-    self->rebuild();
-  }
+    co_return true;
+  });
+  co_await std::move(run);
 }
 
 QCoro::Task<> AccountSettingsScreen::handleInvitation(QString action) {
   QPointer<AccountSettingsScreen> self(this);
-  isBusy = true;
-  rebuild();
-  try {
+  auto run = whileBusy([self, action]() -> QCoro::Task<bool> {
     auto answer = answerInvitation(self, action, QStringLiteral("ดำเนินการไม่สำเร็จ"),
                                    QStringLiteral("ตอบรับคำเชิญสำเร็จ กรุณาเข้าสู่ระบบใหม่เพื่อเริ่มใช้งาน"),
                                    [self](QString text) { AppToast::show(self, text, false); });
     const InvitationEnd end = co_await std::move(answer);
-    if (end == InvitationEnd::signedOut) co_return;
+    if (end == InvitationEnd::signedOut) co_return true;
     if (end == InvitationEnd::answered && self) {
       if (self->profile) (*self->profile)["invited_brand"] = QVariant::fromValue(nullptr);
       AppToast::show(self,
@@ -180,13 +188,9 @@ QCoro::Task<> AccountSettingsScreen::handleInvitation(QString action) {
                                                                   : QStringLiteral("ปฏิเสธคำเชิญแล้ว"),
                      true);
     }
-  } catch (const std::exception& e) {
-    if (self) AppToast::show(self, exceptionText(e), false);
-  }
-  if (self) {
-    self->isBusy = false;
-    self->rebuild();
-  }
+    co_return false;
+  });
+  co_await std::move(run);
 }
 
 QCoro::Task<> AccountSettingsScreen::leaveStore() {
@@ -201,25 +205,17 @@ QCoro::Task<> AccountSettingsScreen::leaveStore() {
                                QStringLiteral("ยกเลิก"), QStringLiteral("ยืนยันออกจากร้าน"));
   const bool yes = co_await std::move(ask);
   if (!yes || !self) co_return;
-  isBusy = true;
-  rebuild();
-  try {
+  auto run = whileBusy([self]() -> QCoro::Task<bool> {
     auto unsent = askBeforeClearingLocalData(self);
     const auto choice = co_await std::move(unsent);
-    if (choice && self) {
-      auto patch = patchProfile({{"action", "leave_store"}}, QStringLiteral("ออกจากร้านไม่สำเร็จ"));
-      co_await std::move(patch);
-      auto relogin = forceReLogin(self, QStringLiteral("ออกจากร้านแล้ว กรุณาเข้าสู่ระบบใหม่"), *choice);
-      co_await std::move(relogin);
-      co_return;
-    }
-  } catch (const std::exception& e) {
-    if (self) AppToast::show(self, exceptionText(e), false);
-  }
-  if (self) {
-    self->isBusy = false;
-    self->rebuild();
-  }
+    if (!choice || !self) co_return false;
+    auto patch = patchProfile({{"action", "leave_store"}}, QStringLiteral("ออกจากร้านไม่สำเร็จ"));
+    co_await std::move(patch);
+    auto relogin = forceReLogin(self, QStringLiteral("ออกจากร้านแล้ว กรุณาเข้าสู่ระบบใหม่"), *choice);
+    co_await std::move(relogin);
+    co_return true;
+  });
+  co_await std::move(run);
 }
 
 void AccountSettingsScreen::rebuild() {

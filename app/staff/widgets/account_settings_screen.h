@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QVariantMap>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -35,6 +36,10 @@ class AccountSettingsScreen : public QWidget {
   void closedWith(bool saved);
 
  private:
+  // One of the screen's writes with the screen busy: its failure is a toast,
+  // and afterwards the screen is ready again unless the write ended it
+  // (closed, or signed out), which `work` answers with true.
+  QCoro::Task<> whileBusy(std::function<QCoro::Task<bool>()> work);
   void rebuild();
   void close(bool saved);
   QVBoxLayout* root_;

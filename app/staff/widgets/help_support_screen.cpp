@@ -117,7 +117,7 @@ HelpSupportScreen::HelpSupportScreen(QWidget* parent) : QWidget(parent) {
   const staff_ui::TitledPage framed = staff_ui::buildTitledPage(
       this, QStringLiteral("ความช่วยเหลือและการสนับสนุน"), "help_back",
       [this] {
-        if (Navigator* nav = Navigator::global(); nav && nav->currentScreen() == this) nav->pop();
+        if (Navigator* nav = Navigator::global()) nav->popPageOf(this);
       },
       8);
   QWidget* column = framed.column;

@@ -88,7 +88,7 @@ PrivacySecurityScreen::PrivacySecurityScreen(std::optional<QVariantMap> profile,
   const staff_ui::TitledPage framed = staff_ui::buildTitledPage(
       this, QStringLiteral("ความเป็นส่วนตัวและความปลอดภัย"), "privacy_back",
       [this] {
-        if (Navigator* nav = Navigator::global(); nav && nav->currentScreen() == this) nav->pop();
+        if (Navigator* nav = Navigator::global()) nav->popPageOf(this);
       },
       10);
   QWidget* column = framed.column;

@@ -91,10 +91,7 @@ StaffManagementScreen::StaffManagementScreen(QWidget* parent) : QWidget(parent) 
 
 void StaffManagementScreen::goBack() {
   Navigator* nav = Navigator::global();
-  if (nav && nav->depth() > 1 && nav->currentScreen() == this)
-    nav->pop();
-  else if (nav)
-    nav->replaceAllNamed("/pos");
+  if (nav && !nav->popPageOf(this)) nav->replaceAllNamed("/pos");
 }
 
 void StaffManagementScreen::keyPressEvent(QKeyEvent* e) {

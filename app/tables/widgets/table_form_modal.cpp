@@ -30,12 +30,6 @@ namespace {
 namespace tok = ui::colors;
 namespace tpal = tables_palette;
 
-// A task whose result nobody reads, run to its end.
-template <typename T>
-QCoro::Task<> dropFormResult(QCoro::Task<T> task) {
-  co_await std::move(task);
-}
-
 TableFormState::Opening openingFor(const TableManagementScreenState& s, const std::optional<QVariantMap>& table) {
   TableFormState::Opening o;
   o.table = table;
@@ -310,8 +304,8 @@ void TableFormModal::open(QWidget* context, std::shared_ptr<TableManagementScree
   ui::ResponsiveModalOptions o;
   o.barrierDismissible = false;
   o.mobileTopRadius = 24;
-  startDetached(dropFormResult(ui::showResponsiveModal(
-      context, [screen, table] { return new TableFormModal(screen, table); }, kMaxWidth, o)));
+  startDetached(ui::showResponsiveModal(
+      context, [screen, table] { return new TableFormModal(screen, table); }, kMaxWidth, o));
 }
 
 void TableFormModal::setBatch(bool batch) {
@@ -363,10 +357,7 @@ void TableFormModal::rebuildZoneChips() {
   QWidget* box = flowRow(chips, 4);
   auto* holder = zoneChips_->layout() ? zoneChips_->layout() : new QVBoxLayout(zoneChips_);
   holder->setContentsMargins(0, 0, 0, 0);
-  while (QLayoutItem* it = holder->takeAt(0)) {
-    if (it->widget()) it->widget()->deleteLater();
-    delete it;
-  }
+  ui::clearLayout(holder);
   holder->addWidget(box);
 }
 
@@ -389,10 +380,7 @@ void TableFormModal::rebuildPreview() {
                                  : flowRow(chips, 6);
   auto* holder = preview_->layout() ? preview_->layout() : new QVBoxLayout(preview_);
   holder->setContentsMargins(0, 0, 0, 0);
-  while (QLayoutItem* it = holder->takeAt(0)) {
-    if (it->widget()) it->widget()->deleteLater();
-    delete it;
-  }
+  ui::clearLayout(holder);
   holder->addWidget(box);
 }
 

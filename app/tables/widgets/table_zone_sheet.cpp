@@ -30,11 +30,6 @@ namespace {
 namespace tok = ui::colors;
 namespace tpal = tables_palette;
 
-// A task whose result nobody reads, run to its end.
-template <typename T>
-QCoro::Task<> dropSheetResult(QCoro::Task<T> task) {
-  co_await std::move(task);
-}
 using State = TableManagementScreenState;
 
 QString chipLabel(const QVariantMap& t) {
@@ -266,8 +261,8 @@ void TableZoneSheet::open(QWidget* context, std::shared_ptr<TableManagementScree
   o.asDialog = false;
   o.mobileTopRadius = 24;
   o.desktopMaxHeightFactor = 0.9;
-  startDetached(dropSheetResult(ui::showResponsiveModal(
-      context, [screen] { return new TableZoneSheet(screen); }, 720, o)));
+  startDetached(ui::showResponsiveModal(
+      context, [screen] { return new TableZoneSheet(screen); }, 720, o));
 }
 
 void TableZoneSheet::runBusy(std::function<QCoro::Task<>()> job) {
@@ -290,7 +285,7 @@ void TableZoneSheet::addZone(const QString& name) {
   const QString zone = name.trimmed();
   if (s->storeExistingZones().contains(zone) || zone == kAllZones) {
     // The state warns and saves nothing.
-    startDetached(dropSheetResult(s->addNewZone(zone)));
+    startDetached(s->addNewZone(zone));
     return;
   }
   field_->clear();
@@ -376,10 +371,7 @@ void TableZoneSheet::redraw() {
     h->addStretch();
     auto* holder = suggestions_->layout() ? suggestions_->layout() : new QVBoxLayout(suggestions_);
     holder->setContentsMargins(0, 0, 0, 0);
-    while (QLayoutItem* it = holder->takeAt(0)) {
-      if (it->widget()) it->widget()->deleteLater();
-      delete it;
-    }
+    ui::clearLayout(holder);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -392,13 +384,7 @@ void TableZoneSheet::redraw() {
   }
   addButton_->setEnabled(!busy_);
   drag_->clearItems();
-  while (QLayoutItem* it = cardsLayout_->takeAt(0)) {
-    if (it->widget()) {
-      it->widget()->hide();
-      it->widget()->deleteLater();
-    }
-    delete it;
-  }
+  ui::clearLayout(cardsLayout_);
   for (int i = 0; i < zones.size(); ++i) {
     const QString zone = zones[i];
     auto* card = new ZoneCard;

@@ -4,14 +4,12 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +22,7 @@
 #include "ui/app_toast.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
+#include "ui/layout.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_log.h"
 #include "ui/ui_palette.h"
@@ -87,11 +86,15 @@ void CropMaskOverlayPainter::paint(QPainter& p, const QSizeF& size) const {
 }
 
 // The canvas: the picture under the mask; drags move it, the wheel zooms.
-class AppCropDialog::Canvas : public QWidget {
+class AppCropDialog::Canvas : public cropparts::PanZoomSurface {
  public:
-  explicit Canvas(AppCropDialog* dialog) : QWidget(dialog), dialog_(dialog) {
+  explicit Canvas(AppCropDialog* dialog)
+      : PanZoomSurface({[dialog] { return dialog->imageSize().has_value(); }, [dialog] { dialog->gestureStarted(); },
+                        [dialog](const QPointF& delta) { dialog->panBy(delta); },
+                        [dialog](double factor, const QPointF& at) { dialog->scaleAbout(factor, at); }},
+                       dialog),
+        dialog_(dialog) {
     setObjectName(QStringLiteral("crop_canvas"));
-    setCursor(Qt::OpenHandCursor);
     ring_ = new ProgressRing(28, color(colors::kSlate500), this);
   }
   void sync() {
@@ -112,35 +115,10 @@ class AppCropDialog::Canvas : public QWidget {
     CropMaskOverlayPainter(dialog_->getCropRect()).paint(p, QSizeF(size()));
   }
   void resizeEvent(QResizeEvent*) override { sync(); }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton || !dialog_->imageSize()) return;
-    last_ = e->position();
-    dragging_ = true;
-    dialog_->gestureStarted();
-    setCursor(Qt::ClosedHandCursor);
-  }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    if (!dragging_) return;
-    dialog_->panBy(e->position() - last_);
-    last_ = e->position();
-  }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    dragging_ = false;
-    setCursor(Qt::OpenHandCursor);
-  }
-  void wheelEvent(QWheelEvent* e) override {
-    if (!dialog_->imageSize()) return;
-    dialog_->gestureStarted();
-    const double steps = e->angleDelta().y() / 120.0;
-    dialog_->scaleAbout(std::pow(1.1, steps), e->position());
-    e->accept();
-  }
 
  private:
   AppCropDialog* dialog_;
   ProgressRing* ring_;
-  QPointF last_;
-  bool dragging_ = false;
 };
 
 AppCropDialog::AppCropDialog(QByteArray imageBytes, double aspectRatio, QString title, QString subtitle,
@@ -155,6 +133,8 @@ AppCropDialog::AppCropDialog(QByteArray imageBytes, double aspectRatio, QString 
   setStyleSheet(QStringLiteral("#app_crop_dialog{background:white;}"));
   setMaximumWidth(440);
   build();
+  // The canvas and frame follow the window's size.
+  followWindow(this, [this] { refresh(); });
   startDetached(loadImageDimensions());
 }
 
@@ -248,20 +228,6 @@ void AppCropDialog::build() {
   connect(confirm_, &QPushButton::clicked, this, [this] { startDetached(cropAndSave()); });
   v->addWidget(actions.row);
   refresh();
-}
-
-bool AppCropDialog::event(QEvent* e) {
-  // The geometry follows the window: watch it once the dialog is placed.
-  if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange) {
-    if (QWidget* w = window(); w && w != this) w->installEventFilter(this);
-    refresh();
-  }
-  return QWidget::event(e);
-}
-
-bool AppCropDialog::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == window() && e->type() == QEvent::Resize) refresh();
-  return QWidget::eventFilter(watched, e);
 }
 
 void AppCropDialog::refresh() {

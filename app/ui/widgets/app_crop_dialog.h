@@ -84,10 +84,6 @@ class AppCropDialog : public QWidget {
  signals:
   void stateChanged();
 
- protected:
-  bool event(QEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
  private:
   void build();
   void refresh();

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -10,7 +9,6 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -56,12 +54,17 @@ void CropOverlayPainter::paint(QPainter& p, const QSizeF& size) const {
   p.restore();
 }
 
-class AvatarCropDialog::View : public QWidget {
+class AvatarCropDialog::View : public cropparts::PanZoomSurface {
  public:
-  explicit View(AvatarCropDialog* dialog) : QWidget(dialog), dialog_(dialog) {
+  explicit View(AvatarCropDialog* dialog)
+      : PanZoomSurface({{},
+                        {},
+                        [dialog](const QPointF& delta) { dialog->panBy(delta); },
+                        [dialog](double factor, const QPointF& at) { dialog->scaleAbout(factor, at); }},
+                       dialog),
+        dialog_(dialog) {
     setObjectName(QStringLiteral("avatar_view"));
     setFixedSize(kView, kView);
-    setCursor(Qt::OpenHandCursor);
   }
 
  protected:
@@ -75,26 +78,9 @@ class AvatarCropDialog::View : public QWidget {
     dialog_->paintView(p);
     CropOverlayPainter().paint(p, QSizeF(size()));
   }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
-    last_ = e->position();
-    dragging_ = true;
-  }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    if (!dragging_) return;
-    dialog_->panBy(e->position() - last_);
-    last_ = e->position();
-  }
-  void mouseReleaseEvent(QMouseEvent*) override { dragging_ = false; }
-  void wheelEvent(QWheelEvent* e) override {
-    dialog_->scaleAbout(std::pow(1.1, e->angleDelta().y() / 120.0), e->position());
-    e->accept();
-  }
 
  private:
   AvatarCropDialog* dialog_;
-  QPointF last_;
-  bool dragging_ = false;
 };
 
 AvatarCropDialog::AvatarCropDialog(QByteArray imageBytes, QWidget* parent) : QWidget(parent) {

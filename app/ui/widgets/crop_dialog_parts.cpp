@@ -4,9 +4,11 @@
 #include <cmath>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "ui/progress_ring.h"
 #include "ui/theme_tokens.h"
@@ -14,6 +16,36 @@
 #include "ui/widgets/form_kit.h"
 
 namespace qv::ui::cropparts {
+
+PanZoomSurface::PanZoomSurface(Moves moves, QWidget* parent) : QWidget(parent), moves_(std::move(moves)) {
+  setCursor(Qt::OpenHandCursor);
+}
+
+void PanZoomSurface::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !ready()) return;
+  last_ = e->position();
+  dragging_ = true;
+  start();
+  setCursor(Qt::ClosedHandCursor);
+}
+
+void PanZoomSurface::mouseMoveEvent(QMouseEvent* e) {
+  if (!dragging_) return;
+  moves_.pan(e->position() - last_);
+  last_ = e->position();
+}
+
+void PanZoomSurface::mouseReleaseEvent(QMouseEvent*) {
+  dragging_ = false;
+  setCursor(Qt::OpenHandCursor);
+}
+
+void PanZoomSurface::wheelEvent(QWheelEvent* e) {
+  if (!ready()) return;
+  start();
+  moves_.zoom(std::pow(1.1, e->angleDelta().y() / 120.0), e->position());
+  e->accept();
+}
 
 QWidget* header(Glyph icon, const QColor& iconGround, const QColor& iconColour, const QString& title,
                 const QString& subtitle, QPushButton** closeButton) {

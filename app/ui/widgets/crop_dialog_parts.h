@@ -1,5 +1,6 @@
 // Pieces the two crop dialogs share: their header, tool and action buttons,
-// the turned picture's drawing and PNG encoding.
+// the picture's drag and wheel surface, the turned picture's drawing and PNG
+// encoding.
 #pragma once
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QSizeF>
 #include <QPushButton>
 #include <QString>
+#include <QWidget>
 #include <functional>
 
 #include "ui/app_icons.h"
@@ -48,6 +50,36 @@ struct ActionRow {
   void setBusy(bool busy);
 };
 ActionRow actionRow(const QColor& fill);
+
+// The surface the picture is moved on: a left-button drag pans it by the
+// pointer's moves, a wheel notch zooms it by 10 % about the pointer; an open
+// hand at rest, a closed one while dragging. Nothing starts while `ready`
+// says no (a picture still being read).
+class PanZoomSurface : public QWidget {
+ public:
+  struct Moves {
+    std::function<bool()> ready;    // none: always ready
+    std::function<void()> started;  // before a drag or a zoom; may be none
+    std::function<void(const QPointF& delta)> pan;
+    std::function<void(double factor, const QPointF& at)> zoom;
+  };
+  PanZoomSurface(Moves moves, QWidget* parent);
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+
+ private:
+  bool ready() const { return !moves_.ready || moves_.ready(); }
+  void start() {
+    if (moves_.started) moves_.started();
+  }
+  Moves moves_;
+  QPointF last_;
+  bool dragging_ = false;
+};
 
 // Draws the picture turned clockwise by quarterTurns so that it fills box.
 void drawTurned(QPainter& p, const QImage& picture, int quarterTurns, const QRectF& box);

@@ -1,6 +1,5 @@
 #include "ui/widgets/thai_date_range_picker.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,6 +13,7 @@
 #include "core/clock.h"
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
+#include "ui/layout.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
@@ -158,24 +158,12 @@ ThaiDateRangePickerDialog::ThaiDateRangePickerDialog(ThaiDateRangePickerParams p
   root_->setContentsMargins(0, 0, 0, 0);
   root_->setSpacing(0);
   connect(state_, &ThaiDateRangePickerDialogState::changed, this, [this] { rebuild(); });
+  followWindow(this, [this] { followWindowWidth(); });
   followWindowWidth();
   rebuild();
 }
 
 ThaiDateRangePickerDialog::~ThaiDateRangePickerDialog() = default;
-
-bool ThaiDateRangePickerDialog::event(QEvent* e) {
-  if (e->type() == QEvent::Show || e->type() == QEvent::ParentChange) {
-    if (QWidget* w = window(); w && w != this) w->installEventFilter(this);
-    followWindowWidth();
-  }
-  return QWidget::event(e);
-}
-
-bool ThaiDateRangePickerDialog::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == window() && e->type() == QEvent::Resize) followWindowWidth();
-  return QWidget::eventFilter(watched, e);
-}
 
 void ThaiDateRangePickerDialog::followWindowWidth() {
   const QWidget* w = window();

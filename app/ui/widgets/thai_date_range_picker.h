@@ -32,10 +32,6 @@ class ThaiDateRangePickerDialog : public QWidget {
   void apply();
   void cancel();
 
- protected:
-  bool event(QEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
  private:
   void rebuild();
   void followWindowWidth();

@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
+#include "ui/layout.h"
 #include "ui/theme_tokens.h"
 #include "ui/thai_date_range_picker_state.h"
 #include "ui/ui_palette.h"
@@ -264,13 +265,7 @@ void ThaiDateTimePickerDialog::rebuildMonth() {
   prevYear_->setEnabled(month_ > first);
   nextMonth_->setEnabled(month_ < last);
   nextYear_->setEnabled(month_ < last);
-  while (QLayoutItem* item = gridLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(gridLayout_);
   const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs()).date();
   const int offset = month_.dayOfWeek() % 7;  // Sunday first
   const int days = month_.daysInMonth();
