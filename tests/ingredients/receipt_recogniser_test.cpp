@@ -2,9 +2,12 @@
 // screen reads a picture: photographed receipts of the set drawn in the
 // bundled fonts (a column invoice whose amounts a page-of-columns reading
 // drops, decimal commas, weighed quantities) read into item lines with the
-// right ingredient, quantity and line total; failures answered as what they
+// right ingredient, quantity and line total, weights whose point only the
+// picture still shows; failures answered as what they
 // are, not as a time-out.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,6 +70,55 @@ TEST_F(ReceiptRecogniser, PhotographedReceiptsReadIntoTheirItemLines) {
   }
   ASSERT_EQ(lines, 16);
   EXPECT_GE(right * 10, lines * 9) << right << "/" << lines;
+}
+
+// Weighed lines in a face whose small decimal point a soft focus runs into
+// the digits beside it: the recogniser's own readings drop it, and without
+// a unit price nothing else tells 1.50 kg from 150. Each weight keeps the
+// point the picture shows at its foot.
+TEST_F(ReceiptRecogniser, WeighedLinesKeepThePointThePictureShows) {
+  const QString fonts = qvtest::sourceDir() + "/app/assets/fonts";
+  const QList<QVariantMap> freshShop =
+      qvtest::stockingAlso(qvtest::heldOutReceiptShop(), qvtest::freshReceiptIngredients(), QStringLiteral("f"));
+  struct Weighed {
+    QString ingredient;
+    double quantity;
+  };
+  struct Case {
+    QList<qvtest::PhotographedReceipt> set;
+    QString name;
+    QList<QVariantMap> shop;
+    QList<Weighed> lines;
+  };
+  const QList<Case> cases{
+      {qvtest::heldOutPhotographedReceipts(fonts),
+       "fresh_market_scale",
+       qvtest::heldOutReceiptShop(),
+       {{"สันในหมู", 1.5}, {"ปลากะพง", 1.8}}},
+      {qvtest::freshPhotographedReceipts(fonts), "market_weighed", freshShop, {{"สะโพกไก่", 1.65}, {"หน่อไม้", 1.35}}},
+  };
+  for (const Case& c : cases) {
+    const auto r = std::find_if(c.set.begin(), c.set.end(), [&](const auto& p) { return p.name == c.name; });
+    ASSERT_NE(r, c.set.end()) << c.name.toStdString();
+    const QString path = dir.filePath(r->name + ".jpg");
+    ASSERT_TRUE(qvtest::savePhotograph(*r, path));
+    const quorvane::MethodReply reply = scan(path);
+    ASSERT_TRUE(reply.ok()) << r->name.toStdString() << ": " << reply.errorCode.toStdString();
+    const QStringList read = reply.value.toMap().value("lines").toStringList();
+    QList<QStringList> others;
+    for (const QVariant& v : reply.value.toMap().value("otherReadings").toList()) others << v.toStringList();
+    const auto parsed = ReceiptParserService::instance().parseReceiptLines(read, QDate::currentDate(), others);
+    const auto rows = IngredientMatcher::matchReceiptItems(c.shop, parsed.items);
+    for (const Weighed& line : c.lines) {
+      const auto row = std::find_if(rows.begin(), rows.end(), [&](const ScannedReceiptItem& i) {
+        return i.ingredient && i.ingredient->value("name").toString() == line.ingredient;
+      });
+      ASSERT_NE(row, rows.end()) << line.ingredient.toStdString() << "\n" << read.join("\n").toStdString();
+      EXPECT_DOUBLE_EQ(row->quantity, line.quantity)
+          << r->name.toStdString() << " " << line.ingredient.toStdString() << "\n"
+          << read.join("\n").toStdString();
+    }
+  }
 }
 
 TEST_F(ReceiptRecogniser, FailuresAnsweredAsWhatTheyAre) {
