@@ -20,7 +20,7 @@
 // only by the last two), and the others go with it. Each amount
 // is then read once more on its own, sharpened, in digits only (a number
 // still without its point gets the one the picture shows at the digits'
-// foot), and each
+// foot, unless another number of its line still lacks its own), and each
 // short or doubtful Latin word where a Thai name begins once more as Thai;
 // marks beyond the amounts' right edge (the paper's edge, the table) are
 // dropped. A decimal comma ("570,00") is written as a point.
@@ -666,6 +666,8 @@ QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordRead
     }
     // Replaced from the right, so that the places to the left stay true.
     QString reread = text;
+    // Numbers given the point the picture shows: as read, and with it.
+    QList<std::pair<QString, QString>> shownPoints;
     for (qsizetype i = spans.size() - 1; i >= 0 && timeLeft(); --i) {
       const Span& span = spans.at(i);
       const ReadWord& w = span.word;
@@ -682,7 +684,10 @@ QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordRead
         const QString kept = better.isEmpty() ? joined.text : better;
         static const QRegularExpression plain(QStringLiteral("^(?:0[0-9]{2}|[1-9][0-9]{2,6})$"));
         if (plain.match(kept).hasMatch())
-          if (const QString shown = pointsShown(page, w, kept); !shown.isEmpty()) better = shown;
+          if (const QString shown = pointsShown(page, w, kept); !shown.isEmpty()) {
+            better = shown;
+            shownPoints << std::pair{kept, shown};
+          }
       } else if (markedAmount(w.text)) {
         // An amount with a mark run into it ("3200ป" for "32.00 V"): read
         // again with the VAT mark among the digits, kept as an amount.
@@ -699,6 +704,13 @@ QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordRead
       }
       if (!better.isEmpty()) reread.replace(span.at, span.length, better);
     }
+    // Another number beside them still without its point: the lost points
+    // are left for the parser, which puts a weight's and its total's back
+    // together.
+    static const QRegularExpression pointless(QStringLiteral("(?:^|\\s)[0-9]{3,}(?:\\s|$)"));
+    if (!shownPoints.isEmpty() && pointless.match(reread).hasMatch())
+      for (const auto& [read, shown] : shownPoints)
+        if (const qsizetype at = reread.lastIndexOf(shown); at >= 0) reread.replace(at, shown.size(), read);
     out << (reread != text && agrees(text) && !agrees(reread) ? text : reread);
   }
   // Where the page marks its amounts with "V" (VAT), one more mark after
