@@ -18,7 +18,9 @@
 // recogniser's confidence, an amount in baht and satang, quantity x unit
 // price = line total, the same text from other readings; a line read alone
 // only by the last two), and the others go with it. Each amount
-// is then read once more on its own, sharpened, in digits only, and each
+// is then read once more on its own, sharpened, in digits only (a number
+// still without its point gets the one the picture shows at the digits'
+// foot, unless another number of its line still lacks its own), and each
 // short or doubtful Latin word where a Thai name begins once more as Thai;
 // marks beyond the amounts' right edge (the paper's edge, the table) are
 // dropped. A decimal comma ("570,00") is written as a point.
@@ -490,6 +492,111 @@ bool agrees(const QString& text) {
   return m.hasMatch() && value(3) > 0 && std::fabs(value(1) * value(2) - value(3)) < 0.005;
 }
 
+// The digits of a number read without its decimal point written with the
+// point the picture shows between them: a small mark at the foot of the
+// digits with nothing above it (a soft focus runs it into the digit beside
+// it, so it is found by columns, not as a mark of its own); a comma, taller,
+// is no point. Empty when the picture shows none, or one that does not leave
+// two digits after it as a receipt's weights and amounts do.
+QString pointsShown(Pix* page, const ReadWord& word, const QString& digits) {
+  const double h = word.bottom - word.top;
+  if (h < 4 || digits.size() < 2) return {};
+  const double pad = 0.25 * h;
+  BOX* box = boxCreate(int(std::floor(word.left - pad)), int(std::floor(word.top - pad)),
+                       int(std::ceil(word.right - word.left + 2 * pad)), int(std::ceil(h + 2 * pad)));
+  Pix* crop = box ? pixClipRectangle(page, box, nullptr) : nullptr;
+  boxDestroy(&box);
+  if (!crop) return {};
+  constexpr double kHeight = 40;
+  const float factor = float(std::clamp(kHeight / h, 0.5, 8.0));
+  Pix* sized = pixScaleGrayLI(crop, factor, factor);
+  pixDestroy(&crop);
+  if (!sized) return {};
+  const auto drop = qScopeGuard([&sized] { pixDestroy(&sized); });
+  l_uint32 ink = 0, paper = 255;
+  if (pixGetRankValue(sized, 1, 0.05f, &ink) != 0 || pixGetRankValue(sized, 1, 0.9f, &paper) != 0 || paper < ink + 40)
+    return {};
+  const int w = pixGetWidth(sized), ht = pixGetHeight(sized);
+  // How much ink each pixel holds, 0 (paper) to 1.
+  std::vector<float> t(size_t(w) * ht);
+  for (int y = 0; y < ht; ++y)
+    for (int x = 0; x < w; ++x) {
+      l_uint32 v = 0;
+      pixGetPixel(sized, x, y, &v);
+      t[size_t(y) * w + x] = std::clamp(float(paper - l_int32(v)) / float(paper - ink), 0.0f, 1.0f);
+    }
+  // The digits stand in the word's box.
+  const int top = int(std::lround(pad * factor)), bottom = std::min(ht - 1, int(std::lround((pad + h) * factor)));
+  const int digitH = bottom - top + 1;
+  const int upperEnd = top + int(0.6 * digitH), lowerFrom = bottom - int(0.3 * digitH);
+  std::vector<float> upper(w, 0), lower(w, 0);
+  std::vector<int> lowerTop(w, ht);
+  for (int x = 0; x < w; ++x) {
+    for (int y = top; y <= upperEnd; ++y) upper[x] = std::max(upper[x], t[size_t(y) * w + x]);
+    for (int y = lowerFrom; y <= std::min(ht - 1, bottom + 2); ++y) {
+      const float v = t[size_t(y) * w + x];
+      lower[x] = std::max(lower[x], v);
+      if (v >= 0.45f) lowerTop[x] = std::min(lowerTop[x], y);
+    }
+  }
+  const int boxLeft = int(std::lround(pad * factor)),
+            boxRight = std::min(w - 1, int(std::lround((pad + word.right - word.left) * factor)));
+  int left = boxLeft, right = boxRight;
+  while (left < boxRight && upper[left] < 0.6f) ++left;
+  while (right > left && upper[right] < 0.6f) --right;
+  if (right - left < digitH) return {};
+  // The strokes' runs (digits, or digits run together) and the marks at
+  // their foot with nothing above.
+  struct Mark {
+    int runsBefore;
+    double middle;
+    bool comma;
+  };
+  QList<Mark> marks;
+  int runs = 0;
+  for (int x = left; x <= right;) {
+    if (upper[x] >= 0.35f) {
+      ++runs;
+      while (x <= right && upper[x] >= 0.35f) ++x;
+      continue;
+    }
+    const int from = x;
+    while (x <= right && upper[x] < 0.35f) ++x;
+    int markFrom = -1, markTo = -1, markTop = ht;
+    for (int c = from; c < x; ++c)
+      if (lower[c] >= 0.45f) {
+        if (markFrom < 0) markFrom = c;
+        markTo = c;
+        markTop = std::min(markTop, lowerTop[c]);
+      }
+    if (markFrom < 0) continue;
+    const int markW = markTo - markFrom + 1;
+    if (markW < 0.04 * digitH || markW > 0.45 * digitH || markTop < bottom - 0.3 * digitH) continue;
+    // A comma stands taller than a point and reaches below the foot.
+    int markBottom = markTop;
+    for (int y = markTop; y < ht; ++y) {
+      bool inked = false;
+      for (int c = markFrom; c <= markTo && !inked; ++c) inked = t[size_t(y) * w + c] >= 0.45f;
+      if (!inked) break;
+      markBottom = y;
+    }
+    const bool comma = markBottom - markTop > 0.2 * digitH;
+    marks << Mark{runs, (markFrom + markTo) / 2.0, comma};
+  }
+  // The point of a weight or an amount leaves two digits after it. Where
+  // digits run together, the mark's place across the number says how many
+  // stand before it.
+  const qsizetype n = digits.size();
+  qsizetype points = 0, pointAt = -1;
+  for (const Mark& m : marks) {
+    if (m.comma) continue;
+    ++points;
+    pointAt = runs == n ? m.runsBefore : std::lround(n * (m.middle - left) / double(right - left));
+  }
+  if (points != 1 || pointAt != n - 2) return {};
+  return digits.left(pointAt) + QLatin1Char('.') + digits.mid(pointAt);
+}
+
 // The merged lines with their numbers and their Latin-looking short words
 // read once more, each on its own (digits that a lost point split, as "240
 // 00", as one); a line whose quantity, unit price and total agreed keeps
@@ -559,6 +666,8 @@ QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordRead
     }
     // Replaced from the right, so that the places to the left stay true.
     QString reread = text;
+    // Numbers given the point the picture shows: as read, and with it.
+    QList<std::pair<QString, QString>> shownPoints;
     for (qsizetype i = spans.size() - 1; i >= 0 && timeLeft(); --i) {
       const Span& span = spans.at(i);
       const ReadWord& w = span.word;
@@ -570,6 +679,15 @@ QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordRead
         joined.text.remove(QLatin1Char(' '));
         if (preferDigitReading(joined, read, confidence) || (w.text.contains(QLatin1Char(' ')) && moneyWord(read)))
           better = withDecimalPoints(read);
+        // A point that neither reading gave, where the picture shows one (no
+        // number that begins with a nought but a weight under one).
+        const QString kept = better.isEmpty() ? joined.text : better;
+        static const QRegularExpression plain(QStringLiteral("^(?:0[0-9]{2}|[1-9][0-9]{2,6})$"));
+        if (plain.match(kept).hasMatch())
+          if (const QString shown = pointsShown(page, w, kept); !shown.isEmpty()) {
+            better = shown;
+            shownPoints << std::pair{kept, shown};
+          }
       } else if (markedAmount(w.text)) {
         // An amount with a mark run into it ("3200ป" for "32.00 V"): read
         // again with the VAT mark among the digits, kept as an amount.
@@ -586,6 +704,13 @@ QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordRead
       }
       if (!better.isEmpty()) reread.replace(span.at, span.length, better);
     }
+    // Another number beside them still without its point: the lost points
+    // are left for the parser, which puts a weight's and its total's back
+    // together.
+    static const QRegularExpression pointless(QStringLiteral("(?:^|\\s)[0-9]{3,}(?:\\s|$)"));
+    if (!shownPoints.isEmpty() && pointless.match(reread).hasMatch())
+      for (const auto& [read, shown] : shownPoints)
+        if (const qsizetype at = reread.lastIndexOf(shown); at >= 0) reread.replace(at, shown.size(), read);
     out << (reread != text && agrees(text) && !agrees(reread) ? text : reread);
   }
   // Where the page marks its amounts with "V" (VAT), one more mark after

@@ -2,14 +2,18 @@
 // screen reads a picture: photographed receipts of the set drawn in the
 // bundled fonts (a column invoice whose amounts a page-of-columns reading
 // drops, decimal commas, weighed quantities) read into item lines with the
-// right ingredient, quantity and line total; failures answered as what they
+// right ingredient, quantity and line total, weights whose point only the
+// picture still shows; failures answered as what they
 // are, not as a time-out.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "ingredients/receipt_matcher.h"
@@ -67,6 +71,66 @@ TEST_F(ReceiptRecogniser, PhotographedReceiptsReadIntoTheirItemLines) {
   }
   ASSERT_EQ(lines, 16);
   EXPECT_GE(right * 10, lines * 9) << right << "/" << lines;
+}
+
+// Weighed lines in a face whose small decimal point a soft focus runs into
+// the digits beside it: the recogniser's own readings drop it, and without
+// a unit price nothing else tells 1.50 kg from 150. Each weight keeps the
+// point the picture shows at its foot; where the line total beside it
+// still lost its own, the weight is handed on as read, so that the parser
+// sees both points lost and puts them back together.
+TEST_F(ReceiptRecogniser, WeighedLinesKeepThePointThePictureShows) {
+  const QString fonts = qvtest::sourceDir() + "/app/assets/fonts";
+  const QList<QVariantMap> freshShop =
+      qvtest::stockingAlso(qvtest::heldOutReceiptShop(), qvtest::freshReceiptIngredients(), QStringLiteral("f"));
+  struct Case {
+    QList<qvtest::PhotographedReceipt> set;
+    QString name;
+    QList<QVariantMap> shop;
+    QList<std::pair<QString, double>> weights;  // read with their points
+    QString alike;                              // a line whose weight and total come with their points alike
+  };
+  const QList<Case> cases{
+      {qvtest::heldOutPhotographedReceipts(fonts),
+       "fresh_market_scale",
+       qvtest::heldOutReceiptShop(),
+       {{"สันในหมู", 1.5}, {"ปลากะพง", 1.8}},
+       {}},
+      {qvtest::freshPhotographedReceipts(fonts), "market_weighed", freshShop, {{"หน่อไม้", 1.35}}, "สะโพกไก่"},
+  };
+  for (const Case& c : cases) {
+    const auto r = std::find_if(c.set.begin(), c.set.end(), [&](const auto& p) { return p.name == c.name; });
+    ASSERT_NE(r, c.set.end()) << c.name.toStdString();
+    const QString path = dir.filePath(r->name + ".jpg");
+    ASSERT_TRUE(qvtest::savePhotograph(*r, path));
+    const quorvane::MethodReply reply = scan(path);
+    ASSERT_TRUE(reply.ok()) << r->name.toStdString() << ": " << reply.errorCode.toStdString();
+    const QStringList read = reply.value.toMap().value("lines").toStringList();
+    const std::string seen = r->name.toStdString() + "\n" + read.join("\n").toStdString();
+    QList<QStringList> others;
+    for (const QVariant& v : reply.value.toMap().value("otherReadings").toList()) others << v.toStringList();
+    const auto parsed = ReceiptParserService::instance().parseReceiptLines(read, QDate::currentDate(), others);
+    const auto rows = IngredientMatcher::matchReceiptItems(c.shop, parsed.items);
+    for (const std::pair<QString, double>& weight : c.weights) {
+      const auto row = std::find_if(rows.begin(), rows.end(), [&](const ScannedReceiptItem& i) {
+        return i.ingredient && i.ingredient->value("name").toString() == weight.first;
+      });
+      ASSERT_NE(row, rows.end()) << weight.first.toStdString() << "\n" << seen;
+      EXPECT_DOUBLE_EQ(row->quantity, weight.second) << weight.first.toStdString() << "\n" << seen;
+    }
+    if (c.alike.isEmpty()) continue;
+    static const QRegularExpression weighed(QStringLiteral("\\s([0-9.]{3,})\\s+([0-9.,]{3,})$"));
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const ScannedReceiptItem& i) {
+      return i.ingredient && i.ingredient->value("name").toString() == c.alike;
+    });
+    ASSERT_NE(row, rows.end()) << seen;
+    const auto line =
+        std::find_if(read.begin(), read.end(), [&](const QString& l) { return l.contains(row->receiptRawName); });
+    ASSERT_NE(line, read.end()) << seen;
+    const QRegularExpressionMatch m = weighed.match(*line);
+    ASSERT_TRUE(m.hasMatch()) << seen;
+    EXPECT_EQ(m.captured(1).contains('.'), m.captured(2).contains('.')) << seen;
+  }
 }
 
 TEST_F(ReceiptRecogniser, FailuresAnsweredAsWhatTheyAre) {
