@@ -124,10 +124,16 @@ TEST_F(ReceiptRecogniser, WeighedLinesKeepThePointThePictureShows) {
       return i.ingredient && i.ingredient->value("name").toString() == c.alike;
     });
     ASSERT_NE(row, rows.end()) << seen;
-    const auto line =
-        std::find_if(read.begin(), read.end(), [&](const QString& l) { return l.contains(row->receiptRawName); });
-    ASSERT_NE(line, read.end()) << seen;
-    const QRegularExpressionMatch m = weighed.match(*line);
+    // The row's name may be another reading's of the line (the matcher takes
+    // the one that fits): the line is the first reading at that place.
+    qsizetype at = 0;
+    for (; at < read.size(); ++at)
+      if (read.at(at).contains(row->receiptRawName) ||
+          (at < others.size() && std::any_of(others.at(at).begin(), others.at(at).end(),
+                                             [&](const QString& o) { return o.contains(row->receiptRawName); })))
+        break;
+    ASSERT_LT(at, read.size()) << row->receiptRawName.toStdString() << "\n" << seen;
+    const QRegularExpressionMatch m = weighed.match(read.at(at));
     ASSERT_TRUE(m.hasMatch()) << seen;
     EXPECT_EQ(m.captured(1).contains('.'), m.captured(2).contains('.')) << seen;
   }
