@@ -25,10 +25,12 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFrame>
+#include <QLabel>
 #include <QList>
 #include <QMargins>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -38,7 +40,6 @@
 #include "ui/ui_palette.h"
 
 class QHBoxLayout;
-class QLabel;
 class QLineEdit;
 class QMouseEvent;
 class QPushButton;
@@ -66,8 +67,52 @@ struct TextLook {
 // the width it is given and ends in an ellipsis (the full text its tip).
 enum class Fit { Natural, Wrap, OneLine, Elide };
 
-// A label showing text as plain text in the look. Its size hints are
-// measured once per text, font and box and shared by every such label.
+// The label of label(): plain text whose size hints are measured once per
+// text, font and box and shared by every such label, and kept by the label
+// until its text, font or box changes.
+class MeasuredLabel : public QLabel {
+ public:
+  explicit MeasuredLabel(const QString& text, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return hint(false); }
+  QSize minimumSizeHint() const override { return hint(true); }
+
+ protected:
+  QSize hint(bool minimum) const;
+
+ private:
+  using Box = std::array<int, 12>;
+  mutable bool answered_ = false;
+  mutable QString askedText_;
+  mutable QFont askedFont_;
+  mutable Box askedBox_{};
+  mutable std::pair<QSize, QSize> hints_;
+};
+
+// The label of Fit::Elide: one line ending in an ellipsis at the width it
+// gets, the full text its tip; a reused row gives it another full text. The
+// cut is kept until the full text, font or width changes.
+class ElidingLabel : public MeasuredLabel {
+ public:
+  explicit ElidingLabel(QString full, QWidget* parent = nullptr);
+  QString fullText() const { return full_; }
+  void setFullText(const QString& full);
+  QSize minimumSizeHint() const override { return {20, hint(true).height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void elide();
+  QString full_;
+  bool cut_ = false;
+  QString cutFull_, cutText_;
+  QFont cutFont_;
+  int cutWidth_ = 0;
+};
+
+// A label showing text as plain text in the look (a MeasuredLabel, or an
+// ElidingLabel for Fit::Elide).
 QLabel* label(const QString& text, const TextLook& look, QWidget* parent = nullptr, Fit fit = Fit::Natural);
 // Gives an existing label the look (colour and font).
 void setLook(QLabel* label, const TextLook& look);
