@@ -427,7 +427,7 @@ TEST(InventorySections, NewReportInPlaceReadsAsFresh) {
       // A cut line by its full text: the cut follows the width it was laid out at.
       QStringList shown;
       for (const QLabel* l : root->findChildren<QLabel*>(name))
-        if (!l->isHidden()) shown << (dynamic_cast<const ElidedText*>(l) ? l->toolTip() : l->text());
+        if (!l->isHidden()) shown << (dynamic_cast<const qv::ui::form::ElidingLabel*>(l) ? l->toolTip() : l->text());
       out << QString::fromUtf8(name) + ": " + shown.join(" | ");
     }
     for (const QPushButton* b : root->findChildren<QPushButton*>()) out << b->objectName() + ": " + b->text();

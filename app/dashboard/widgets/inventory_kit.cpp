@@ -134,36 +134,6 @@ void styleChevron(QPushButton* b, bool on) {
 
 }  // namespace
 
-// ------------------------------------------------------------------ texts
-
-ElidedText::ElidedText(const QString& full, int px, int weight, QRgb colour, QWidget* parent)
-    : QLabel(parent), full_(full) {
-  setTextFormat(Qt::PlainText);
-  ui::form::setLook(this, {double(px), weight, colour});
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  setToolTip(full_);
-  setText(full_);
-}
-
-void ElidedText::setFullText(const QString& full) {
-  if (full == full_) return;
-  full_ = full;
-  setToolTip(full_);
-  elide();
-}
-
-QSize ElidedText::minimumSizeHint() const { return {20, QLabel::minimumSizeHint().height()}; }
-
-void ElidedText::resizeEvent(QResizeEvent* e) {
-  QLabel::resizeEvent(e);
-  elide();
-}
-
-void ElidedText::elide() {
-  const QString t = fontMetrics().elidedText(full_, Qt::ElideRight, width());
-  if (t != text()) setText(t);
-}
-
 // ------------------------------------------------------------------ symbols
 
 QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr) {
@@ -272,7 +242,7 @@ bool AdaptiveKpiSection::setValues(const QList<KpiCardData>& cards) {
     return true;
   }
   // The grid's cells in order, each with its value line.
-  const QList<ElidedText*> values = findChildren<ElidedText*>(QStringLiteral("kpi-value"));
+  const QList<ui::form::ElidingLabel*> values = findChildren<ui::form::ElidingLabel*>(QStringLiteral("kpi-value"));
   if (values.size() != cards.size()) return false;
   cards_ = cards;
   for (int i = 0; i < cards.size(); ++i) values.at(i)->setFullText(cards.at(i).value);
@@ -472,7 +442,7 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
 }
 
 void DashboardSectionBanner::setTexts(const QString& subtitle, const QString& badge) {
-  if (auto* s = dynamic_cast<ElidedText*>(findChild<QLabel*>(QStringLiteral("banner-subtitle"))))
+  if (auto* s = dynamic_cast<ui::form::ElidingLabel*>(findChild<QLabel*>(QStringLiteral("banner-subtitle"))))
     s->setFullText(subtitle);
   if (auto* b = findChild<QLabel*>(QStringLiteral("banner-badge")); b && b->text() != badge) b->setText(badge);
 }
@@ -632,7 +602,7 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   auto* title = plainLine(p_.title, 16, 900, kInvSlate900, this);
   title->setObjectName(QStringLiteral("list-title"));
   texts->addWidget(title);
-  count_ = new ElidedText({}, 11, 400, kInvSlate500, this);
+  count_ = plainLine({}, 11, 400, kInvSlate500, this);
   count_->setObjectName(QStringLiteral("list-count"));
   texts->addWidget(count_);
   header->addLayout(texts, 1);

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
 
 class QLabel;
 class QLineEdit;
@@ -63,23 +64,11 @@ class SymbolTile : public QWidget {
   int radius_;
 };
 
-// One line cut with an ellipsis at the width it gets, whose text a reused
-// row can change.
-class ElidedText : public QLabel {
- public:
-  ElidedText(const QString& full, int px, int weight, QRgb colour, QWidget* parent = nullptr);
-  void setFullText(const QString& full);
-  QSize minimumSizeHint() const override;
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
-
- private:
-  void elide();
-  QString full_;
-};
-inline QLabel* plainLine(const QString& t, int px, int weight, QRgb colour, QWidget* parent = nullptr) {
-  return new ElidedText(t, px, weight, colour, parent);
+// One line cut with an ellipsis at the width it gets (the kit's eliding
+// label), whose text a reused row can change.
+inline ui::form::ElidingLabel* plainLine(const QString& t, int px, int weight, QRgb colour, QWidget* parent = nullptr) {
+  return static_cast<ui::form::ElidingLabel*>(
+      ui::form::label(t, {double(px), weight, colour}, parent, ui::form::Fit::Elide));
 }
 
 class KpiCarouselStrip;
@@ -251,7 +240,7 @@ class SearchableListModal : public QWidget {
   BuiltRow buildRow(int position);
   QList<BuiltRow> built_;
   bool loadingMore_ = false;
-  ElidedText* count_ = nullptr;
+  ui::form::ElidingLabel* count_ = nullptr;
   QLineEdit* search_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* rows_ = nullptr;

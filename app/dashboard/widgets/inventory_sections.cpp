@@ -101,8 +101,6 @@ QLabel* rankBadge(int rank, int size) {
   return b;
 }
 
-// One line cut with an ellipsis at the width it gets, whose text a reused
-// row can change.
 // A rounded bar of a share (0..1) of its width, on a track.
 class ShareBar : public QWidget {
  public:
@@ -252,14 +250,14 @@ QWidget* lowStockRow(const QString& objectName, int pad, const char* keyName, co
 // The texts of a row from lowStockRow, when it is one made as objectName
 // for key (another picture is another row).
 struct LowStockTexts {
-  ElidedText* name = nullptr;
+  ui::form::ElidingLabel* name = nullptr;
   QLabel* minimum = nullptr;
   QLabel* badge = nullptr;
 };
 std::optional<LowStockTexts> lowStockTexts(QWidget* row, const QString& objectName, const char* keyName,
                                            const QVariant& key) {
   if (!row || row->objectName() != objectName || row->property(keyName) != key) return std::nullopt;
-  LowStockTexts t{named<ElidedText>(row, "row-name"), named(row, "row-minimum"), named(row, "stock-badge")};
+  LowStockTexts t{named<ui::form::ElidingLabel>(row, "row-name"), named(row, "row-minimum"), named(row, "stock-badge")};
   if (!t.name || !t.minimum || !t.badge) return std::nullopt;
   return t;
 }
@@ -1000,7 +998,7 @@ bool DashboardProductsSection::refillTopProductRow(QWidget* row, int rank, const
       row->property("picture").toString() != topProductPicture(product))
     return false;
   auto* badge = row->findChild<QLabel*>(QStringLiteral("rank-badge"));
-  auto* name = dynamic_cast<ElidedText*>(row->findChild<QLabel*>(QStringLiteral("row-name")));
+  auto* name = dynamic_cast<ui::form::ElidingLabel*>(row->findChild<QLabel*>(QStringLiteral("row-name")));
   auto* qty = row->findChild<QLabel*>(QStringLiteral("row-quantity"));
   auto* bar = dynamic_cast<ShareBar*>(row->findChild<QWidget*>(QStringLiteral("row-bar")));
   auto* sales = row->findChild<QLabel*>(QStringLiteral("row-sales"));
@@ -1382,11 +1380,11 @@ bool DashboardIngredientsSection::refillWasteItem(QWidget* row, const QVariantMa
   if (!row || row->objectName() != QLatin1String("waste-row") || row->property("avatar") != avatarKey(entry) ||
       row->property("reasons").toBool() != !reasons.isEmpty() || row->property("cost").toBool() != (cost > 0))
     return false;
-  auto* name = named<ElidedText>(row, "row-name");
+  auto* name = named<ui::form::ElidingLabel>(row, "row-name");
   auto* qty = named(row, "waste-quantity");
   if (!name || !qty) return false;
   name->setFullText(textOr(entry, "name", QStringLiteral("วัตถุดิบ")));
-  if (auto* l = named<ElidedText>(row, "waste-reasons")) l->setFullText(reasons.join(QStringLiteral(", ")));
+  if (auto* l = named<ui::form::ElidingLabel>(row, "waste-reasons")) l->setFullText(reasons.join(QStringLiteral(", ")));
   setTextIfChanged(
       qty, QStringLiteral("-") + formatNumber(numberOf(entry.value("quantity"))) + QLatin1Char(' ') + unitOf(entry));
   if (auto* c = named(row, "waste-cost")) setTextIfChanged(c, secMoney(cost));
@@ -1413,7 +1411,7 @@ bool DashboardIngredientsSection::refillTopConsumedItem(QWidget* row, const QVar
   if (!row || row->objectName() != QLatin1String("consumed-row") || row->property("avatar") != avatarKey(entry) ||
       row->property("cost").toBool() != (cost > 0))
     return false;
-  auto* name = named<ElidedText>(row, "row-name");
+  auto* name = named<ui::form::ElidingLabel>(row, "row-name");
   auto* qty = named(row, "row-quantity");
   auto* bar = named<ShareBar>(row, "row-bar");
   if (!name || !qty || !bar) return false;
@@ -1485,12 +1483,12 @@ bool DashboardIngredientsSection::refillRecipeProductCard(QWidget* card, const Q
   QVariantList avatars;
   for (const QVariantMap& l : lines) avatars.append(avatarKey(lineAvatar(l)));
   if (card->property("avatars").toList() != avatars) return false;
-  auto* name = named<ElidedText>(card, "row-name");
+  auto* name = named<ui::form::ElidingLabel>(card, "row-name");
   auto* sold = named(card, "recipe-sold");
   auto* heading = named(card, "recipe-lines-heading");
   QWidget* box = card->findChild<QWidget*>(QStringLiteral("recipe-lines"));
   if (!name || !sold || !heading || !box) return false;
-  const QList<ElidedText*> names = box->findChildren<ElidedText*>(QStringLiteral("line-name"));
+  const QList<ui::form::ElidingLabel*> names = box->findChildren<ui::form::ElidingLabel*>(QStringLiteral("line-name"));
   const QList<QLabel*> amounts = box->findChildren<QLabel*>(QStringLiteral("line-amount"));
   if (names.size() != lines.size() || amounts.size() != lines.size()) return false;
   name->setFullText(textOr(usage, "product_name", QStringLiteral("เมนู")));
