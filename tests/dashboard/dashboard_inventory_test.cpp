@@ -14,7 +14,8 @@
 #include <memory>
 
 #include "dashboard/inventory_figures.h"
-#include "dashboard/widgets/inventory_kit.h"
+#include "dashboard/widgets/stock_kpi_strip.h"
+#include "dashboard/widgets/stock_list_sheet.h"
 #include "dashboard/widgets/inventory_sections.h"
 #include "dashboard/widgets/revenue_trend_chart.h"
 #include "dashboard/top_items_list_state.h"

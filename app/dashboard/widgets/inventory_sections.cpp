@@ -23,7 +23,8 @@
 #include "dashboard/dashboard_report.h"
 #include "dashboard/inventory_figures.h"
 #include "ui/widgets/form_kit.h"
-#include "dashboard/widgets/inventory_kit.h"
+#include "dashboard/widgets/stock_kpi_strip.h"
+#include "dashboard/widgets/stock_list_sheet.h"
 #include "ingredients/widgets/ingredient_elements.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/theme_tokens.h"
@@ -62,13 +63,13 @@ QHBoxLayout* cardHeading(QWidget* card, const QString& icon, QRgb iconInk, QRgb 
                          QRgb titleInk, const QString& line, QWidget* right) {
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
-  row->addWidget(new SymbolTile(icon, 17, iconInk, 34, tile, 10, card));
+  row->addWidget(new ui::form::SymbolTile(icon, 17, iconInk, 34, tile, 10, card));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* title_ = plainLine(title, 14, 800, titleInk, card);
+  auto* title_ = ui::form::elided(title, {14, 800, titleInk}, card);
   title_->setObjectName(QStringLiteral("card-title"));
   texts->addWidget(title_);
-  texts->addWidget(plainLine(line, 11, 400, kSecGrey, card));
+  texts->addWidget(ui::form::elided(line, {11, 400, kSecGrey}, card));
   row->addLayout(texts, 1);
   if (right) row->addWidget(right, 0, Qt::AlignTop);
   return row;
@@ -140,7 +141,7 @@ QWidget* pictureSquare(const QString& url, int size, const QString& symbol) {
   tile->setFixedSize(size, size);
   auto* lay = new QVBoxLayout(tile);
   lay->setContentsMargins(1, 1, 1, 1);
-  auto* fallback = new SymbolTile(symbol, std::max(10, size / 2), ui::scale::kSlate400, size - 2, 0, 0, tile);
+  auto* fallback = new ui::form::SymbolTile(symbol, std::max(10, size / 2), ui::scale::kSlate400, size - 2, 0, 0, tile);
   fallback->setObjectName(QStringLiteral("thumb-symbol"));
   if (url.isEmpty()) {
     lay->addWidget(fallback);
@@ -200,7 +201,7 @@ RowFrame rowFrame(const QString& objectName, int pad, const char* keyName, const
 
 // A row's name, cut with an ellipsis; its refill gives the text.
 QLabel* rowName(QWidget* row) {
-  auto* name = plainLine({}, 13, 700, kSecInk, row);
+  auto* name = ui::form::elided({}, {13, 700, kSecInk}, row);
   name->setObjectName(QStringLiteral("row-name"));
   return name;
 }
@@ -263,6 +264,159 @@ std::optional<LowStockTexts> lowStockTexts(QWidget* row, const QString& objectNa
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ banner
+
+DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconColour, QRgb iconTile,
+                                               const QString& title, const QString& subtitle, const QString& badge,
+                                               QRgb badgeFill, QRgb badgeInk, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("section-banner"));
+  ui::form::setPanelLook(this, ui::scale::kWhite, ui::scale::kSlate200, 18);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(14, 12, 14, 12);
+  row->setSpacing(12);
+  row->addWidget(new ui::form::SymbolTile(icon, 20, iconColour, 42, iconTile, 12, this));
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  auto* t = ui::form::elided(title, {16, 900, kSecInk}, this);
+  t->setObjectName(QStringLiteral("banner-title"));
+  texts->addWidget(t);
+  auto* s = ui::form::elided(subtitle, {11, 400, kSecGrey}, this);
+  s->setObjectName(QStringLiteral("banner-subtitle"));
+  texts->addWidget(s);
+  row->addLayout(texts, 1);
+  auto* b = ui::form::label(badge, {11, 700, badgeInk}, this);
+  b->setObjectName(QStringLiteral("banner-badge"));
+  b->setStyleSheet(b->styleSheet() +
+                   QStringLiteral("background: %1; border-radius: 11px; padding: 4px 10px;").arg(ui::css(badgeFill)));
+  row->addWidget(b);
+}
+
+void DashboardSectionBanner::setTexts(const QString& subtitle, const QString& badge) {
+  if (auto* s = dynamic_cast<ui::form::ElidingLabel*>(findChild<QLabel*>(QStringLiteral("banner-subtitle"))))
+    s->setFullText(subtitle);
+  if (auto* b = findChild<QLabel*>(QStringLiteral("banner-badge")); b && b->text() != badge) b->setText(badge);
+}
+
+// ------------------------------------------------------------------ pager, link, empty card
+
+namespace {
+
+void stylePagerButton(QPushButton* b, bool on) {
+  b->setEnabled(on);
+  b->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; "
+                                       "color: %2; font-size: 16px; font-weight: 800; }")
+                            .arg(ui::css(ui::scale::kSlate300), ui::css(kSecInk))
+                      : QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
+                                       "font-size: 16px; font-weight: 800; }")
+                            .arg(ui::css(ui::scale::kSlate300)));
+}
+
+}  // namespace
+
+QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPage, int total) {
+  auto* bar = new QWidget;
+  bar->setObjectName(QStringLiteral("pager"));
+  if (total <= inventory::kPageSize) {
+    bar->setFixedSize(0, 0);
+    return bar;
+  }
+  ui::form::setPanelLook(bar, ui::scale::kSlate50, 0, 12);
+  bar->setProperty("page", page);
+  bar->setProperty("total", total);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 6, 8, 6);
+  // The buttons read the bar's page when clicked: a page step updates the
+  // bar in place (setPaginationBarPage) instead of building another.
+  const auto button = [&](const QString& name, const QString& glyph, int step) {
+    auto* b = new QPushButton(glyph, bar);
+    b->setObjectName(name);
+    b->setFixedSize(30, 30);
+    QObject::connect(b, &QPushButton::clicked, bar, [bar, onPage, step] {
+      if (onPage) onPage(bar->property("page").toInt() + step);
+    });
+    return b;
+  };
+  row->addWidget(button(QStringLiteral("pager-previous"), QStringLiteral("‹"), -1));
+  row->addStretch(1);
+  auto* pageText = ui::form::label({}, {12, 700, accent}, bar);
+  pageText->setObjectName(QStringLiteral("pager-page"));
+  row->addWidget(pageText);
+  auto* range = ui::form::label({}, {11, 400, kSecGrey}, bar);
+  range->setObjectName(QStringLiteral("pager-range"));
+  row->addWidget(range);
+  row->addStretch(1);
+  row->addWidget(button(QStringLiteral("pager-next"), QStringLiteral("›"), 1));
+  setPaginationBarPage(bar, page);
+  return bar;
+}
+
+void setPaginationBarPage(QWidget* bar, int page) {
+  const int total = bar ? bar->property("total").toInt() : 0;
+  if (total <= inventory::kPageSize) return;
+  bar->setProperty("page", page);
+  const int pages = inventory::pageCount(total);
+  bar->findChild<QLabel*>(QStringLiteral("pager-page"))->setText(inventory::pagerPageText(page, total));
+  bar->findChild<QLabel*>(QStringLiteral("pager-range"))->setText(inventory::pagerRangeText(page, total));
+  auto* previous = bar->findChild<QPushButton*>(QStringLiteral("pager-previous"));
+  auto* next = bar->findChild<QPushButton*>(QStringLiteral("pager-next"));
+  const bool previousOn = page >= 1, nextOn = page < pages - 1;
+  // A style sheet is parsed again when set: only a button whose state flips.
+  if (previous->styleSheet().isEmpty() || previous->isEnabled() != previousOn) stylePagerButton(previous, previousOn);
+  if (next->styleSheet().isEmpty() || next->isEnabled() != nextOn) stylePagerButton(next, nextOn);
+}
+
+void setPaginationBarTotal(QWidget* bar, int page, int total) {
+  if (!bar || bar->property("total").toInt() <= inventory::kPageSize || total <= inventory::kPageSize) return;
+  bar->setProperty("total", total);
+  setPaginationBarPage(bar, page);
+}
+
+namespace {
+QString viewAllText(int count) {
+  return inventory_texts::kViewAllPrefix + QString::number(count) + QStringLiteral(")  ›");
+}
+}  // namespace
+
+void setHeaderViewAllCount(QWidget* link, int count) {
+  auto* b = qobject_cast<QPushButton*>(link);
+  if (b && b->text() != viewAllText(count)) b->setText(viewAllText(count));
+}
+
+QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int count) {
+  auto* b = new QPushButton(viewAllText(count));
+  b->setObjectName(QStringLiteral("view-all"));
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 12px; "
+                                  "font-weight: 700; padding: 4px 6px; border-radius: 8px; } "
+                                  "QPushButton:hover { background: %2; }")
+                       .arg(ui::css(colour), ui::withAlpha(colour, 0.08).name(QColor::HexArgb)));
+  QObject::connect(b, &QPushButton::clicked, b, [onTap] {
+    if (onTap) onTap();
+  });
+  return b;
+}
+
+QWidget* buildEmptySectionCard(const QString& icon, const QString& message, const QString& title) {
+  auto* card = ui::form::panel(QStringLiteral("empty-section-card"), ui::scale::kWhite, ui::scale::kSlate200, 16);
+  auto* col = new QVBoxLayout(card);
+  col->setContentsMargins(16, 14, 16, 18);
+  col->setSpacing(6);
+  auto* t = ui::form::label(title, {14, 900, kSecInk}, card);
+  t->setObjectName(QStringLiteral("empty-title"));
+  t->setWordWrap(true);
+  col->addWidget(t);
+  col->addSpacing(8);
+  col->addWidget(new ui::form::SymbolTile(icon, 32, ui::scale::kSlate300, 44, 0, 0, card), 0, Qt::AlignHCenter);
+  auto* m = ui::form::label(message, {12, 400, kSecGrey}, card);
+  m->setObjectName(QStringLiteral("empty-message"));
+  m->setAlignment(Qt::AlignCenter);
+  m->setWordWrap(true);
+  col->addWidget(m);
+  return card;
+}
 
 using RowBuild = std::function<QWidget*(const QVariantMap&, int)>;
 using RowRefill = std::function<bool(QWidget*, const QVariantMap&, int)>;
@@ -1350,7 +1504,7 @@ QWidget* DashboardIngredientsSection::buildWasteItem(const QVariantMap& entry) {
   const bool reasons = !read::list(entry.value("reasons")).isEmpty();
   row->setProperty("reasons", reasons);
   if (reasons) {
-    auto* l = plainLine({}, 11, 400, kSecGrey, row);
+    auto* l = ui::form::elided({}, {11, 400, kSecGrey}, row);
     l->setObjectName(QStringLiteral("waste-reasons"));
     mid->addWidget(l);
   }
@@ -1432,7 +1586,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   top->setSpacing(10);
   card->setProperty("picture", pictureAddress(usage.value("image_url")));
   top->addWidget(buildProductThumbnail(usage.value("image_url"), 40));
-  auto* name = plainLine({}, 13, 700, kSecInk, card);
+  auto* name = ui::form::elided({}, {13, 700, kSecInk}, card);
   name->setObjectName(QStringLiteral("row-name"));
   top->addWidget(name, 1);
   auto* sold = ui::form::label({}, {11, 700, kSecGreenDark}, card);
@@ -1460,7 +1614,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
     r->setContentsMargins(0, 4, 0, 4);
     r->setSpacing(8);
     r->addWidget(new ingredients::IngredientAvatar(avatar, 28, false, ingredients::IngredientAvatar::Badge::None, box));
-    auto* lineName = plainLine({}, 12, 500, kSecInk, box);
+    auto* lineName = ui::form::elided({}, {12, 500, kSecInk}, box);
     lineName->setObjectName(QStringLiteral("line-name"));
     r->addWidget(lineName, 1);
     auto* amount = ui::form::label({}, {12, 700, kSecGreen}, box);
@@ -1515,7 +1669,8 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
   if (read::absent(avatar.value("name"))) avatar.insert("name", usage.value("ingredient_name"));
   top->addWidget(
       new ingredients::IngredientAvatar(avatar, 38, false, ingredients::IngredientAvatar::Badge::None, card));
-  top->addWidget(plainLine(textOr(usage, "ingredient_name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, card), 1);
+  top->addWidget(ui::form::elided(textOr(usage, "ingredient_name", QStringLiteral("วัตถุดิบ")), {13, 700, kSecInk}, card),
+                 1);
   const QString unit = unitOf(usage);
   auto* used = ui::form::label(
       QStringLiteral("ใช้ไปรวม ") + formatNumber(numberOf(usage.value("total_used"))) + QLatin1Char(' ') + unit,

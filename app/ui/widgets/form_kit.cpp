@@ -1,5 +1,6 @@
 #include "ui/widgets/form_kit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHash>
@@ -244,16 +245,21 @@ QLabel* label(const QString& text, const TextLook& look, QWidget* parent, Fit fi
   return l;
 }
 
-QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent, const TextLook& look, int radius) {
+ElidingLabel* elided(const QString& text, const TextLook& look, QWidget* parent) {
+  return static_cast<ElidingLabel*>(label(text, look, parent, Fit::Elide));
+}
+
+QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent, const TextLook& look, int radius,
+             QSize padding) {
   auto* l = new GroundedLabel(text, ground, radius, parent);
   TextLook inked = look;
   inked.colour = ink;
   setLook(l, inked);
-  // The 8 by 2 padding of the tag, and the indent QLabel gives a framed
-  // label's text (half an "x" before it, the rest after), so a tag keeps the
-  // width and text position it had when a style sheet drew it.
+  // The padding of the tag, and the indent QLabel gives a framed label's
+  // text (half an "x" before it, the rest after), so a tag keeps the width
+  // and text position it had when a style sheet drew it.
   const int x = QFontMetrics(l->font()).horizontalAdvance(QLatin1Char('x'));
-  l->setContentsMargins(8 + x / 2, 2, 8 + x - x / 2, 2);
+  l->setContentsMargins(padding.width() + x / 2, padding.height(), padding.width() + x - x / 2, padding.height());
   l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   return l;
 }
@@ -396,6 +402,7 @@ void restyle(QAbstractButton* b, const ButtonLook& look) {
   if (look.disabledInk) disabled += QStringLiteral("color:%1;").arg(formCss(look.disabledInk));
   if (look.disabledBorder) disabled += QStringLiteral("border-color:%1;").arg(formCss(look.disabledBorder));
   QString sheet = QStringLiteral("QPushButton{%1}").arg(base);
+  if (look.hoverGround) sheet += QStringLiteral("QPushButton:hover{background:%1;}").arg(formCss(look.hoverGround));
   if (!disabled.isEmpty()) sheet += QStringLiteral("QPushButton:disabled{%1}").arg(disabled);
   b->setStyleSheet(sheet);
 }
@@ -409,6 +416,10 @@ QPushButton* button(const QString& text, const ButtonLook& look, QWidget* parent
 // ------------------------------------------------------------------- mark
 
 QWidget* mark(const Mark& m, QWidget* parent) {
+  if (m.widget) {
+    if (parent) m.widget->setParent(parent);
+    return m.widget;
+  }
   if (m.glyph && m.size > 0)
     return new GlyphTile(*m.glyph, m.size, QColor::fromRgba(m.ink), QColor::fromRgba(m.ground), m.radius, m.iconPx,
                          parent);
@@ -429,6 +440,32 @@ QWidget* mark(const Mark& m, QWidget* parent) {
   return tile;
 }
 
+QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr) {
+  QFont f = QApplication::font();
+  f.setPixelSize(std::max(1, px));
+  return emojiPixmap(symbol, f, QColor::fromRgba(ink), dpr);
+}
+
+SymbolTile::SymbolTile(const QString& symbol, int px, QRgb ink, int size, QRgb tile, int radius, QWidget* parent)
+    : QWidget(parent), symbol_(symbol), px_(px), ink_(ink), tile_(tile), radius_(radius) {
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void SymbolTile::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (tile_) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(tile_));
+    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+  }
+  if (symbol_.isEmpty()) return;
+  const QPixmap pm = symbolPixmap(symbol_, px_, ink_, devicePixelRatioF());
+  const QSizeF s = pm.deviceIndependentSize();
+  p.drawPixmap(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), pm);
+}
+
 QWidget* emojiTile(const QString& emoji, QRgb accent, int size, QWidget* parent, double radius) {
   return mark(emojiMark(emoji, withAlpha(accent, 0.12).rgba(), size, radius, std::max(10, size / 2)), parent);
 }
@@ -447,7 +484,7 @@ Header header(QWidget* parent, const Mark& m, const QString& title, const QStrin
     texts->addWidget(h.subtitle);
   }
   h.layout = row({}, look.spacing);
-  if (m.glyph || !m.emoji.isEmpty())
+  if (m.glyph || !m.emoji.isEmpty() || m.widget)
     h.layout->addWidget(mark(m, parent), 0, look.alignMarkTop ? Qt::AlignTop : Qt::Alignment());
   h.layout->addLayout(texts, 1);
   const Qt::Alignment endAlign = look.alignEndTop ? Qt::AlignTop : Qt::Alignment();

@@ -11,6 +11,7 @@
 //   panel      a plain rounded panel (a ground, a border or none)
 //   button     a filled or outlined push button (filled(), outlined())
 //   Mark       the pictograph tile a header, card or row starts with
+//   SymbolTile a symbol on a tint, painted from a kept picture
 //   header     a dialog's head: mark, title over subtitle, close button
 //   lineField  a text field with an icon inside and an optional suffix
 //   fieldFrame an input held in a bordered box with its glyph
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QList>
 #include <QMargins>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -114,12 +116,17 @@ class ElidingLabel : public MeasuredLabel {
 // A label showing text as plain text in the look (a MeasuredLabel, or an
 // ElidingLabel for Fit::Elide).
 QLabel* label(const QString& text, const TextLook& look, QWidget* parent = nullptr, Fit fit = Fit::Natural);
+// One line in the look that ends in an ellipsis at the width it gets (the
+// label of Fit::Elide, whose full text a reused row can change).
+ElidingLabel* elided(const QString& text, const TextLook& look, QWidget* parent = nullptr);
 // Gives an existing label the look (colour and font).
 void setLook(QLabel* label, const TextLook& look);
 
-// A small rounded tag of text in ink on its ground: a status, a count, a role.
+// A small rounded tag of text in ink on its ground: a status, a count, a
+// role; padding is the room around the text as a style sheet's padding
+// writes it (across, then up and down).
 QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent = nullptr,
-             const TextLook& look = {11, QFont::Bold}, int radius = 8);
+             const TextLook& look = {11, QFont::Bold}, int radius = 8, QSize padding = {8, 2});
 
 // A rounded panel: a ground, a 1 px border (0: none) and a radius, in a
 // style sheet keyed by the widget's object name so that it reaches none of
@@ -165,6 +172,7 @@ struct ButtonLook {
   QRgb disabledGround = 0;
   QRgb disabledInk = 0;
   QRgb disabledBorder = 0;
+  QRgb hoverGround = 0;       // under the pointer; 0: unchanged
   std::optional<Glyph> icon;  // drawn in ink before the text
 };
 
@@ -183,7 +191,8 @@ void restyle(QAbstractButton* button, const ButtonLook& look);
 
 // The pictograph a header, card or row starts with: a glyph, or an emoji
 // text, in ink on a rounded ground of size (size 0: the bare pictograph at
-// iconPx). radius below 0 is a circle.
+// iconPx). radius below 0 is a circle. A ready widget (a SymbolTile, an
+// emoji tile) stands in for the pictograph when given.
 struct Mark {
   std::optional<Glyph> glyph;
   QString emoji;
@@ -192,7 +201,13 @@ struct Mark {
   int size = 40;
   double radius = 11;
   int iconPx = 18;
+  QWidget* widget = nullptr;
 };
+inline Mark widgetMark(QWidget* w) {
+  Mark m;
+  m.widget = w;
+  return m;
+}
 inline Mark glyphMark(Glyph g, QRgb ink, QRgb ground, int size, double radius, int iconPx) {
   return {g, {}, ink, ground, size, radius, iconPx};
 }
@@ -202,6 +217,30 @@ inline Mark emojiMark(const QString& emoji, QRgb ground, int size = 40, double r
 // The mark as a widget: a painted tile for a glyph on a ground, a label for
 // a bare glyph or an emoji.
 QWidget* mark(const Mark& m, QWidget* parent = nullptr);
+// A symbol (an emoji or a glyph) in the program's font at px pixels, drawn
+// once and kept (ui::emojiPixmap). A colour emoji is a PNG inside its font,
+// decoded again each time a label holding it is measured or painted; a list
+// that shows one on every row paints this picture instead.
+QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr);
+
+// A fixed square with a symbol centred on a rounded tint (none when tile is
+// 0), painted from symbolPixmap.
+class SymbolTile : public QWidget {
+ public:
+  SymbolTile(const QString& symbol, int px, QRgb ink, int size, QRgb tile = 0, int radius = 0,
+             QWidget* parent = nullptr);
+  QString symbol() const { return symbol_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString symbol_;
+  int px_;
+  QRgb ink_, tile_;
+  int radius_;
+};
+
 // An emoji on a pale tint of its accent (12 %), drawn at half the tile.
 QWidget* emojiTile(const QString& emoji, QRgb accent, int size, QWidget* parent = nullptr, double radius = 8);
 
