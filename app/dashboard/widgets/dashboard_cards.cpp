@@ -403,12 +403,7 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(16, 12, 16, 12);
   col->setSpacing(8);
-  auto* head = new QHBoxLayout;
-  head->setSpacing(8);
-  head->addWidget(ui::form::emojiTile(icon, accent, 28, card, 8));
-  auto* t = ui::form::label(title, {13, 700, ui::colors::kSlate900}, card, ui::form::Fit::Elide);
-  t->setObjectName(QStringLiteral("card-title"));
-  head->addWidget(t, 1);
+  QWidget* badgeWidget = nullptr;
   if (onBadgeTap) {
     auto* b = new QPushButton(badge + QStringLiteral("  ℹ️"), card);
     b->setObjectName(QStringLiteral("card-badge-action"));
@@ -417,13 +412,16 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
                                     "padding: 2px 8px; font-size: 11px; font-weight: 700; }")
                          .arg(ui::css(ui::scale::kBlue50), ui::css(ui::scale::kBlue700)));
     connect(b, &QPushButton::clicked, this, [onBadgeTap] { onBadgeTap(); });
-    head->addWidget(b);
+    badgeWidget = b;
   } else {
-    auto* b = ui::form::pill(badge, ui::scale::kSlate600, ui::colors::kSlate100, card);
-    b->setObjectName(QStringLiteral("card-badge"));
-    head->addWidget(b);
+    badgeWidget = ui::form::pill(badge, ui::scale::kSlate600, ui::colors::kSlate100, card);
+    badgeWidget->setObjectName(QStringLiteral("card-badge"));
   }
-  col->addLayout(head);
+  const ui::form::Header head =
+      ui::form::header(card, ui::form::widgetMark(ui::form::emojiTile(icon, accent, 28, nullptr, 8)), title, {},
+                       cardHeadLook({13, 700, ui::colors::kSlate900}, 8, 0), {}, badgeWidget);
+  head.title->setObjectName(QStringLiteral("card-title"));
+  col->addLayout(head.layout);
   content->setParent(card);
   col->addWidget(content, 1);
   return outer;

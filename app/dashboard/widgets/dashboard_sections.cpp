@@ -163,18 +163,11 @@ QWidget* DashboardScreen::buildSectionCard(const QString& icon, QRgb colour, con
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(18, 18, 18, 18);
   col->setSpacing(16);
-  auto* head = new QHBoxLayout;
-  head->setSpacing(10);
-  head->addWidget(ui::form::emojiTile(icon, colour, 34, card, 10));
-  auto* titles = new QVBoxLayout;
-  titles->setSpacing(0);
-  auto* t = ui::form::label(title, {14, 800, ui::colors::kSlate900}, card, ui::form::Fit::Elide);
-  t->setObjectName(QStringLiteral("section-title"));
-  titles->addWidget(t);
-  titles->addWidget(ui::form::label(subtitle, {11, 400, ui::colors::kSlate500}, card, ui::form::Fit::Elide));
-  head->addLayout(titles, 1);
-  if (headerRight) head->addWidget(headerRight);
-  col->addLayout(head);
+  const ui::form::Header head =
+      ui::form::header(card, ui::form::widgetMark(ui::form::emojiTile(icon, colour, 34, nullptr, 10)), title, subtitle,
+                       cardHeadLook({14, 800, ui::colors::kSlate900}, 10, 0), {}, headerRight);
+  head.title->setObjectName(QStringLiteral("section-title"));
+  col->addLayout(head.layout);
   content->setParent(card);
   col->addWidget(content);
   col->addStretch(1);
@@ -182,12 +175,16 @@ QWidget* DashboardScreen::buildSectionCard(const QString& icon, QRgb colour, con
 }
 
 QWidget* DashboardScreen::buildViewAllLink(int count, QRgb colour, std::function<void()> onTap) {
-  auto* b = new QPushButton(kViewAllPrefix + QString::number(count) + QStringLiteral(") ›"));
+  ui::form::ButtonLook look;
+  look.ground = 0;
+  look.ink = colour;
+  look.height = 0;
+  look.radius = 0;
+  look.padding.clear();
+  look.font = ui::form::TextLook{12, 700};
+  auto* b = ui::form::button(kViewAllPrefix + QString::number(count) + QStringLiteral(") ›"), look);
   b->setObjectName(QStringLiteral("view-all"));
-  b->setCursor(Qt::PointingHandCursor);
   b->setFlat(true);
-  b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 12px; font-weight: 700; }")
-                       .arg(ui::css(colour)));
   connect(b, &QPushButton::clicked, this, [onTap] { onTap(); });
   return b;
 }

@@ -61,18 +61,11 @@ QWidget* sectionCard(const QString& name, QRgb border = ui::scale::kSlate200) {
 // A card's heading: icon tile, title over a line, and a right-hand part.
 QHBoxLayout* cardHeading(QWidget* card, const QString& icon, QRgb iconInk, QRgb tile, const QString& title,
                          QRgb titleInk, const QString& line, QWidget* right) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(10);
-  row->addWidget(new ui::form::SymbolTile(icon, 17, iconInk, 34, tile, 10, card));
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(1);
-  auto* title_ = ui::form::elided(title, {14, 800, titleInk}, card);
-  title_->setObjectName(QStringLiteral("card-title"));
-  texts->addWidget(title_);
-  texts->addWidget(ui::form::elided(line, {11, 400, kSecGrey}, card));
-  row->addLayout(texts, 1);
-  if (right) row->addWidget(right, 0, Qt::AlignTop);
-  return row;
+  const ui::form::Header h =
+      ui::form::header(card, ui::form::widgetMark(new ui::form::SymbolTile(icon, 17, iconInk, 34, tile, 10)), title,
+                       line, cardHeadLook({14, 800, titleInk}, 10, 1, true), {}, right);
+  h.title->setObjectName(QStringLiteral("card-title"));
+  return h.layout;
 }
 
 // The badge's tone: gold, silver and bronze for the first three.
@@ -265,6 +258,19 @@ std::optional<LowStockTexts> lowStockTexts(QWidget* row, const QString& objectNa
 
 }  // namespace
 
+ui::form::HeaderLook cardHeadLook(const ui::form::TextLook& title, int spacing, int textSpacing, bool endTop) {
+  ui::form::HeaderLook look;
+  look.title = title;
+  look.subtitle = {11, 400, ui::colors::kSlate500};
+  look.titleFit = ui::form::Fit::Elide;
+  look.subtitleFit = ui::form::Fit::Elide;
+  look.spacing = spacing;
+  look.textSpacing = textSpacing;
+  look.alignMarkTop = false;
+  look.alignEndTop = endTop;
+  return look;
+}
+
 // ------------------------------------------------------------------ banner
 
 DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconColour, QRgb iconTile,
@@ -273,24 +279,17 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
     : QWidget(parent) {
   setObjectName(QStringLiteral("section-banner"));
   ui::form::setPanelLook(this, ui::scale::kWhite, ui::scale::kSlate200, 18);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(14, 12, 14, 12);
-  row->setSpacing(12);
-  row->addWidget(new ui::form::SymbolTile(icon, 20, iconColour, 42, iconTile, 12, this));
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* t = ui::form::elided(title, {16, 900, kSecInk}, this);
-  t->setObjectName(QStringLiteral("banner-title"));
-  texts->addWidget(t);
-  auto* s = ui::form::elided(subtitle, {11, 400, kSecGrey}, this);
-  s->setObjectName(QStringLiteral("banner-subtitle"));
-  texts->addWidget(s);
-  row->addLayout(texts, 1);
-  auto* b = ui::form::label(badge, {11, 700, badgeInk}, this);
+  auto* b = ui::form::pill(badge, badgeInk, badgeFill, this, {11, 700}, 11, {10, 4});
   b->setObjectName(QStringLiteral("banner-badge"));
-  b->setStyleSheet(b->styleSheet() +
-                   QStringLiteral("background: %1; border-radius: 11px; padding: 4px 10px;").arg(ui::css(badgeFill)));
-  row->addWidget(b);
+  // As tall as the row.
+  b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  const ui::form::Header h =
+      ui::form::header(this, ui::form::widgetMark(new ui::form::SymbolTile(icon, 20, iconColour, 42, iconTile, 12)),
+                       title, subtitle, cardHeadLook({16, 900, kSecInk}, 12, 2, false), {}, b);
+  h.title->setObjectName(QStringLiteral("banner-title"));
+  if (h.subtitle) h.subtitle->setObjectName(QStringLiteral("banner-subtitle"));
+  h.layout->setContentsMargins(14, 12, 14, 12);
+  setLayout(h.layout);
 }
 
 void DashboardSectionBanner::setTexts(const QString& subtitle, const QString& badge) {
@@ -305,13 +304,16 @@ namespace {
 
 void stylePagerButton(QPushButton* b, bool on) {
   b->setEnabled(on);
+  ui::form::ButtonLook look;
+  look.ground = on ? ui::scale::kWhite : 0;
+  look.ink = on ? kSecInk : ui::scale::kSlate300;
+  look.border = on ? ui::scale::kSlate300 : 0;
+  look.height = 0;
+  look.radius = on ? 8 : 0;
+  look.padding.clear();
+  look.font = ui::form::TextLook{16, 800};
+  ui::form::restyle(b, look);
   b->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  b->setStyleSheet(on ? QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; "
-                                       "color: %2; font-size: 16px; font-weight: 800; }")
-                            .arg(ui::css(ui::scale::kSlate300), ui::css(kSecInk))
-                      : QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
-                                       "font-size: 16px; font-weight: 800; }")
-                            .arg(ui::css(ui::scale::kSlate300)));
 }
 
 }  // namespace
@@ -386,13 +388,16 @@ void setHeaderViewAllCount(QWidget* link, int count) {
 }
 
 QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int count) {
-  auto* b = new QPushButton(viewAllText(count));
+  ui::form::ButtonLook look;
+  look.ground = 0;
+  look.ink = colour;
+  look.height = 0;
+  look.radius = 8;
+  look.padding = QStringLiteral("4px 6px");
+  look.font = ui::form::TextLook{12, 700};
+  look.hoverGround = ui::withAlpha(colour, 0.08).rgba();
+  auto* b = ui::form::button(viewAllText(count), look);
   b->setObjectName(QStringLiteral("view-all"));
-  b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 12px; "
-                                  "font-weight: 700; padding: 4px 6px; border-radius: 8px; } "
-                                  "QPushButton:hover { background: %2; }")
-                       .arg(ui::css(colour), ui::withAlpha(colour, 0.08).name(QColor::HexArgb)));
   QObject::connect(b, &QPushButton::clicked, b, [onTap] {
     if (onTap) onTap();
   });

@@ -14,11 +14,18 @@
 #include <functional>
 #include <memory>
 
+#include "ui/widgets/form_kit.h"
+
 class QVBoxLayout;
 
 namespace qv::dashboard {
 
 struct KpiCardData;
+
+// The look of the dashboard's card heads on the kit's header: a cut title in
+// the given look over a cut line in grey, the tile centred, the trailing
+// part at the top (endTop) or centred.
+ui::form::HeaderLook cardHeadLook(const ui::form::TextLook& title, int spacing, int textSpacing, bool endTop = false);
 
 namespace inventory_texts {
 inline const QString kViewAllPrefix = QStringLiteral("ดูทั้งหมด (");

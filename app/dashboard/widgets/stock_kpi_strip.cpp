@@ -10,6 +10,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
@@ -110,11 +111,21 @@ QPushButton* kpiChevron(const QString& glyph, QWidget* parent) {
   return b;
 }
 
+// A bare glyph button, and a dot: kit buttons without a ground or a padding.
+ui::form::ButtonLook bareLook(QRgb ground, QRgb ink, int radius, std::optional<ui::form::TextLook> font) {
+  ui::form::ButtonLook look;
+  look.ground = ground;
+  look.ink = ink;
+  look.height = 0;
+  look.radius = radius;
+  look.padding.clear();
+  look.font = std::move(font);
+  return look;
+}
+
 void styleChevron(QPushButton* b, bool on) {
   b->setEnabled(on);
-  b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 18px; "
-                                  "font-weight: 800; }")
-                       .arg(ui::css(on ? ui::scale::kSlate700 : ui::scale::kSlate300)));
+  ui::form::restyle(b, bareLook(0, on ? ui::scale::kSlate700 : ui::scale::kSlate300, 0, ui::form::TextLook{18, 800}));
 }
 
 }  // namespace
@@ -152,11 +163,10 @@ AdaptiveKpiSection::AdaptiveKpiSection(QList<KpiCardData> cards, bool wide, int 
   previous_->setObjectName(QStringLiteral("kpi-previous"));
   next_ = kpiChevron(QStringLiteral("›"), this);
   next_->setObjectName(QStringLiteral("kpi-next"));
-  pill_ = ui::form::label({}, {11, 700, ui::scale::kSlate700}, this);
+  pill_ = ui::form::pill({}, ui::scale::kSlate700, kInvSlate100, this, {11, 700}, 10, {10, 3});
   pill_->setObjectName(QStringLiteral("kpi-pill"));
-  pill_->setStyleSheet(
-      pill_->styleSheet() +
-      QStringLiteral("background: %1; border-radius: 10px; padding: 3px 10px;").arg(ui::css(kInvSlate100)));
+  // As tall as the chevrons beside it.
+  pill_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   controls->addWidget(previous_);
   controls->addWidget(pill_);
   controls->addWidget(next_);
@@ -228,8 +238,7 @@ void AdaptiveKpiSection::refreshControls() {
   for (int i = 0; i < dots_.size(); ++i) {
     const bool on = i == currentIndex();
     dots_[i]->setFixedSize(on ? 20 : 6, 6);
-    dots_[i]->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 3px; background: %1; }")
-                                .arg(ui::css(on ? ui::scale::kSlate700 : ui::scale::kSlate300)));
+    ui::form::restyle(dots_[i], bareLook(on ? ui::scale::kSlate700 : ui::scale::kSlate300, ui::scale::kWhite, 3, {}));
   }
 }
 

@@ -63,7 +63,7 @@ class AdaptiveKpiSection : public QWidget {
   QPushButton* previous_ = nullptr;
   QPushButton* next_ = nullptr;
   QLabel* pill_ = nullptr;
-  QList<QWidget*> dots_;
+  QList<QPushButton*> dots_;
 };
 
 // The paged strip of the carousel: cards drawn at 92 % of its width, the

@@ -49,33 +49,35 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(16, 8, 16, 0);
   col->setSpacing(10);
-  auto* handle = new QWidget(this);
+  QWidget* handle = ui::form::panel(QStringLiteral("sheet-handle"), ui::scale::kSlate300, 0, 2, this);
   handle->setFixedSize(44, 4);
-  handle->setAttribute(Qt::WA_StyledBackground);
-  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(ui::css(ui::scale::kSlate300)));
   col->addWidget(handle, 0, Qt::AlignHCenter);
-  auto* header = new QHBoxLayout;
-  header->setSpacing(10);
-  header->addWidget(new ui::form::SymbolTile(p_.icon, 20, p_.accent, 40, p_.iconTile, 12, this));
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(1);
-  auto* title = ui::form::elided(p_.title, {16, 900, kSheetInk}, this);
-  title->setObjectName(QStringLiteral("list-title"));
-  texts->addWidget(title);
-  count_ = ui::form::elided({}, {11, 400, kSheetGrey}, this);
-  count_->setObjectName(QStringLiteral("list-count"));
-  texts->addWidget(count_);
-  header->addLayout(texts, 1);
-  auto* close = new QPushButton(QStringLiteral("×"), this);
+  ui::form::ButtonLook closeLook;
+  closeLook.ground = kSheetTint;
+  closeLook.ink = kSheetGrey;
+  closeLook.height = 0;
+  closeLook.radius = 17;
+  closeLook.padding.clear();
+  closeLook.font = ui::form::TextLook{14, 0};
+  auto* close = ui::form::button(QStringLiteral("×"), closeLook, this);
   close->setObjectName(QStringLiteral("list-close"));
   close->setFixedSize(34, 34);
-  close->setCursor(Qt::PointingHandCursor);
-  close->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 17px; background: %1; color: %2; "
-                                      "font-size: 14px; }")
-                           .arg(ui::css(kSheetTint), ui::css(kSheetGrey)));
   connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  header->addWidget(close);
-  col->addLayout(header);
+  ui::form::HeaderLook look;
+  look.title = {16, 900, kSheetInk};
+  look.subtitle = {11, 400, kSheetGrey};
+  look.titleFit = look.subtitleFit = ui::form::Fit::Elide;
+  look.spacing = 10;
+  look.textSpacing = 1;
+  look.alignMarkTop = look.alignEndTop = false;
+  // The count line starts as the subtitle; refreshTail writes the count.
+  const ui::form::Header header = ui::form::header(
+      this, ui::form::widgetMark(new ui::form::SymbolTile(p_.icon, 20, p_.accent, 40, p_.iconTile, 12)), p_.title,
+      p_.subtitle.isEmpty() ? QStringLiteral(" ") : p_.subtitle, look, {}, close);
+  header.title->setObjectName(QStringLiteral("list-title"));
+  count_ = static_cast<ui::form::ElidingLabel*>(header.subtitle);
+  count_->setObjectName(QStringLiteral("list-count"));
+  col->addLayout(header.layout);
   if (p_.items.size() > inventory::kPageSize) {
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("list-search"));
