@@ -18,6 +18,7 @@
 #include "dashboard/widgets/revenue_trend_chart.h"
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
+#include "ui/layout.h"
 #include "ui/theme_tokens.h"
 #include "ui/tween.h"
 
@@ -428,10 +429,8 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
 }
 
 QWidget* DashboardScreen::buildRevenueChartCard(QMargins margin, const SummaryFigures& f) {
-  auto* body = new QWidget;
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(4);
+  auto* col = ui::column({}, 4);
+  auto* body = ui::hold(new QWidget, col);
   auto* head = new QHBoxLayout;
   auto* total = ui::form::label(money(f.totalSales), {24, 800, ui::colors::kSlate900}, body);
   total->setObjectName(QStringLiteral("revenue-total"));
@@ -453,10 +452,8 @@ QWidget* DashboardScreen::buildRevenueChartCard(QMargins margin, const SummaryFi
 }
 
 QWidget* DashboardScreen::buildAovCard(QMargins margin, const SummaryFigures& f, qint64 items) {
-  auto* body = new QWidget;
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(6);
+  auto* col = ui::column({}, 6);
+  auto* body = ui::hold(new QWidget, col);
   auto* head = new QHBoxLayout;
   head->addWidget(ui::form::label(money(f.averagePerBill), {24, 800, ui::colors::kSlate900}, body));
   head->addWidget(ui::form::pill(QStringLiteral("/ บิล"), ui::scale::kAmber700, ui::scale::kAmber50, body));
@@ -517,10 +514,8 @@ struct RatioBody {
 };
 
 QWidget* ratioBody(const RatioBody& b) {
-  auto* body = new QWidget;
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(8);
+  auto* col = ui::column({}, 8);
+  auto* body = ui::hold(new QWidget, col);
   auto* top = new QHBoxLayout;
   CircularRatioPainter ring{b.split.firstShare,
                             b.split.secondShare,
@@ -591,10 +586,8 @@ QWidget* DashboardScreen::buildPaymentRatioCard(QMargins margin, const TwoWaySpl
 QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFigures& f) {
   const VatSplit v = vatSplit(f);
   const bool split = v.view == VatSplit::View::Split, allVat = v.view == VatSplit::View::AllVat;
-  auto* body = new QWidget;
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(6);
+  auto* col = ui::column({}, 6);
+  auto* body = ui::hold(new QWidget, col);
   auto* head = new QHBoxLayout;
   head->addWidget(ui::form::label(money(f.totalSales), {24, 800, ui::colors::kBrandGreenDark}, body));
   head->addWidget(
@@ -670,10 +663,8 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
 QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const CancellationFigures& c, double totalSales) {
   Q_UNUSED(totalSales);
   const bool history = canOpenReceiptHistory();
-  auto* body = new QWidget;
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(6);
+  auto* col = ui::column({}, 6);
+  auto* body = ui::hold(new QWidget, col);
   auto* head = new QHBoxLayout;
   auto* total = ui::form::label(money(c.total), {24, 800, c.any ? pal::kRose500 : ui::colors::kBrandGreen}, body);
   total->setObjectName(QStringLiteral("cancel-total"));

@@ -331,25 +331,18 @@ void KpiCarouselStrip::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(badgeRect, 10, 10);
     p.setPen(QColor::fromRgba(kInvSlate500));
     p.drawText(badgeRect, Qt::AlignCenter, badge);
+    // One line of the card in its size, weight and ink, cut at its box.
+    const auto line = [&](const QRectF& box, int px, QFont::Weight weight, QRgb ink, const QString& text) {
+      f.setPixelSize(px);
+      f.setWeight(weight);
+      p.setFont(f);
+      p.setPen(QColor::fromRgba(ink));
+      p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(f).elidedText(text, Qt::ElideRight, box.width()));
+    };
     const double textLeft = tile.right() + 10, textWidth = badgeRect.left() - 8 - textLeft;
-    f.setPixelSize(13);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(kInvSlate900));
-    p.drawText(QRectF(textLeft, page.top() + 12, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(f).elidedText(c.title, Qt::ElideRight, textWidth));
-    f.setPixelSize(11);
-    f.setWeight(QFont::Normal);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(kInvSlate500));
-    p.drawText(QRectF(textLeft, page.top() + 32, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(f).elidedText(c.subtitle, Qt::ElideRight, textWidth));
-    f.setPixelSize(24);
-    f.setWeight(QFont::Black);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(kInvSlate900));
-    const QRectF valueRect(page.left() + 14, page.bottom() - 44, page.width() - 28, 34);
-    p.drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(f).elidedText(c.value, Qt::ElideRight, valueRect.width()));
+    line(QRectF(textLeft, page.top() + 12, textWidth, 20), 13, QFont::Bold, kInvSlate900, c.title);
+    line(QRectF(textLeft, page.top() + 32, textWidth, 18), 11, QFont::Normal, kInvSlate500, c.subtitle);
+    line(QRectF(page.left() + 14, page.bottom() - 44, page.width() - 28, 34), 24, QFont::Black, kInvSlate900, c.value);
     p.restore();
   }
 }
