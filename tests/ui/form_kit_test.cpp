@@ -87,20 +87,24 @@ TEST(FormKit, HeaderHasTheGivenPartsOnly) {
     QString closeName;
     bool withMark = true;
     QRgb closeGround = colors::kSlate100;
+    bool readyTile = false;  // a widget made beforehand as the mark
   };
   const Row rows[] = {{"title only", {}, {}},
                       {"with subtitle", QStringLiteral("รายละเอียด"), {}},
                       {"with close", QStringLiteral("รายละเอียด"), QStringLiteral("sheet_close")},
                       {"no mark", QStringLiteral("รายละเอียด"), QStringLiteral("sheet_close"), false},
-                      {"flat close", {}, QStringLiteral("sheet_close"), false, 0}};
+                      {"flat close", {}, QStringLiteral("sheet_close"), false, 0},
+                      {"ready tile", QStringLiteral("รายละเอียด"), {}, true, colors::kSlate100, true}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     QWidget dialog;
     form::HeaderLook look;
     look.closeGround = r.closeGround;
-    const form::Header h =
-        form::header(&dialog, r.withMark ? form::emojiMark(QStringLiteral("🧾"), colors::kSlate900) : form::Mark{},
-                     QStringLiteral("หัวข้อ"), r.subtitle, look, r.closeName);
+    auto* tile = r.readyTile ? new form::SymbolTile(QStringLiteral("📦"), 17, colors::kSlate900, 34) : nullptr;
+    const form::Mark mark = tile         ? form::widgetMark(tile)
+                            : r.withMark ? form::emojiMark(QStringLiteral("🧾"), colors::kSlate900)
+                                         : form::Mark{};
+    const form::Header h = form::header(&dialog, mark, QStringLiteral("หัวข้อ"), r.subtitle, look, r.closeName);
     dialog.setLayout(h.layout);
     EXPECT_EQ(dialog.findChild<QLabel*>("dialog_title"), h.title);
     EXPECT_EQ(h.title->text(), QStringLiteral("หัวข้อ"));
@@ -109,6 +113,10 @@ TEST(FormKit, HeaderHasTheGivenPartsOnly) {
     EXPECT_EQ(dialog.findChild<QLabel*>("dialog_subtitle"), h.subtitle);
     // The row starts with the mark, or with the texts when there is none.
     EXPECT_EQ(h.layout->itemAt(0)->widget() != nullptr, r.withMark);
+    if (tile) {
+      EXPECT_EQ(h.layout->itemAt(0)->widget(), tile);
+      EXPECT_EQ(tile->parent(), &dialog);
+    }
     EXPECT_EQ(h.close != nullptr, !r.closeName.isEmpty());
     if (h.close) {
       EXPECT_EQ(dialog.findChild<QPushButton*>(r.closeName), h.close);
