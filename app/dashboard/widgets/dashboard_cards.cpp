@@ -419,7 +419,7 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
     badgeWidget->setObjectName(QStringLiteral("card-badge"));
   }
   const ui::form::Header head =
-      ui::form::header(card, ui::form::widgetMark(ui::form::emojiTile(icon, accent, 28, nullptr, 8)), title, {},
+      ui::form::header(card, ui::form::widgetMark(ui::form::emojiTile(icon, accent, 28, card, 8)), title, {},
                        cardHeadLook({13, 700, ui::colors::kSlate900}, 8, 0), {}, badgeWidget);
   head.title->setObjectName(QStringLiteral("card-title"));
   col->addLayout(head.layout);

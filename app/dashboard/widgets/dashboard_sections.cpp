@@ -165,7 +165,7 @@ QWidget* DashboardScreen::buildSectionCard(const QString& icon, QRgb colour, con
   col->setContentsMargins(18, 18, 18, 18);
   col->setSpacing(16);
   const ui::form::Header head =
-      ui::form::header(card, ui::form::widgetMark(ui::form::emojiTile(icon, colour, 34, nullptr, 10)), title, subtitle,
+      ui::form::header(card, ui::form::widgetMark(ui::form::emojiTile(icon, colour, 34, card, 10)), title, subtitle,
                        cardHeadLook({14, 800, ui::colors::kSlate900}, 10, 0), {}, headerRight);
   head.title->setObjectName(QStringLiteral("section-title"));
   col->addLayout(head.layout);

@@ -62,8 +62,8 @@ QWidget* sectionCard(const QString& name, QRgb border = ui::scale::kSlate200) {
 QHBoxLayout* cardHeading(QWidget* card, const QString& icon, QRgb iconInk, QRgb tile, const QString& title,
                          QRgb titleInk, const QString& line, QWidget* right) {
   const ui::form::Header h =
-      ui::form::header(card, ui::form::widgetMark(new ui::form::SymbolTile(icon, 17, iconInk, 34, tile, 10)), title,
-                       line, cardHeadLook({14, 800, titleInk}, 10, 1, true), {}, right);
+      ui::form::header(card, ui::form::widgetMark(new ui::form::SymbolTile(icon, 17, iconInk, 34, tile, 10, card)),
+                       title, line, cardHeadLook({14, 800, titleInk}, 10, 1, true), {}, right);
   h.title->setObjectName(QStringLiteral("card-title"));
   return h.layout;
 }
@@ -283,9 +283,9 @@ DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconCol
   b->setObjectName(QStringLiteral("banner-badge"));
   // As tall as the row.
   b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  const ui::form::Header h =
-      ui::form::header(this, ui::form::widgetMark(new ui::form::SymbolTile(icon, 20, iconColour, 42, iconTile, 12)),
-                       title, subtitle, cardHeadLook({16, 900, kSecInk}, 12, 2, false), {}, b);
+  const ui::form::Header h = ui::form::header(
+      this, ui::form::widgetMark(new ui::form::SymbolTile(icon, 20, iconColour, 42, iconTile, 12, this)), title,
+      subtitle, cardHeadLook({16, 900, kSecInk}, 12, 2, false), {}, b);
   h.title->setObjectName(QStringLiteral("banner-title"));
   if (h.subtitle) h.subtitle->setObjectName(QStringLiteral("banner-subtitle"));
   h.layout->setContentsMargins(14, 12, 14, 12);

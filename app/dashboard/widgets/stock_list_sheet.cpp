@@ -72,7 +72,7 @@ SearchableListModal::SearchableListModal(Params params, QWidget* parent)
   look.alignMarkTop = look.alignEndTop = false;
   // The count line starts as the subtitle; refreshTail writes the count.
   const ui::form::Header header = ui::form::header(
-      this, ui::form::widgetMark(new ui::form::SymbolTile(p_.icon, 20, p_.accent, 40, p_.iconTile, 12)), p_.title,
+      this, ui::form::widgetMark(new ui::form::SymbolTile(p_.icon, 20, p_.accent, 40, p_.iconTile, 12, this)), p_.title,
       p_.subtitle.isEmpty() ? QStringLiteral(" ") : p_.subtitle, look, {}, close);
   header.title->setObjectName(QStringLiteral("list-title"));
   count_ = static_cast<ui::form::ElidingLabel*>(header.subtitle);

@@ -417,7 +417,8 @@ QPushButton* button(const QString& text, const ButtonLook& look, QWidget* parent
 
 QWidget* mark(const Mark& m, QWidget* parent) {
   if (m.widget) {
-    if (parent) m.widget->setParent(parent);
+    // Made inside its parent it is not moved (a move polishes it again).
+    if (parent && m.widget->parentWidget() != parent) m.widget->setParent(parent);
     return m.widget;
   }
   if (m.glyph && m.size > 0)

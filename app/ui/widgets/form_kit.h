@@ -192,7 +192,8 @@ void restyle(QAbstractButton* button, const ButtonLook& look);
 // The pictograph a header, card or row starts with: a glyph, or an emoji
 // text, in ink on a rounded ground of size (size 0: the bare pictograph at
 // iconPx). radius below 0 is a circle. A ready widget (a SymbolTile, an
-// emoji tile) stands in for the pictograph when given.
+// emoji tile; best made inside the header's parent) stands in for the
+// pictograph when given.
 struct Mark {
   std::optional<Glyph> glyph;
   QString emoji;
