@@ -26,7 +26,8 @@
 #include <vector>
 
 #include "bench_figures.h"
-#include "dashboard/widgets/inventory_kit.h"
+#include "dashboard/widgets/stock_kpi_strip.h"
+#include "dashboard/widgets/stock_list_sheet.h"
 #include "dashboard/widgets/inventory_sections.h"
 #include "ui/bundled_fonts.h"
 #include "bench_fonts.h"

@@ -14,7 +14,8 @@
 #include <memory>
 
 #include "dashboard/inventory_figures.h"
-#include "dashboard/widgets/inventory_kit.h"
+#include "dashboard/widgets/stock_kpi_strip.h"
+#include "dashboard/widgets/stock_list_sheet.h"
 #include "dashboard/widgets/inventory_sections.h"
 #include "dashboard/widgets/revenue_trend_chart.h"
 #include "dashboard/top_items_list_state.h"
@@ -427,7 +428,7 @@ TEST(InventorySections, NewReportInPlaceReadsAsFresh) {
       // A cut line by its full text: the cut follows the width it was laid out at.
       QStringList shown;
       for (const QLabel* l : root->findChildren<QLabel*>(name))
-        if (!l->isHidden()) shown << (dynamic_cast<const ElidedText*>(l) ? l->toolTip() : l->text());
+        if (!l->isHidden()) shown << (dynamic_cast<const qv::ui::form::ElidingLabel*>(l) ? l->toolTip() : l->text());
       out << QString::fromUtf8(name) + ": " + shown.join(" | ");
     }
     for (const QPushButton* b : root->findChildren<QPushButton*>()) out << b->objectName() + ": " + b->text();

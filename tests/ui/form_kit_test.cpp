@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,20 +164,24 @@ TEST(FormKit, HeaderHasTheGivenPartsOnly) {
     QString closeName;
     bool withMark = true;
     QRgb closeGround = colors::kSlate100;
+    bool readyTile = false;  // a widget made beforehand as the mark
   };
   const Row rows[] = {{"title only", {}, {}},
                       {"with subtitle", QStringLiteral("รายละเอียด"), {}},
                       {"with close", QStringLiteral("รายละเอียด"), QStringLiteral("sheet_close")},
                       {"no mark", QStringLiteral("รายละเอียด"), QStringLiteral("sheet_close"), false},
-                      {"flat close", {}, QStringLiteral("sheet_close"), false, 0}};
+                      {"flat close", {}, QStringLiteral("sheet_close"), false, 0},
+                      {"ready tile", QStringLiteral("รายละเอียด"), {}, true, colors::kSlate100, true}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     QWidget dialog;
     form::HeaderLook look;
     look.closeGround = r.closeGround;
-    const form::Header h =
-        form::header(&dialog, r.withMark ? form::emojiMark(QStringLiteral("🧾"), colors::kSlate900) : form::Mark{},
-                     QStringLiteral("หัวข้อ"), r.subtitle, look, r.closeName);
+    auto* tile = r.readyTile ? new form::SymbolTile(QStringLiteral("📦"), 17, colors::kSlate900, 34) : nullptr;
+    const form::Mark mark = tile         ? form::widgetMark(tile)
+                            : r.withMark ? form::emojiMark(QStringLiteral("🧾"), colors::kSlate900)
+                                         : form::Mark{};
+    const form::Header h = form::header(&dialog, mark, QStringLiteral("หัวข้อ"), r.subtitle, look, r.closeName);
     dialog.setLayout(h.layout);
     EXPECT_EQ(dialog.findChild<QLabel*>("dialog_title"), h.title);
     EXPECT_EQ(h.title->text(), QStringLiteral("หัวข้อ"));
@@ -185,6 +190,10 @@ TEST(FormKit, HeaderHasTheGivenPartsOnly) {
     EXPECT_EQ(dialog.findChild<QLabel*>("dialog_subtitle"), h.subtitle);
     // The row starts with the mark, or with the texts when there is none.
     EXPECT_EQ(h.layout->itemAt(0)->widget() != nullptr, r.withMark);
+    if (tile) {
+      EXPECT_EQ(h.layout->itemAt(0)->widget(), tile);
+      EXPECT_EQ(tile->parent(), &dialog);
+    }
     EXPECT_EQ(h.close != nullptr, !r.closeName.isEmpty());
     if (h.close) {
       EXPECT_EQ(dialog.findChild<QPushButton*>(r.closeName), h.close);
@@ -404,6 +413,63 @@ TEST(FormKit, TextPiecesCarryTheirLookInFontAndPalette) {
   auto* cut = qobject_cast<QLabel*>(rows[2].piece);
   EXPECT_TRUE(cut->text().endsWith(QChar(0x2026))) << cut->text().toStdString();
   EXPECT_EQ(cut->toolTip(), text);
+}
+
+// A kit label keeps its last answer (its size hints; a cut line's cut text)
+// and answers anew once what the answer was made from changed: after each
+// step its hints are a fresh QLabel's for the same text, font and box, and a
+// cut line's text is the cut of its full text in its font at its width.
+TEST(FormKit, AKeptLabelAnswerIsRenewedWhenItsTextFontOrBoxChanges) {
+  QWidget host;
+  host.setFont(QFont(host.font().family(), -1));
+  auto* plain = form::label(QStringLiteral("ยอดขาย 1,234"), {13, QFont::Bold, 0}, &host);
+  auto* cut = dynamic_cast<form::ElidingLabel*>(
+      form::label(QStringLiteral("ยอดขายรวมของร้านทั้งหมดในเจ็ดวันล่าสุด"), {0, 0, 0}, &host, form::Fit::Elide));
+  ASSERT_NE(cut, nullptr);
+  cut->resize(150, 24);
+  host.resize(500, 100);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"as built", [] {}},
+      {"text", [&] { plain->setText(QStringLiteral("ยอดขาย 1,234,567.50 บาท")); }},
+      {"own font", [&] { plain->setFont(QFont(plain->font().family(), 9)); }},
+      {"margins", [&] { plain->setContentsMargins(7, 3, 11, 2); }},
+      {"indent", [&] { plain->setIndent(9); }},
+      {"narrower", [&] { cut->resize(90, 24); }},
+      {"taller only", [&] { cut->resize(90, 30); }},
+      {"wider", [&] { cut->resize(400, 30); }},
+      {"full text", [&] { cut->setFullText(QStringLiteral("เมนูขายดีประจำสัปดาห์นี้ของร้านกาแฟ")); }},
+      {"inherited font",
+       [&] {
+         QFont f = host.font();
+         f.setPixelSize(22);
+         host.setFont(f);
+       }},
+      {"back to short", [&] { cut->setFullText(QStringLiteral("สั้น")); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_EQ(cut->text(), QFontMetrics(cut->font()).elidedText(cut->fullText(), Qt::ElideRight, cut->width()));
+    EXPECT_EQ(cut->toolTip(), cut->fullText());
+    for (QLabel* l : {plain, static_cast<QLabel*>(cut)}) {
+      QLabel fresh(l->text());
+      fresh.setTextFormat(Qt::PlainText);
+      fresh.setFont(l->font());
+      fresh.setContentsMargins(l->contentsMargins());
+      fresh.setIndent(l->indent());
+      EXPECT_EQ(l->sizeHint(), fresh.sizeHint()) << l->text().toStdString();
+      if (l == plain)
+        EXPECT_EQ(l->minimumSizeHint(), fresh.minimumSizeHint());
+      else
+        EXPECT_EQ(l->minimumSizeHint().height(), fresh.minimumSizeHint().height());
+    }
+  }
 }
 
 // A tap frame runs its tap on a left press released inside it, and only

@@ -18,6 +18,7 @@
 #include "dashboard/widgets/revenue_trend_chart.h"
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
+#include "ui/layout.h"
 #include "ui/theme_tokens.h"
 #include "ui/tween.h"
 
@@ -403,12 +404,7 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(16, 12, 16, 12);
   col->setSpacing(8);
-  auto* head = new QHBoxLayout;
-  head->setSpacing(8);
-  head->addWidget(ui::form::emojiTile(icon, accent, 28, card, 8));
-  auto* t = ui::form::label(title, {13, 700, ui::colors::kSlate900}, card, ui::form::Fit::Elide);
-  t->setObjectName(QStringLiteral("card-title"));
-  head->addWidget(t, 1);
+  QWidget* badgeWidget = nullptr;
   if (onBadgeTap) {
     auto* b = new QPushButton(badge + QStringLiteral("  ℹ️"), card);
     b->setObjectName(QStringLiteral("card-badge-action"));
@@ -417,23 +413,24 @@ QWidget* DashboardScreen::buildCardShell(const QString& badge, QWidget* content,
                                     "padding: 2px 8px; font-size: 11px; font-weight: 700; }")
                          .arg(ui::css(ui::scale::kBlue50), ui::css(ui::scale::kBlue700)));
     connect(b, &QPushButton::clicked, this, [onBadgeTap] { onBadgeTap(); });
-    head->addWidget(b);
+    badgeWidget = b;
   } else {
-    auto* b = ui::form::pill(badge, ui::scale::kSlate600, ui::colors::kSlate100, card);
-    b->setObjectName(QStringLiteral("card-badge"));
-    head->addWidget(b);
+    badgeWidget = ui::form::pill(badge, ui::scale::kSlate600, ui::colors::kSlate100, card);
+    badgeWidget->setObjectName(QStringLiteral("card-badge"));
   }
-  col->addLayout(head);
+  const ui::form::Header head =
+      ui::form::header(card, ui::form::widgetMark(ui::form::emojiTile(icon, accent, 28, card, 8)), title, {},
+                       cardHeadLook({13, 700, ui::colors::kSlate900}, 8, 0), {}, badgeWidget);
+  head.title->setObjectName(QStringLiteral("card-title"));
+  col->addLayout(head.layout);
   content->setParent(card);
   col->addWidget(content, 1);
   return outer;
 }
 
 QWidget* DashboardScreen::buildRevenueChartCard(QMargins margin, const SummaryFigures& f) {
-  auto* body = new QWidget;
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(4);
+  auto* col = ui::column({}, 4);
+  auto* body = ui::hold(new QWidget, col);
   auto* head = new QHBoxLayout;
   auto* total = ui::form::label(money(f.totalSales), {24, 800, ui::colors::kSlate900}, body);
   total->setObjectName(QStringLiteral("revenue-total"));
@@ -455,10 +452,8 @@ QWidget* DashboardScreen::buildRevenueChartCard(QMargins margin, const SummaryFi
 }
 
 QWidget* DashboardScreen::buildAovCard(QMargins margin, const SummaryFigures& f, qint64 items) {
-  auto* body = new QWidget;
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(6);
+  auto* col = ui::column({}, 6);
+  auto* body = ui::hold(new QWidget, col);
   auto* head = new QHBoxLayout;
   head->addWidget(ui::form::label(money(f.averagePerBill), {24, 800, ui::colors::kSlate900}, body));
   head->addWidget(ui::form::pill(QStringLiteral("/ บิล"), ui::scale::kAmber700, ui::scale::kAmber50, body));
@@ -519,10 +514,8 @@ struct RatioBody {
 };
 
 QWidget* ratioBody(const RatioBody& b) {
-  auto* body = new QWidget;
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(8);
+  auto* col = ui::column({}, 8);
+  auto* body = ui::hold(new QWidget, col);
   auto* top = new QHBoxLayout;
   CircularRatioPainter ring{b.split.firstShare,
                             b.split.secondShare,
@@ -593,10 +586,8 @@ QWidget* DashboardScreen::buildPaymentRatioCard(QMargins margin, const TwoWaySpl
 QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFigures& f) {
   const VatSplit v = vatSplit(f);
   const bool split = v.view == VatSplit::View::Split, allVat = v.view == VatSplit::View::AllVat;
-  auto* body = new QWidget;
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(6);
+  auto* col = ui::column({}, 6);
+  auto* body = ui::hold(new QWidget, col);
   auto* head = new QHBoxLayout;
   head->addWidget(ui::form::label(money(f.totalSales), {24, 800, ui::colors::kBrandGreenDark}, body));
   head->addWidget(
@@ -672,10 +663,8 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
 QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const CancellationFigures& c, double totalSales) {
   Q_UNUSED(totalSales);
   const bool history = canOpenReceiptHistory();
-  auto* body = new QWidget;
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(6);
+  auto* col = ui::column({}, 6);
+  auto* body = ui::hold(new QWidget, col);
   auto* head = new QHBoxLayout;
   auto* total = ui::form::label(money(c.total), {24, 800, c.any ? pal::kRose500 : ui::colors::kBrandGreen}, body);
   total->setObjectName(QStringLiteral("cancel-total"));

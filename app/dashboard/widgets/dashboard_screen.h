@@ -79,7 +79,7 @@ class DashboardScreen : public QWidget {
   static inline const QString kSyncingText = QStringLiteral("กำลังซิงค์...");
   static inline const QString kPendingPrefix = QStringLiteral("ค้างซิงค์ ");
   static inline const QString kCustomPill = QStringLiteral("กำหนดเอง");
-  static inline const QString kViewAllPrefix = QStringLiteral("ดูทั้งหมด (");
+  static inline const QString kViewAllPrefix = inventory_texts::kViewAllPrefix;
   static inline const QString kPickerHelp = QStringLiteral("เลือกฟิลเตอร์เพื่อวิเคราะห์ยอดขายและสถิติร้าน");
 
   // Narrow, medium and wide arrangements of the metric cards.

@@ -16,6 +16,7 @@
 #include "dashboard/dashboard_palette.h"
 #include "dashboard/widgets/dashboard_screen.h"
 #include "ui/cors_safe_network_image.h"
+#include "ui/layout.h"
 #include "ui/theme_tokens.h"
 
 namespace qv::dashboard {
@@ -163,18 +164,11 @@ QWidget* DashboardScreen::buildSectionCard(const QString& icon, QRgb colour, con
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(18, 18, 18, 18);
   col->setSpacing(16);
-  auto* head = new QHBoxLayout;
-  head->setSpacing(10);
-  head->addWidget(ui::form::emojiTile(icon, colour, 34, card, 10));
-  auto* titles = new QVBoxLayout;
-  titles->setSpacing(0);
-  auto* t = ui::form::label(title, {14, 800, ui::colors::kSlate900}, card, ui::form::Fit::Elide);
-  t->setObjectName(QStringLiteral("section-title"));
-  titles->addWidget(t);
-  titles->addWidget(ui::form::label(subtitle, {11, 400, ui::colors::kSlate500}, card, ui::form::Fit::Elide));
-  head->addLayout(titles, 1);
-  if (headerRight) head->addWidget(headerRight);
-  col->addLayout(head);
+  const ui::form::Header head =
+      ui::form::header(card, ui::form::widgetMark(ui::form::emojiTile(icon, colour, 34, card, 10)), title, subtitle,
+                       cardHeadLook({14, 800, ui::colors::kSlate900}, 10, 0), {}, headerRight);
+  head.title->setObjectName(QStringLiteral("section-title"));
+  col->addLayout(head.layout);
   content->setParent(card);
   col->addWidget(content);
   col->addStretch(1);
@@ -182,12 +176,16 @@ QWidget* DashboardScreen::buildSectionCard(const QString& icon, QRgb colour, con
 }
 
 QWidget* DashboardScreen::buildViewAllLink(int count, QRgb colour, std::function<void()> onTap) {
-  auto* b = new QPushButton(kViewAllPrefix + QString::number(count) + QStringLiteral(") ›"));
+  ui::form::ButtonLook look;
+  look.ground = 0;
+  look.ink = colour;
+  look.height = 0;
+  look.radius = 0;
+  look.padding.clear();
+  look.font = ui::form::TextLook{12, 700};
+  auto* b = ui::form::button(kViewAllPrefix + QString::number(count) + QStringLiteral(") ›"), look);
   b->setObjectName(QStringLiteral("view-all"));
-  b->setCursor(Qt::PointingHandCursor);
   b->setFlat(true);
-  b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 12px; font-weight: 700; }")
-                       .arg(ui::css(colour)));
   connect(b, &QPushButton::clicked, this, [onTap] { onTap(); });
   return b;
 }
@@ -242,10 +240,8 @@ QWidget* DashboardScreen::buildProductThumbnail(const QString& url) {
 
 QWidget* DashboardScreen::buildTopProductsSection() {
   const QList<QVariantMap>& rows = state_->topProducts;
-  auto* content = new QWidget;
-  auto* col = new QVBoxLayout(content);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
+  auto* col = ui::column({}, 0);
+  auto* content = ui::hold(new QWidget, col);
   if (rows.isEmpty()) {
     col->addWidget(buildEmptySection(QStringLiteral("ยังไม่มีข้อมูลเมนูขายดีในช่วงเวลานี้")));
   } else {
@@ -258,10 +254,8 @@ QWidget* DashboardScreen::buildTopProductsSection() {
     for (int i = 0; i < shown.size(); ++i) {
       const QVariantMap& r = shown[i];
       const double revenue = amountOf(r.value("revenue"));
-      auto* middle = new QWidget;
-      auto* mc = new QVBoxLayout(middle);
-      mc->setContentsMargins(0, 0, 0, 0);
-      mc->setSpacing(4);
+      auto* mc = ui::column({}, 4);
+      auto* middle = ui::hold(new QWidget, mc);
       auto* nameRow = new QHBoxLayout;
       const QString name = read::absent(r.value("name")) ? QStringLiteral("-") : read::text(r.value("name"));
       nameRow->addWidget(ui::form::label(name, {13, 700, ui::colors::kSlate900}, middle, ui::form::Fit::Elide), 1);
@@ -304,10 +298,8 @@ QWidget* DashboardScreen::buildHourlySalesSection(bool isWide) {
       {{QStringLiteral("peak"), QStringLiteral("🔥 ยอดขายสูงสุด")}, {QStringLiteral("time"), QStringLiteral("⏰ ตามเวลา")}},
       state_->hourlySortMode, look, QStringLiteral("hourly-sort-"),
       [this](const QString& mode) { state_->setHourlySortMode(mode); });
-  auto* content = new QWidget;
-  auto* col = new QVBoxLayout(content);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(12);
+  auto* col = ui::column({}, 12);
+  auto* content = ui::hold(new QWidget, col);
   const QList<QVariantMap>& rows = state_->hourlySales;
   if (rows.isEmpty()) {
     QWidget* empty = buildEmptySection(QStringLiteral("ไม่มีข้อมูลยอดขายรายชั่วโมงในช่วงเวลานี้"));
@@ -346,10 +338,8 @@ QWidget* DashboardScreen::buildTableStatsSection() {
   std::stable_sort(rows.begin(), rows.end(), [](const QVariantMap& a, const QVariantMap& b) {
     return amountOf(a.value("revenue")) > amountOf(b.value("revenue"));
   });
-  auto* content = new QWidget;
-  auto* col = new QVBoxLayout(content);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
+  auto* col = ui::column({}, 0);
+  auto* content = ui::hold(new QWidget, col);
   if (rows.isEmpty()) {
     col->addWidget(buildEmptySection(QStringLiteral("ไม่มีข้อมูลยอดขายรายโต๊ะในช่วงเวลานี้")));
   } else {
@@ -360,10 +350,8 @@ QWidget* DashboardScreen::buildTableStatsSection() {
       // counter's, every other row a table's.
       const SalesChannel channel = salesChannelOf(r);
       const bool takeaway = channel != SalesChannel::Table;
-      auto* middle = new QWidget;
-      auto* mc = new QVBoxLayout(middle);
-      mc->setContentsMargins(0, 0, 0, 0);
-      mc->setSpacing(0);
+      auto* mc = ui::column({}, 0);
+      auto* middle = ui::hold(new QWidget, mc);
       const QString name = read::absent(r.value("table")) ? QStringLiteral("Walk-in") : read::text(r.value("table"));
       mc->addWidget(ui::form::label(name, {13, 700, ui::colors::kSlate900}, middle, ui::form::Fit::Elide));
       auto* kind = ui::form::label(channel == SalesChannel::Takeaway ? QStringLiteral("สั่งกลับบ้าน (Takeaway)")
@@ -398,10 +386,8 @@ QWidget* DashboardScreen::buildTableStatsSection() {
 
 QWidget* DashboardScreen::buildCashierStatsSection() {
   const QList<QVariantMap>& rows = state_->cashierStats;
-  auto* content = new QWidget;
-  auto* col = new QVBoxLayout(content);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
+  auto* col = ui::column({}, 0);
+  auto* content = ui::hold(new QWidget, col);
   if (rows.isEmpty()) {
     col->addWidget(buildEmptySection(QStringLiteral("ไม่มีข้อมูลสถิติพนักงานในช่วงเวลานี้")));
   } else {
@@ -413,10 +399,8 @@ QWidget* DashboardScreen::buildCashierStatsSection() {
       avatar->setAlignment(Qt::AlignCenter);
       avatar->setStyleSheet(avatar->styleSheet() +
                             QStringLiteral("background: %1; border-radius: 18px;").arg(ui::css(pal::kEmerald50)));
-      auto* middle = new QWidget;
-      auto* mc = new QVBoxLayout(middle);
-      mc->setContentsMargins(0, 0, 0, 0);
-      mc->setSpacing(0);
+      auto* mc = ui::column({}, 0);
+      auto* middle = ui::hold(new QWidget, mc);
       mc->addWidget(ui::form::label(name, {13, 700, ui::colors::kSlate900}, middle, ui::form::Fit::Elide));
       mc->addWidget(ui::form::label(QStringLiteral("ผู้รับออเดอร์ / แคชเชียร์"), {11, 400, ui::colors::kSlate500}, middle,
                                     ui::form::Fit::Elide));
@@ -434,10 +418,8 @@ QWidget* DashboardScreen::buildCashierStatsSection() {
 }
 
 QWidget* DashboardScreen::buildTopToppingsSection() {
-  auto* content = new QWidget;
-  auto* col = new QVBoxLayout(content);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
+  auto* col = ui::column({}, 0);
+  auto* content = ui::hold(new QWidget, col);
   const QList<QVariantMap> shown = state_->topToppings.mid(0, 3);
   for (int i = 0; i < shown.size(); ++i) {
     const QVariantMap& r = shown[i];

@@ -23,7 +23,8 @@
 #include "dashboard/dashboard_report.h"
 #include "dashboard/inventory_figures.h"
 #include "ui/widgets/form_kit.h"
-#include "dashboard/widgets/inventory_kit.h"
+#include "dashboard/widgets/stock_kpi_strip.h"
+#include "dashboard/widgets/stock_list_sheet.h"
 #include "ingredients/widgets/ingredient_elements.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/theme_tokens.h"
@@ -60,18 +61,11 @@ QWidget* sectionCard(const QString& name, QRgb border = ui::scale::kSlate200) {
 // A card's heading: icon tile, title over a line, and a right-hand part.
 QHBoxLayout* cardHeading(QWidget* card, const QString& icon, QRgb iconInk, QRgb tile, const QString& title,
                          QRgb titleInk, const QString& line, QWidget* right) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(10);
-  row->addWidget(new SymbolTile(icon, 17, iconInk, 34, tile, 10, card));
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(1);
-  auto* title_ = plainLine(title, 14, 800, titleInk, card);
-  title_->setObjectName(QStringLiteral("card-title"));
-  texts->addWidget(title_);
-  texts->addWidget(plainLine(line, 11, 400, kSecGrey, card));
-  row->addLayout(texts, 1);
-  if (right) row->addWidget(right, 0, Qt::AlignTop);
-  return row;
+  const ui::form::Header h =
+      ui::form::header(card, ui::form::widgetMark(new ui::form::SymbolTile(icon, 17, iconInk, 34, tile, 10, card)),
+                       title, line, cardHeadLook({14, 800, titleInk}, 10, 1, true), {}, right);
+  h.title->setObjectName(QStringLiteral("card-title"));
+  return h.layout;
 }
 
 // The badge's tone: gold, silver and bronze for the first three.
@@ -101,8 +95,6 @@ QLabel* rankBadge(int rank, int size) {
   return b;
 }
 
-// One line cut with an ellipsis at the width it gets, whose text a reused
-// row can change.
 // A rounded bar of a share (0..1) of its width, on a track.
 class ShareBar : public QWidget {
  public:
@@ -142,7 +134,7 @@ QWidget* pictureSquare(const QString& url, int size, const QString& symbol) {
   tile->setFixedSize(size, size);
   auto* lay = new QVBoxLayout(tile);
   lay->setContentsMargins(1, 1, 1, 1);
-  auto* fallback = new SymbolTile(symbol, std::max(10, size / 2), ui::scale::kSlate400, size - 2, 0, 0, tile);
+  auto* fallback = new ui::form::SymbolTile(symbol, std::max(10, size / 2), ui::scale::kSlate400, size - 2, 0, 0, tile);
   fallback->setObjectName(QStringLiteral("thumb-symbol"));
   if (url.isEmpty()) {
     lay->addWidget(fallback);
@@ -202,7 +194,7 @@ RowFrame rowFrame(const QString& objectName, int pad, const char* keyName, const
 
 // A row's name, cut with an ellipsis; its refill gives the text.
 QLabel* rowName(QWidget* row) {
-  auto* name = plainLine({}, 13, 700, kSecInk, row);
+  auto* name = ui::form::elided({}, {13, 700, kSecInk}, row);
   name->setObjectName(QStringLiteral("row-name"));
   return name;
 }
@@ -252,19 +244,184 @@ QWidget* lowStockRow(const QString& objectName, int pad, const char* keyName, co
 // The texts of a row from lowStockRow, when it is one made as objectName
 // for key (another picture is another row).
 struct LowStockTexts {
-  ElidedText* name = nullptr;
+  ui::form::ElidingLabel* name = nullptr;
   QLabel* minimum = nullptr;
   QLabel* badge = nullptr;
 };
 std::optional<LowStockTexts> lowStockTexts(QWidget* row, const QString& objectName, const char* keyName,
                                            const QVariant& key) {
   if (!row || row->objectName() != objectName || row->property(keyName) != key) return std::nullopt;
-  LowStockTexts t{named<ElidedText>(row, "row-name"), named(row, "row-minimum"), named(row, "stock-badge")};
+  LowStockTexts t{named<ui::form::ElidingLabel>(row, "row-name"), named(row, "row-minimum"), named(row, "stock-badge")};
   if (!t.name || !t.minimum || !t.badge) return std::nullopt;
   return t;
 }
 
 }  // namespace
+
+ui::form::HeaderLook cardHeadLook(const ui::form::TextLook& title, int spacing, int textSpacing, bool endTop) {
+  ui::form::HeaderLook look;
+  look.title = title;
+  look.subtitle = {11, 400, ui::colors::kSlate500};
+  look.titleFit = ui::form::Fit::Elide;
+  look.subtitleFit = ui::form::Fit::Elide;
+  look.spacing = spacing;
+  look.textSpacing = textSpacing;
+  look.alignMarkTop = false;
+  look.alignEndTop = endTop;
+  return look;
+}
+
+// ------------------------------------------------------------------ banner
+
+DashboardSectionBanner::DashboardSectionBanner(const QString& icon, QRgb iconColour, QRgb iconTile,
+                                               const QString& title, const QString& subtitle, const QString& badge,
+                                               QRgb badgeFill, QRgb badgeInk, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("section-banner"));
+  ui::form::setPanelLook(this, ui::scale::kWhite, ui::scale::kSlate200, 18);
+  auto* b = ui::form::pill(badge, badgeInk, badgeFill, this, {11, 700}, 11, {10, 4});
+  b->setObjectName(QStringLiteral("banner-badge"));
+  // As tall as the row.
+  b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  const ui::form::Header h = ui::form::header(
+      this, ui::form::widgetMark(new ui::form::SymbolTile(icon, 20, iconColour, 42, iconTile, 12, this)), title,
+      subtitle, cardHeadLook({16, 900, kSecInk}, 12, 2, false), {}, b);
+  h.title->setObjectName(QStringLiteral("banner-title"));
+  if (h.subtitle) h.subtitle->setObjectName(QStringLiteral("banner-subtitle"));
+  h.layout->setContentsMargins(14, 12, 14, 12);
+  setLayout(h.layout);
+}
+
+void DashboardSectionBanner::setTexts(const QString& subtitle, const QString& badge) {
+  if (auto* s = dynamic_cast<ui::form::ElidingLabel*>(findChild<QLabel*>(QStringLiteral("banner-subtitle"))))
+    s->setFullText(subtitle);
+  if (auto* b = findChild<QLabel*>(QStringLiteral("banner-badge")); b && b->text() != badge) b->setText(badge);
+}
+
+// ------------------------------------------------------------------ pager, link, empty card
+
+namespace {
+
+void stylePagerButton(QPushButton* b, bool on) {
+  b->setEnabled(on);
+  ui::form::ButtonLook look;
+  look.ground = on ? ui::scale::kWhite : 0;
+  look.ink = on ? kSecInk : ui::scale::kSlate300;
+  look.border = on ? ui::scale::kSlate300 : 0;
+  look.height = 0;
+  look.radius = on ? 8 : 0;
+  look.padding.clear();
+  look.font = ui::form::TextLook{16, 800};
+  ui::form::restyle(b, look);
+  b->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+}  // namespace
+
+QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPage, int total) {
+  auto* bar = new QWidget;
+  bar->setObjectName(QStringLiteral("pager"));
+  if (total <= inventory::kPageSize) {
+    bar->setFixedSize(0, 0);
+    return bar;
+  }
+  ui::form::setPanelLook(bar, ui::scale::kSlate50, 0, 12);
+  bar->setProperty("page", page);
+  bar->setProperty("total", total);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 6, 8, 6);
+  // The buttons read the bar's page when clicked: a page step updates the
+  // bar in place (setPaginationBarPage) instead of building another.
+  const auto button = [&](const QString& name, const QString& glyph, int step) {
+    auto* b = new QPushButton(glyph, bar);
+    b->setObjectName(name);
+    b->setFixedSize(30, 30);
+    QObject::connect(b, &QPushButton::clicked, bar, [bar, onPage, step] {
+      if (onPage) onPage(bar->property("page").toInt() + step);
+    });
+    return b;
+  };
+  row->addWidget(button(QStringLiteral("pager-previous"), QStringLiteral("‹"), -1));
+  row->addStretch(1);
+  auto* pageText = ui::form::label({}, {12, 700, accent}, bar);
+  pageText->setObjectName(QStringLiteral("pager-page"));
+  row->addWidget(pageText);
+  auto* range = ui::form::label({}, {11, 400, kSecGrey}, bar);
+  range->setObjectName(QStringLiteral("pager-range"));
+  row->addWidget(range);
+  row->addStretch(1);
+  row->addWidget(button(QStringLiteral("pager-next"), QStringLiteral("›"), 1));
+  setPaginationBarPage(bar, page);
+  return bar;
+}
+
+void setPaginationBarPage(QWidget* bar, int page) {
+  const int total = bar ? bar->property("total").toInt() : 0;
+  if (total <= inventory::kPageSize) return;
+  bar->setProperty("page", page);
+  const int pages = inventory::pageCount(total);
+  bar->findChild<QLabel*>(QStringLiteral("pager-page"))->setText(inventory::pagerPageText(page, total));
+  bar->findChild<QLabel*>(QStringLiteral("pager-range"))->setText(inventory::pagerRangeText(page, total));
+  auto* previous = bar->findChild<QPushButton*>(QStringLiteral("pager-previous"));
+  auto* next = bar->findChild<QPushButton*>(QStringLiteral("pager-next"));
+  const bool previousOn = page >= 1, nextOn = page < pages - 1;
+  // A style sheet is parsed again when set: only a button whose state flips.
+  if (previous->styleSheet().isEmpty() || previous->isEnabled() != previousOn) stylePagerButton(previous, previousOn);
+  if (next->styleSheet().isEmpty() || next->isEnabled() != nextOn) stylePagerButton(next, nextOn);
+}
+
+void setPaginationBarTotal(QWidget* bar, int page, int total) {
+  if (!bar || bar->property("total").toInt() <= inventory::kPageSize || total <= inventory::kPageSize) return;
+  bar->setProperty("total", total);
+  setPaginationBarPage(bar, page);
+}
+
+namespace {
+QString viewAllText(int count) {
+  return inventory_texts::kViewAllPrefix + QString::number(count) + QStringLiteral(")  ›");
+}
+}  // namespace
+
+void setHeaderViewAllCount(QWidget* link, int count) {
+  auto* b = qobject_cast<QPushButton*>(link);
+  if (b && b->text() != viewAllText(count)) b->setText(viewAllText(count));
+}
+
+QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int count) {
+  ui::form::ButtonLook look;
+  look.ground = 0;
+  look.ink = colour;
+  look.height = 0;
+  look.radius = 8;
+  look.padding = QStringLiteral("4px 6px");
+  look.font = ui::form::TextLook{12, 700};
+  look.hoverGround = ui::withAlpha(colour, 0.08).rgba();
+  auto* b = ui::form::button(viewAllText(count), look);
+  b->setObjectName(QStringLiteral("view-all"));
+  QObject::connect(b, &QPushButton::clicked, b, [onTap] {
+    if (onTap) onTap();
+  });
+  return b;
+}
+
+QWidget* buildEmptySectionCard(const QString& icon, const QString& message, const QString& title) {
+  auto* card = ui::form::panel(QStringLiteral("empty-section-card"), ui::scale::kWhite, ui::scale::kSlate200, 16);
+  auto* col = new QVBoxLayout(card);
+  col->setContentsMargins(16, 14, 16, 18);
+  col->setSpacing(6);
+  auto* t = ui::form::label(title, {14, 900, kSecInk}, card);
+  t->setObjectName(QStringLiteral("empty-title"));
+  t->setWordWrap(true);
+  col->addWidget(t);
+  col->addSpacing(8);
+  col->addWidget(new ui::form::SymbolTile(icon, 32, ui::scale::kSlate300, 44, 0, 0, card), 0, Qt::AlignHCenter);
+  auto* m = ui::form::label(message, {12, 400, kSecGrey}, card);
+  m->setObjectName(QStringLiteral("empty-message"));
+  m->setAlignment(Qt::AlignCenter);
+  m->setWordWrap(true);
+  col->addWidget(m);
+  return card;
+}
 
 using RowBuild = std::function<QWidget*(const QVariantMap&, int)>;
 using RowRefill = std::function<bool(QWidget*, const QVariantMap&, int)>;
@@ -1000,7 +1157,7 @@ bool DashboardProductsSection::refillTopProductRow(QWidget* row, int rank, const
       row->property("picture").toString() != topProductPicture(product))
     return false;
   auto* badge = row->findChild<QLabel*>(QStringLiteral("rank-badge"));
-  auto* name = dynamic_cast<ElidedText*>(row->findChild<QLabel*>(QStringLiteral("row-name")));
+  auto* name = dynamic_cast<ui::form::ElidingLabel*>(row->findChild<QLabel*>(QStringLiteral("row-name")));
   auto* qty = row->findChild<QLabel*>(QStringLiteral("row-quantity"));
   auto* bar = dynamic_cast<ShareBar*>(row->findChild<QWidget*>(QStringLiteral("row-bar")));
   auto* sales = row->findChild<QLabel*>(QStringLiteral("row-sales"));
@@ -1352,7 +1509,7 @@ QWidget* DashboardIngredientsSection::buildWasteItem(const QVariantMap& entry) {
   const bool reasons = !read::list(entry.value("reasons")).isEmpty();
   row->setProperty("reasons", reasons);
   if (reasons) {
-    auto* l = plainLine({}, 11, 400, kSecGrey, row);
+    auto* l = ui::form::elided({}, {11, 400, kSecGrey}, row);
     l->setObjectName(QStringLiteral("waste-reasons"));
     mid->addWidget(l);
   }
@@ -1382,11 +1539,11 @@ bool DashboardIngredientsSection::refillWasteItem(QWidget* row, const QVariantMa
   if (!row || row->objectName() != QLatin1String("waste-row") || row->property("avatar") != avatarKey(entry) ||
       row->property("reasons").toBool() != !reasons.isEmpty() || row->property("cost").toBool() != (cost > 0))
     return false;
-  auto* name = named<ElidedText>(row, "row-name");
+  auto* name = named<ui::form::ElidingLabel>(row, "row-name");
   auto* qty = named(row, "waste-quantity");
   if (!name || !qty) return false;
   name->setFullText(textOr(entry, "name", QStringLiteral("วัตถุดิบ")));
-  if (auto* l = named<ElidedText>(row, "waste-reasons")) l->setFullText(reasons.join(QStringLiteral(", ")));
+  if (auto* l = named<ui::form::ElidingLabel>(row, "waste-reasons")) l->setFullText(reasons.join(QStringLiteral(", ")));
   setTextIfChanged(
       qty, QStringLiteral("-") + formatNumber(numberOf(entry.value("quantity"))) + QLatin1Char(' ') + unitOf(entry));
   if (auto* c = named(row, "waste-cost")) setTextIfChanged(c, secMoney(cost));
@@ -1413,7 +1570,7 @@ bool DashboardIngredientsSection::refillTopConsumedItem(QWidget* row, const QVar
   if (!row || row->objectName() != QLatin1String("consumed-row") || row->property("avatar") != avatarKey(entry) ||
       row->property("cost").toBool() != (cost > 0))
     return false;
-  auto* name = named<ElidedText>(row, "row-name");
+  auto* name = named<ui::form::ElidingLabel>(row, "row-name");
   auto* qty = named(row, "row-quantity");
   auto* bar = named<ShareBar>(row, "row-bar");
   if (!name || !qty || !bar) return false;
@@ -1434,7 +1591,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   top->setSpacing(10);
   card->setProperty("picture", pictureAddress(usage.value("image_url")));
   top->addWidget(buildProductThumbnail(usage.value("image_url"), 40));
-  auto* name = plainLine({}, 13, 700, kSecInk, card);
+  auto* name = ui::form::elided({}, {13, 700, kSecInk}, card);
   name->setObjectName(QStringLiteral("row-name"));
   top->addWidget(name, 1);
   auto* sold = ui::form::label({}, {11, 700, kSecGreenDark}, card);
@@ -1462,7 +1619,7 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
     r->setContentsMargins(0, 4, 0, 4);
     r->setSpacing(8);
     r->addWidget(new ingredients::IngredientAvatar(avatar, 28, false, ingredients::IngredientAvatar::Badge::None, box));
-    auto* lineName = plainLine({}, 12, 500, kSecInk, box);
+    auto* lineName = ui::form::elided({}, {12, 500, kSecInk}, box);
     lineName->setObjectName(QStringLiteral("line-name"));
     r->addWidget(lineName, 1);
     auto* amount = ui::form::label({}, {12, 700, kSecGreen}, box);
@@ -1485,12 +1642,12 @@ bool DashboardIngredientsSection::refillRecipeProductCard(QWidget* card, const Q
   QVariantList avatars;
   for (const QVariantMap& l : lines) avatars.append(avatarKey(lineAvatar(l)));
   if (card->property("avatars").toList() != avatars) return false;
-  auto* name = named<ElidedText>(card, "row-name");
+  auto* name = named<ui::form::ElidingLabel>(card, "row-name");
   auto* sold = named(card, "recipe-sold");
   auto* heading = named(card, "recipe-lines-heading");
   QWidget* box = card->findChild<QWidget*>(QStringLiteral("recipe-lines"));
   if (!name || !sold || !heading || !box) return false;
-  const QList<ElidedText*> names = box->findChildren<ElidedText*>(QStringLiteral("line-name"));
+  const QList<ui::form::ElidingLabel*> names = box->findChildren<ui::form::ElidingLabel*>(QStringLiteral("line-name"));
   const QList<QLabel*> amounts = box->findChildren<QLabel*>(QStringLiteral("line-amount"));
   if (names.size() != lines.size() || amounts.size() != lines.size()) return false;
   name->setFullText(textOr(usage, "product_name", QStringLiteral("เมนู")));
@@ -1517,7 +1674,8 @@ QWidget* DashboardIngredientsSection::buildRecipeIngredientCard(const QVariantMa
   if (read::absent(avatar.value("name"))) avatar.insert("name", usage.value("ingredient_name"));
   top->addWidget(
       new ingredients::IngredientAvatar(avatar, 38, false, ingredients::IngredientAvatar::Badge::None, card));
-  top->addWidget(plainLine(textOr(usage, "ingredient_name", QStringLiteral("วัตถุดิบ")), 13, 700, kSecInk, card), 1);
+  top->addWidget(ui::form::elided(textOr(usage, "ingredient_name", QStringLiteral("วัตถุดิบ")), {13, 700, kSecInk}, card),
+                 1);
   const QString unit = unitOf(usage);
   auto* used = ui::form::label(
       QStringLiteral("ใช้ไปรวม ") + formatNumber(numberOf(usage.value("total_used"))) + QLatin1Char(' ') + unit,

@@ -14,12 +14,46 @@
 #include <functional>
 #include <memory>
 
+#include "ui/widgets/form_kit.h"
+
 class QVBoxLayout;
 
 namespace qv::dashboard {
 
-class DashboardSectionBanner;
 struct KpiCardData;
+
+// The look of the dashboard's card heads on the kit's header: a cut title in
+// the given look over a cut line in grey, the tile centred, the trailing
+// part at the top (endTop) or centred.
+ui::form::HeaderLook cardHeadLook(const ui::form::TextLook& title, int spacing, int textSpacing, bool endTop = false);
+
+namespace inventory_texts {
+inline const QString kViewAllPrefix = QStringLiteral("ดูทั้งหมด (");
+}  // namespace inventory_texts
+
+// The heading banner of a section: its symbol on a tint, title over a
+// subtitle, and the period's badge.
+class DashboardSectionBanner : public QWidget {
+ public:
+  DashboardSectionBanner(const QString& icon, QRgb iconColour, QRgb iconTile, const QString& title,
+                         const QString& subtitle, const QString& badge, QRgb badgeFill, QRgb badgeInk,
+                         QWidget* parent = nullptr);
+  void setTexts(const QString& subtitle, const QString& badge);
+};
+
+// The pager under a five-row card: nothing (a zero-size box) for 5 rows or
+// fewer; the callback gets the new page.
+QWidget* buildPaginationBar(QRgb accent, int page, std::function<void(int)> onPage, int total);
+// Shows another page on a bar from buildPaginationBar (its texts and
+// buttons), in place.
+void setPaginationBarPage(QWidget* bar, int page);
+// The same for another number of items (a bar that was built for more
+// than five).
+void setPaginationBarTotal(QWidget* bar, int page, int total);
+// "ดูทั้งหมด (N)" with a forward arrow.
+QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int count);
+void setHeaderViewAllCount(QWidget* link, int count);
+QWidget* buildEmptySectionCard(const QString& icon, const QString& message, const QString& title);
 
 // What a built section keeps to show another report in place.
 struct SectionParts;

@@ -84,16 +84,13 @@ QWidget* heroMiniStat(const QString& symbol, const QString& label, const QString
 }
 
 QPushButton* footerButton(const QString& text, bool filled, const QString& name) {
-  auto* b = new QPushButton(text);
+  ui::form::ButtonLook look = filled ? ui::form::filled(kTodayDark) : ui::form::outlined(kTodayDark, kTodayLine);
+  look.height = 42;
+  look.padding.clear();
+  look.font = ui::form::TextLook{0, 700};
+  look.disabledGround = look.disabledInk = look.disabledBorder = 0;
+  auto* b = ui::form::button(text, look);
   b->setObjectName(name);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setMinimumHeight(42);
-  b->setStyleSheet(filled ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: "
-                                           "12px; font-weight: 700; }")
-                                .arg(ui::css(kTodayDark))
-                          : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
-                                           "border-radius: 12px; font-weight: 700; }")
-                                .arg(ui::css(kTodayDark), ui::css(kTodayLine)));
   return b;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/widgets/form_kit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHash>
@@ -57,85 +58,130 @@ QString textCss(const TextLook& look) {
 
 namespace {
 
-// A plain-text label whose size hints come from a table shared by every
-// label of the kit: a screen rebuilt makes the same captions, titles and
-// figures again, and measuring each anew (shaping Thai and emoji text, three
-// times a label) was about half the cost of showing a report. The key holds
-// every input of QLabel's one-line measure, so an entry fits any label with
-// the same text, font and box.
-class MeasuredLabel : public QLabel {
- public:
-  explicit MeasuredLabel(const QString& t, QWidget* parent) : QLabel(t, parent) { setTextFormat(Qt::PlainText); }
-  QSize sizeHint() const override { return hint(false); }
-  QSize minimumSizeHint() const override { return hint(true); }
-
- protected:
-  QSize hint(bool minimum) const {
-    // Wrapped text depends on the width it gets, and a picture is no text:
-    // QLabel measures those itself.
-    if (wordWrap() || textFormat() != Qt::PlainText || !pixmap().isNull())
-      return minimum ? QLabel::minimumSizeHint() : QLabel::sizeHint();
-    ensurePolished();
-    const QMargins m = contentsMargins();
-    const QSize least = minimumSize();
-    QString key;
-    key.reserve(text().size() + 96);
-    key += font().key();
-    key += QStringLiteral("|%1,%2,%3,%4|%5,%6,%7|%8,%9|%10,%11,%12|")
-               .arg(m.left())
-               .arg(m.top())
-               .arg(m.right())
-               .arg(m.bottom())
-               .arg(margin())
-               .arg(indent())
-               .arg(frameWidth())
-               .arg(least.width())
-               .arg(least.height())
-               .arg(int(alignment()))
-               .arg(int(layoutDirection()))
-               .arg(logicalDpiY());
-    key += text();
-    static QHash<QString, std::pair<QSize, QSize>> sizes;
-    auto it = sizes.constFind(key);
-    if (it == sizes.constEnd()) {
-      if (sizes.size() > 4000) sizes.clear();
-      it = sizes.insert(key, {QLabel::sizeHint(), QLabel::minimumSizeHint()});
-    }
-    return minimum ? it->second : it->first;
+// The shared table of the labels' size hints. A screen rebuilt makes the
+// same captions, titles and figures again, and measuring each anew (shaping
+// Thai and emoji text, three times a label) was about half the cost of
+// showing a report. The key holds every input of QLabel's one-line measure,
+// so an entry fits any label with the same text, font and box.
+std::pair<QSize, QSize> sharedHints(const QLabel* l, const std::function<std::pair<QSize, QSize>()>& measure) {
+  const QMargins m = l->contentsMargins();
+  const QSize least = l->minimumSize();
+  QString key;
+  key.reserve(l->text().size() + 96);
+  key += l->font().key();
+  key += QStringLiteral("|%1,%2,%3,%4|%5,%6,%7|%8,%9|%10,%11,%12|")
+             .arg(m.left())
+             .arg(m.top())
+             .arg(m.right())
+             .arg(m.bottom())
+             .arg(l->margin())
+             .arg(l->indent())
+             .arg(l->frameWidth())
+             .arg(least.width())
+             .arg(least.height())
+             .arg(int(l->alignment()))
+             .arg(int(l->layoutDirection()))
+             .arg(l->logicalDpiY());
+  key += l->text();
+  static QHash<QString, std::pair<QSize, QSize>> sizes;
+  auto it = sizes.constFind(key);
+  if (it == sizes.constEnd()) {
+    if (sizes.size() > 4000) sizes.clear();
+    it = sizes.insert(key, measure());
   }
-};
+  return *it;
+}
 
-// One line ending in an ellipsis at the width it gets; the full text is its
-// tip.
-class ElidingLabel : public MeasuredLabel {
- public:
-  ElidingLabel(QString full, QWidget* parent) : MeasuredLabel(QString(), parent), full_(std::move(full)) {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setToolTip(full_);
-    setText(full_);
+// The cut text by text, font and width, shared like the size hints.
+QString sharedElided(const QString& full, const QFont& f, int width) {
+  const QString key = f.key() + QLatin1Char('|') + QString::number(width) + QLatin1Char('|') + full;
+  static QHash<QString, QString> cut;
+  auto it = cut.constFind(key);
+  if (it == cut.constEnd()) {
+    if (cut.size() > 4000) cut.clear();
+    it = cut.insert(key, QFontMetrics(f).elidedText(full, Qt::ElideRight, width));
   }
-  QSize minimumSizeHint() const override { return {20, hint(true).height()}; }
+  return *it;
+}
 
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    QLabel::resizeEvent(e);
-    setText(elided(full_, font(), width()));
-  }
+}  // namespace
 
- private:
-  // The cut text by text, font and width, shared like the size hints.
-  static QString elided(const QString& full, const QFont& f, int width) {
-    const QString key = f.key() + QLatin1Char('|') + QString::number(width) + QLatin1Char('|') + full;
-    static QHash<QString, QString> cut;
-    auto it = cut.constFind(key);
-    if (it == cut.constEnd()) {
-      if (cut.size() > 4000) cut.clear();
-      it = cut.insert(key, QFontMetrics(f).elidedText(full, Qt::ElideRight, width));
-    }
-    return *it;
+MeasuredLabel::MeasuredLabel(const QString& t, QWidget* parent) : QLabel(t, parent) { setTextFormat(Qt::PlainText); }
+
+QSize MeasuredLabel::hint(bool minimum) const {
+  // Wrapped text depends on the width it gets, and a picture is no text:
+  // QLabel measures those itself.
+  if (wordWrap() || textFormat() != Qt::PlainText || !pixmap().isNull())
+    return minimum ? QLabel::minimumSizeHint() : QLabel::sizeHint();
+  ensurePolished();
+  // The label's own last answer first, as QLabel keeps its own: a layout
+  // asks a label for its hints many times between two changes, and building
+  // the table's key each time cost more than QLabel's kept answer.
+  const QMargins m = contentsMargins();
+  const Box box{m.left(),
+                m.top(),
+                m.right(),
+                m.bottom(),
+                margin(),
+                indent(),
+                frameWidth(),
+                minimumWidth(),
+                minimumHeight(),
+                int(alignment()),
+                int(layoutDirection()),
+                logicalDpiY()};
+  if (!answered_ || box != askedBox_ || text() != askedText_ || font() != askedFont_) {
+    const std::pair<QSize, QSize> a = sharedHints(this, [this] {
+      return std::pair{QLabel::sizeHint(), QLabel::minimumSizeHint()};
+    });
+    askedText_ = text();
+    askedFont_ = font();
+    askedBox_ = box;
+    hints_ = a;
+    answered_ = true;
   }
-  QString full_;
-};
+  return minimum ? hints_.second : hints_.first;
+}
+
+ElidingLabel::ElidingLabel(QString full, QWidget* parent) : MeasuredLabel(QString(), parent), full_(std::move(full)) {
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setToolTip(full_);
+  setText(full_);
+}
+
+void ElidingLabel::setFullText(const QString& full) {
+  if (full == full_) return;
+  full_ = full;
+  setToolTip(full_);
+  elide();
+}
+
+void ElidingLabel::resizeEvent(QResizeEvent* e) {
+  QLabel::resizeEvent(e);
+  elide();
+}
+
+void ElidingLabel::changeEvent(QEvent* e) {
+  MeasuredLabel::changeEvent(e);
+  // A new font after the first cut cuts again; before it the full text stands.
+  if (e->type() == QEvent::FontChange && cut_) elide();
+}
+
+void ElidingLabel::elide() {
+  // The last cut kept: a row laid out again at the same width, or a height
+  // change, needs no new one.
+  const int w = width();
+  if (!cut_ || w != cutWidth_ || full_ != cutFull_ || font() != cutFont_) {
+    cutText_ = sharedElided(full_, font(), w);
+    cutFull_ = full_;
+    cutFont_ = font();
+    cutWidth_ = w;
+    cut_ = true;
+  }
+  setText(cutText_);
+}
+
+namespace {
 
 // A label on a rounded ground of its own, painted: a pill or an emoji tile.
 class GroundedLabel : public MeasuredLabel {
@@ -200,16 +246,21 @@ QLabel* label(const QString& text, const TextLook& look, QWidget* parent, Fit fi
   return l;
 }
 
-QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent, const TextLook& look, int radius) {
+ElidingLabel* elided(const QString& text, const TextLook& look, QWidget* parent) {
+  return static_cast<ElidingLabel*>(label(text, look, parent, Fit::Elide));
+}
+
+QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent, const TextLook& look, int radius,
+             QSize padding) {
   auto* l = new GroundedLabel(text, ground, radius, parent);
   TextLook inked = look;
   inked.colour = ink;
   setLook(l, inked);
-  // The 8 by 2 padding of the tag, and the indent QLabel gives a framed
-  // label's text (half an "x" before it, the rest after), so a tag keeps the
-  // width and text position it had when a style sheet drew it.
+  // The padding of the tag, and the indent QLabel gives a framed label's
+  // text (half an "x" before it, the rest after), so a tag keeps the width
+  // and text position it had when a style sheet drew it.
   const int x = QFontMetrics(l->font()).horizontalAdvance(QLatin1Char('x'));
-  l->setContentsMargins(8 + x / 2, 2, 8 + x - x / 2, 2);
+  l->setContentsMargins(padding.width() + x / 2, padding.height(), padding.width() + x - x / 2, padding.height());
   l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   return l;
 }
@@ -372,6 +423,7 @@ void restyle(QAbstractButton* b, const ButtonLook& look) {
   if (look.disabledInk) disabled += QStringLiteral("color:%1;").arg(formCss(look.disabledInk));
   if (look.disabledBorder) disabled += QStringLiteral("border-color:%1;").arg(formCss(look.disabledBorder));
   QString sheet = QStringLiteral("QPushButton{%1}").arg(base);
+  if (look.hoverGround) sheet += QStringLiteral("QPushButton:hover{background:%1;}").arg(formCss(look.hoverGround));
   if (!disabled.isEmpty()) sheet += QStringLiteral("QPushButton:disabled{%1}").arg(disabled);
   b->setStyleSheet(sheet);
 }
@@ -385,6 +437,11 @@ QPushButton* button(const QString& text, const ButtonLook& look, QWidget* parent
 // ------------------------------------------------------------------- mark
 
 QWidget* mark(const Mark& m, QWidget* parent) {
+  if (m.widget) {
+    // Made inside its parent it is not moved (a move polishes it again).
+    if (parent && m.widget->parentWidget() != parent) m.widget->setParent(parent);
+    return m.widget;
+  }
   if (m.glyph && m.size > 0)
     return new GlyphTile(*m.glyph, m.size, QColor::fromRgba(m.ink), QColor::fromRgba(m.ground), m.radius, m.iconPx,
                          parent);
@@ -405,6 +462,32 @@ QWidget* mark(const Mark& m, QWidget* parent) {
   return tile;
 }
 
+QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr) {
+  QFont f = QApplication::font();
+  f.setPixelSize(std::max(1, px));
+  return emojiPixmap(symbol, f, QColor::fromRgba(ink), dpr);
+}
+
+SymbolTile::SymbolTile(const QString& symbol, int px, QRgb ink, int size, QRgb tile, int radius, QWidget* parent)
+    : QWidget(parent), symbol_(symbol), px_(px), ink_(ink), tile_(tile), radius_(radius) {
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void SymbolTile::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (tile_) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(tile_));
+    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+  }
+  if (symbol_.isEmpty()) return;
+  const QPixmap pm = symbolPixmap(symbol_, px_, ink_, devicePixelRatioF());
+  const QSizeF s = pm.deviceIndependentSize();
+  p.drawPixmap(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), pm);
+}
+
 QWidget* emojiTile(const QString& emoji, QRgb accent, int size, QWidget* parent, double radius) {
   return mark(emojiMark(emoji, withAlpha(accent, 0.12).rgba(), size, radius, std::max(10, size / 2)), parent);
 }
@@ -423,7 +506,7 @@ Header header(QWidget* parent, const Mark& m, const QString& title, const QStrin
     texts->addWidget(h.subtitle);
   }
   h.layout = row({}, look.spacing);
-  if (m.glyph || !m.emoji.isEmpty()) {
+  if (m.glyph || !m.emoji.isEmpty() || m.widget) {
     QWidget* tile = nullptr;
     if (look.sheetMark && m.glyph && m.size > 0) {
       auto* l = new QLabel(parent);

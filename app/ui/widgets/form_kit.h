@@ -11,6 +11,7 @@
 //   panel      a plain rounded panel (a ground, a border or none)
 //   button     a filled or outlined push button (filled(), outlined())
 //   Mark       the pictograph tile a header, card or row starts with
+//   SymbolTile a symbol on a tint, painted from a kept picture
 //   header     a dialog's head: mark, title over subtitle, close button
 //   lineField  a text field with an icon inside and an optional suffix
 //   fieldFrame an input held in a bordered box with its glyph
@@ -25,10 +26,13 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFrame>
+#include <QLabel>
 #include <QList>
 #include <QMargins>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -38,7 +42,6 @@
 #include "ui/ui_palette.h"
 
 class QHBoxLayout;
-class QLabel;
 class QLineEdit;
 class QMouseEvent;
 class QPushButton;
@@ -67,15 +70,64 @@ struct TextLook {
 // the width it is given and ends in an ellipsis (the full text its tip).
 enum class Fit { Natural, Wrap, OneLine, Elide };
 
-// A label showing text as plain text in the look. Its size hints are
-// measured once per text, font and box and shared by every such label.
+// The label of label(): plain text whose size hints are measured once per
+// text, font and box and shared by every such label, and kept by the label
+// until its text, font or box changes.
+class MeasuredLabel : public QLabel {
+ public:
+  explicit MeasuredLabel(const QString& text, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return hint(false); }
+  QSize minimumSizeHint() const override { return hint(true); }
+
+ protected:
+  QSize hint(bool minimum) const;
+
+ private:
+  using Box = std::array<int, 12>;
+  mutable bool answered_ = false;
+  mutable QString askedText_;
+  mutable QFont askedFont_;
+  mutable Box askedBox_{};
+  mutable std::pair<QSize, QSize> hints_;
+};
+
+// The label of Fit::Elide: one line ending in an ellipsis at the width it
+// gets, the full text its tip; a reused row gives it another full text. The
+// cut is kept until the full text, font or width changes.
+class ElidingLabel : public MeasuredLabel {
+ public:
+  explicit ElidingLabel(QString full, QWidget* parent = nullptr);
+  QString fullText() const { return full_; }
+  void setFullText(const QString& full);
+  QSize minimumSizeHint() const override { return {20, hint(true).height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void elide();
+  QString full_;
+  bool cut_ = false;
+  QString cutFull_, cutText_;
+  QFont cutFont_;
+  int cutWidth_ = 0;
+};
+
+// A label showing text as plain text in the look (a MeasuredLabel, or an
+// ElidingLabel for Fit::Elide).
 QLabel* label(const QString& text, const TextLook& look, QWidget* parent = nullptr, Fit fit = Fit::Natural);
+// One line in the look that ends in an ellipsis at the width it gets (the
+// label of Fit::Elide, whose full text a reused row can change).
+ElidingLabel* elided(const QString& text, const TextLook& look, QWidget* parent = nullptr);
 // Gives an existing label the look (colour and font).
 void setLook(QLabel* label, const TextLook& look);
 
-// A small rounded tag of text in ink on its ground: a status, a count, a role.
+// A small rounded tag of text in ink on its ground: a status, a count, a
+// role; padding is the room around the text as a style sheet's padding
+// writes it (across, then up and down).
 QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent = nullptr,
-             const TextLook& look = {11, QFont::Bold}, int radius = 8);
+             const TextLook& look = {11, QFont::Bold}, int radius = 8, QSize padding = {8, 2});
 
 // A rounded panel: a ground, a 1 px border (0: none) and a radius, in a
 // style sheet keyed by the widget's object name so that it reaches none of
@@ -132,6 +184,7 @@ struct ButtonLook {
   QRgb disabledGround = 0;
   QRgb disabledInk = 0;
   QRgb disabledBorder = 0;
+  QRgb hoverGround = 0;       // under the pointer; 0: unchanged
   std::optional<Glyph> icon;  // drawn in ink before the text
 };
 
@@ -150,7 +203,9 @@ void restyle(QAbstractButton* button, const ButtonLook& look);
 
 // The pictograph a header, card or row starts with: a glyph, or an emoji
 // text, in ink on a rounded ground of size (size 0: the bare pictograph at
-// iconPx). radius below 0 is a circle.
+// iconPx). radius below 0 is a circle. A ready widget (a SymbolTile, an
+// emoji tile; best made inside the header's parent) stands in for the
+// pictograph when given.
 struct Mark {
   std::optional<Glyph> glyph;
   QString emoji;
@@ -159,7 +214,13 @@ struct Mark {
   int size = 40;
   double radius = 11;
   int iconPx = 18;
+  QWidget* widget = nullptr;
 };
+inline Mark widgetMark(QWidget* w) {
+  Mark m;
+  m.widget = w;
+  return m;
+}
 inline Mark glyphMark(Glyph g, QRgb ink, QRgb ground, int size, double radius, int iconPx) {
   return {g, {}, ink, ground, size, radius, iconPx};
 }
@@ -169,6 +230,30 @@ inline Mark emojiMark(const QString& emoji, QRgb ground, int size = 40, double r
 // The mark as a widget: a painted tile for a glyph on a ground, a label for
 // a bare glyph or an emoji.
 QWidget* mark(const Mark& m, QWidget* parent = nullptr);
+// A symbol (an emoji or a glyph) in the program's font at px pixels, drawn
+// once and kept (ui::emojiPixmap). A colour emoji is a PNG inside its font,
+// decoded again each time a label holding it is measured or painted; a list
+// that shows one on every row paints this picture instead.
+QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr);
+
+// A fixed square with a symbol centred on a rounded tint (none when tile is
+// 0), painted from symbolPixmap.
+class SymbolTile : public QWidget {
+ public:
+  SymbolTile(const QString& symbol, int px, QRgb ink, int size, QRgb tile = 0, int radius = 0,
+             QWidget* parent = nullptr);
+  QString symbol() const { return symbol_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString symbol_;
+  int px_;
+  QRgb ink_, tile_;
+  int radius_;
+};
+
 // An emoji on a pale tint of its accent (12 %), drawn at half the tile.
 QWidget* emojiTile(const QString& emoji, QRgb accent, int size, QWidget* parent = nullptr, double radius = 8);
 
