@@ -183,13 +183,12 @@ IngredientPageShell::IngredientPageShell(const QString& title, const QString& su
   back->setCursor(Qt::PointingHandCursor);
   back->setStyleSheet(
       QStringLiteral("QPushButton{background:%1;border:none;border-radius:13px;}").arg(ui::css(pal::kStone800)));
-  QObject::connect(back, &QPushButton::clicked, this, [onBack] {
+  QObject::connect(back, &QPushButton::clicked, this, [this, onBack] {
     if (onBack) {
       onBack();
       return;
     }
-    Navigator* nav = Navigator::global();
-    if (nav && nav->depth() > 1) nav->pop();
+    if (Navigator* nav = Navigator::global()) nav->popPageOf(this);
   });
   auto* titleLabel =
       ui::form::label(title, {17, 800, pal::kStone800, QStringLiteral("Kanit")}, header, ui::form::Fit::OneLine);

@@ -45,12 +45,6 @@ namespace tok = ui::colors;
 namespace tpal = tables_palette;
 namespace cat = ui::catalogue;
 
-// A task whose result nobody reads, run to its end.
-template <typename T>
-QCoro::Task<> dropScreenResult(QCoro::Task<T> task) {
-  co_await std::move(task);
-}
-
 QString tileTableId(const QVariantMap& t) {
   return read::absent(t.value("id")) ? QString() : read::text(t.value("id"));
 }
@@ -279,7 +273,7 @@ std::function<void()> openNfcWaiting(QPointer<QWidget> context, std::weak_ptr<Sc
   o.asDialog = true;
   o.barrierDismissible = false;
   o.dialogInsets = {24, 24, 24, 24};
-  startDetached(dropScreenResult(ui::showResponsiveModal(context, builder, 380, o)));
+  startDetached(ui::showResponsiveModal(context, builder, 380, o));
   return [holder] {
     if (*holder) ui::ResponsiveModal::finish(*holder);
   };
@@ -695,7 +689,7 @@ void TableManagementScreen::onHover(const QString& dragged, const QString& targe
 void TableManagementScreen::onDropped(const QString& dragged, const QString& target) {
   if (!target.startsWith(kZoneTargetPrefix)) return;
   // The drag's own end follows at once and does not wait for the move.
-  startDetached(dropScreenResult(state_->assignTableToZone(dragged, target.mid(kZoneTargetPrefix.size()))));
+  startDetached(state_->assignTableToZone(dragged, target.mid(kZoneTargetPrefix.size())));
 }
 
 void TableManagementScreen::onTableTapped(const QVariantMap& table) {
