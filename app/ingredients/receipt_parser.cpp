@@ -434,11 +434,12 @@ bool parserPointLost(const QString& amount) {
 // "(N)"), also where a poor print made Thai signs of it ("6.00ฯ4",
 // "3500ฯง", "73.00 ว"): nothing else follows the line total. Only after an
 // amount in baht and satang or one of three digits or more, and never a
-// unit word ("500 kg").
+// unit word ("500 kg"), a letter the recogniser makes of a digit ("150O")
+// or the minus of a discount ("20.00-").
 QString parserWithoutTaxMark(const QString& line) {
   static const QRegularExpression mark(
       QStringLiteral("^(?<head>.*\\S\\s+\\S*[0-9](?:\\.[0-9]{2}|[0-9]{2}))\\s*"
-                     "(?<mark>\\x{0E2F}[0-9]?[^\\s0-9.,]{0,2}|\\(?[^\\s0-9.,()]{1,2}\\)?)$"));
+                     "(?<mark>\\x{0E2F}[0-9]?[^\\s0-9.,]{0,2}|\\(?[^\\s0-9.,()oOsS\\-]{1,2}\\)?)$"));
   static const QStringList units{"kg", "g", "l", "ml", "oz", "กก", "ใบ", "กำ"};
   const QRegularExpressionMatch m = mark.match(line);
   if (!m.hasMatch() || units.contains(m.captured("mark").toLower())) return line;
@@ -762,18 +763,19 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
       item.unitPrice = given.value_or(perUnit);
       const QString unit = m.captured("unit").trimmed();
       if (!unit.isEmpty()) item.unit = unit;
-      static const QRegularExpression twoDecimals(QStringLiteral("^[0-9]+\\.[0-9]{2}$"));
-      static const QRegularExpression threeDigits(QStringLiteral("^[0-9]{3}$"));
+      static const QRegularExpression satang(QStringLiteral("^[0-9]+\\.[0-9]{2}$"));
+      const bool twoDecimals = satang.match(qtyText).hasMatch();
+      // Three digits that, as a count, would cost less than a baht each.
+      const bool pointLostWeight = qtyText.size() == 3 && parserPointLost(qtyText) && item.price < q;
       using Weighed = ReceiptParsedItem::Weighed;
-      item.weighed = unit.isEmpty() && up.isEmpty() ? twoDecimals.match(qtyText).hasMatch()   ? Weighed::AsPrinted
-                                                      : threeDigits.match(qtyText).hasMatch() ? Weighed::PointLost
-                                                                                              : Weighed::No
-                                                    : Weighed::No;
+      item.weighed = !unit.isEmpty() || !up.isEmpty() ? Weighed::No
+                     : twoDecimals                    ? Weighed::AsPrinted
+                     : pointLostWeight                ? Weighed::PointLost
+                                                      : Weighed::No;
       // Two equal amounts in baht and satang with neither unit nor unit price
       // between them ("กระเทียม 1 ๆ 80.00 80.00", where the recogniser lost the
       // "kg") are one unit at that price, not that many units at ฿1.
-      static const QRegularExpression satang(QStringLiteral("^[0-9]+\\.[0-9]{2}$"));
-      if (unit.isEmpty() && up.isEmpty() && satang.match(qtyText).hasMatch() && q == item.price) {
+      if (unit.isEmpty() && up.isEmpty() && twoDecimals && q == item.price) {
         item.quantity = 1;
         item.unitPrice = item.price;
       }
@@ -969,8 +971,9 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   parserFitToPrinted(out.items, targets);
   // A receipt whose weighed lines print their weight with two decimals and
   // neither unit nor unit price ("ปลาแซลมอน 0.85 671.50"): a bare three-digit
-  // quantity in the same form ("สะโพกไก่ 165 151.80") is such a weight with
-  // its point lost, when two lines or more show the form.
+  // quantity in the same form that as a count would cost under a baht each
+  // ("สะโพกไก่ 165 151.80") is such a weight with its point lost, when two
+  // lines or more show the form.
   const auto weighed = std::count_if(out.items.begin(), out.items.end(), [](const ReceiptParsedItem& item) {
     return item.weighed == ReceiptParsedItem::Weighed::AsPrinted;
   });

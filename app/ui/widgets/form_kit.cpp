@@ -153,6 +153,11 @@ void ElidingLabel::setFullText(const QString& full) {
   if (full == full_) return;
   full_ = full;
   setToolTip(full_);
+  // Not laid out yet: the full text stands until the first size cuts it.
+  if (!cut_) {
+    setText(full_);
+    return;
+  }
   elide();
 }
 

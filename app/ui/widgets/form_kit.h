@@ -242,7 +242,6 @@ class SymbolTile : public QWidget {
  public:
   SymbolTile(const QString& symbol, int px, QRgb ink, int size, QRgb tile = 0, int radius = 0,
              QWidget* parent = nullptr);
-  QString symbol() const { return symbol_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
