@@ -43,6 +43,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_await.h"
 #include "bench_fonts.h"
 #include "dashboard/dashboard_screen_state.h"
 #include "dashboard/widgets/dashboard_screen.h"
@@ -532,9 +533,7 @@ int main(int argc, char** argv) {
   window.resize(1280, 860);
   auto* screen = new qv::dashboard::DashboardScreen(&window);
   window.show();
-  QElapsedTimer settle;
-  settle.start();
-  while (screen->state()->isLoading && settle.elapsed() < 30000) app.processEvents(QEventLoop::AllEvents, 50);
+  bench::waitFor([&] { return !screen->state()->isLoading; }, 30000);
   for (int i = 0; i < 10; ++i) app.processEvents();
   std::vector<QByteArray> replies;
   for (int i = 0; i <= samples; ++i)

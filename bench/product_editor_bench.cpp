@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     auto* editor = new qv::menu::AddProductModal(p, &window);
     editor->resize(860, 700);
     editor->show();
-    while (editor->state().isLoadingOptionGroups) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    bench::waitFor([&] { return !editor->state().isLoadingOptionGroups; }, 30000, 1);
     editor->repaint();
     const qint64 ns = t.nsecsElapsed();
     lastState = editor->state();

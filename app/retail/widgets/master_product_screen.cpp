@@ -411,9 +411,6 @@ void MasterProductScreen::openManageCategoriesModal() {
 }
 
 namespace {
-// A write started without waiting for its outcome (the state reports it).
-QCoro::Task<> detachedWrite(QCoro::Task<bool> write) { co_await std::move(write); }
-
 QCoro::Task<> showEditor(QPointer<QWidget> context, AddMasterProductModal::Params p) {
   if (!context) co_return;
   ui::ResponsiveModalOptions o;
@@ -456,11 +453,11 @@ void MasterProductScreen::openMasterFormModal(std::optional<QVariantMap> initial
     } else {
       product.insert(QStringLiteral("id"), id);
     }
-    startDetached(detachedWrite(s->saveMasterProductData(product)));
+    startDetached(s->saveMasterProductData(product));
   };
   if (!id.isEmpty())
     p.onDelete = [weak, id] {
-      if (auto s = weak.lock()) startDetached(detachedWrite(s->deleteMasterProductData(id)));
+      if (auto s = weak.lock()) startDetached(s->deleteMasterProductData(id));
     };
   p.onCategoriesChanged = [weak](QList<QVariantMap> list) {
     if (auto s = weak.lock()) s->setState([s, list] { s->categories = list; });
