@@ -321,7 +321,7 @@ void TableFormModal::setAutoNumbering(bool autoNumbering) {
 
 void TableFormModal::refresh() {
   title_->setText(form_.title());
-  subtitle_->setText(form_.subtitle());
+  if (subtitle_) subtitle_->setText(form_.subtitle());  // the head leaves out an empty subtitle
   const bool batch = form_.isBatch && !form_.isEdit();
   ui::form::restyle(singleTab_, !batch ? ui::form::filled(tok::kSlate900)
                                        : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
