@@ -220,7 +220,7 @@ void TileCanvas::locateTiles() {
   const Span s = span();
   const int last = std::min(int(shown_.size()) - 1, s.keepTo);
   for (int i = std::max(0, s.keepFrom); i <= last && tileAt_.size() < tiles_.size(); ++i)
-    if (tiles_.contains(idAt(i))) tileAt_.insert(idAt(i), i);
+    if (const QString key = keyAt(i); tiles_.contains(key)) tileAt_.insert(key, i);
   // The lifted tile stays wherever its row went.
   const QString dragged = draggedId();
   if (!dragged.isEmpty() && tiles_.contains(dragged) && !tileAt_.contains(dragged)) {
@@ -267,21 +267,30 @@ void TileCanvas::ensureTiles() {
   }
   for (int i = s.from; i <= s.to; ++i) {
     const QString& id = idAt(i);
-    IosSlideAnimationItem* tile = tiles_.value(id);
+    const QString key = keyAt(i);
+    IosSlideAnimationItem* tile = tiles_.value(key);
     if (!tile) {
       TileView* view = makeView(rowAt(i), id);
       tile = new IosSlideAnimationItem(view, this);
       tile->setObjectName(tileName_);
       tile->setProperty(idProperty_.toUtf8().constData(), id);
-      if (drag_ && draggable(id)) drag_->attach(view, id);
-      tiles_.insert(id, tile);
-      tileAt_.insert(id, i);
+      // A row kept without an id is never lifted.
+      if (drag_ && key == id && draggable(id)) drag_->attach(view, id);
+      tiles_.insert(key, tile);
+      tileAt_.insert(key, i);
       tile->resize(int(geometry_.tileWidth), int(geometry_.tileHeight));
       tile->setLayoutOffset(geometry_.offsetOf(i) + QPointF(geometry_.padding.left(), geometry_.padding.top()), false);
       tile->show();
     }
     static_cast<TileView*>(tile->child())->setSelection(selection_, selection_ && isSelected(id));
   }
+}
+
+QString TileCanvas::keyAt(int i) const {
+  const QString& id = idAt(i);
+  if (!id.isEmpty() || !unnamedRows_) return id;
+  // A sign no id starts with, then the row's place.
+  return QChar(0x1f) + QString::number(shown_[size_t(i)]);
 }
 
 void TileCanvas::resizeEvent(QResizeEvent* e) {

@@ -77,6 +77,15 @@ class TileView : public QWidget {
   bool stale_ = true;
 };
 
+// The screen of type S the widget sits in (the one a tile's tap opens its
+// editor on), or none.
+template <typename S>
+S* screenOf(QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (auto* screen = qobject_cast<S*>(w)) return screen;
+  return nullptr;
+}
+
 class TileCanvas : public QWidget {
   Q_OBJECT
  public:
@@ -105,6 +114,9 @@ class TileCanvas : public QWidget {
   void setRows(QList<QVariantMap> rows, QStringList ids, std::vector<int> shown);
   // Whether a live move slides the tiles.
   virtual bool slides() const { return true; }
+  // Rows without an id get tiles too (each its own, never dragged): a list
+  // whose rows may lack one calls this once.
+  void keepRowsWithoutId() { unnamedRows_ = true; }
   virtual Geometry layoutFor(double availableWidth) const = 0;
   // The painted tile of a row; it is what the drag watches.
   virtual TileView* makeView(const QVariantMap& row, const QString& id) = 0;
@@ -130,6 +142,9 @@ class TileCanvas : public QWidget {
   void dropTile(IosSlideAnimationItem* tile);
   const QVariantMap& rowAt(int i) const { return rows_[shown_[size_t(i)]]; }
   const QString& idAt(int i) const { return rowIds_[shown_[size_t(i)]]; }
+  // What the tile of the shown row is kept under: its id, or for a row
+  // without one (where kept) its place in the rows.
+  QString keyAt(int i) const;
 
   ReorderDragController* drag_;
   QPointer<QScrollArea> scroll_;
@@ -143,6 +158,7 @@ class TileCanvas : public QWidget {
   QHash<QString, int> tileAt_;
   Geometry geometry_;
   bool selection_ = false;
+  bool unnamedRows_ = false;
 };
 
 }  // namespace qv::ui::catalogue
