@@ -471,26 +471,34 @@ const State::TableIndex& TableManagementScreenState::tableIndex() const {
   x.order = NaturalSortHelper::sortedTablePositions(tables);
   x.lowerLabels.reserve(tables.size());
   x.zones.reserve(tables.size());
+  x.ids.reserve(tables.size());
   for (const QVariantMap& t : tables) {
     x.lowerLabels << labelOf(t).toLower();
     x.zones << zoneOf(t);
+    x.ids << tableIdOf(t);
   }
   index_ = std::move(x);
   return index_;
 }
 
-QList<QVariantMap> TableManagementScreenState::visibleTables() const {
+std::vector<int> TableManagementScreenState::visiblePlaces() const {
   // The sorted list filtered is the filtered list sorted: the order is a
   // stable sort on the tables' own keys.
   const TableIndex& x = tableIndex();
   const QString needle = searchText.toLower();
   const bool allZones = selectedZone == kAllZones;
-  QList<QVariantMap> out;
+  std::vector<int> out;
   for (const int i : x.order) {
     if (!x.lowerLabels[i].contains(needle)) continue;
     if (!allZones && x.zones[i] != selectedZone) continue;
-    out << tables[i];
+    out.push_back(i);
   }
+  return out;
+}
+
+QList<QVariantMap> TableManagementScreenState::visibleTables() const {
+  QList<QVariantMap> out;
+  for (const int i : visiblePlaces()) out << tables[i];
   return out;
 }
 
@@ -520,44 +528,34 @@ QList<State::ZoneChip> TableManagementScreenState::zoneChips() const {
   return out;
 }
 
-State::Body TableManagementScreenState::body() const { return body(visibleTables()); }
+State::Body TableManagementScreenState::body() const { return body(visiblePlaces().empty()); }
 
-State::Body TableManagementScreenState::body(const QList<QVariantMap>& visible) const {
+State::Body TableManagementScreenState::body(bool noneShown) const {
   if (!errorMessage.isEmpty()) return Body::Error;
   if (isLoading) return Body::Loading;
-  return visible.isEmpty() ? Body::Empty : Body::Loaded;
-}
-
-QPointF TableManagementScreenState::Geometry::offsetOf(int index) const {
-  if (list) return {0, index * kListPitch};
-  const int col = index % columns, row = index / columns;
-  return {col * (cellWidth + kGap), row * (cellHeight + kGap)};
-}
-
-double TableManagementScreenState::Geometry::contentHeight(int count) const {
-  if (count <= 0) return 0;
-  if (list) return count * kListPitch;
-  const int rows = (count + columns - 1) / columns;
-  return rows * cellHeight + (rows - 1) * kGap;
+  return noneShown ? Body::Empty : Body::Loaded;
 }
 
 State::Geometry TableManagementScreenState::gridGeometry(double available, double textScale, bool nfcWriting) {
   Geometry g;
   const double w = std::clamp(available - 32, 100.0, 9999.0);
   const double s = std::clamp(textScale, 1.0, 1.4);
-  g.availableWidth = w;
-  g.cellHeight = (nfcWriting ? 128 : 118) + (s - 1) * 24;
-  g.columns = std::max(1, int(std::ceil((w + kGap) / (kMaxCell + kGap))));
-  g.cellWidth = (w - kGap * (g.columns - 1)) / g.columns;
+  g.tileHeight = (nfcWriting ? 128 : 118) + (s - 1) * 24;
+  g.columns = g.layoutColumns = std::max(1, int(std::ceil((w + kGap) / (kMaxCell + kGap))));
+  g.columnGap = g.rowGap = kGap;
+  g.tileWidth = (w - kGap * (g.columns - 1)) / g.columns;
+  // Room under the last row for the floating buttons.
+  g.padding = QMargins(16, 8, 16, 92);
   return g;
 }
 
 State::Geometry TableManagementScreenState::listGeometry(double available) {
   Geometry g;
-  g.list = true;
-  g.availableWidth = std::clamp(available - 32, 100.0, 9999.0);
-  g.cellWidth = g.availableWidth;
-  g.cellHeight = kListRowHeight;
+  g.tileWidth = std::clamp(available - 32, 100.0, 9999.0);
+  g.tileHeight = kListRowHeight;
+  g.rowGap = kListPitch - kListRowHeight;
+  // The floating buttons' room below the last row's own gap.
+  g.padding = QMargins(16, 8, 16, 92 + int(g.rowGap));
   return g;
 }
 

@@ -121,6 +121,10 @@ class TableManagementScreenState
   // -------------------------------------------------------------- derived
   static QString zoneOf(const QVariantMap& table);
   QList<QVariantMap> visibleTables() const;
+  // The same as places in `tables`, and every table's id (empty for none)
+  // by those places, shared and not copied.
+  std::vector<int> visiblePlaces() const;
+  QStringList tableIds() const { return tableIndex().ids; }
   struct ZoneChip {
     QString zone;
     int count = 0;
@@ -128,16 +132,9 @@ class TableManagementScreenState
   // "ทั้งหมด" first, then the zones in the saved order, then the others.
   QList<ZoneChip> zoneChips() const;
   Body body() const;
-  Body body(const QList<QVariantMap>& visible) const;
+  Body body(bool noneShown) const;
 
-  struct Geometry {
-    int columns = 1;
-    double cellWidth = 0, cellHeight = 0;
-    double availableWidth = 0;
-    QPointF offsetOf(int index) const;
-    double contentHeight(int count) const;
-    bool list = false;
-  };
+  using Geometry = ui::catalogue::Geometry;
   static constexpr double kGap = 12;
   static constexpr double kMaxCell = 150;
   static constexpr double kListRowHeight = 74;
@@ -229,7 +226,7 @@ class TableManagementScreenState
   struct TableIndex {
     QList<QVariantMap> of;
     std::vector<int> order;
-    QStringList lowerLabels, zones;
+    QStringList lowerLabels, zones, ids;
   };
   const TableIndex& tableIndex() const;
   mutable TableIndex index_;

@@ -359,11 +359,11 @@ TEST(TableManagementRules, ListedZonesAndTheGrid) {
   for (const auto& g : grid) {
     const State::Geometry geo = State::gridGeometry(g.width, 1.0, false);
     EXPECT_EQ(geo.columns, g.columns) << g.width;
-    EXPECT_DOUBLE_EQ(geo.cellWidth, g.cell) << g.width;
-    EXPECT_DOUBLE_EQ(geo.cellHeight, 118);
+    EXPECT_DOUBLE_EQ(geo.tileWidth, g.cell) << g.width;
+    EXPECT_DOUBLE_EQ(geo.tileHeight, 118);
   }
-  EXPECT_DOUBLE_EQ(State::gridGeometry(500, 1.0, true).cellHeight, 128);
-  EXPECT_DOUBLE_EQ(State::gridGeometry(500, 2.0, false).cellHeight, 118 + 0.4 * 24);
+  EXPECT_DOUBLE_EQ(State::gridGeometry(500, 1.0, true).tileHeight, 128);
+  EXPECT_DOUBLE_EQ(State::gridGeometry(500, 2.0, false).tileHeight, 118 + 0.4 * 24);
   EXPECT_EQ(State::listGeometry(500).offsetOf(2), QPointF(0, 164));
 }
 

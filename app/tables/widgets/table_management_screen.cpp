@@ -6,11 +6,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -22,7 +20,6 @@
 #include "tables/widgets/table_zone_sheet.h"
 #include "ui/chip_strip.h"
 #include "tables/widgets/tables_palette.h"
-#include "ui/painted_cache.h"
 #include "ui/app_icons.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
@@ -45,9 +42,6 @@ namespace tok = ui::colors;
 namespace tpal = tables_palette;
 namespace cat = ui::catalogue;
 
-QString tileTableId(const QVariantMap& t) {
-  return read::absent(t.value("id")) ? QString() : read::text(t.value("id"));
-}
 QString shownLabel(const QVariantMap& t) {
   const QString l = read::absent(t.value("label")) ? QString() : read::text(t.value("label"));
   return l.isEmpty() ? QStringLiteral("-") : l;
@@ -129,42 +123,27 @@ void paintTapHint(QPainter& p, const QRectF& box, const QFont& base) {
 }
 
 // One table as a grid card or a list row, painted.
-class TableCardView : public QWidget {
+class TableCardView : public cat::TileView {
  public:
-  TableCardView(QVariantMap table, bool list, bool nfc, std::function<void()> onTap, QWidget* parent = nullptr)
-      : QWidget(parent), table_(std::move(table)), list_(list), nfc_(nfc), onTap_(std::move(onTap)) {
-    setObjectName(list_ ? QStringLiteral("table_list_row") : QStringLiteral("table_grid_card"));
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QStringLiteral("โต๊ะ ") + shownLabel(table_));
+  TableCardView(QVariantMap table, bool list, bool nfc, std::function<void()> onTap)
+      : TileView(std::move(table), list, std::move(onTap)), nfc_(nfc) {
+    setObjectName(list ? QStringLiteral("table_list_row") : QStringLiteral("table_grid_card"));
+    setAccessibleName(QStringLiteral("โต๊ะ ") + shownLabel(row()));
   }
-  const QVariantMap& table() const { return table_; }
 
  protected:
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
-  }
-  // The card is drawn once into a pixmap and copied: a search or a scroll
-  // shows the same cards again.
-  void paintEvent(QPaintEvent*) override {
-    const bool stale = cacheFont_ != font();
-    cacheFont_ = font();
-    ui::paintThroughCache(*this, cache_, stale, [this](QPainter& p) { paintCard(p); });
-  }
-
- private:
-  void paintCard(QPainter& p) {
+  void paintTile(QPainter& p) override {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const double radius = list_ ? 18 : 20;
+    const double radius = isList() ? 18 : 20;
     QPainterPath card;
     card.addRoundedRect(box, radius, radius);
     p.fillPath(card, QColor::fromRgba(ui::scale::kWhite));
     p.setPen(nfc_ ? QPen(QColor::fromRgba(tok::kBrandGreen), 1.4) : QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
     p.drawPath(card);
-    const QString label = shownLabel(table_);
-    const QString zone = Screen::zoneOf(table_);
-    if (list_) {
+    const QString label = shownLabel(row());
+    const QString zone = Screen::zoneOf(row());
+    if (isList()) {
       const QRectF number(box.left() + 14, box.center().y() - 21, 42, 42);
       paintTableNumber(p, number, label, false, font());
       QFont f = font();
@@ -200,12 +179,7 @@ class TableCardView : public QWidget {
     paintZoneBadge(p, QPointF(box.center().x(), top + 65), box.width() - 12, zone, true, font(), true);
   }
 
-  QVariantMap table_;
-  bool list_;
   bool nfc_;
-  std::function<void()> onTap_;
-  QPixmap cache_;
-  QFont cacheFont_;
 };
 
 QWidget* dialogCard(const QString& name) { return cat::dialogCard(name, 24, 340); }
@@ -365,117 +339,41 @@ void TableZoneChip::mouseReleaseEvent(QMouseEvent* e) {
 
 TableCanvas::TableCanvas(TableManagementScreenState& state, ui::ReorderDragController* drag, QScrollArea* scroll,
                          QWidget* parent)
-    : QWidget(parent), state_(state), drag_(drag), scroll_(scroll) {
+    : TileCanvas(drag, scroll, QStringLiteral("table_tile"), QStringLiteral("table_id"), parent), state_(state) {
   setObjectName(QStringLiteral("table_canvas"));
-  if (scroll_) connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { showNearView(); });
+  keepRowsWithoutId();
 }
 
-QList<QWidget*> TableCanvas::tiles() const {
-  QList<QWidget*> out;
-  for (auto* t : tiles_) out << t;
-  for (auto* t : unnamed_) out << t;
-  return out;
-}
-
-QWidget* TableCanvas::tileFor(const QString& id) const { return tiles_.value(id); }
-
-void TableCanvas::refresh(const QList<QVariantMap>& visible) {
-  const bool nfc = state_.nfcWritingOn();
-  const QString mode = QStringLiteral("%1/%2").arg(state_.isListView).arg(nfc);
+void TableCanvas::refresh(std::vector<int> shown) {
+  const QString mode = QStringLiteral("%1/%2").arg(state_.isListView).arg(state_.nfcWritingOn());
   const bool modeChanged = mode != modeKey_;
   modeKey_ = mode;
-  visible_ = visible;
-  QHash<QString, int> shown;
-  for (int i = 0; i < visible_.size(); ++i) shown.insert(tileTableId(visible_[i]), i);
-  const QString dragged = state_.draggingTableId.value_or(QString());
-  for (auto it = tiles_.begin(); it != tiles_.end();) {
-    // A tile is drawn afresh when its table changed (a label, a zone).
-    auto* view = static_cast<TableCardView*>(it.value()->child());
-    const auto at = shown.constFind(it.key());
-    const QVariantMap now = at == shown.constEnd() ? QVariantMap() : visible_[*at];
-    const bool same = view && read::text(view->table().value("label")) == read::text(now.value("label")) &&
-                      Screen::zoneOf(view->table()) == Screen::zoneOf(now);
-    // Tiles of tables the filter hides are kept hidden, so typing in the
-    // search makes no widgets.
-    if (!modeChanged && (same || at == shown.constEnd() || it.key() == dragged)) {
-      if (at == shown.constEnd()) it.value()->hide();
-      ++it;
-      continue;
-    }
-    if (drag_) drag_->detach(it.value()->child());
-    it.value()->hide();
-    it.value()->deleteLater();
-    it = tiles_.erase(it);
-  }
-  for (auto* t : unnamed_) {
-    t->hide();
-    t->deleteLater();
-  }
-  unnamed_.clear();
-  for (const QVariantMap& t : visible_) {
-    const QString id = tileTableId(t);
-    if (!id.isEmpty() && tiles_.contains(id)) continue;
-    auto* tile = static_cast<ui::IosSlideAnimationItem*>(makeTile(t));
-    if (id.isEmpty())
-      unnamed_ << tile;
-    else
-      tiles_.insert(id, tile);
-  }
-  relayout(false);
+  show(state_.tables, state_.tableIds(), std::move(shown), modeChanged, false);
 }
 
-void TableCanvas::relayout(bool animate) {
-  const double available = scroll_ ? scroll_->viewport()->width() : width();
-  geometry_ = state_.isListView ? Screen::listGeometry(available)
-                                : Screen::gridGeometry(available, textScale(this), state_.nfcWritingOn());
-  if (animate) visible_ = state_.visibleTables();
-  const int h = int(8 + geometry_.contentHeight(int(visible_.size())) + 92);
-  setMinimumHeight(h);
-  setFixedHeight(h);
-  int unnamed = 0;
-  for (int i = 0; i < visible_.size(); ++i) {
-    const QString id = tileTableId(visible_[i]);
-    ui::IosSlideAnimationItem* tile = id.isEmpty() ? unnamed_.value(unnamed++) : tiles_.value(id);
-    if (!tile) continue;
-    tile->resize(int(geometry_.cellWidth), int(geometry_.cellHeight));
-    tile->setLayoutOffset(geometry_.offsetOf(i) + QPointF(16, 8), animate);
-  }
-  showNearView();
+void TableCanvas::reload() { setRows(state_.tables, state_.tableIds(), state_.visiblePlaces()); }
+
+cat::Geometry TableCanvas::layoutFor(double available) const {
+  return state_.isListView ? Screen::listGeometry(available)
+                           : Screen::gridGeometry(available, textScale(this), state_.nfcWritingOn());
 }
 
-void TableCanvas::showNearView() {
-  // Only the tiles within a screen of the viewport are shown: a hidden tile
-  // costs nothing when the filter or the order moves it.
-  const int top = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
-  const int viewH = scroll_ ? scroll_->viewport()->height() : height();
-  const double from = top - viewH, to = top + 2.0 * viewH;
-  const QString dragged = state_.draggingTableId.value_or(QString());
-  int unnamed = 0;
-  for (int i = 0; i < visible_.size(); ++i) {
-    const QString id = tileTableId(visible_[i]);
-    ui::IosSlideAnimationItem* tile = id.isEmpty() ? unnamed_.value(unnamed++) : tiles_.value(id);
-    if (!tile) continue;
-    const double y = geometry_.offsetOf(i).y() + 8;
-    const bool near = (y + geometry_.cellHeight >= from && y <= to) || (!dragged.isEmpty() && id == dragged);
-    if (near == tile->isHidden()) tile->setVisible(near);
-  }
+// A tile is drawn afresh when its table changed (a label, a zone).
+bool TableCanvas::keeps(const cat::TileView& view, const QVariantMap& table) const {
+  return read::text(view.row().value("label")) == read::text(table.value("label")) &&
+         Screen::zoneOf(view.row()) == Screen::zoneOf(table);
 }
 
-QWidget* TableCanvas::makeTile(const QVariantMap& table) {
+// Writing tags, or a table without id: no drag, no drop target.
+bool TableCanvas::draggable(const QString& id) const { return !state_.nfcWritingOn() && !id.isEmpty(); }
+
+QString TableCanvas::draggedId() const { return state_.draggingTableId.value_or(QString()); }
+
+cat::TileView* TableCanvas::makeView(const QVariantMap& table, const QString&) {
   QPointer<QWidget> canvas(this);
-  auto* view = new TableCardView(table, state_.isListView, state_.nfcWritingOn(), [canvas, table] {
-    for (QWidget* w = canvas; w; w = w->parentWidget())
-      if (auto* screen = qobject_cast<TableManagementScreen*>(w)) {
-        screen->onTableTapped(table);
-        return;
-      }
+  return new TableCardView(table, state_.isListView, state_.nfcWritingOn(), [canvas, table] {
+    if (auto* screen = cat::screenOf<TableManagementScreen>(canvas)) screen->onTableTapped(table);
   });
-  auto* tile = new ui::IosSlideAnimationItem(view, this);
-  tile->setObjectName(QStringLiteral("table_tile"));
-  tile->setProperty("table_id", tileTableId(table));
-  // Writing tags, or a table without id: no drag, no drop target.
-  if (drag_ && !state_.nfcWritingOn() && !tileTableId(table).isEmpty()) drag_->attach(view, tileTableId(table));
-  return tile;
 }
 
 // --------------------------------------------------------------------- screen
@@ -612,8 +510,8 @@ void TableManagementScreen::rebuildChips() {
   chipsScroll_->setRow(row);
 }
 
-void TableManagementScreen::rebuildBody(const QList<QVariantMap>& visible) {
-  const Screen::Body body = state_->body(visible);
+void TableManagementScreen::rebuildBody(std::vector<int> shown) {
+  const Screen::Body body = state_->body(shown.empty());
   QWidget* next = nullptr;
   if (body == Screen::Body::Error || body == Screen::Body::Loading) {
     next = statusView(body == Screen::Body::Error);
@@ -627,7 +525,7 @@ void TableManagementScreen::rebuildBody(const QList<QVariantMap>& visible) {
   }
   // A loading scene of the same kind stays; a new one would restart it.
   body_->put(next);
-  if (next == scroll_) canvas_->refresh(visible);
+  if (next == scroll_) canvas_->refresh(std::move(shown));
 }
 
 void TableManagementScreen::rebuild() {
@@ -648,7 +546,7 @@ void TableManagementScreen::rebuild() {
   }
   rebuildChips();
   banner_->setVisible(s.isReorderMode);
-  rebuildBody(s.visibleTables());
+  rebuildBody(s.visiblePlaces());
   const QString fabKey =
       QStringLiteral("%1/%2/%3/%4").arg(s.isReorderMode).arg(s.canUseNfc()).arg(s.nfcWriteMode).arg(s.isToolsMenuOpen);
   fab_->setVisible(!s.draggingTableId);

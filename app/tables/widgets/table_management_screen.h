@@ -6,14 +6,14 @@
 // the form, zone sheet and NFC dialog open from here.
 #pragma once
 
-#include <QHash>
-#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "tables/table_management_screen_state.h"
 #include "ui/catalogue/catalogue_screen.h"
+#include "ui/catalogue/tile_canvas.h"
 
 class QAbstractButton;
 class QLabel;
@@ -25,7 +25,6 @@ class QToolButton;
 namespace qv::ui {
 class ChipStrip;
 class FloatingToolsAndAddFab;
-class IosSlideAnimationItem;
 class ReorderDragController;
 class Tween;
 }  // namespace qv::ui
@@ -65,7 +64,7 @@ class TableManagementScreen : public ui::catalogue::CatalogueScreen {
  private:
   TableManagementScreen(std::shared_ptr<TableManagementScreenState> state, QWidget* parent);
   void rebuildChips();
-  void rebuildBody(const QList<QVariantMap>& visible);
+  void rebuildBody(std::vector<int> shown);
   void relayoutCanvas() override;
   void onHover(const QString& dragged, const QString& target);
   void onDropped(const QString& dragged, const QString& target);
@@ -114,30 +113,27 @@ class TableZoneChip : public QWidget {
   ui::Tween* tween_ = nullptr;
 };
 
-// The grid or list of the visible tables.
-class TableCanvas : public QWidget {
+// The grid or list of the visible tables; widgets only near the viewport,
+// also for a table without an id (which is never dragged).
+class TableCanvas : public ui::catalogue::TileCanvas {
   Q_OBJECT
  public:
   TableCanvas(TableManagementScreenState& state, ui::ReorderDragController* drag, QScrollArea* scroll,
               QWidget* parent = nullptr);
-  void refresh(const QList<QVariantMap>& visible);
-  // Only the order changed (a live move): the cells slide to their places.
-  void relayout(bool animate);
-  QList<QWidget*> tiles() const;
-  QWidget* tileFor(const QString& id) const;
-  const QList<QVariantMap>& visible() const { return visible_; }
-  TableManagementScreenState::Geometry geometry() const { return geometry_; }
+  // shown: the visible tables as places in the state's tables.
+  void refresh(std::vector<int> shown);
+
+ protected:
+  void reload() override;
+  ui::catalogue::Geometry layoutFor(double availableWidth) const override;
+  ui::catalogue::TileView* makeView(const QVariantMap& table, const QString& id) override;
+  bool keeps(const ui::catalogue::TileView& view, const QVariantMap& table) const override;
+  bool isSelected(const QString&) const override { return false; }
+  bool draggable(const QString& id) const override;
+  QString draggedId() const override;
 
  private:
-  QWidget* makeTile(const QVariantMap& table);
-  void showNearView();
   TableManagementScreenState& state_;
-  ui::ReorderDragController* drag_;
-  QPointer<QScrollArea> scroll_;
-  QList<QVariantMap> visible_;
-  QHash<QString, ui::IosSlideAnimationItem*> tiles_;
-  QList<ui::IosSlideAnimationItem*> unnamed_;
-  TableManagementScreenState::Geometry geometry_;
   QString modeKey_;
 };
 
