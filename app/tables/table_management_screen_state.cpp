@@ -256,22 +256,11 @@ QCoro::Task<> TableManagementScreenState::checkNfcSupport() {
   });
 }
 
-QCoro::Task<> TableManagementScreenState::toggleNfcWriteMode() {
-  auto self = shared_from_this();
-  if (nfcWriteMode) {
-    setState([this] { nfcWriteMode = false; });
-    co_return;
-  }
-  auto check = checkNfcSupport();
-  co_await std::move(check);
-  if (!mounted_) co_return;
-  if (isNfcSupported)
-    setState([this] { nfcWriteMode = true; });
-  else
-    toast(Toast::Warning, kNfcUnsupported);
-}
+QCoro::Task<> TableManagementScreenState::toggleNfcWriteMode() { return switchNfcWriteMode(kNfcUnsupported); }
 
-QCoro::Task<> TableManagementScreenState::toggleNfcFromButton() {
+QCoro::Task<> TableManagementScreenState::toggleNfcFromButton() { return switchNfcWriteMode(kNfcButtonUnsupported); }
+
+QCoro::Task<> TableManagementScreenState::switchNfcWriteMode(QString refusal) {
   auto self = shared_from_this();
   if (nfcWriteMode) {
     setState([this] { nfcWriteMode = false; });
@@ -283,7 +272,7 @@ QCoro::Task<> TableManagementScreenState::toggleNfcFromButton() {
   if (isNfcSupported)
     setState([this] { nfcWriteMode = true; });
   else
-    toast(Toast::Warning, kNfcButtonUnsupported);
+    toast(Toast::Warning, refusal);
 }
 
 QStringList TableManagementScreenState::cleanZoneOrder(const QVariant& value) {

@@ -238,6 +238,8 @@ class TableManagementScreenState
   // then the zone order saved; `refused` and `done` are the toasts' texts.
   QCoro::Task<> moveZoneTables(QString from, QString to, QStringList order, QString refused, QString done);
   QCoro::Task<> mirrorAll();
+  // The NFC write mode off, or on when a writer answers (else the refusal).
+  QCoro::Task<> switchNfcWriteMode(QString refusal);
   QString knownBrand() const { return brandId.value_or(QString()).trimmed(); }
 
   quint64 loadGeneration_ = 0;
