@@ -28,7 +28,6 @@
 #include "ui/responsive_modal.h"
 #include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
-#include "ui/tween.h"
 #include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/question_dialog.h"
@@ -258,31 +257,25 @@ std::function<void()> openNfcWaiting(QPointer<QWidget> context, std::weak_ptr<Sc
 // ------------------------------------------------------------------ zone chip
 
 TableZoneChip::TableZoneChip(QString zone, int count, bool selected, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), zone_(std::move(zone)), count_(count), selected_(selected), onTap_(std::move(onTap)) {
+    : DropTarget(kHoverMs, parent),
+      zone_(std::move(zone)),
+      count_(count),
+      selected_(selected),
+      onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("table_zone_chip"));
   setCursor(Qt::PointingHandCursor);
   setFixedHeight(34);
   setAccessibleName(text());
-  tween_ = new ui::Tween(kHoverMs, QEasingCurve::OutCubic, this);
-  connect(tween_, &ui::Tween::valueChanged, this, [this] {
-    heat_ = tween_->value();
-    update();
-  });
 }
 
 QString TableZoneChip::text() const {
-  if (hot_) return QStringLiteral("ย้ายมาที่ ") + zone_;
+  if (isHot()) return QStringLiteral("ย้ายมาที่ ") + zone_;
   return QStringLiteral("%1 (%2)").arg(zone_).arg(count_);
 }
 
+// "ทั้งหมด" takes no table.
 void TableZoneChip::setHot(bool hot) {
-  if (hot == hot_ || zone_ == kAllZones) return;
-  hot_ = hot;
-  if (hot)
-    tween_->forward();
-  else
-    tween_->reverse();
-  updateGeometry();
+  if (zone_ != kAllZones && DropTarget::setHot(hot)) updateGeometry();
 }
 
 QSize TableZoneChip::sizeHint() const {
@@ -298,32 +291,28 @@ QSize TableZoneChip::sizeHint() const {
 void TableZoneChip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const double scale = 1.0 + (kHoverScale - 1.0) * heat_;
+  const double scale = 1.0 + (kHoverScale - 1.0) * heat();
   p.translate(width() / 2.0, height() / 2.0);
   p.scale(scale, scale);
   p.translate(-width() / 2.0, -height() / 2.0);
   const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
   QColor fill = QColor::fromRgba(selected_ ? tok::kSlate900 : tok::kSlate100);
-  if (heat_ > 0) {
-    const QColor green = QColor::fromRgba(ui::scale::kGreen50);
-    fill = QColor::fromRgbF(fill.redF() + (green.redF() - fill.redF()) * heat_,
-                            fill.greenF() + (green.greenF() - fill.greenF()) * heat_,
-                            fill.blueF() + (green.blueF() - fill.blueF()) * heat_);
-  }
+  if (heat() > 0) fill = warmed(fill, QColor::fromRgba(ui::scale::kGreen50));
   p.setBrush(fill);
-  p.setPen(hot_ ? QPen(QColor::fromRgba(tok::kBrandGreen), 2) : Qt::NoPen);
+  p.setPen(isHot() ? QPen(QColor::fromRgba(tok::kBrandGreen), 2) : Qt::NoPen);
   p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-  const QColor ink = hot_ ? QColor::fromRgba(tok::kBrandGreenDark)
-                          : QColor::fromRgba(selected_ ? ui::scale::kWhite : ui::scale::kSlate700);
+  const QColor ink = isHot() ? QColor::fromRgba(tok::kBrandGreenDark)
+                             : QColor::fromRgba(selected_ ? ui::scale::kWhite : ui::scale::kSlate700);
   double left = box.left() + 12;
-  if (zone_ != kAllZones || hot_) {
+  if (zone_ != kAllZones || isHot()) {
     const QRectF icon(left, box.center().y() - 7, 14, 14);
-    ui::paintGlyph(p, icon, hot_ ? ui::Glyph::Plus : zone_ == kGeneralZone ? ui::Glyph::Store : ui::Glyph::Grid, ink);
+    const ui::Glyph glyph = zone_ == kGeneralZone ? ui::Glyph::Store : ui::Glyph::Grid;
+    ui::paintGlyph(p, icon, isHot() ? ui::Glyph::Plus : glyph, ink);
     left = icon.right() + 6;
   }
   QFont f = font();
   f.setPixelSize(13);
-  f.setBold(selected_ || hot_);
+  f.setBold(selected_ || isHot());
   p.setFont(f);
   p.setPen(ink);
   p.drawText(QRectF(left, box.top(), box.right() - left - 8, box.height()), Qt::AlignLeft | Qt::AlignVCenter, text());

@@ -13,6 +13,7 @@
 
 #include "tables/table_management_screen_state.h"
 #include "ui/catalogue/catalogue_screen.h"
+#include "ui/catalogue/drop_target.h"
 #include "ui/catalogue/tile_canvas.h"
 
 class QAbstractButton;
@@ -26,7 +27,6 @@ namespace qv::ui {
 class ChipStrip;
 class FloatingToolsAndAddFab;
 class ReorderDragController;
-class Tween;
 }  // namespace qv::ui
 
 namespace qv::tables {
@@ -84,7 +84,7 @@ class TableManagementScreen : public ui::catalogue::CatalogueScreen {
 };
 
 // A zone chip: a filter when tapped, a drop target for a dragged table.
-class TableZoneChip : public QWidget {
+class TableZoneChip : public ui::catalogue::DropTarget {
   Q_OBJECT
  public:
   static constexpr qint64 kHoverMs = 160;
@@ -93,7 +93,6 @@ class TableZoneChip : public QWidget {
   const QString& zone() const { return zone_; }
   QString text() const;
   void setHot(bool hot);
-  bool isHot() const { return hot_; }
   QSize sizeHint() const override;
   // A chip keeps its whole label: the strip scrolls instead.
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -108,9 +107,6 @@ class TableZoneChip : public QWidget {
   int count_;
   bool selected_;
   std::function<void()> onTap_;
-  bool hot_ = false;
-  double heat_ = 0;
-  ui::Tween* tween_ = nullptr;
 };
 
 // The grid or list of the visible tables; widgets only near the viewport,
