@@ -9,7 +9,6 @@
 
 #include <QJsonObject>
 #include <QList>
-#include <QPointF>
 #include <QObject>
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,14 @@
 // The tile canvas on real widgets: a row without an id gets a tile of its
 // own where the canvas keeps such rows (the tables), and is never offered to
-// the drag.
+// the drag. And a drop target's warming on the clock.
 #include <gtest/gtest.h>
 
 #include <QPainter>
 #include <QScrollArea>
 #include <algorithm>
 
+#include "support/fake_time_source.h"
+#include "ui/catalogue/drop_target.h"
 #include "ui/catalogue/tile_canvas.h"
 #include "ui/reorder_drag_controller.h"
 
@@ -114,4 +116,42 @@ TEST(TileCanvas, ARowWithoutAnIdHasATileOfItsOwnWhereKeptAndIsNeverDragged) {
     EXPECT_EQ(offered, c.offered) << c.what;
     EXPECT_EQ(canvas->tileFor(QString()), nullptr) << c.what;
   }
+}
+
+namespace {
+
+class Target : public DropTarget {
+ public:
+  Target() : DropTarget(100, nullptr) {}
+  using DropTarget::heat;
+  using DropTarget::warmed;
+};
+
+}  // namespace
+
+TEST(DropTarget, WarmsOverItsFadeWhileHotAndCoolsBackFromWhereItStood) {
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope{clock};
+  Target t;
+  const QColor cold(200, 40, 0), hot(0, 40, 200);
+  EXPECT_EQ(t.warmed(cold, hot), cold);
+  EXPECT_TRUE(t.setHot(true));
+  EXPECT_FALSE(t.setHot(true));  // already hot: the fade is not restarted
+  clock.advance(40);
+  const double part = t.heat();
+  EXPECT_GT(part, 0.0);
+  EXPECT_LT(part, 1.0);
+  const QColor between = t.warmed(cold, hot);
+  EXPECT_LT(between.red(), cold.red());
+  EXPECT_GT(between.blue(), cold.blue());
+  clock.advance(200);
+  EXPECT_DOUBLE_EQ(t.heat(), 1.0);
+  EXPECT_EQ(t.warmed(cold, hot), hot);
+  EXPECT_TRUE(t.isHot());
+  EXPECT_TRUE(t.setHot(false));
+  clock.advance(30);
+  EXPECT_GT(t.heat(), 0.0);  // cooling from hot, not dropped to cold
+  clock.advance(200);
+  EXPECT_DOUBLE_EQ(t.heat(), 0.0);
+  EXPECT_FALSE(t.isHot());
 }
