@@ -211,6 +211,9 @@ int main(int argc, char** argv) {
       screen->rebuild();
       window.repaint();
       app.processEvents();
+      // The program's event loop deletes the tiles the filter took away;
+      // this loop has none running, so it hands them over as that loop would.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       keys.push_back(double(t.nsecsElapsed()) / 1e6);
     }
   std::printf("(b) search keystroke: p50 %.2f ms, p99 %.2f ms over %d (target p99 <= 16)\n", median(keys), p99(keys),
@@ -226,6 +229,7 @@ int main(int argc, char** argv) {
   s.beginDrag(dragged);
   screen->rebuild();
   app.processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   for (int i = 0; i < samples * 20; ++i) {
     clock.advance(200);
     const QString target = shown[1 + (i % std::min<int>(30, int(shown.size()) - 1))].value("id").toString();
@@ -234,6 +238,7 @@ int main(int argc, char** argv) {
     if (s.liveReorderTable(dragged, target, screen->canvas()->visible())) screen->canvas()->relayout(true);
     window.repaint();
     app.processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     moves.push_back(double(t.nsecsElapsed()) / 1e6);
   }
   s.draggingTableId.reset();
