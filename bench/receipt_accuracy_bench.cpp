@@ -153,6 +153,10 @@ int main(int argc, char** argv) {
           std::printf("      > %s -> %s  %g x  = %.2f\n", qPrintable(row.receiptRawName),
                       row.ingredient ? qPrintable(row.ingredient->value("name").toString()) : "-", row.quantity,
                       row.lineTotal);
+        // The true lines no row got right.
+        for (const qvtest::TrueItem& t : r.items)
+          if (qvtest::itemLinesRight({t}, rows) == 0)
+            std::printf("      ! %s  %g x  = %.2f\n", qPrintable(t.ingredient), t.quantity, t.lineTotal);
       }
     }
     std::sort(times.begin(), times.end());

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
+#include <QRawFont>
 #include <QString>
 #include <QStringList>
 #include <QTransform>
@@ -68,13 +69,22 @@ struct PhotographedReceipt {
 
 namespace photo_detail {
 
-inline QString family(const QString& file) {
-  static QHash<QString, QString> families;
-  if (!families.contains(file)) {
+// The face of a bundled font file. A family's Regular and Bold files share
+// its name, so the face is chosen by the file's own weight as well: by the
+// name alone a Bold receipt came out in the Regular face whenever that file
+// had been loaded before.
+inline QFont face(const QString& file) {
+  static QHash<QString, std::pair<QString, int>> faces;
+  if (!faces.contains(file)) {
     const int id = QFontDatabase::addApplicationFont(file);
-    families.insert(file, id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QStringLiteral("Sarabun"));
+    const QRawFont raw(file, 12);
+    faces.insert(file, {id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QStringLiteral("Sarabun"),
+                        raw.isValid() ? raw.weight() : int(QFont::Normal)});
   }
-  return families.value(file);
+  const auto& [family, weight] = faces.value(file);
+  QFont f(family);
+  f.setWeight(QFont::Weight(weight));
+  return f;
 }
 
 // The paper as printed, at `scale` times the photograph's resolution.
@@ -88,7 +98,7 @@ inline QImage printed(const PhotographedReceipt& r, double scale) {
   img.fill(Qt::white);
   QPainter p(&img);
   p.setRenderHint(QPainter::TextAntialiasing);
-  QFont f(family(k.fontFile));
+  QFont f = face(k.fontFile);
   f.setPixelSize(int(std::lround(k.textMm * pxPerMm)));
   p.setFont(f);
   p.setPen(Qt::black);
