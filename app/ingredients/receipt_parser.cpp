@@ -649,6 +649,26 @@ void parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& ta
       for (const auto& [i, o] : all) apply(i, o);
       return;
     }
+    // A line total whose leading "1" was lost ("10.00" for 110.00; a thin
+    // stroke at the start of a number goes first), where that alone, on one
+    // line only, makes the items add up, and no unit price on the line
+    // speaks for the amount as read.
+    std::optional<std::pair<qsizetype, double>> lostOne;
+    int ones = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+      const ReceiptParsedItem& item = items.at(i);
+      if (item.isDiscount || item.agreesWithUnitPrice) continue;
+      const auto withOne = parserNumber(QLatin1Char('1') + QString::number(item.price, 'f', 2));
+      if (withOne && parserPriceInRange(*withOne) && parserSameMoney(sum - item.price + *withOne, printed))
+        ++ones, lostOne = std::pair{i, *withOne};
+    }
+    if (ones == 1) {
+      ReceiptParsedItem& item = items[lostOne->first];
+      item.price = lostOne->second;
+      item.unitPrice = item.price / item.quantity;
+      item.otherReadings.clear();
+      return;
+    }
   }
 }
 
@@ -743,6 +763,39 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
       return joined;
   }
 
+  // A short number after a bought line whose quantity, unit price and line
+  // total agree ("3 kg 55.00 165.00 70"): a mark beyond the line total (the
+  // paper's edge, a stamp), as nothing follows the line total.
+  static const QRegularExpression strayAfter(
+      QStringLiteral("^(?<head>.*\\s[0-9,]+\\.[0-9]{2}\\s+[0-9,]+\\.[0-9]{2})\\s+[0-9]{1,2}$"));
+  if (const QRegularExpressionMatch m = strayAfter.match(t); m.hasMatch())
+    if (auto head = parseItemLine(m.captured("head")); head && head->agreesWithUnitPrice) return head;
+
+  // A unit the recogniser made a word of no unit ("2.45เ9", "3 qv"; Thai
+  // is parted from digits above), where the quantity before it times the
+  // unit price after it is the line total to the satang. A word of letters
+  // alone stays the printed unit (for the review to confirm); one of digits
+  // or signs too is none.
+  static const QRegularExpression oddUnit(QStringLiteral(
+      "^(?<name>.*[^0-9\\s].*?)\\s+(?<qty>[0-9]+(?:\\.[0-9]+)?)\\s*(?<word>[^\\s0-9.,@xX](?:\\s?\\S){0,2})\\s+"
+      "(?<unitPrice>[0-9,]+\\.[0-9]{2})\\s+(?<price>[0-9,]+\\.[0-9]{2})$"));
+  static const QRegularExpression knownUnit(QStringLiteral("^(?:kg|g|กก\\.|กรัม|ขวด|แพ็ค|ถุง|แผง|ลัง|ชิ้น)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  if (const QRegularExpressionMatch m = oddUnit.match(t);
+      m.hasMatch() && !knownUnit.match(m.captured("word")).hasMatch()) {
+    const auto q = parserNumber(m.captured("qty"));
+    const auto up = parserNumber(m.captured("unitPrice").remove(QLatin1Char(',')));
+    const auto total = parserNumber(m.captured("price").remove(QLatin1Char(',')));
+    if (q && up && total && *q > 0 && parserSameMoney(*q * *up, *total))
+      if (auto item = parseItemLine(m.captured("name") + QLatin1Char(' ') + m.captured("qty") + QStringLiteral(" x ") +
+                                    m.captured("unitPrice") + QLatin1Char(' ') + m.captured("price"))) {
+        static const QRegularExpression letters(QStringLiteral(
+            "^[A-Za-z\\x{0E01}-\\x{0E2E}\\x{0E30}-\\x{0E3A}\\x{0E40}-\\x{0E45}\\x{0E47}-\\x{0E4E}]+\\.?$"));
+        if (letters.match(m.captured("word")).hasMatch()) item->unit = m.captured("word");
+        return item;
+      }
+  }
+
   for (const QRegularExpression* form : {&formA, &formB}) {
     const QRegularExpressionMatch m = form->match(t);
     if (!m.hasMatch()) continue;
@@ -771,7 +824,7 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
       item.weighed = !unit.isEmpty() || !up.isEmpty() ? Weighed::No
                      : twoDecimals                    ? Weighed::AsPrinted
                      : pointLostWeight                ? Weighed::PointLost
-                                                      : Weighed::No;
+                                                      : Weighed::Bare;
       // Two equal amounts in baht and satang with neither unit nor unit price
       // between them ("กระเทียม 1 ๆ 80.00 80.00", where the recogniser lost the
       // "kg") are one unit at that price, not that many units at ฿1.
@@ -917,6 +970,21 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
     }
     std::optional<ReceiptParsedItem> agreeing;
     bool agreeingDiffer = false;
+    // Three digits that as a count would cost under a baht each, which
+    // another reading of the line writes with the point of a weight ("235"
+    // beside "2.35"): the point was lost from this reading, not made up by
+    // that one.
+    if (item->weighed == ReceiptParsedItem::Weighed::PointLost) {
+      const QRegularExpression shown(QStringLiteral("(?<![0-9.,])") +
+                                     QRegularExpression::escape(QString::number(item->quantity / 100, 'f', 2)) +
+                                     QStringLiteral("(?![0-9])"));
+      if (std::any_of(others.at(i).begin(), others.at(i).end(),
+                      [&](const QString& text) { return shown.match(text).hasMatch(); })) {
+        item->quantity /= 100;
+        item->unitPrice = item->price / item->quantity;
+        item->weighed = ReceiptParsedItem::Weighed::AsPrinted;
+      }
+    }
     for (const QString& text : others.at(i)) {
       const auto other = parseItemLine(text);
       if (!other || other->isDiscount != item->isDiscount) continue;
@@ -974,8 +1042,12 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   // quantity in the same form that as a count would cost under a baht each
   // ("สะโพกไก่ 165 151.80") is such a weight with its point lost, when two
   // lines or more show the form.
+  // A line of the form whose quantity the printed total gave a fraction
+  // ("075 33750" as 0.75 and 337.50) prints a weight as well.
   const auto weighed = std::count_if(out.items.begin(), out.items.end(), [](const ReceiptParsedItem& item) {
-    return item.weighed == ReceiptParsedItem::Weighed::AsPrinted;
+    using Weighed = ReceiptParsedItem::Weighed;
+    const bool fraction = item.quantity != std::floor(item.quantity);
+    return item.weighed == Weighed::AsPrinted || (item.weighed != Weighed::No && fraction);
   });
   if (weighed >= 2)
     for (ReceiptParsedItem& item : out.items)

@@ -143,6 +143,12 @@ TEST(ReceiptParser, MisreadLineTotalPutRightByThePrintedTotal) {
       {{"ร้านเจ๊กฮะ", "1. ซอสหอยนางรม 2 x 42.00 64.00", "4 ผงกะหรี่ 21 36.00 76.00", "ยอดสุทธิ 160.00"}, {84.00, 76.00}},
       // Two ways to add up: left as read.
       {{"ร้านผัก", "ผักชี 2000", "ต้นหอม 2000", "ยอดรวม 2,020.00"}, {2000, 2000}},
+      // A line total's leading "1" lost, where putting it back on one line
+      // alone adds up; not where two lines could, nor on a line whose unit
+      // price speaks for the amount as read.
+      {{"Lawson", "4x แป้งมัน 104.00", "2x ครีมเทียม 10.00", "Total 214.00"}, {104.00, 110.00}, {4, 2}},
+      {{"ร้านผัก", "ผักชี 10.00", "ต้นหอม 10.00", "ยอดรวม 120.00"}, {10.00, 10.00}},
+      {{"ร้านเจ๊กฮะ", "ซอสหอยนางรม 2 x 5.00 10.00", "ผักชี 5.00", "ยอดสุทธิ 115.00"}, {10.00, 5.00}},
       // A misread invoice number ("เลขที่ TP-1187") is no line, so the lines
       // still add up to the total.
       {{"ตลาดสด", "เลยกี่ 16-ท187", "ปลาแซลมอน 0.85 67150", "มะละกอ 2.15 60.20", "ยอดชำระ 731.70"}, {671.50, 60.20}},
@@ -311,7 +317,15 @@ TEST(ReceiptParser, ItemLines) {
       {"มะนาว 2.50 5.00", true, "มะนาว", 2.5, 5.00, 2.00, {}},
       // The unit lost by the recogniser between two equal amounts: one unit at
       // that price.
-      {"กระเทียม 1 ๆ 80.00 80.00", true, "กระเทียม 1 ๆ", 1, 80.00, 80.00, {}},
+      {"กระเทียม 1 ๆ 80.00 80.00", true, "กระเทียม", 1, 80.00, 80.00, {}},
+      // A unit misread into a word no unit is, where quantity × unit price is
+      // the line total: a word of letters stays the printed unit, one with
+      // digits goes; not where they disagree.
+      {"Pork Loin 2.45เ9 245.00 600.25", true, "Pork Loin", 2.45, 600.25, 245.00, {}},
+      {"ไข่ไก่ 30 ฟอง 3.00 90.00", true, "ไข่ไก่", 30, 90.00, 3.00, QString("ฟอง")},
+      {"ไข่ไก่ 30 ฟอง 3.00 95.00", true, "ไข่ไก่ 30 ฟอง", 3, 95.00, 31.0 + 2.0 / 3, {}},
+      // A short number after a line whose amounts agree is a mark beyond it.
+      {"หอยแมลงภู่ 3 kg 55.00 165.00 70", true, "หอยแมลงภู่", 3, 165.00, 55.00, QString("kg")},
       {"ไข่ไก่ 3 x 30.00 90.00", true, "ไข่ไก่", 3, 90.00, 30.00, {}},
       // One slip of the recogniser that quantity × unit price puts right, and
       // only then: a lost decimal point (or one read as a space), a lost
@@ -598,6 +612,16 @@ TEST(ReceiptMatcher, OtherReadingsOfALine) {
       {{"ร้านผัก", "ขิง 5 kg 35.00 175.00", "ยอดรวม 175.00"},
        {{}, {"ขิง 250 kg 70.00 17500"}, {}},
        {{"ginger", 5, 175.00}}},
+      // A bare three-digit weight that as a count would cost under a baht
+      // each, which another reading writes with its point: the weight; it and
+      // a weight the printed total gave its point are two weighed lines, so
+      // a third such quantity lost its point too. Not where no reading shows
+      // the point, nor where one shows other digits.
+      {{"ร้านผัก", "ขิง 235 223.25", "หมูสับ 185 148.00", "เนื้อวัว 075 33750", "ยอดรวม 708.75"},
+       {{}, {"ขิง 2.35 223 25"}, {}, {}, {}},
+       {{"ginger", 2.35, 223.25}, {"pork", 1.85, 148.00}, {"beef", 0.75, 337.50}}},
+      {{"ร้านผัก", "ขิง 235 223.25", "ยอดรวม 223.25"}, {{}, {"ขิง 2 35 223.25"}, {}}, {{"ginger", 235, 223.25}}},
+      {{"ร้านผัก", "ขิง 235 223.25", "ยอดรวม 223.25"}, {{}, {"ขิง 2.36 223 25"}, {}}, {{"ginger", 235, 223.25}}},
       // None at all, or fewer than the lines: the lines as read.
       {{"ร้านผัก", "ผักชี 25.00", "ขิง 20.00"}, {}, {{"coriander", 1, 25.00}, {"ginger", 1, 20.00}}},
       {{"ร้านผัก", "ผักชี 25.00", "ขิง 20.00"}, {{}, {"หมูสับ 90.00"}}, {{"coriander", 1, 25.00}, {"ginger", 1, 20.00}}},
@@ -657,6 +681,13 @@ TEST(ReceiptMatcher, NamesWithRecogniserSlips) {
       {"ผักกาด", ""},
       {"ต้นหอม", ""},
       {"Chicken Thigh", ""},
+      // A name inside a read one only as whole letters: "นม" (milk, its
+      // "สด" a filler word) is not in a misread "หมึก", whose ม carries a
+      // vowel of its own, nor in one whose น follows a leading vowel; it is
+      // in "นมถั่ว".
+      {"หยนมึกกล้วย", ""},
+      {"ปลาเนมย", ""},
+      {"นมถั่ว", "milk"},
   };
   for (const Case& c : cases) {
     ReceiptParsedItem item;
@@ -692,10 +723,18 @@ TEST(ReceiptMatcher, NameOneLetterOffAnIngredient) {
     QStringList shop;
     QString read;
     QString ingredient;  // empty: none
+    QStringList others;  // the line's other readings
   };
   const QList<Case> cases{
       // ก read as ภ and the tone mark moved: one letter off.
       {{"เกลือป่น", "น้ำปลา", "ปลาทู"}, "เภลือปัน", "เกลือป่น"},
+      {{"ต้นหอม"}, "ตันหวม", "ต้นหอม"},
+      // A shorter ingredient as near: neither.
+      {{"ต้นหอม", "ตับหมู"}, "ตันหวม", ""},
+      // Another reading of the line one letter off another ingredient:
+      // neither; the only one near, from any reading.
+      {{"เกลือป่น", "ต้นหอม"}, "เภลือปัน", "", {"ตันหวม"}},
+      {{"เกลือป่น", "ต้นหอม"}, "มงผู", "ต้นหอม", {"ตันหวม"}},
       // Two ingredients as near: neither.
       {{"เกลือป่น", "เกลือปั่น", "น้ำปลา"}, "เภลือปัน", ""},
       // Short names: one letter is too much of them.
@@ -711,6 +750,7 @@ TEST(ReceiptMatcher, NameOneLetterOffAnIngredient) {
     for (const QString& name : c.shop) shop << matcherIngredient(name, name);
     ReceiptParsedItem item;
     item.name = c.read;
+    item.otherNames = c.others;
     item.price = 10;
     const auto rows = IngredientMatcher::matchReceiptItems(shop, {item});
     ASSERT_EQ(rows.size(), 1);
