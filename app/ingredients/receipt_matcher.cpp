@@ -169,12 +169,20 @@ constexpr double kSkeletonWeight = 0.9;
 // Whether `inner` stands in `outer` as whole letters: somewhere that ends
 // before no vowel sign or tone mark of the letter it ends on, and begins
 // after no leading vowel of the letter it begins on ("นม" is not in
-// "หมึก" read as "หยนมึก": its ม there carries a vowel of its own).
+// "หมึก" read as "หยนมึก": its ม there carries a vowel of its own). A name
+// of two letters or fewer only as a word of its own or in a name at most
+// twice as long ("นม" in "นมสค"): two letters inside a longer name say
+// little ("Be", a misread Thai word, is not "Beef Mince").
 bool matcherContainsWhole(const QString& outer, const QString& inner) {
   const auto mark = [](QChar c) { return c.category() == QChar::Mark_NonSpacing; };
   const auto leading = [](QChar c) { return c.unicode() >= 0x0E40 && c.unicode() <= 0x0E44; };
+  const bool wordOnly = matcherLength(inner) <= 2 && matcherLength(outer) > 2 * matcherLength(inner);
   for (qsizetype at = outer.indexOf(inner); at >= 0; at = outer.indexOf(inner, at + 1)) {
     const qsizetype end = at + inner.size();
+    if (wordOnly) {
+      if ((at == 0 || outer.at(at - 1).isSpace()) && (end >= outer.size() || outer.at(end).isSpace())) return true;
+      continue;
+    }
     if ((end >= outer.size() || !mark(outer.at(end))) && (at == 0 || !leading(outer.at(at - 1)))) return true;
   }
   return false;
@@ -213,16 +221,25 @@ int matcherEdits(const QString& a, const QString& b) {
   return prev[size_t(b.size())];
 }
 
-// A name whose skeleton is one letter off an ingredient's, where the pairs
-// of letters found nothing (a slip near the start of a name, or one that
-// also moved its marks, breaks most of its pairs: "เภลือปัน" for
-// "เกลือป่น"). Only for skeletons of five letters or more, where one letter
-// is at most a fifth of the name, and only when no other ingredient, of any
-// length, is as near to any of the line's readings: two names a letter
-// apart are as likely the one as the other. The ingredient, the reading
-// that found it and its score: the skeletons' likeness, less the share of
-// the letter.
+// A name whose skeleton is one letter off an ingredient's, or the
+// ingredient's with two letters added (strokes read as letters of their
+// own: "ปปฏลาตุก" for "ปลาดุก"), where the pairs of letters found nothing (a
+// slip near the start of a name, or one that also moved its marks, breaks
+// most of its pairs: "เภลือปัน" for "เกลือป่น"). Only for skeletons of five
+// letters or more, where one letter is at most a fifth of the name, and
+// only when no other ingredient, of any length, is as near to any of the
+// line's readings: two names a letter apart are as likely the one as the
+// other. The ingredient, the reading that found it and its score: the
+// skeletons' likeness, less the share of the letters.
 constexpr qsizetype kMinSkeletonForEdits = 5;
+
+// Whether the letters of `inner` stand in `outer` in their order.
+bool matcherWithin(const QString& inner, const QString& outer) {
+  qsizetype at = 0;
+  for (const QChar c : outer)
+    if (at < inner.size() && inner.at(at) == c) ++at;
+  return at == inner.size();
+}
 
 struct MatcherNear {
   qsizetype ingredient, reading;
@@ -236,11 +253,14 @@ std::optional<MatcherNear> matcherOneLetterOff(const QList<MatcherName>& reading
     if (read.size() < kMinSkeletonForEdits) continue;
     for (qsizetype k = 0; k < names.size(); ++k) {
       const QString& other = names.at(k).skeleton;
-      if (other.isEmpty() || std::abs(other.size() - read.size()) > 1 || matcherEdits(read, other) != 1) continue;
+      if (other.isEmpty()) continue;
+      const qsizetype added = read.size() - other.size();
+      const bool oneOff = std::abs(added) <= 1 && matcherEdits(read, other) == 1;
+      if (!oneOff && !(added == 2 && matcherWithin(other, read))) continue;
       if (other.size() < kMinSkeletonForEdits || (found && found->ingredient != k)) return std::nullopt;
       if (found) continue;
       const double longer = double(qMax(other.size(), read.size()));
-      found = MatcherNear{k, r, kSkeletonWeight * (1.0 - 1.0 / longer)};
+      found = MatcherNear{k, r, kSkeletonWeight * (1.0 - double(oneOff ? 1 : added) / longer)};
     }
   }
   return found;

@@ -557,7 +557,7 @@ void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, c
 // one set of that many changes alone does it. Failing that, every amount
 // whose point was lost read with it, when that alone adds up (a face whose
 // points the recogniser loses throughout).
-void parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& targets) {
+std::optional<double> parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& targets) {
   // More lines than this are changed only to readings that two of the
   // recogniser's readings gave: the more lines may change, the more sets of
   // single misreadings add up by chance.
@@ -600,7 +600,7 @@ void parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& ta
     item.otherReadings.clear();
   };
   for (const double printed : targets) {
-    if (parserSameMoney(sum, printed)) return;
+    if (parserSameMoney(sum, printed)) return printed;
     const qsizetype n = changeable.size();
     bool ambiguous = false;
     for (int changes = 1; changes <= std::min<qsizetype>(kMaxSupportedChanges, n) && !ambiguous; ++changes) {
@@ -627,7 +627,7 @@ void parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& ta
       walk(0, sum);
       if (fits == 1) {
         for (const auto& [i, o] : found) apply(i, options.at(i).at(o));
-        return;
+        return printed;
       }
       ambiguous = fits > 1;
     }
@@ -647,7 +647,7 @@ void parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& ta
     }
     if (all.size() > 3 && parserSameMoney(allFound, printed)) {
       for (const auto& [i, o] : all) apply(i, o);
-      return;
+      return printed;
     }
     // A line total whose leading "1" was lost ("10.00" for 110.00; a thin
     // stroke at the start of a number goes first), where that alone, on one
@@ -667,9 +667,10 @@ void parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& ta
       item.price = lostOne->second;
       item.unitPrice = item.price / item.quantity;
       item.otherReadings.clear();
-      return;
+      return printed;
     }
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -908,6 +909,30 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   out.date = extractDate(lines, today);
   std::optional<double> total;
   bool totalPointLost = false, subtotalPointLost = false;
+  // The amounts the total's and the subtotal's lines give in their other
+  // readings (one whose point was lost with it), each with the number of
+  // readings that give it.
+  struct OtherAmount {
+    double amount;
+    int readings;
+    bool ofTotal;
+  };
+  QList<OtherAmount> otherTotals;
+  const auto otherAmounts = [&](qsizetype line, double read, bool ofTotal) {
+    for (const QString& text : others.at(line)) {
+      const auto other = extractAmountFromLine(text);
+      if (!other) continue;
+      const double amount = parserAmountPointLost(text) ? *other / 100 : *other;
+      if (parserSameMoney(amount, read)) continue;
+      const auto same = std::find_if(otherTotals.begin(), otherTotals.end(), [&](const OtherAmount& t) {
+        return t.ofTotal == ofTotal && parserSameMoney(t.amount, amount);
+      });
+      if (same == otherTotals.end())
+        otherTotals << OtherAmount{amount, 1, ofTotal};
+      else
+        ++same->readings;
+    }
+  };
   bool summary = false;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& l = lines.at(i);
@@ -922,13 +947,19 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
       if (const auto near = parserNearSummary(k)) hit[*near] = true;
     if (hit[kTotal]) {
       const auto a = extractAmountFromLine(l);
-      if (a && *a > 0 && !total) total = a, totalPointLost = parserAmountPointLost(l);
+      if (a && *a > 0 && !total) {
+        total = a, totalPointLost = parserAmountPointLost(l);
+        otherAmounts(i, *a, true);
+      }
       summary = true;
       continue;
     }
     if (hit[kSubtotal]) {
       const auto a = extractAmountFromLine(l);
-      if (a && *a > 0 && !out.subtotal) out.subtotal = a, subtotalPointLost = parserAmountPointLost(l);
+      if (a && *a > 0 && !out.subtotal) {
+        out.subtotal = a, subtotalPointLost = parserAmountPointLost(l);
+        otherAmounts(i, *a, false);
+      }
       summary = true;
       continue;
     }
@@ -1036,7 +1067,19 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   };
   QList<double> targets = printedOptions(total, totalPointLost);
   targets << printedOptions(out.subtotal, subtotalPointLost);
-  parserFitToPrinted(out.items, targets);
+  // Then a total or subtotal that two or more other readings of its line
+  // give (the amount as first read may be the misread one), those most read
+  // first.
+  std::stable_sort(otherTotals.begin(), otherTotals.end(),
+                   [](const OtherAmount& a, const OtherAmount& b) { return a.readings > b.readings; });
+  for (const OtherAmount& o : otherTotals)
+    if (o.readings >= 2) targets << o.amount;
+  const auto fitted = parserFitToPrinted(out.items, targets);
+  // The items add up to another reading of the total: the receipt's total.
+  if (fitted && std::any_of(otherTotals.begin(), otherTotals.end(), [&](const OtherAmount& o) {
+        return o.ofTotal && o.readings >= 2 && parserSameMoney(o.amount, *fitted);
+      }))
+    total = fitted;
   // A receipt whose weighed lines print their weight with two decimals and
   // neither unit nor unit price ("ปลาแซลมอน 0.85 671.50"): a bare three-digit
   // quantity in the same form that as a count would cost under a baht each

@@ -612,6 +612,14 @@ TEST(ReceiptMatcher, OtherReadingsOfALine) {
       {{"ร้านผัก", "ขิง 5 kg 35.00 175.00", "ยอดรวม 175.00"},
        {{}, {"ขิง 250 kg 70.00 17500"}, {}},
        {{"ginger", 5, 175.00}}},
+      // A total misread in its first reading: one that two other readings of
+      // its line give is tried too; not one that a single reading gives.
+      {{"ร้านผัก", "ผักชี 35.00", "ขิง 5.00", "ยอดรวม 80.00"},
+       {{}, {}, {"ขิง 1500"}, {"ยอดรวม 5000", "ยอดรวม 50.00"}},
+       {{"coriander", 1, 35.00}, {"ginger", 1, 15.00}}},
+      {{"ร้านผัก", "ผักชี 35.00", "ขิง 5.00", "ยอดรวม 80.00"},
+       {{}, {}, {"ขิง 1500"}, {"ยอดรวม 5000"}},
+       {{"coriander", 1, 35.00}, {"ginger", 1, 5.00}}},
       // A bare three-digit weight that as a count would cost under a baht
       // each, which another reading writes with its point: the weight; it and
       // a weight the printed total gave its point are two weighed lines, so
@@ -644,12 +652,13 @@ TEST(ReceiptMatcher, OtherReadingsOfALine) {
 
 TEST(ReceiptMatcher, NamesWithRecogniserSlips) {
   const QList<QVariantMap> shop{
-      matcherIngredient("shrimp", "กุ้งสด"),   matcherIngredient("mantis", "กั้ง"),
-      matcherIngredient("coriander", "ผักชี"), matcherIngredient("egg", "ไข่ไก่"),
-      matcherIngredient("butter", "เนยสด"),  matcherIngredient("sugar", "น้ำตาลทราย"),
-      matcherIngredient("soy", "ซีอิ๊วขาว"),    matcherIngredient("cucumber", "แตงกวา"),
-      matcherIngredient("milk", "นมสด"),     matcherIngredient("mackerel", "ปลาทู"),
-      matcherIngredient("onion", "หอมแดง"),  matcherIngredient("breast", "Chicken Breast"),
+      matcherIngredient("shrimp", "กุ้งสด"),      matcherIngredient("mantis", "กั้ง"),
+      matcherIngredient("coriander", "ผักชี"),    matcherIngredient("egg", "ไข่ไก่"),
+      matcherIngredient("butter", "เนยสด"),     matcherIngredient("sugar", "น้ำตาลทราย"),
+      matcherIngredient("soy", "ซีอิ๊วขาว"),       matcherIngredient("cucumber", "แตงกวา"),
+      matcherIngredient("milk", "นมสด"),        matcherIngredient("mackerel", "ปลาทู"),
+      matcherIngredient("onion", "หอมแดง"),     matcherIngredient("breast", "Chicken Breast"),
+      matcherIngredient("mince", "Beef Mince"),
   };
   struct Case {
     QString read;
@@ -681,13 +690,18 @@ TEST(ReceiptMatcher, NamesWithRecogniserSlips) {
       {"ผักกาด", ""},
       {"ต้นหอม", ""},
       {"Chicken Thigh", ""},
-      // A name inside a read one only as whole letters: "นม" (milk, its
-      // "สด" a filler word) is not in a misread "หมึก", whose ม carries a
-      // vowel of its own, nor in one whose น follows a leading vowel; it is
-      // in "นมถั่ว".
+      // A name inside a read one only as whole letters: "กุ้ง" in a line
+      // that says more, not "นม" (milk, its "สด" a filler word) in a misread
+      // "หมึก", whose ม carries a vowel of its own, nor in one whose น
+      // follows a leading vowel. Two letters only as a word of their own
+      // or in a name at most twice as long ("นมสค" above): not "นม" in soy
+      // milk, nor "Be" in "Beef Mince".
+      {"กุ้งสดแกะ", "shrimp"},
       {"หยนมึกกล้วย", ""},
       {"ปลาเนมย", ""},
-      {"นมถั่ว", "milk"},
+      {"นมถั่ว", ""},
+      {"Be", ""},
+      {"Beef", "mince"},
   };
   for (const Case& c : cases) {
     ReceiptParsedItem item;
@@ -735,6 +749,11 @@ TEST(ReceiptMatcher, NameOneLetterOffAnIngredient) {
       // neither; the only one near, from any reading.
       {{"เกลือป่น", "ต้นหอม"}, "เภลือปัน", "", {"ตันหวม"}},
       {{"เกลือป่น", "ต้นหอม"}, "มงผู", "ต้นหอม", {"ตันหวม"}},
+      // Two letters added to an ingredient's, in any reading of the line;
+      // not three.
+      {{"ปลาดุก", "ปลาทู"}, "ปปฏาดุก", "ปลาดุก", {"ปปฏลาตุก"}},
+      {{"ปลาดุก", "ปลาทู"}, "ปปฏลาตุก", "ปลาดุก"},
+      {{"ปลาดุก"}, "ปปฏลาตุกง", ""},
       // Two ingredients as near: neither.
       {{"เกลือป่น", "เกลือปั่น", "น้ำปลา"}, "เภลือปัน", ""},
       // Short names: one letter is too much of them.
