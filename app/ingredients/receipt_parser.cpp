@@ -649,26 +649,6 @@ std::optional<double> parserFitToPrinted(QList<ReceiptParsedItem>& items, const 
       for (const auto& [i, o] : all) apply(i, o);
       return printed;
     }
-    // A line total whose leading "1" was lost ("10.00" for 110.00; a thin
-    // stroke at the start of a number goes first), where that alone, on one
-    // line only, makes the items add up, and no unit price on the line
-    // speaks for the amount as read.
-    std::optional<std::pair<qsizetype, double>> lostOne;
-    int ones = 0;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-      const ReceiptParsedItem& item = items.at(i);
-      if (item.isDiscount || item.agreesWithUnitPrice) continue;
-      const auto withOne = parserNumber(QLatin1Char('1') + QString::number(item.price, 'f', 2));
-      if (withOne && parserPriceInRange(*withOne) && parserSameMoney(sum - item.price + *withOne, printed))
-        ++ones, lostOne = std::pair{i, *withOne};
-    }
-    if (ones == 1) {
-      ReceiptParsedItem& item = items[lostOne->first];
-      item.price = lostOne->second;
-      item.unitPrice = item.price / item.quantity;
-      item.otherReadings.clear();
-      return printed;
-    }
   }
   return std::nullopt;
 }

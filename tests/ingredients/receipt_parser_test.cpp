@@ -143,12 +143,6 @@ TEST(ReceiptParser, MisreadLineTotalPutRightByThePrintedTotal) {
       {{"ร้านเจ๊กฮะ", "1. ซอสหอยนางรม 2 x 42.00 64.00", "4 ผงกะหรี่ 21 36.00 76.00", "ยอดสุทธิ 160.00"}, {84.00, 76.00}},
       // Two ways to add up: left as read.
       {{"ร้านผัก", "ผักชี 2000", "ต้นหอม 2000", "ยอดรวม 2,020.00"}, {2000, 2000}},
-      // A line total's leading "1" lost, where putting it back on one line
-      // alone adds up; not where two lines could, nor on a line whose unit
-      // price speaks for the amount as read.
-      {{"Lawson", "4x แป้งมัน 104.00", "2x ครีมเทียม 10.00", "Total 214.00"}, {104.00, 110.00}, {4, 2}},
-      {{"ร้านผัก", "ผักชี 10.00", "ต้นหอม 10.00", "ยอดรวม 120.00"}, {10.00, 10.00}},
-      {{"ร้านเจ๊กฮะ", "ซอสหอยนางรม 2 x 5.00 10.00", "ผักชี 5.00", "ยอดสุทธิ 115.00"}, {10.00, 5.00}},
       // A misread invoice number ("เลขที่ TP-1187") is no line, so the lines
       // still add up to the total.
       {{"ตลาดสด", "เลยกี่ 16-ท187", "ปลาแซลมอน 0.85 67150", "มะละกอ 2.15 60.20", "ยอดชำระ 731.70"}, {671.50, 60.20}},
