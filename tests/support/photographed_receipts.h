@@ -69,21 +69,19 @@ struct PhotographedReceipt {
 
 namespace photo_detail {
 
-// The face of a bundled font file. A family's Regular and Bold files share
-// its name, so the face is chosen by the file's own weight as well: by the
-// name alone a Bold receipt came out in the Regular face whenever that file
-// had been loaded before.
+// The face of a bundled font file, in a font database that holds that file
+// alone. A family's Regular and Bold files share its name, so by the name
+// alone a Bold receipt came out in the Regular face once that file was
+// loaded; and the glyphs a face draws at a size depended on what the
+// faces loaded before had drawn (their outlines shifted by a fraction of
+// a pixel). So each picture is drawn as in a program that loaded its own
+// font file only.
 inline QFont face(const QString& file) {
-  static QHash<QString, std::pair<QString, int>> faces;
-  if (!faces.contains(file)) {
-    const int id = QFontDatabase::addApplicationFont(file);
-    const QRawFont raw(file, 12);
-    faces.insert(file, {id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QStringLiteral("Sarabun"),
-                        raw.isValid() ? raw.weight() : int(QFont::Normal)});
-  }
-  const auto& [family, weight] = faces.value(file);
-  QFont f(family);
-  f.setWeight(QFont::Weight(weight));
+  QFontDatabase::removeAllApplicationFonts();
+  const int id = QFontDatabase::addApplicationFont(file);
+  const QRawFont raw(file, 12);
+  QFont f(id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QStringLiteral("Sarabun"));
+  f.setWeight(QFont::Weight(raw.isValid() ? raw.weight() : int(QFont::Normal)));
   return f;
 }
 
