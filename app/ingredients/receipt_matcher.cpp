@@ -166,9 +166,31 @@ double matcherPairShare(const QSet<QString>& x, const QSet<QString>& y) {
 // compared: a skeleton is short, and one inside another says little.
 constexpr double kSkeletonWeight = 0.9;
 
+// Whether `inner` stands in `outer` as whole letters: somewhere that ends
+// before no vowel sign or tone mark of the letter it ends on, and begins
+// after no leading vowel of the letter it begins on ("นม" is not in
+// "หมึก" read as "หยนมึก": its ม there carries a vowel of its own). A name
+// of two letters or fewer only as a word of its own or in a name at most
+// twice as long ("นม" in "นมสค"): two letters inside a longer name say
+// little ("Be", a misread Thai word, is not "Beef Mince").
+bool matcherContainsWhole(const QString& outer, const QString& inner) {
+  const auto mark = [](QChar c) { return c.category() == QChar::Mark_NonSpacing; };
+  const auto leading = [](QChar c) { return c.unicode() >= 0x0E40 && c.unicode() <= 0x0E44; };
+  const bool wordOnly = matcherLength(inner) <= 2 && matcherLength(outer) > 2 * matcherLength(inner);
+  for (qsizetype at = outer.indexOf(inner); at >= 0; at = outer.indexOf(inner, at + 1)) {
+    const qsizetype end = at + inner.size();
+    if (wordOnly) {
+      if ((at == 0 || outer.at(at - 1).isSpace()) && (end >= outer.size() || outer.at(end).isSpace())) return true;
+      continue;
+    }
+    if ((end >= outer.size() || !mark(outer.at(end))) && (at == 0 || !leading(outer.at(at - 1)))) return true;
+  }
+  return false;
+}
+
 double matcherPrintedScore(const MatcherName& x, const MatcherName& y) {
   if (x.text == y.text) return 1.0;
-  if (x.text.contains(y.text) || y.text.contains(x.text)) {
+  if (matcherContainsWhole(x.text, y.text) || matcherContainsWhole(y.text, x.text)) {
     const double lx = double(x.length), ly = double(y.length);
     return 0.7 + 0.3 * (qMin(lx, ly) / qMax(lx, ly));
   }
@@ -199,26 +221,47 @@ int matcherEdits(const QString& a, const QString& b) {
   return prev[size_t(b.size())];
 }
 
-// A name whose skeleton is one letter off an ingredient's, where the pairs
-// of letters found nothing (a slip near the start of a name, or one that
-// also moved its marks, breaks most of its pairs: "เภลือปัน" for
-// "เกลือป่น"). Only for skeletons of five letters or more, where one letter
-// is at most a fifth of the name, and only when no other ingredient is as
-// near: two names a letter apart are as likely the one as the other. It
-// scores as the skeletons' likeness, less the share of the letter.
+// A name whose skeleton is one letter off an ingredient's, or the
+// ingredient's with two letters added (strokes read as letters of their
+// own: "ปปฏลาตุก" for "ปลาดุก"), where the pairs of letters found nothing (a
+// slip near the start of a name, or one that also moved its marks, breaks
+// most of its pairs: "เภลือปัน" for "เกลือป่น"). Only for skeletons of five
+// letters or more, where one letter is at most a fifth of the name, and
+// only when no other ingredient, of any length, is as near to any of the
+// line's readings: two names a letter apart are as likely the one as the
+// other. The ingredient, the reading that found it and its score: the
+// skeletons' likeness, less the share of the letters.
 constexpr qsizetype kMinSkeletonForEdits = 5;
 
-std::optional<std::pair<qsizetype, double>> matcherOneLetterOff(const MatcherName& read,
-                                                                const QList<MatcherName>& names) {
-  if (read.skeleton.size() < kMinSkeletonForEdits) return std::nullopt;
-  std::optional<std::pair<qsizetype, double>> found;
-  for (qsizetype k = 0; k < names.size(); ++k) {
-    const QString& other = names.at(k).skeleton;
-    if (other.size() < kMinSkeletonForEdits || std::abs(other.size() - read.skeleton.size()) > 1) continue;
-    if (matcherEdits(read.skeleton, other) != 1) continue;
-    if (found) return std::nullopt;
-    const double longer = double(qMax(other.size(), read.skeleton.size()));
-    found = std::pair{k, kSkeletonWeight * (1.0 - 1.0 / longer)};
+// Whether the letters of `inner` stand in `outer` in their order.
+bool matcherWithin(const QString& inner, const QString& outer) {
+  qsizetype at = 0;
+  for (const QChar c : outer)
+    if (at < inner.size() && inner.at(at) == c) ++at;
+  return at == inner.size();
+}
+
+struct MatcherNear {
+  qsizetype ingredient, reading;
+  double score;
+};
+
+std::optional<MatcherNear> matcherOneLetterOff(const QList<MatcherName>& readings, const QList<MatcherName>& names) {
+  std::optional<MatcherNear> found;
+  for (qsizetype r = 0; r < readings.size(); ++r) {
+    const QString& read = readings.at(r).skeleton;
+    if (read.size() < kMinSkeletonForEdits) continue;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+      const QString& other = names.at(k).skeleton;
+      if (other.isEmpty()) continue;
+      const qsizetype added = read.size() - other.size();
+      const bool oneOff = std::abs(added) <= 1 && matcherEdits(read, other) == 1;
+      if (!oneOff && !(added == 2 && matcherWithin(other, read))) continue;
+      if (other.size() < kMinSkeletonForEdits || (found && found->ingredient != k)) return std::nullopt;
+      if (found) continue;
+      const double longer = double(qMax(other.size(), read.size()));
+      found = MatcherNear{k, r, kSkeletonWeight * (1.0 - double(oneOff ? 1 : added) / longer)};
+    }
   }
   return found;
 }
@@ -256,14 +299,15 @@ QList<ScannedReceiptItem> IngredientMatcher::matchReceiptItems(const QList<QVari
         }
       }
     }
-    if (bestScore < kMinScore)
-      for (const QString& readName : readNames)
-        if (const auto near = matcherOneLetterOff(matcherPrepared(readName), names); near && near->second > bestScore) {
-          bestScore = near->second;
-          best = &ingredients.at(near->first);
-          bestName = readName;
-          break;
-        }
+    if (bestScore < kMinScore) {
+      QList<MatcherName> prepared;
+      for (const QString& readName : readNames) prepared << matcherPrepared(readName);
+      if (const auto near = matcherOneLetterOff(prepared, names); near && near->score > bestScore) {
+        bestScore = near->score;
+        best = &ingredients.at(near->ingredient);
+        bestName = readNames.at(near->reading);
+      }
+    }
     ScannedReceiptItem row;
     row.receiptRawName = bestScore >= kMinScore ? bestName : item.name;
     row.quantity = item.quantity > 0 ? item.quantity : 1;

@@ -557,7 +557,7 @@ void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, c
 // one set of that many changes alone does it. Failing that, every amount
 // whose point was lost read with it, when that alone adds up (a face whose
 // points the recogniser loses throughout).
-void parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& targets) {
+std::optional<double> parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& targets) {
   // More lines than this are changed only to readings that two of the
   // recogniser's readings gave: the more lines may change, the more sets of
   // single misreadings add up by chance.
@@ -600,7 +600,7 @@ void parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& ta
     item.otherReadings.clear();
   };
   for (const double printed : targets) {
-    if (parserSameMoney(sum, printed)) return;
+    if (parserSameMoney(sum, printed)) return printed;
     const qsizetype n = changeable.size();
     bool ambiguous = false;
     for (int changes = 1; changes <= std::min<qsizetype>(kMaxSupportedChanges, n) && !ambiguous; ++changes) {
@@ -627,7 +627,7 @@ void parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& ta
       walk(0, sum);
       if (fits == 1) {
         for (const auto& [i, o] : found) apply(i, options.at(i).at(o));
-        return;
+        return printed;
       }
       ambiguous = fits > 1;
     }
@@ -647,9 +647,10 @@ void parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& ta
     }
     if (all.size() > 3 && parserSameMoney(allFound, printed)) {
       for (const auto& [i, o] : all) apply(i, o);
-      return;
+      return printed;
     }
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -743,6 +744,39 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
       return joined;
   }
 
+  // A short number after a bought line whose quantity, unit price and line
+  // total agree ("3 kg 55.00 165.00 70"): a mark beyond the line total (the
+  // paper's edge, a stamp), as nothing follows the line total.
+  static const QRegularExpression strayAfter(
+      QStringLiteral("^(?<head>.*\\s[0-9,]+\\.[0-9]{2}\\s+[0-9,]+\\.[0-9]{2})\\s+[0-9]{1,2}$"));
+  if (const QRegularExpressionMatch m = strayAfter.match(t); m.hasMatch())
+    if (auto head = parseItemLine(m.captured("head")); head && head->agreesWithUnitPrice) return head;
+
+  // A unit the recogniser made a word of no unit ("2.45เ9", "3 qv"; Thai
+  // is parted from digits above), where the quantity before it times the
+  // unit price after it is the line total to the satang. A word of letters
+  // alone stays the printed unit (for the review to confirm); one of digits
+  // or signs too is none.
+  static const QRegularExpression oddUnit(QStringLiteral(
+      "^(?<name>.*[^0-9\\s].*?)\\s+(?<qty>[0-9]+(?:\\.[0-9]+)?)\\s*(?<word>[^\\s0-9.,@xX](?:\\s?\\S){0,2})\\s+"
+      "(?<unitPrice>[0-9,]+\\.[0-9]{2})\\s+(?<price>[0-9,]+\\.[0-9]{2})$"));
+  static const QRegularExpression knownUnit(QStringLiteral("^(?:kg|g|กก\\.|กรัม|ขวด|แพ็ค|ถุง|แผง|ลัง|ชิ้น)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  if (const QRegularExpressionMatch m = oddUnit.match(t);
+      m.hasMatch() && !knownUnit.match(m.captured("word")).hasMatch()) {
+    const auto q = parserNumber(m.captured("qty"));
+    const auto up = parserNumber(m.captured("unitPrice").remove(QLatin1Char(',')));
+    const auto total = parserNumber(m.captured("price").remove(QLatin1Char(',')));
+    if (q && up && total && *q > 0 && parserSameMoney(*q * *up, *total))
+      if (auto item = parseItemLine(m.captured("name") + QLatin1Char(' ') + m.captured("qty") + QStringLiteral(" x ") +
+                                    m.captured("unitPrice") + QLatin1Char(' ') + m.captured("price"))) {
+        static const QRegularExpression letters(QStringLiteral(
+            "^[A-Za-z\\x{0E01}-\\x{0E2E}\\x{0E30}-\\x{0E3A}\\x{0E40}-\\x{0E45}\\x{0E47}-\\x{0E4E}]+\\.?$"));
+        if (letters.match(m.captured("word")).hasMatch()) item->unit = m.captured("word");
+        return item;
+      }
+  }
+
   for (const QRegularExpression* form : {&formA, &formB}) {
     const QRegularExpressionMatch m = form->match(t);
     if (!m.hasMatch()) continue;
@@ -771,7 +805,7 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
       item.weighed = !unit.isEmpty() || !up.isEmpty() ? Weighed::No
                      : twoDecimals                    ? Weighed::AsPrinted
                      : pointLostWeight                ? Weighed::PointLost
-                                                      : Weighed::No;
+                                                      : Weighed::Bare;
       // Two equal amounts in baht and satang with neither unit nor unit price
       // between them ("กระเทียม 1 ๆ 80.00 80.00", where the recogniser lost the
       // "kg") are one unit at that price, not that many units at ฿1.
@@ -855,6 +889,30 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   out.date = extractDate(lines, today);
   std::optional<double> total;
   bool totalPointLost = false, subtotalPointLost = false;
+  // The amounts the total's and the subtotal's lines give in their other
+  // readings (one whose point was lost with it), each with the number of
+  // readings that give it.
+  struct OtherAmount {
+    double amount;
+    int readings;
+    bool ofTotal;
+  };
+  QList<OtherAmount> otherTotals;
+  const auto otherAmounts = [&](qsizetype line, double read, bool ofTotal) {
+    for (const QString& text : others.at(line)) {
+      const auto other = extractAmountFromLine(text);
+      if (!other) continue;
+      const double amount = parserAmountPointLost(text) ? *other / 100 : *other;
+      if (parserSameMoney(amount, read)) continue;
+      const auto same = std::find_if(otherTotals.begin(), otherTotals.end(), [&](const OtherAmount& t) {
+        return t.ofTotal == ofTotal && parserSameMoney(t.amount, amount);
+      });
+      if (same == otherTotals.end())
+        otherTotals << OtherAmount{amount, 1, ofTotal};
+      else
+        ++same->readings;
+    }
+  };
   bool summary = false;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& l = lines.at(i);
@@ -869,13 +927,19 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
       if (const auto near = parserNearSummary(k)) hit[*near] = true;
     if (hit[kTotal]) {
       const auto a = extractAmountFromLine(l);
-      if (a && *a > 0 && !total) total = a, totalPointLost = parserAmountPointLost(l);
+      if (a && *a > 0 && !total) {
+        total = a, totalPointLost = parserAmountPointLost(l);
+        otherAmounts(i, *a, true);
+      }
       summary = true;
       continue;
     }
     if (hit[kSubtotal]) {
       const auto a = extractAmountFromLine(l);
-      if (a && *a > 0 && !out.subtotal) out.subtotal = a, subtotalPointLost = parserAmountPointLost(l);
+      if (a && *a > 0 && !out.subtotal) {
+        out.subtotal = a, subtotalPointLost = parserAmountPointLost(l);
+        otherAmounts(i, *a, false);
+      }
       summary = true;
       continue;
     }
@@ -917,6 +981,21 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
     }
     std::optional<ReceiptParsedItem> agreeing;
     bool agreeingDiffer = false;
+    // Three digits that as a count would cost under a baht each, which
+    // another reading of the line writes with the point of a weight ("235"
+    // beside "2.35"): the point was lost from this reading, not made up by
+    // that one.
+    if (item->weighed == ReceiptParsedItem::Weighed::PointLost) {
+      const QRegularExpression shown(QStringLiteral("(?<![0-9.,])") +
+                                     QRegularExpression::escape(QString::number(item->quantity / 100, 'f', 2)) +
+                                     QStringLiteral("(?![0-9])"));
+      if (std::any_of(others.at(i).begin(), others.at(i).end(),
+                      [&](const QString& text) { return shown.match(text).hasMatch(); })) {
+        item->quantity /= 100;
+        item->unitPrice = item->price / item->quantity;
+        item->weighed = ReceiptParsedItem::Weighed::AsPrinted;
+      }
+    }
     for (const QString& text : others.at(i)) {
       const auto other = parseItemLine(text);
       if (!other || other->isDiscount != item->isDiscount) continue;
@@ -968,14 +1047,30 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   };
   QList<double> targets = printedOptions(total, totalPointLost);
   targets << printedOptions(out.subtotal, subtotalPointLost);
-  parserFitToPrinted(out.items, targets);
+  // Then a total or subtotal that two or more other readings of its line
+  // give (the amount as first read may be the misread one), those most read
+  // first.
+  std::stable_sort(otherTotals.begin(), otherTotals.end(),
+                   [](const OtherAmount& a, const OtherAmount& b) { return a.readings > b.readings; });
+  for (const OtherAmount& o : otherTotals)
+    if (o.readings >= 2) targets << o.amount;
+  const auto fitted = parserFitToPrinted(out.items, targets);
+  // The items add up to another reading of the total: the receipt's total.
+  if (fitted && std::any_of(otherTotals.begin(), otherTotals.end(), [&](const OtherAmount& o) {
+        return o.ofTotal && o.readings >= 2 && parserSameMoney(o.amount, *fitted);
+      }))
+    total = fitted;
   // A receipt whose weighed lines print their weight with two decimals and
   // neither unit nor unit price ("ปลาแซลมอน 0.85 671.50"): a bare three-digit
   // quantity in the same form that as a count would cost under a baht each
   // ("สะโพกไก่ 165 151.80") is such a weight with its point lost, when two
   // lines or more show the form.
+  // A line of the form whose quantity the printed total gave a fraction
+  // ("075 33750" as 0.75 and 337.50) prints a weight as well.
   const auto weighed = std::count_if(out.items.begin(), out.items.end(), [](const ReceiptParsedItem& item) {
-    return item.weighed == ReceiptParsedItem::Weighed::AsPrinted;
+    using Weighed = ReceiptParsedItem::Weighed;
+    const bool fraction = item.quantity != std::floor(item.quantity);
+    return item.weighed == Weighed::AsPrinted || (item.weighed != Weighed::No && fraction);
   });
   if (weighed >= 2)
     for (ReceiptParsedItem& item : out.items)

@@ -25,9 +25,9 @@ struct ReceiptParsedItem {
   // The quantity times a unit price printed on the line is its line total.
   bool agreesWithUnitPrice = false;
   // A line of a quantity and a line total alone: its quantity printed with
-  // two decimals (a weight), or three digits that may be such a weight
-  // whose point was lost.
-  enum class Weighed { No, AsPrinted, PointLost };
+  // two decimals (a weight), three digits that may be such a weight whose
+  // point was lost, or another quantity.
+  enum class Weighed { No, AsPrinted, PointLost, Bare };
   Weighed weighed = Weighed::No;
   // Other readings of the line's quantity and line total that a decimal
   // point lost by the recogniser allows ("4200" for 42.00; "225 kg 310.00

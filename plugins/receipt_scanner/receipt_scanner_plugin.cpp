@@ -17,7 +17,8 @@
 // a single line in its box. Each line keeps its most trusted reading (the
 // recogniser's confidence, an amount in baht and satang, quantity x unit
 // price = line total, the same text from other readings; a line read alone
-// only by the last two), and the others go with it. Each amount
+// only by the last two; a reading whose line stands on two printed lines,
+// none), and the others go with it. Each amount
 // is then read once more on its own, sharpened, in digits only (a number
 // still without its point gets the one the picture shows at the digits'
 // foot, unless another number of its line still lacks its own), and each
@@ -316,6 +317,10 @@ QList<const ReadLine*> mergedReadings(const QList<QList<ReadLine>>& readings) {
   for (const ReadLine& line : readings.first()) lines << &line;
   for (qsizetype r = 1; r < readings.size(); ++r)
     for (const ReadLine& other : readings.at(r)) {
+      // A line that stands on two of the lines found is two printed lines
+      // read as one (the other's words lost): it takes the place of neither.
+      if (std::count_if(lines.begin(), lines.end(), [&](const ReadLine* line) { return sameLine(*line, other); }) > 1)
+        continue;
       bool placed = false;
       for (const ReadLine*& line : lines)
         if (sameLine(*line, other)) {
@@ -379,6 +384,53 @@ QString digitsOf(const QString& word) {
   return out;
 }
 
+// A word's box cut out of the page with a margin of a third of its height,
+// grey, and scaled so that its marks stand about `heightPx` high, with the
+// place of the word's own box in it (the margin is cut short where the word
+// is near the page's edge).
+class WordCrop {
+ public:
+  WordCrop(Pix* page, const ReadWord& word, double heightPx) {
+    const double h = word.bottom - word.top, w = word.right - word.left;
+    if (h < 4 || w < 2) return;
+    const double pad = 0.3 * h;
+    l_int32 x = int(std::floor(word.left - pad)), y = int(std::floor(word.top - pad));
+    BOX* box = boxCreate(x, y, int(std::ceil(w + 2 * pad)), int(std::ceil(h + 2 * pad)));
+    BOX* within = nullptr;
+    Pix* cut = box ? pixClipRectangle(page, box, &within) : nullptr;
+    boxDestroy(&box);
+    if (within) {
+      boxGetGeometry(within, &x, &y, nullptr, nullptr);
+      boxDestroy(&within);
+    }
+    if (!cut) return;
+    Pix* grey = pixGetDepth(cut) == 8 && !pixGetColormap(cut) ? pixClone(cut) : pixConvertTo8(cut, 0);
+    pixDestroy(&cut);
+    if (!grey) return;
+    const double factor = std::clamp(heightPx / h, 0.5, 6.0);
+    pix_ = pixScale(grey, float(factor), float(factor));
+    pixDestroy(&grey);
+    left_ = (word.left - x) * factor, right_ = (word.right - x) * factor;
+    top_ = (word.top - y) * factor, bottom_ = (word.bottom - y) * factor;
+  }
+  ~WordCrop() {
+    if (pix_) pixDestroy(&pix_);
+  }
+  WordCrop(const WordCrop&) = delete;
+  WordCrop& operator=(const WordCrop&) = delete;
+
+  Pix* pix() const { return pix_; }
+  // The word's box in the crop's pixels.
+  double left() const { return left_; }
+  double top() const { return top_; }
+  double right() const { return right_; }
+  double bottom() const { return bottom_; }
+
+ private:
+  Pix* pix_ = nullptr;
+  double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+};
+
 // A recogniser for one word at a time, opened at its first use: the digits
 // of an amount (English data, nothing but digits, points and commas), or a
 // short Thai word (Thai data alone).
@@ -394,26 +446,12 @@ class WordReader {
   WordReader(const WordReader&) = delete;
   WordReader& operator=(const WordReader&) = delete;
 
-  // The word's box on the page read again: cut out with a margin, scaled so
-  // that its marks stand about `heightPx` high, its edges sharpened (a soft
+  // A word cut out of the page read again, its edges sharpened (a soft
   // focus runs a small point into the digits beside it). Its text and the
   // recogniser's confidence; an empty text when it gave none.
-  std::pair<QString, double> read(Pix* page, const ReadWord& word, double heightPx) {
-    if (!open()) return {};
-    const double h = word.bottom - word.top, w = word.right - word.left;
-    if (h < 4 || w < 2) return {};
-    const double pad = h * 0.3;
-    BOX* box = boxCreate(int(std::floor(word.left - pad)), int(std::floor(word.top - pad)), int(std::ceil(w + 2 * pad)),
-                         int(std::ceil(h + 2 * pad)));
-    Pix* crop = box ? pixClipRectangle(page, box, nullptr) : nullptr;
-    boxDestroy(&box);
-    if (!crop) return {};
-    const float factor = float(std::clamp(heightPx / h, 0.5, 6.0));
-    Pix* sized = pixScale(crop, factor, factor);
-    pixDestroy(&crop);
-    if (!sized) return {};
-    Pix* sharp = pixUnsharpMaskingGray(sized, 3, 0.7f);
-    pixDestroy(&sized);
+  std::pair<QString, double> read(const WordCrop& crop) {
+    if (!crop.pix() || !open()) return {};
+    Pix* sharp = pixUnsharpMaskingGray(crop.pix(), 3, 0.7f);
     if (!sharp) return {};
     // Ink to black and paper to white, so that the white frame around it
     // shows no edge.
@@ -498,35 +536,26 @@ bool agrees(const QString& text) {
 // it, so it is found by columns, not as a mark of its own); a comma, taller,
 // is no point. Empty when the picture shows none, or one that does not leave
 // two digits after it as a receipt's weights and amounts do.
-QString pointsShown(Pix* page, const ReadWord& word, const QString& digits) {
-  const double h = word.bottom - word.top;
-  if (h < 4 || digits.size() < 2) return {};
-  const double pad = 0.25 * h;
-  BOX* box = boxCreate(int(std::floor(word.left - pad)), int(std::floor(word.top - pad)),
-                       int(std::ceil(word.right - word.left + 2 * pad)), int(std::ceil(h + 2 * pad)));
-  Pix* crop = box ? pixClipRectangle(page, box, nullptr) : nullptr;
-  boxDestroy(&box);
-  if (!crop) return {};
-  constexpr double kHeight = 40;
-  const float factor = float(std::clamp(kHeight / h, 0.5, 8.0));
-  Pix* sized = pixScaleGrayLI(crop, factor, factor);
-  pixDestroy(&crop);
-  if (!sized) return {};
-  const auto drop = qScopeGuard([&sized] { pixDestroy(&sized); });
+QString pointsShown(const WordCrop& crop, const QString& digits) {
+  Pix* sized = crop.pix();
+  if (!sized || digits.size() < 2) return {};
   l_uint32 ink = 0, paper = 255;
   if (pixGetRankValue(sized, 1, 0.05f, &ink) != 0 || pixGetRankValue(sized, 1, 0.9f, &paper) != 0 || paper < ink + 40)
     return {};
   const int w = pixGetWidth(sized), ht = pixGetHeight(sized);
   // How much ink each pixel holds, 0 (paper) to 1.
   std::vector<float> t(size_t(w) * ht);
-  for (int y = 0; y < ht; ++y)
-    for (int x = 0; x < w; ++x) {
-      l_uint32 v = 0;
-      pixGetPixel(sized, x, y, &v);
-      t[size_t(y) * w + x] = std::clamp(float(paper - l_int32(v)) / float(paper - ink), 0.0f, 1.0f);
-    }
+  l_uint32* data = pixGetData(sized);
+  const l_int32 wpl = pixGetWpl(sized);
+  for (int y = 0; y < ht; ++y) {
+    const l_uint32* row = data + size_t(y) * wpl;
+    for (int x = 0; x < w; ++x)
+      t[size_t(y) * w + x] =
+          std::clamp(float(l_int32(paper) - l_int32(GET_DATA_BYTE(row, x))) / float(paper - ink), 0.0f, 1.0f);
+  }
   // The digits stand in the word's box.
-  const int top = int(std::lround(pad * factor)), bottom = std::min(ht - 1, int(std::lround((pad + h) * factor)));
+  const int top = std::max(0, int(std::lround(crop.top()))), bottom = std::min(ht - 1, int(std::lround(crop.bottom())));
+  if (bottom - top < 4) return {};
   const int digitH = bottom - top + 1;
   const int upperEnd = top + int(0.6 * digitH), lowerFrom = bottom - int(0.3 * digitH);
   std::vector<float> upper(w, 0), lower(w, 0);
@@ -539,8 +568,8 @@ QString pointsShown(Pix* page, const ReadWord& word, const QString& digits) {
       if (v >= 0.45f) lowerTop[x] = std::min(lowerTop[x], y);
     }
   }
-  const int boxLeft = int(std::lround(pad * factor)),
-            boxRight = std::min(w - 1, int(std::lround((pad + word.right - word.left) * factor)));
+  const int boxLeft = std::max(0, int(std::lround(crop.left()))),
+            boxRight = std::min(w - 1, int(std::lround(crop.right())));
   int left = boxLeft, right = boxRight;
   while (left < boxRight && upper[left] < 0.6f) ++left;
   while (right > left && upper[right] < 0.6f) --right;
@@ -666,15 +695,23 @@ QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordRead
     }
     // Replaced from the right, so that the places to the left stay true.
     QString reread = text;
-    // Numbers given the point the picture shows: as read, and with it.
-    QList<std::pair<QString, QString>> shownPoints;
+    // Numbers given the point the picture shows: as read, with it, and where
+    // it stands counted from the line's end (the places to the right stay
+    // true as the words to their left are replaced).
+    struct ShownPoint {
+      QString read, shown;
+      qsizetype fromEnd;
+    };
+    QList<ShownPoint> shownPoints;
     for (qsizetype i = spans.size() - 1; i >= 0 && timeLeft(); --i) {
       const Span& span = spans.at(i);
       const ReadWord& w = span.word;
       const bool number = numericWord(QString(w.text).remove(QLatin1Char(' ')));
       QString better;
       if (number) {
-        const auto [read, confidence] = digits.read(page, w, kDigitPx);
+        // One cut of the number for its digits and its point.
+        const WordCrop crop(page, w, kDigitPx);
+        const auto [read, confidence] = digits.read(crop);
         ReadWord joined = w;
         joined.text.remove(QLatin1Char(' '));
         if (preferDigitReading(joined, read, confidence) || (w.text.contains(QLatin1Char(' ')) && moneyWord(read)))
@@ -684,21 +721,21 @@ QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordRead
         const QString kept = better.isEmpty() ? joined.text : better;
         static const QRegularExpression plain(QStringLiteral("^(?:0[0-9]{2}|[1-9][0-9]{2,6})$"));
         if (plain.match(kept).hasMatch())
-          if (const QString shown = pointsShown(page, w, kept); !shown.isEmpty()) {
+          if (const QString shown = pointsShown(crop, kept); !shown.isEmpty()) {
             better = shown;
-            shownPoints << std::pair{kept, shown};
+            shownPoints << ShownPoint{kept, shown, reread.size() - span.at - span.length};
           }
       } else if (markedAmount(w.text)) {
         // An amount with a mark run into it ("3200ป" for "32.00 V"): read
         // again with the VAT mark among the digits, kept as an amount.
-        const auto [read, confidence] = marked.read(page, w, kDigitPx);
+        const auto [read, confidence] = marked.read(WordCrop(page, w, kDigitPx));
         static const QRegularExpression amountThenMark(QStringLiteral("^([0-9,]+\\.[0-9]{2})(V?)$"));
         if (const QRegularExpressionMatch m = amountThenMark.match(read); m.hasMatch() && confidence >= 40)
           better = m.captured(1) + (m.captured(2).isEmpty() ? QString() : QStringLiteral(" V"));
       } else if (thaiPage && latinWord(w.text) && (w.confidence < 80 || (i == 0 && w.text.size() <= 4))) {
         // A doubtful Latin word, or a short one where the item's name
         // begins, read as Thai: kept when that reading is about as sure.
-        const auto [read, confidence] = thai.read(page, w, kDigitPx);
+        const auto [read, confidence] = thai.read(WordCrop(page, w, kDigitPx));
         if (hasThai(read) && codePointCount(read) >= 2 && confidence >= 50 && confidence >= w.confidence - 15)
           better = read;
       }
@@ -709,8 +746,11 @@ QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordRead
     // together.
     static const QRegularExpression pointless(QStringLiteral("(?:^|\\s)[0-9]{3,}(?:\\s|$)"));
     if (!shownPoints.isEmpty() && pointless.match(reread).hasMatch())
-      for (const auto& [read, shown] : shownPoints)
-        if (const qsizetype at = reread.lastIndexOf(shown); at >= 0) reread.replace(at, shown.size(), read);
+      // From the left, so that the places counted from the end stay true.
+      for (auto p = shownPoints.crbegin(); p != shownPoints.crend(); ++p)
+        if (const qsizetype at = reread.size() - p->fromEnd - p->shown.size();
+            at >= 0 && QStringView(reread).mid(at, p->shown.size()) == p->shown)
+          reread.replace(at, p->shown.size(), p->read);
     out << (reread != text && agrees(text) && !agrees(reread) ? text : reread);
   }
   // Where the page marks its amounts with "V" (VAT), one more mark after

@@ -311,7 +311,15 @@ TEST(ReceiptParser, ItemLines) {
       {"มะนาว 2.50 5.00", true, "มะนาว", 2.5, 5.00, 2.00, {}},
       // The unit lost by the recogniser between two equal amounts: one unit at
       // that price.
-      {"กระเทียม 1 ๆ 80.00 80.00", true, "กระเทียม 1 ๆ", 1, 80.00, 80.00, {}},
+      {"กระเทียม 1 ๆ 80.00 80.00", true, "กระเทียม", 1, 80.00, 80.00, {}},
+      // A unit misread into a word no unit is, where quantity × unit price is
+      // the line total: a word of letters stays the printed unit, one with
+      // digits goes; not where they disagree.
+      {"Pork Loin 2.45เ9 245.00 600.25", true, "Pork Loin", 2.45, 600.25, 245.00, {}},
+      {"ไข่ไก่ 30 ฟอง 3.00 90.00", true, "ไข่ไก่", 30, 90.00, 3.00, QString("ฟอง")},
+      {"ไข่ไก่ 30 ฟอง 3.00 95.00", true, "ไข่ไก่ 30 ฟอง", 3, 95.00, 31.0 + 2.0 / 3, {}},
+      // A short number after a line whose amounts agree is a mark beyond it.
+      {"หอยแมลงภู่ 3 kg 55.00 165.00 70", true, "หอยแมลงภู่", 3, 165.00, 55.00, QString("kg")},
       {"ไข่ไก่ 3 x 30.00 90.00", true, "ไข่ไก่", 3, 90.00, 30.00, {}},
       // One slip of the recogniser that quantity × unit price puts right, and
       // only then: a lost decimal point (or one read as a space), a lost
@@ -598,6 +606,24 @@ TEST(ReceiptMatcher, OtherReadingsOfALine) {
       {{"ร้านผัก", "ขิง 5 kg 35.00 175.00", "ยอดรวม 175.00"},
        {{}, {"ขิง 250 kg 70.00 17500"}, {}},
        {{"ginger", 5, 175.00}}},
+      // A total misread in its first reading: one that two other readings of
+      // its line give is tried too; not one that a single reading gives.
+      {{"ร้านผัก", "ผักชี 35.00", "ขิง 5.00", "ยอดรวม 80.00"},
+       {{}, {}, {"ขิง 1500"}, {"ยอดรวม 5000", "ยอดรวม 50.00"}},
+       {{"coriander", 1, 35.00}, {"ginger", 1, 15.00}}},
+      {{"ร้านผัก", "ผักชี 35.00", "ขิง 5.00", "ยอดรวม 80.00"},
+       {{}, {}, {"ขิง 1500"}, {"ยอดรวม 5000"}},
+       {{"coriander", 1, 35.00}, {"ginger", 1, 5.00}}},
+      // A bare three-digit weight that as a count would cost under a baht
+      // each, which another reading writes with its point: the weight; it and
+      // a weight the printed total gave its point are two weighed lines, so
+      // a third such quantity lost its point too. Not where no reading shows
+      // the point, nor where one shows other digits.
+      {{"ร้านผัก", "ขิง 235 223.25", "หมูสับ 185 148.00", "เนื้อวัว 075 33750", "ยอดรวม 708.75"},
+       {{}, {"ขิง 2.35 223 25"}, {}, {}, {}},
+       {{"ginger", 2.35, 223.25}, {"pork", 1.85, 148.00}, {"beef", 0.75, 337.50}}},
+      {{"ร้านผัก", "ขิง 235 223.25", "ยอดรวม 223.25"}, {{}, {"ขิง 2 35 223.25"}, {}}, {{"ginger", 235, 223.25}}},
+      {{"ร้านผัก", "ขิง 235 223.25", "ยอดรวม 223.25"}, {{}, {"ขิง 2.36 223 25"}, {}}, {{"ginger", 235, 223.25}}},
       // None at all, or fewer than the lines: the lines as read.
       {{"ร้านผัก", "ผักชี 25.00", "ขิง 20.00"}, {}, {{"coriander", 1, 25.00}, {"ginger", 1, 20.00}}},
       {{"ร้านผัก", "ผักชี 25.00", "ขิง 20.00"}, {{}, {"หมูสับ 90.00"}}, {{"coriander", 1, 25.00}, {"ginger", 1, 20.00}}},
@@ -620,12 +646,13 @@ TEST(ReceiptMatcher, OtherReadingsOfALine) {
 
 TEST(ReceiptMatcher, NamesWithRecogniserSlips) {
   const QList<QVariantMap> shop{
-      matcherIngredient("shrimp", "กุ้งสด"),   matcherIngredient("mantis", "กั้ง"),
-      matcherIngredient("coriander", "ผักชี"), matcherIngredient("egg", "ไข่ไก่"),
-      matcherIngredient("butter", "เนยสด"),  matcherIngredient("sugar", "น้ำตาลทราย"),
-      matcherIngredient("soy", "ซีอิ๊วขาว"),    matcherIngredient("cucumber", "แตงกวา"),
-      matcherIngredient("milk", "นมสด"),     matcherIngredient("mackerel", "ปลาทู"),
-      matcherIngredient("onion", "หอมแดง"),  matcherIngredient("breast", "Chicken Breast"),
+      matcherIngredient("shrimp", "กุ้งสด"),      matcherIngredient("mantis", "กั้ง"),
+      matcherIngredient("coriander", "ผักชี"),    matcherIngredient("egg", "ไข่ไก่"),
+      matcherIngredient("butter", "เนยสด"),     matcherIngredient("sugar", "น้ำตาลทราย"),
+      matcherIngredient("soy", "ซีอิ๊วขาว"),       matcherIngredient("cucumber", "แตงกวา"),
+      matcherIngredient("milk", "นมสด"),        matcherIngredient("mackerel", "ปลาทู"),
+      matcherIngredient("onion", "หอมแดง"),     matcherIngredient("breast", "Chicken Breast"),
+      matcherIngredient("mince", "Beef Mince"),
   };
   struct Case {
     QString read;
@@ -657,6 +684,18 @@ TEST(ReceiptMatcher, NamesWithRecogniserSlips) {
       {"ผักกาด", ""},
       {"ต้นหอม", ""},
       {"Chicken Thigh", ""},
+      // A name inside a read one only as whole letters: "กุ้ง" in a line
+      // that says more, not "นม" (milk, its "สด" a filler word) in a misread
+      // "หมึก", whose ม carries a vowel of its own, nor in one whose น
+      // follows a leading vowel. Two letters only as a word of their own
+      // or in a name at most twice as long ("นมสค" above): not "นม" in soy
+      // milk, nor "Be" in "Beef Mince".
+      {"กุ้งสดแกะ", "shrimp"},
+      {"หยนมึกกล้วย", ""},
+      {"ปลาเนมย", ""},
+      {"นมถั่ว", ""},
+      {"Be", ""},
+      {"Beef", "mince"},
   };
   for (const Case& c : cases) {
     ReceiptParsedItem item;
@@ -692,10 +731,23 @@ TEST(ReceiptMatcher, NameOneLetterOffAnIngredient) {
     QStringList shop;
     QString read;
     QString ingredient;  // empty: none
+    QStringList others;  // the line's other readings
   };
   const QList<Case> cases{
       // ก read as ภ and the tone mark moved: one letter off.
       {{"เกลือป่น", "น้ำปลา", "ปลาทู"}, "เภลือปัน", "เกลือป่น"},
+      {{"ต้นหอม"}, "ตันหวม", "ต้นหอม"},
+      // A shorter ingredient as near: neither.
+      {{"ต้นหอม", "ตับหมู"}, "ตันหวม", ""},
+      // Another reading of the line one letter off another ingredient:
+      // neither; the only one near, from any reading.
+      {{"เกลือป่น", "ต้นหอม"}, "เภลือปัน", "", {"ตันหวม"}},
+      {{"เกลือป่น", "ต้นหอม"}, "มงผู", "ต้นหอม", {"ตันหวม"}},
+      // Two letters added to an ingredient's, in any reading of the line;
+      // not three.
+      {{"ปลาดุก", "ปลาทู"}, "ปปฏาดุก", "ปลาดุก", {"ปปฏลาตุก"}},
+      {{"ปลาดุก", "ปลาทู"}, "ปปฏลาตุก", "ปลาดุก"},
+      {{"ปลาดุก"}, "ปปฏลาตุกง", ""},
       // Two ingredients as near: neither.
       {{"เกลือป่น", "เกลือปั่น", "น้ำปลา"}, "เภลือปัน", ""},
       // Short names: one letter is too much of them.
@@ -711,6 +763,7 @@ TEST(ReceiptMatcher, NameOneLetterOffAnIngredient) {
     for (const QString& name : c.shop) shop << matcherIngredient(name, name);
     ReceiptParsedItem item;
     item.name = c.read;
+    item.otherNames = c.others;
     item.price = 10;
     const auto rows = IngredientMatcher::matchReceiptItems(shop, {item});
     ASSERT_EQ(rows.size(), 1);

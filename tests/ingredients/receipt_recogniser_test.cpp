@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
+#include <QLocale>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -45,6 +49,25 @@ class ReceiptRecogniser : public ::testing::Test {
   void TearDown() override { qunsetenv("QV_TESSDATA_DIR"); }
   QTemporaryDir dir;
 };
+
+// A receipt's picture is drawn in its own font file's face whichever faces
+// of the family were loaded before: a family's Regular and Bold files share
+// its name, and by the name alone a Bold receipt drawn once the Regular file
+// was loaded came out in the Regular face (so a set read after another read
+// other pictures than it does alone).
+TEST(PhotographedReceipt, DrawnInItsOwnFaceWhateverWasLoadedBefore) {
+  const QDir fonts(qvtest::sourceDir() + "/app/assets/fonts");
+  const QStringList files = fonts.entryList({"*.ttf"}, QDir::Files, QDir::Name);
+  ASSERT_EQ(files.size(), 8);
+  for (const QString& file : files) qvtest::photo_detail::face(fonts.filePath(file));
+  for (const QString& file : files) {
+    const QRawFont raw(fonts.filePath(file), 12);
+    ASSERT_TRUE(raw.isValid()) << file.toStdString();
+    const QFontInfo drawn(qvtest::photo_detail::face(fonts.filePath(file)));
+    EXPECT_EQ(drawn.family(), raw.familyName()) << file.toStdString();
+    EXPECT_EQ(drawn.weight(), raw.weight()) << file.toStdString();
+  }
+}
 
 TEST_F(ReceiptRecogniser, PhotographedReceiptsReadIntoTheirItemLines) {
   const QStringList names{"villa_invoice", "bakery_supply", "butcher_weighed"};
@@ -136,6 +159,30 @@ TEST_F(ReceiptRecogniser, WeighedLinesKeepThePointThePictureShows) {
     const QRegularExpressionMatch m = weighed.match(read.at(at));
     ASSERT_TRUE(m.hasMatch()) << seen;
     EXPECT_EQ(m.captured(1).contains('.'), m.captured(2).contains('.')) << seen;
+  }
+}
+
+// A reading whose line box stands on two printed lines (a name the
+// recogniser lost, the line below's amounts run into it) takes the place of
+// neither: each bought line is read once, with its own amounts.
+TEST_F(ReceiptRecogniser, TwoPrintedLinesReadAsOneTakeThePlaceOfNeither) {
+  const QList<qvtest::PhotographedReceipt> set =
+      qvtest::checkPhotographedReceipts(qvtest::sourceDir() + "/app/assets/fonts");
+  const auto r = std::find_if(set.begin(), set.end(), [](const auto& p) { return p.name == "cash_and_carry_comma"; });
+  ASSERT_NE(r, set.end());
+  const QString path = dir.filePath(r->name + ".jpg");
+  ASSERT_TRUE(qvtest::savePhotograph(*r, path));
+  const quorvane::MethodReply reply = scan(path);
+  ASSERT_TRUE(reply.ok()) << reply.errorCode.toStdString();
+  const QStringList read = reply.value.toMap().value("lines").toStringList();
+  const std::string seen = read.join("\n").toStdString();
+  for (const qvtest::TrueItem& item : r->items) {
+    const QString total = QLocale(QLocale::English).toString(item.lineTotal, 'f', 2);
+    EXPECT_EQ(std::count_if(read.begin(), read.end(), [&](const QString& l) { return l.endsWith(" " + total); }),
+              std::count_if(r->items.begin(), r->items.end(),
+                            [&](const qvtest::TrueItem& t) { return std::fabs(t.lineTotal - item.lineTotal) < 0.005; }))
+        << total.toStdString() << "\n"
+        << seen;
   }
 }
 

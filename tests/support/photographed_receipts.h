@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
+#include <QRawFont>
 #include <QString>
 #include <QStringList>
 #include <QTransform>
@@ -68,13 +69,20 @@ struct PhotographedReceipt {
 
 namespace photo_detail {
 
-inline QString family(const QString& file) {
-  static QHash<QString, QString> families;
-  if (!families.contains(file)) {
-    const int id = QFontDatabase::addApplicationFont(file);
-    families.insert(file, id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QStringLiteral("Sarabun"));
-  }
-  return families.value(file);
+// The face of a bundled font file, in a font database that holds that file
+// alone. A family's Regular and Bold files share its name, so by the name
+// alone a Bold receipt came out in the Regular face once that file was
+// loaded; and the glyphs a face draws at a size depended on what the
+// faces loaded before had drawn (their outlines shifted by a fraction of
+// a pixel). So each picture is drawn as in a program that loaded its own
+// font file only.
+inline QFont face(const QString& file) {
+  QFontDatabase::removeAllApplicationFonts();
+  const int id = QFontDatabase::addApplicationFont(file);
+  const QRawFont raw(file, 12);
+  QFont f(id >= 0 ? QFontDatabase::applicationFontFamilies(id).value(0) : QStringLiteral("Sarabun"));
+  f.setWeight(QFont::Weight(raw.isValid() ? raw.weight() : int(QFont::Normal)));
+  return f;
 }
 
 // The paper as printed, at `scale` times the photograph's resolution.
@@ -88,7 +96,7 @@ inline QImage printed(const PhotographedReceipt& r, double scale) {
   img.fill(Qt::white);
   QPainter p(&img);
   p.setRenderHint(QPainter::TextAntialiasing);
-  QFont f(family(k.fontFile));
+  QFont f = face(k.fontFile);
   f.setPixelSize(int(std::lround(k.textMm * pxPerMm)));
   p.setFont(f);
   p.setPen(Qt::black);
