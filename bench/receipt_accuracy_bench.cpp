@@ -4,7 +4,8 @@
 // other fonts, shops and quantities, an unseen set of eleven made before
 // any tuning on the fresh one, and a check set of ten made the same way
 // before the per-line readings (both at first kept out of tuning, since
-// studied line by line as well), each read through
+// studied line by line as well), and a kept-out set of eleven written after
+// the last tuning and read only for its summary, each read through
 // "pos_quorvane/receipt_scanner" (the plug-in on libtesseract, as the
 // goods-receipt screen reads a picture), parsed and matched against a shop
 // that stocks their ingredients. An item line is right when a row has its
@@ -19,7 +20,7 @@
 // Release build:
 //   cmake --build --preset release --target receipt_accuracy_bench
 //   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench [folder to keep the pictures] [-v]
-//     [--set=photographed|held-out|fresh|unseen|check] [--receipt=NAME]
+//     [--set=photographed|held-out|fresh|unseen|check|kept-out] [--receipt=NAME]
 // or, for one picture of one's own, its recognised lines:
 //   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench --read PICTURE
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
 #include "receipt_scanner/receipt_scanner_plugin.h"
+#include "support/kept_out_receipts.h"
 #include "support/photographed_receipts.h"
 #include "support/receipt_accuracy.h"
 
@@ -58,6 +60,11 @@ QList<QVariantMap> unseenReceiptShop() {
 // The check set's shop: it stocks the ingredients of all five sets.
 QList<QVariantMap> checkReceiptShop() {
   return qvtest::stockingAlso(unseenReceiptShop(), qvtest::checkReceiptIngredients(), QStringLiteral("c"));
+}
+
+// The kept-out set's shop: it stocks the ingredients of all six sets.
+QList<QVariantMap> keptOutReceiptShop() {
+  return qvtest::stockingAlso(checkReceiptShop(), qvtest::keptOutReceiptIngredients(), QStringLiteral("k"));
 }
 
 QStringList readThroughChannel(const QString& path, QString* error, QList<QStringList>* others = nullptr) {
@@ -117,6 +124,7 @@ int main(int argc, char** argv) {
       {"fresh set", qvtest::freshPhotographedReceipts(fonts), freshReceiptShop()},
       {"unseen set", qvtest::unseenPhotographedReceipts(fonts), unseenReceiptShop()},
       {"check set", qvtest::checkPhotographedReceipts(fonts), checkReceiptShop()},
+      {"kept-out set", qvtest::keptOutPhotographedReceipts(fonts), keptOutReceiptShop()},
   };
   bool allMet = true;
   for (const Set& set : sets) {
