@@ -477,7 +477,7 @@ void MenuManagementScreen::rebuild() {
   selectionBar_->setVisible(s.isSelectionMode);
   QStringList ids;
   const QList<QVariantMap> visible = s.visibleProducts(&ids);
-  selectionBar_->showCount(int(s.selectedProductIds.size()), s.allVisibleSelected(visible));
+  selectionBar_->showCount(int(s.selectedProductIds.size()), s.allVisibleSelected(visible.size()));
   rebuildBody(visible, ids);
   const bool dragging = s.draggedProduct.has_value();
   trash_->setVisible(dragging && !s.isReorderMode && !s.isSelectionMode);
@@ -499,7 +499,7 @@ void MenuManagementScreen::rebuild() {
   actions << ui::FloatingToolAction{QStringLiteral("เลือกหลายรายการ"), ui::glyphIcon(ui::Glyph::CheckCircle, Qt::white),
                                     QColor::fromRgba(tok::kBrandGreen), [this] { state_->startSelectionMode(); }};
   fab_->setActions(actions);
-  fab_->setState(s.isToolsOpen, s.isSelectionMode, int(s.selectedProductIds.size()));
+  fab_->setState(s.showFloatingTools, s.isSelectionMode, int(s.selectedProductIds.size()));
   fab_->setVisible(s.isSelectionMode || (!s.isReorderMode && !dragging));
   placeFloating();
 }

@@ -123,7 +123,7 @@ void ProductCatalogueScreen::makeProductFloating(const FloatingTags& tags, std::
   fab.deleteTag = tags.remove;
   fab.onToggleTools = [this] { product_.toggleTools(); };
   fab.onAdd = [this, openEditor = std::move(openEditor)] {
-    if (product_.isToolsOpen) product_.toggleTools();
+    if (product_.toolsOpen()) product_.toggleTools();
     openEditor();
   };
   fab.onDeleteSelected = [this] { startDetached(product_.deleteSelectedProducts()); };
