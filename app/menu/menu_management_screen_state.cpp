@@ -150,15 +150,10 @@ int MenuManagementScreenState::compareMenuProducts(const QVariant& a, const QVar
 }
 
 namespace {
-// The keys of the catalogue order, read once per product: a sort of a large
-// menu then compares numbers and texts, not maps.
-struct OrderKey {
-  qint64 sortOrder;
-  QString createdAt, id;
-  int index;
-};
+using ui::catalogue::OrderKey;
+// The catalogue order (by id last only when byId).
 std::vector<int> sortedPositions(std::vector<OrderKey> keys, bool byId) {
-  std::stable_sort(keys.begin(), keys.end(), [byId](const OrderKey& a, const OrderKey& b) {
+  return ui::catalogue::orderedPositions(std::move(keys), [byId](const OrderKey& a, const OrderKey& b) {
     if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
     if (!a.createdAt.isEmpty() && !b.createdAt.isEmpty()) {
       const int c = a.createdAt.compare(b.createdAt);
@@ -166,10 +161,6 @@ std::vector<int> sortedPositions(std::vector<OrderKey> keys, bool byId) {
     }
     return byId && a.id < b.id;
   });
-  std::vector<int> out;
-  out.reserve(keys.size());
-  for (const OrderKey& k : keys) out.push_back(k.index);
-  return out;
 }
 std::vector<int> sortedPositions(const QList<QVariantMap>& rows, bool byId) {
   std::vector<OrderKey> keys;
@@ -253,9 +244,7 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
     for (QVariantMap& c : cats)
       if (c.contains(QStringLiteral("sort_order")))
         c.insert(QStringLiteral("sort_order"), sortOrderOf(c.value("sort_order")));
-    std::stable_sort(cats.begin(), cats.end(), [](const QVariantMap& a, const QVariantMap& b) {
-      return read::integerOr(a.value("sort_order"), 0) < read::integerOr(b.value("sort_order"), 0);
-    });
+    ui::catalogue::sortCategories(cats);
     // The catalogue order from the products' own keys; numeric texts read as
     // their numbers, and any other kind fails the load here, before this
     // device's copy is touched.

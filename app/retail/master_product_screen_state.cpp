@@ -36,12 +36,7 @@ QList<QVariantMap> mapsIn(const QJsonValue& v) {
   return out;
 }
 
-// The display order's keys, read once per row.
-struct OrderKey {
-  qint64 sortOrder;
-  QString createdAt, id;
-  int index;
-};
+using ui::catalogue::OrderKey;
 
 }  // namespace
 
@@ -101,16 +96,12 @@ std::vector<int> MasterProductScreenState::displayPositions(const QList<QVariant
     keys.push_back({NaturalSortHelper::parseSortOrder(r.value(QStringLiteral("sort_order"))).value_or(kUnnumbered),
                     read::text(r.value(QStringLiteral("created_at"))), idOf(r), i});
   }
-  std::stable_sort(keys.begin(), keys.end(), [](const OrderKey& a, const OrderKey& b) {
+  return ui::catalogue::orderedPositions(std::move(keys), [](const OrderKey& a, const OrderKey& b) {
     if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
     if (!a.createdAt.isEmpty() && !b.createdAt.isEmpty() && a.createdAt != b.createdAt)
       return a.createdAt > b.createdAt;
     return a.id < b.id;
   });
-  std::vector<int> out;
-  out.reserve(keys.size());
-  for (const OrderKey& k : keys) out.push_back(k.index);
-  return out;
 }
 
 QList<QVariantMap> MasterProductScreenState::sortedForDisplay(const QList<QVariantMap>& rows) {
@@ -188,9 +179,7 @@ QCoro::Task<> MasterProductScreenState::fetchMasterData() {
     if (r.statusCode == 200 && doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true)) {
       prods = sortedForDisplay(mapsIn(doc.object().value(QStringLiteral("products"))));
       cats = mapsIn(doc.object().value(QStringLiteral("categories")));
-      std::stable_sort(cats.begin(), cats.end(), [](const QVariantMap& a, const QVariantMap& b) {
-        return read::integerOr(a.value("sort_order"), 0) < read::integerOr(b.value("sort_order"), 0);
-      });
+      ui::catalogue::sortCategories(cats);
       ok = true;
     } else {
       qCWarning(lcRetail).noquote() << "[Retail] Loading the retail goods answered" << r.statusCode;

@@ -286,6 +286,12 @@ QList<Chip> ProductScreenState::categoryChips(const QHash<QString, int>& counts)
   return out;
 }
 
+void sortCategories(QList<QVariantMap>& cats) {
+  std::stable_sort(cats.begin(), cats.end(), [](const QVariantMap& a, const QVariantMap& b) {
+    return read::integerOr(a.value("sort_order"), 0) < read::integerOr(b.value("sort_order"), 0);
+  });
+}
+
 Toast batchToast(int done, int n) { return done == n ? Toast::Success : (done == 0 ? Toast::Error : Toast::Warning); }
 
 bool admitLiveStep(const QString& dragged, const QString& target, std::optional<QString>& lastTarget, qint64& lastAt,

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -299,6 +300,25 @@ class MergedDrag {
   std::optional<QList<QVariantMap>> takePending(std::optional<QString>& lastTarget);
   std::optional<QString> lastTargetId_;
 };
+
+// The keys of a catalogue order read once per row (a sort of thousands then
+// compares numbers and texts, not maps), and the rows' positions in the
+// order `less` gives them, equal rows in their first order.
+struct OrderKey {
+  qint64 sortOrder;
+  QString createdAt, id;
+  int index;
+};
+template <typename Less>
+std::vector<int> orderedPositions(std::vector<OrderKey> keys, Less less) {
+  std::stable_sort(keys.begin(), keys.end(), less);
+  std::vector<int> out;
+  out.reserve(keys.size());
+  for (const OrderKey& k : keys) out.push_back(k.index);
+  return out;
+}
+// Categories by sort_order (missing 0), equal ones in their first order.
+void sortCategories(QList<QVariantMap>& categories);
 
 // A reorder list's row from `from` to `to` (clamped); false when `from` is
 // not a row.
