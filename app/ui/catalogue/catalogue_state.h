@@ -166,8 +166,8 @@ class ProductScreenState : public ScreenState {
   bool selecting() const { return *own_.selecting; }
   bool isChosen(const QString& id) const;
   qsizetype chosenCount() const;
-  // The editor's category for a new product: the last new product's, else
-  // the chosen one (none for all).
+  // The editor's category for a new product: the remembered one, else the
+  // filter's (none for all).
   std::optional<QString> editorPreselection() const;
 
   QList<QVariantMap> products;
