@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -174,18 +173,6 @@ Geometry ProductCanvas::layoutFor(double available) const {
 }
 
 bool ProductCanvas::isSelected(const QString& id) const { return product_.isChosen(id); }
-
-std::function<void()> ProductCanvas::tap(const QString& id, std::function<void()> open) {
-  QPointer<QWidget> canvas(this);
-  ProductScreenState* s = &product_;
-  return [canvas, s, id, open = std::move(open)] {
-    if (!canvas) return;
-    if (s->selecting())
-      s->toggleSelectItem(id);
-    else
-      open();
-  };
-}
 
 ProductTileView::ProductTileView(QVariantMap product, bool list, QString category, const QString& pictureUrl,
                                  const Names& names, std::function<void()> onTap, QWidget* parent)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -171,7 +172,18 @@ class ProductCanvas : public TileCanvas {
   bool isSelected(const QString& id) const override;
   // A tile's tap: in multi-select mode it chooses the tile's product, else
   // `open` runs (while the canvas is there).
-  std::function<void()> tap(const QString& id, std::function<void()> open);
+  template <typename Open>
+  std::function<void()> tap(const QString& id, Open open) {
+    QPointer<QWidget> canvas(this);
+    ProductScreenState* s = &product_;
+    return [canvas, s, id, open = std::move(open)] {
+      if (!canvas) return;
+      if (s->selecting())
+        s->toggleSelectItem(id);
+      else
+        open();
+    };
+  }
   // The screen of type S that holds this canvas, or none.
   template <typename S>
   S* holder() {
