@@ -90,7 +90,14 @@ QString replyError(const QJsonObject& o) {
 
 }  // namespace
 
-MenuManagementScreenState::MenuManagementScreenState() : WithUi(lcMenu, QStringLiteral("[Menu]"), kGeneralCategory) {}
+MenuManagementScreenState::MenuManagementScreenState() : WithUi(lcMenu, QStringLiteral("[Menu]"), kGeneralCategory) {
+  own({.categoryFilter = &categoryFilterId,
+       .selecting = &isSelectionMode,
+       .chosen = &selectedProductIds,
+       .toolsOpen = &showFloatingTools,
+       .arranged = &reorderList,
+       .rememberedCategory = &lastUsedCategoryId});
+}
 
 std::shared_ptr<MenuManagementScreenState> MenuManagementScreenState::create() {
   return std::make_shared<MenuManagementScreenState>();
@@ -143,15 +150,10 @@ int MenuManagementScreenState::compareMenuProducts(const QVariant& a, const QVar
 }
 
 namespace {
-// The keys of the catalogue order, read once per product: a sort of a large
-// menu then compares numbers and texts, not maps.
-struct OrderKey {
-  qint64 sortOrder;
-  QString createdAt, id;
-  int index;
-};
+using ui::catalogue::OrderKey;
+// The catalogue order (by id last only when byId).
 std::vector<int> sortedPositions(std::vector<OrderKey> keys, bool byId) {
-  std::stable_sort(keys.begin(), keys.end(), [byId](const OrderKey& a, const OrderKey& b) {
+  return ui::catalogue::orderedPositions(std::move(keys), [byId](const OrderKey& a, const OrderKey& b) {
     if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
     if (!a.createdAt.isEmpty() && !b.createdAt.isEmpty()) {
       const int c = a.createdAt.compare(b.createdAt);
@@ -159,10 +161,6 @@ std::vector<int> sortedPositions(std::vector<OrderKey> keys, bool byId) {
     }
     return byId && a.id < b.id;
   });
-  std::vector<int> out;
-  out.reserve(keys.size());
-  for (const OrderKey& k : keys) out.push_back(k.index);
-  return out;
 }
 std::vector<int> sortedPositions(const QList<QVariantMap>& rows, bool byId) {
   std::vector<OrderKey> keys;
@@ -205,8 +203,7 @@ MenuState::ProductIndex MenuManagementScreenState::indexOf(const QList<QVariantM
 }
 
 const MenuState::ProductIndex& MenuManagementScreenState::productIndex() const {
-  if (index_.data == products.constData() && index_.size == products.size() && index_.revision == productsRevision_)
-    return index_;
+  if (indexCurrent(index_)) return index_;
   index_ = indexOf(products, productsRevision_);
   return index_;
 }
@@ -247,9 +244,7 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
     for (QVariantMap& c : cats)
       if (c.contains(QStringLiteral("sort_order")))
         c.insert(QStringLiteral("sort_order"), sortOrderOf(c.value("sort_order")));
-    std::stable_sort(cats.begin(), cats.end(), [](const QVariantMap& a, const QVariantMap& b) {
-      return read::integerOr(a.value("sort_order"), 0) < read::integerOr(b.value("sort_order"), 0);
-    });
+    ui::catalogue::sortCategories(cats);
     // The catalogue order from the products' own keys; numeric texts read as
     // their numbers, and any other kind fails the load here, before this
     // device's copy is touched.
@@ -429,6 +424,12 @@ QList<MenuState::Chip> MenuManagementScreenState::chipEntries() const {
   return categoryChips(productIndex().categoryCounts);
 }
 
+QStringList MenuManagementScreenState::visibleIds() const {
+  QStringList ids;
+  visibleProducts(&ids);
+  return ids;
+}
+
 QList<QVariantMap> MenuManagementScreenState::visibleProducts(QStringList* ids) const {
   const ProductIndex& x = productIndex();
   const bool byName = !searchQuery.isEmpty(), byCategory = categoryFilterId != kAll;
@@ -472,15 +473,7 @@ MenuState::Geometry MenuManagementScreenState::gridGeometry(double available, bo
 void MenuManagementScreenState::setSearchQuery(const QString& q) {
   setState([this, q] {
     searchQuery = q;
-    isToolsOpen = false;
-  });
-}
-
-void MenuManagementScreenState::chooseCategoryChip(const QString& id) {
-  setState([this, id] {
-    categoryFilterId = id.isEmpty() ? kAll : id;
-    isToolsOpen = false;
-    isReorderMode = false;
+    showFloatingTools = false;
   });
 }
 
@@ -488,68 +481,17 @@ void MenuManagementScreenState::chooseCategoryFromMenu(const QString& id) {
   setState([this, id] { categoryFilterId = id.isEmpty() ? kAll : id; });
 }
 
-void MenuManagementScreenState::startSelectionMode() {
-  setState([this] {
-    isToolsOpen = false;
-    isSelectionMode = true;
-  });
-}
-
-void MenuManagementScreenState::toggleSelectItem(const QString& id) {
-  setState([this, id] {
-    if (selectedProductIds.removeAll(id) > 0) {
-      if (selectedProductIds.isEmpty()) isSelectionMode = false;
-    } else {
-      selectedProductIds << id;
-    }
-  });
-}
-
-void MenuManagementScreenState::exitMultiSelectMode() {
-  setState([this] {
-    isSelectionMode = false;
-    selectedProductIds.clear();
-  });
-}
-
-bool MenuManagementScreenState::allVisibleSelected() const { return allVisibleSelected(visibleProducts()); }
-
-bool MenuManagementScreenState::allVisibleSelected(const QList<QVariantMap>& visible) const {
-  return selectedProductIds.size() == visible.size();
-}
-
-void MenuManagementScreenState::selectAllOrClear() {
-  if (allVisibleSelected()) {
-    exitMultiSelectMode();
-    return;
-  }
-  setState([this] {
-    for (const QVariantMap& p : visibleProducts()) {
-      const QString id = idOf(p);
-      if (!selectedProductIds.contains(id)) selectedProductIds << id;
-    }
-  });
-}
+void MenuManagementScreenState::startSelectionMode() { startSelecting(); }
 
 // ---------------------------------------------------------------------- order
 
 void MenuManagementScreenState::startReorderProducts(const QList<QVariantMap>& shown) {
-  if (shown.size() < 2) {
-    toast(Toast::Warning, kReorderTooFew);
-    return;
-  }
-  setState([this, shown] {
-    isSelectionMode = false;
-    selectedProductIds.clear();
-    isReorderMode = true;
-    reorderList = shown;
-  });
+  if (!startArranging(shown, false)) toast(Toast::Warning, kReorderTooFew);
 }
 
 void MenuManagementScreenState::onReorderProduct(int oldIndex, int newIndex) {
-  if (oldIndex < 0 || oldIndex >= reorderList.size()) return;
   if (oldIndex < newIndex) --newIndex;
-  setState([this, oldIndex, newIndex] { ui::catalogue::moveRow(reorderList, oldIndex, newIndex); });
+  moveArranged(oldIndex, newIndex);
 }
 
 void MenuManagementScreenState::cancelReorder() {
@@ -591,8 +533,7 @@ bool MenuManagementScreenState::liveReorderProduct(const QString& draggedId, con
   bool fresh = liveOrder_.size() != products.size();
   for (int k = 0; !fresh && k < liveOrder_.size(); k += std::max<qsizetype>(1, liveOrder_.size() / 8))
     fresh = liveOrder_[k].index >= products.size() || idOf(products[liveOrder_[k].index]) != liveOrder_[k].id;
-  const bool indexCurrent =
-      index_.data == products.constData() && index_.size == products.size() && index_.revision == productsRevision_;
+  const bool indexed = indexCurrent(index_);
   if (fresh) {
     liveOrder_.clear();
     liveOrderExact_ = true;
@@ -621,7 +562,7 @@ bool MenuManagementScreenState::liveReorderProduct(const QString& draggedId, con
     if (liveOrder_[i].index >= 0) products[liveOrder_[i].index].insert(kSortKey, i);
   // Every product now has its place as its number: the live order is the
   // catalogue order, and the index takes it as it is.
-  if (indexCurrent && liveOrderExact_) {
+  if (indexed && liveOrderExact_) {
     index_.data = products.constData();
     for (int i = 0; i < liveOrder_.size(); ++i) index_.order[size_t(i)] = liveOrder_[i].index;
   } else {
@@ -878,7 +819,7 @@ MenuState::EditorArguments MenuManagementScreenState::editorArguments(const std:
   EditorArguments a;
   a.categories = categories;
   a.brandId = brand();
-  a.preselectedCategoryId = preselection(categoryFilterId);
+  a.preselectedCategoryId = editorPreselection();
   if (product) {
     a.product = *product;
     const QList<QVariantMap> full = sortedAllProducts();
@@ -893,7 +834,7 @@ QCoro::Task<bool> MenuManagementScreenState::saveProductData(QVariantMap product
   const std::optional<qint64> position = read::integer(product.value("display_order"));
   product.remove(QStringLiteral("display_order"));
   if (read::text(product.value("id")).isEmpty() && !read::text(product.value("category_id")).isEmpty())
-    lastNewProductCategoryId = read::text(product.value("category_id"));
+    lastUsedCategoryId = read::text(product.value("category_id"));
   if (!keys) keys = std::make_shared<SaveKeys>(read::text(product.value("id")));
   std::weak_ptr<MenuManagementScreenState> weak = self;
   // 410: the record this key made was deleted since, which the toast says.
@@ -939,7 +880,7 @@ QCoro::Task<bool> MenuManagementScreenState::saveProductData(QVariantMap product
 
 void MenuManagementScreenState::onCategoryAdded(const QVariantMap& category) {
   const QString id = idOf(category);
-  if (!id.isEmpty()) lastNewProductCategoryId = id;
+  if (!id.isEmpty()) lastUsedCategoryId = id;
   bool known = false;
   for (const QVariantMap& c : categories)
     if (idOf(c) == id) known = true;
@@ -953,9 +894,7 @@ void MenuManagementScreenState::onCategoriesChanged(const QList<QVariantMap>& li
 }
 
 void MenuManagementScreenState::onCategoryDeleted(const QString& id) {
-  setState([this, id] {
-    if (categoryFilterId == id) categoryFilterId = kAll;
-  });
+  dropFilterOn(id);
   PosDataNotifier::notifyProductsChanged();
 }
 

@@ -112,6 +112,10 @@ class MenuManagementScreenState
   QString categoryFilterId = kAll;
   bool isSelectionMode = false;
   QStringList selectedProductIds;
+  // The three tool pills above the floating buttons shown.
+  bool showFloatingTools = false;
+  // The category the editor offers the next new product.
+  std::optional<QString> lastUsedCategoryId;
   std::optional<QVariantMap> draggedProduct;
   QList<QVariantMap> reorderList;
   bool hasPendingDragOrder = false;
@@ -119,18 +123,11 @@ class MenuManagementScreenState
   std::optional<QString> lastLiveReorderTargetId;
 
   // ----------------------------------------------------- filters and modes
+  // (A chip, the selection and its bar: ProductScreenState.)
   void setSearchQuery(const QString& q);
-  // A chip: the filter, tool pills hidden, reorder mode left unsaved.
-  void chooseCategoryChip(const QString& id);
   // The filter menu: only the filter.
   void chooseCategoryFromMenu(const QString& id);
   void startSelectionMode();
-  void toggleSelectItem(const QString& id);
-  void exitMultiSelectMode();
-  // "เลือกทั้งหมด" / "ล้างทั้งหมด".
-  bool allVisibleSelected() const;
-  bool allVisibleSelected(const QList<QVariantMap>& visible) const;
-  void selectAllOrClear();
 
   // ---------------------------------------------------------------- order
   void startReorderProducts(const QList<QVariantMap>& shown);
@@ -183,6 +180,7 @@ class MenuManagementScreenState
   bool reorderSaveBusy() const { return reorderRunning_ || reorderWaiting_.has_value(); }
 
  private:
+  QStringList visibleIds() const override;
   // The catalogue order of the drag under way: product ids with their place
   // in `products`, kept between live steps.
   struct LiveOrderEntry {

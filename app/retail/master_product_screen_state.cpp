@@ -36,12 +36,7 @@ QList<QVariantMap> mapsIn(const QJsonValue& v) {
   return out;
 }
 
-// The display order's keys, read once per row.
-struct OrderKey {
-  qint64 sortOrder;
-  QString createdAt, id;
-  int index;
-};
+using ui::catalogue::OrderKey;
 
 }  // namespace
 
@@ -53,7 +48,14 @@ QString MasterProductScreenState::importText(int count) {
   return QStringLiteral("นำเข้าสินค้าสำเร็จ %1 รายการ!").arg(count);
 }
 
-MasterProductScreenState::MasterProductScreenState() : WithUi(lcRetail, QStringLiteral("[Retail]"), kGeneral) {}
+MasterProductScreenState::MasterProductScreenState() : WithUi(lcRetail, QStringLiteral("[Retail]"), kGeneral) {
+  own({.categoryFilter = &selectedCategoryId,
+       .selecting = &isMultiSelectMode,
+       .chosen = &selectedIds,
+       .toolsOpen = &isToolsOpen,
+       .arranged = &reorderItems,
+       .rememberedCategory = &lastNewProductCategoryId});
+}
 
 std::shared_ptr<MasterProductScreenState> MasterProductScreenState::create() {
   return std::make_shared<MasterProductScreenState>();
@@ -94,16 +96,12 @@ std::vector<int> MasterProductScreenState::displayPositions(const QList<QVariant
     keys.push_back({NaturalSortHelper::parseSortOrder(r.value(QStringLiteral("sort_order"))).value_or(kUnnumbered),
                     read::text(r.value(QStringLiteral("created_at"))), idOf(r), i});
   }
-  std::stable_sort(keys.begin(), keys.end(), [](const OrderKey& a, const OrderKey& b) {
+  return ui::catalogue::orderedPositions(std::move(keys), [](const OrderKey& a, const OrderKey& b) {
     if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
     if (!a.createdAt.isEmpty() && !b.createdAt.isEmpty() && a.createdAt != b.createdAt)
       return a.createdAt > b.createdAt;
     return a.id < b.id;
   });
-  std::vector<int> out;
-  out.reserve(keys.size());
-  for (const OrderKey& k : keys) out.push_back(k.index);
-  return out;
 }
 
 QList<QVariantMap> MasterProductScreenState::sortedForDisplay(const QList<QVariantMap>& rows) {
@@ -116,8 +114,7 @@ QList<QVariantMap> MasterProductScreenState::sortedForDisplay(const QList<QVaria
 const State::GoodsIndex& MasterProductScreenState::goodsIndex() const {
   // Every change of the goods here puts a new list in place and counts it;
   // a list set from outside shows by its storage.
-  if (index_.data == products.constData() && index_.size == products.size() && index_.revision == productsRevision_)
-    return index_;
+  if (indexCurrent(index_)) return index_;
   GoodsIndex x;
   x.data = products.constData();
   x.size = products.size();
@@ -182,9 +179,7 @@ QCoro::Task<> MasterProductScreenState::fetchMasterData() {
     if (r.statusCode == 200 && doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true)) {
       prods = sortedForDisplay(mapsIn(doc.object().value(QStringLiteral("products"))));
       cats = mapsIn(doc.object().value(QStringLiteral("categories")));
-      std::stable_sort(cats.begin(), cats.end(), [](const QVariantMap& a, const QVariantMap& b) {
-        return read::integerOr(a.value("sort_order"), 0) < read::integerOr(b.value("sort_order"), 0);
-      });
+      ui::catalogue::sortCategories(cats);
       ok = true;
     } else {
       qCWarning(lcRetail).noquote() << "[Retail] Loading the retail goods answered" << r.statusCode;
@@ -318,6 +313,13 @@ std::vector<int> MasterProductScreenState::visiblePlaces() const {
   return out;
 }
 
+QStringList MasterProductScreenState::visibleIds() const {
+  const GoodsIndex& x = goodsIndex();
+  QStringList ids;
+  for (const int i : visiblePlaces()) ids << x.ids[i];
+  return ids;
+}
+
 QList<QVariantMap> MasterProductScreenState::visibleProducts(QStringList* ids) const {
   const std::vector<int> places = visiblePlaces();
   const GoodsIndex& x = goodsIndex();
@@ -353,76 +355,16 @@ void MasterProductScreenState::setSearchQuery(const QString& q) {
   setState([this, q] { searchQuery = q; });
 }
 
-void MasterProductScreenState::chooseCategoryChip(const QString& id) {
-  setState([this, id] {
-    selectedCategoryId = id.isEmpty() ? kAll : id;
-    isToolsOpen = false;
-    if (isReorderMode) {
-      // An order arranged but not saved is dropped.
-      isReorderMode = false;
-      reorderItems.clear();
-    }
-  });
-}
-
-void MasterProductScreenState::startMultiSelectMode() {
-  setState([this] {
-    isToolsOpen = false;
-    isMultiSelectMode = true;
-  });
-}
-
-void MasterProductScreenState::toggleSelectItem(const QString& id) {
-  setState([this, id] {
-    if (selectedIds.remove(id)) {
-      if (selectedIds.isEmpty()) isMultiSelectMode = false;
-    } else {
-      selectedIds.insert(id);
-    }
-  });
-}
-
-void MasterProductScreenState::exitMultiSelectMode() {
-  setState([this] {
-    isMultiSelectMode = false;
-    selectedIds.clear();
-  });
-}
-
-bool MasterProductScreenState::allVisibleSelected(qsizetype shownCount) const {
-  return selectedIds.size() == shownCount;
-}
-
-void MasterProductScreenState::selectAllOrClear() {
-  const QList<QVariantMap> visible = visibleProducts();
-  if (allVisibleSelected(visible.size())) {
-    exitMultiSelectMode();
-    return;
-  }
-  setState([this, visible] {
-    for (const QVariantMap& p : visible) selectedIds.insert(idOf(p));
-  });
-}
+void MasterProductScreenState::startMultiSelectMode() { startSelecting(); }
 
 // ---------------------------------------------------------------------- order
 
 void MasterProductScreenState::startReorderMasterProducts(const QList<QVariantMap>& visible) {
-  if (visible.size() <= 1) {
-    toast(Toast::Warning, kReorderTooFew);
-    return;
-  }
-  setState([this, visible] {
-    isToolsOpen = false;
-    isMultiSelectMode = false;
-    selectedIds.clear();
-    isReorderMode = true;
-    reorderItems = visible;
-  });
+  if (!startArranging(visible, true)) toast(Toast::Warning, kReorderTooFew);
 }
 
 void MasterProductScreenState::onReorderMasterProductItem(int oldIndex, int newIndex) {
-  if (oldIndex < 0 || oldIndex >= reorderItems.size()) return;
-  setState([this, oldIndex, newIndex] { ui::catalogue::moveRow(reorderItems, oldIndex, newIndex); });
+  moveArranged(oldIndex, newIndex);
 }
 
 QCoro::Task<> MasterProductScreenState::saveReorderedMasterProducts() {
@@ -451,14 +393,15 @@ void MasterProductScreenState::cancelReorderMasterProducts() {
 }
 
 void MasterProductScreenState::beginDrag(const QString& id) {
-  beginMergedDrag();
+  beginMergedDrag(lastReorderTargetId);
   setState([this, id] { draggingId = id; });
 }
 
 bool MasterProductScreenState::liveReorderMasterProduct(const QString& draggedId, const QString& targetId,
                                                         const QList<QVariantMap>& visible) {
   std::optional<QList<QVariantMap>> rows = mergedStep(
-      draggedId, targetId, visible, [this] { return sortedAllMasterProducts(); }, kLiveReorderGapMs);
+      draggedId, targetId, visible, [this] { return sortedAllMasterProducts(); }, kLiveReorderGapMs,
+      lastReorderTargetId);
   if (!rows) return false;
   setState([this, &rows] {
     products = std::move(*rows);
@@ -470,22 +413,20 @@ bool MasterProductScreenState::liveReorderMasterProduct(const QString& draggedId
 void MasterProductScreenState::endDrag() {
   setState([this] {
     draggingId.reset();
-    lastTargetId_.reset();
+    lastReorderTargetId.reset();
   });
   startDetached(finalizeMasterDragReorder());
 }
 
 QCoro::Task<> MasterProductScreenState::finalizeMasterDragReorder() {
   auto self = shared_from_this();
-  const std::optional<QList<QVariantMap>> items = takePending();
+  const std::optional<QList<QVariantMap>> items = takePending(lastReorderTargetId);
   if (!items) co_return;
   auto job = persistMasterSortOrderPayload(*items, false);
   co_await std::move(job);
 }
 
 // --------------------------------------------------------------------- writes
-
-std::optional<QString> MasterProductScreenState::editorPreselection() const { return preselection(selectedCategoryId); }
 
 QCoro::Task<ApiResponse> MasterProductScreenState::send(QByteArray method, QString url, std::optional<QByteArray> body,
                                                         QString idempotencyKey) {
@@ -680,9 +621,7 @@ void MasterProductScreenState::onCategoriesChanged(const QList<QVariantMap>& lis
 }
 
 void MasterProductScreenState::onCategoryDeleted(const QString& id) {
-  setState([this, id] {
-    if (selectedCategoryId == id) selectedCategoryId = kAll;
-  });
+  dropFilterOn(id);
   PosDataNotifier::notifyProductsChanged();
 }
 

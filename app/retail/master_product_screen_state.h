@@ -110,18 +110,20 @@ class MasterProductScreenState
   QString selectedCategoryId = kAll;
   bool isMultiSelectMode = false;
   QSet<QString> selectedIds;
+  // The floating tools open.
+  bool isToolsOpen = false;
   bool isSavingReorder = false;
   QList<QVariantMap> reorderItems;
   std::optional<QString> draggingId;
+  // The tile the last live move went onto.
+  std::optional<QString> lastReorderTargetId;
+  // The category of the last product added, the editor's next preselection.
+  std::optional<QString> lastNewProductCategoryId;
 
   // ----------------------------------------------- filters and modes
+  // (A chip, the selection and its bar: ProductScreenState.)
   void setSearchQuery(const QString& q);
-  void chooseCategoryChip(const QString& id);
   void startMultiSelectMode();
-  void toggleSelectItem(const QString& id);
-  void exitMultiSelectMode();
-  bool allVisibleSelected(qsizetype shownCount) const;
-  void selectAllOrClear();
 
   // ------------------------------------------------------------ order
   void startReorderMasterProducts(const QList<QVariantMap>& visible);
@@ -135,8 +137,6 @@ class MasterProductScreenState
   QCoro::Task<> finalizeMasterDragReorder();
 
   // ------------------------------------------------------- writes
-  // The editor's preselection for a new product.
-  std::optional<QString> editorPreselection() const;
   // The editor's save: an edit carries the product's id. A new product
   // whose send got no answer goes again under the same key when it is saved
   // again unchanged, so it is made once.
@@ -154,6 +154,7 @@ class MasterProductScreenState
   void onSelectedCategoryChanged(const std::optional<QString>& id);
 
  private:
+  QStringList visibleIds() const override;
   UnansweredKeys unanswered_;
   // What the search, the chips and the order read of each good, built once
   // per list of goods: a keystroke over thousands then walks plain texts.

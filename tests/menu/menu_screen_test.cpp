@@ -243,6 +243,81 @@ TEST(MenuOrderRules, ReorderModeUnderAFilterFillsTheShownPlaces) {
   EXPECT_EQ(toasts, QStringList{MenuState::kReorderTooFew});
 }
 
+// The multi-select, the chips, the tool pills and the editor's category
+// change the menu's own fields, step by step.
+TEST(MenuOrderRules, SelectionChipsAndToolsChangeTheMenusOwnFields) {
+  postest::PosFixture f;
+  auto s = MenuState::create();
+  s->products = {product("a", 0, {}, "a", "x"), product("b", 1, {}, "b", "y"), product("c", 2, {}, "c", "x")};
+  s->isLoading = false;
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    QString filter;
+    bool selecting;
+    QStringList chosen;
+    bool pills;
+  } steps[] = {
+      {"pills open", [&] { s->toggleTools(); }, "ALL", false, {}, true},
+      {"a chip closes them", [&] { s->chooseCategoryChip("x"); }, "x", false, {}, false},
+      {"an empty chip is all", [&] { s->chooseCategoryChip(""); }, "ALL", false, {}, false},
+      {"pills again", [&] { s->toggleTools(); }, "ALL", false, {}, true},
+      {"multi-select closes them", [&] { s->startSelectionMode(); }, "ALL", true, {}, false},
+      {"c chosen", [&] { s->toggleSelectItem("c"); }, "ALL", true, {"c"}, false},
+      {"a chosen after it", [&] { s->toggleSelectItem("a"); }, "ALL", true, {"c", "a"}, false},
+      {"all shown chosen, in their order after", [&] { s->selectAllOrClear(); }, "ALL", true, {"c", "a", "b"}, false},
+      {"all chosen: cleared, the mode ends", [&] { s->selectAllOrClear(); }, "ALL", false, {}, false},
+      {"b chosen", [&] { s->toggleSelectItem("b"); }, "ALL", false, {"b"}, false},
+      {"the last let go ends the mode",
+       [&] {
+         s->startSelectionMode();
+         s->toggleSelectItem("b");
+       },
+       "ALL",
+       false,
+       {},
+       false},
+      {"the filter menu keeps the pills",
+       [&] {
+         s->toggleTools();
+         s->chooseCategoryFromMenu("y");
+       },
+       "y",
+       false,
+       {},
+       true},
+      {"typing hides them", [&] { s->setSearchQuery(""); }, "y", false, {}, false},
+      {"the filtered category deleted", [&] { s->onCategoryDeleted("y"); }, "ALL", false, {}, false},
+  };
+  for (const auto& st : steps) {
+    st.act();
+    EXPECT_EQ(s->categoryFilterId, st.filter) << st.step;
+    EXPECT_EQ(s->isSelectionMode, st.selecting) << st.step;
+    EXPECT_EQ(s->selectedProductIds, st.chosen) << st.step;
+    EXPECT_EQ(s->showFloatingTools, st.pills) << st.step;
+  }
+  // The editor offers the category used last, else the filter's, else none.
+  s->categoryFilterId = "x";
+  EXPECT_EQ(s->editorArguments(std::nullopt).preselectedCategoryId, std::optional<QString>("x"));
+  s->onCategoryAdded({{"id", "y"}, {"name", "y"}});
+  EXPECT_EQ(s->lastUsedCategoryId, std::optional<QString>("y"));
+  EXPECT_EQ(s->editorArguments(std::nullopt).preselectedCategoryId, std::optional<QString>("y"));
+  s->lastUsedCategoryId.reset();
+  s->categoryFilterId = "ALL";
+  EXPECT_EQ(s->editorArguments(std::nullopt).preselectedCategoryId, std::nullopt);
+  // Reorder mode leaves the selection; a chip leaves the mode unsaved.
+  s->startSelectionMode();
+  s->toggleSelectItem("a");
+  s->startReorderProducts(s->visibleProducts());
+  EXPECT_TRUE(s->isReorderMode);
+  EXPECT_FALSE(s->isSelectionMode);
+  EXPECT_TRUE(s->selectedProductIds.isEmpty());
+  EXPECT_EQ(ids(s->reorderList), (QStringList{"a", "b", "c"}));
+  s->chooseCategoryChip("x");
+  EXPECT_FALSE(s->isReorderMode);
+  EXPECT_EQ(ids(s->sortedAllProducts()), (QStringList{"a", "b", "c"}));
+}
+
 TEST(MenuOrderRules, LiveMovesKeepTheirGapAndTheirTarget) {
   postest::PosFixture f;
   auto s = MenuState::create();

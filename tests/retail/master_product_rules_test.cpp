@@ -375,6 +375,80 @@ TEST_F(MasterDrag, ReorderModeNeedsTwoAndCancelKeepsTheOrder) {
   EXPECT_EQ(ids(s->sortedAllMasterProducts()), (QStringList{"A", "B", "C", "D"}));
 }
 
+// The multi-select, the chips, the tools and the editor's category change
+// the goods screen's own fields, step by step.
+TEST_F(MasterDrag, SelectionChipsAndToolsChangeTheScreensOwnFields) {
+  s->products = {product("A", 0), product("B", 1), product("C", 2)};
+  s->products[0].insert("category_id", "x");
+  s->products[2].insert("category_id", "x");
+  s->isLoading = false;
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    QString filter;
+    bool selecting;
+    QSet<QString> chosen;
+    bool tools;
+  } steps[] = {
+      {"tools open", [&] { s->toggleTools(); }, "ALL", false, {}, true},
+      {"a chip closes them", [&] { s->chooseCategoryChip("x"); }, "x", false, {}, false},
+      {"tools again", [&] { s->toggleTools(); }, "x", false, {}, true},
+      {"multi-select closes them", [&] { s->startMultiSelectMode(); }, "x", true, {}, false},
+      {"C chosen", [&] { s->toggleSelectItem("C"); }, "x", true, {"C"}, false},
+      {"all shown chosen", [&] { s->selectAllOrClear(); }, "x", true, {"A", "C"}, false},
+      {"all chosen: cleared, the mode ends", [&] { s->selectAllOrClear(); }, "x", false, {}, false},
+      {"the last let go ends the mode",
+       [&] {
+         s->startMultiSelectMode();
+         s->toggleSelectItem("A");
+         s->toggleSelectItem("A");
+       },
+       "x",
+       false,
+       {},
+       false},
+      {"left with two chosen",
+       [&] {
+         s->startMultiSelectMode();
+         s->toggleSelectItem("A");
+         s->toggleSelectItem("B");
+         s->exitMultiSelectMode();
+       },
+       "x",
+       false,
+       {},
+       false},
+      {"the filtered category deleted", [&] { s->onCategoryDeleted("x"); }, "ALL", false, {}, false},
+  };
+  for (const auto& st : steps) {
+    st.act();
+    EXPECT_EQ(s->selectedCategoryId, st.filter) << st.step;
+    EXPECT_EQ(s->isMultiSelectMode, st.selecting) << st.step;
+    EXPECT_EQ(s->selectedIds, st.chosen) << st.step;
+    EXPECT_EQ(s->isToolsOpen, st.tools) << st.step;
+  }
+  // The editor offers the last new product's category, else the filter's.
+  s->selectedCategoryId = "x";
+  EXPECT_EQ(s->editorPreselection(), std::optional<QString>("x"));
+  s->lastNewProductCategoryId = "y";
+  EXPECT_EQ(s->editorPreselection(), std::optional<QString>("y"));
+  s->unmount();
+  EXPECT_FALSE(s->lastNewProductCategoryId.has_value());
+}
+
+// The tile a live move went onto is kept for the drag (a second hover of
+// it moves nothing) and forgotten by the next drag.
+TEST_F(MasterDrag, TheLastTargetIsKeptForTheDragAndForgottenByTheNext) {
+  s->beginDrag("A");
+  ASSERT_TRUE(s->liveReorderMasterProduct("A", "C", s->sortedAllMasterProducts()));
+  EXPECT_EQ(s->lastReorderTargetId, std::optional<QString>("C"));
+  clock.setNow(20'000);
+  EXPECT_FALSE(s->liveReorderMasterProduct("A", "C", s->sortedAllMasterProducts()));
+  s->beginDrag("A");
+  EXPECT_FALSE(s->lastReorderTargetId.has_value());
+  EXPECT_TRUE(s->liveReorderMasterProduct("A", "C", s->sortedAllMasterProducts()));
+}
+
 }  // namespace
 
 // The grid with many goods: tiles only near the view, the right ones for

@@ -51,26 +51,18 @@ QVariant pictureOf(const QVariantMap& p) {
   return read::isEmpty(p.value("image_name")) ? p.value("image_url") : p.value("image_name");
 }
 
-bool isWideWindow(const QWidget* w) {
-  const QWidget* win = w ? w->window() : nullptr;
-  return win && win->width() >= ui::kWideBreakpoint;
-}
-
 // One product as a grid tile or a list row, painted: picture, name, price
-// (and in the list the category and the three prices), the recommended
-// marks and, in multi-select mode, the check mark.
-class ProductTileView : public cat::TileView {
+// (and in the list the category and the three prices) and the recommended
+// marks.
+class MenuTileView : public cat::ProductTileView {
  public:
-  ProductTileView(QVariantMap product, bool list, QString category, std::function<void()> onTap,
-                  QWidget* parent = nullptr)
-      : cat::TileView(std::move(product), list, std::move(onTap), parent), category_(std::move(category)) {
-    setObjectName(list ? QStringLiteral("menu_list_row") : QStringLiteral("menu_grid_tile"));
-    loadPicture(Screen::getImageUrl(pictureOf(row())), list ? 150 : 300);
-  }
+  MenuTileView(QVariantMap product, bool list, QString category, std::function<void()> onTap)
+      : cat::ProductTileView(product, list, std::move(category), Screen::getImageUrl(pictureOf(product)),
+                             {QStringLiteral("menu_grid_tile"), QStringLiteral("menu_list_row")}, std::move(onTap)) {}
   // Whether this tile still draws `product` under `category`: a move's new
   // sort_order is drawn by the tile's place, not by the tile.
   bool draws(const QVariantMap& product, const QString& category) const {
-    if (category != category_) return false;
+    if (category != this->category()) return false;
     if (product.size() != row().size()) return false;
     for (auto it = product.cbegin(); it != product.cend(); ++it) {
       if (it.key() == QLatin1String("sort_order")) continue;
@@ -81,21 +73,13 @@ class ProductTileView : public cat::TileView {
   }
 
  protected:
-  void paintTile(QPainter& p) override {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+  void paintProduct(QPainter& p, const QRectF& box, const QString& name) override {
     const bool recommended =
         read::isTrue(row().value("is_recommended")) || read::integerOr(row().value("is_recommended"), 0) == 1;
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QPainterPath card;
-    card.addRoundedRect(box, 14, 14);
-    p.fillPath(card, QColor::fromRgba(ui::scale::kWhite));
-    const QString name = read::absent(row().value("name")) ? Screen::kNoName : read::text(row().value("name"));
     if (isList())
       paintRow(p, box, name, recommended);
     else
-      paintTile(p, box, name, recommended);
-    if (inSelection()) paintSelection(p, box, isList(), isSelected());
+      paintGridTile(p, box, name, recommended);
   }
 
  private:
@@ -104,17 +88,10 @@ class ProductTileView : public cat::TileView {
       ui::paintTintedIcon(p, placeholderBox(area), ui::glyphIcon(ui::Glyph::ImageOutline),
                           QColor::fromRgba(ui::scale::kSlate400));
   }
-  void paintTile(QPainter& p, const QRectF& box, const QString& name, bool recommended) {
+  void paintGridTile(QPainter& p, const QRectF& box, const QString& name, bool recommended) {
     const double textH = 44;
     drawPicture(p, QRectF(box.left() + 6, box.top() + 6, box.width() - 12, box.height() - textH - 12), 10);
-    QFont f = font();
-    f.setPixelSize(13);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(tok::kSlate900));
-    const QRectF nameBox(box.left() + 8, box.bottom() - textH - 2, box.width() - 16, 20);
-    p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(f).elidedText(name, Qt::ElideRight, int(nameBox.width())));
+    QFont f = paintTileName(p, box, name, textH);
     f.setPixelSize(13);
     p.setFont(f);
     const QVariant price = row().value("price");
@@ -124,11 +101,7 @@ class ProductTileView : public cat::TileView {
     p.setPen(QColor::fromRgba(recommended ? kRose : tok::kBrandGreenDark));
     p.drawText(QRectF(box.left() + 8, box.bottom() - 24, box.width() - 16, 20), Qt::AlignLeft | Qt::AlignVCenter,
                shown);
-    QPainterPath card;
-    card.addRoundedRect(box, 14, 14);
-    p.setPen(QPen(QColor::fromRgba(recommended ? kOrange : ui::scale::kSlate200), recommended ? 2 : 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(card);
+    paintRim(p, box, recommended ? kOrange : ui::scale::kSlate200, recommended ? 2 : 1);
     if (recommended && !inSelection()) {
       const QRectF badge(box.right() - 42, box.top() + 8, 36, 18);
       p.setPen(Qt::NoPen);
@@ -144,19 +117,7 @@ class ProductTileView : public cat::TileView {
   }
   void paintRow(QPainter& p, const QRectF& box, const QString& name, bool recommended) {
     drawPicture(p, QRectF(box.left() + 6, box.top() + (box.height() - 64) / 2, 64, 64), 10);
-    QFont f = font();
-    f.setPixelSize(14);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(tok::kSlate900));
-    const double left = box.left() + 82, textW = box.width() - 82 - 122;
-    p.drawText(QRectF(left, box.top() + 14, textW, 22), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(f).elidedText(name, Qt::ElideRight, int(textW)));
-    f.setBold(false);
-    f.setPixelSize(12);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(tok::kSlate500));
-    p.drawText(QRectF(left, box.top() + 40, textW, 20), Qt::AlignLeft | Qt::AlignVCenter, category_);
+    QFont f = paintRowTexts(p, box, name, 122);
     QStringList lines{QStringLiteral("ปกติ ฿") +
                       (read::absent(row().value("price")) ? QStringLiteral("0") : read::text(row().value("price")))};
     const auto extra = [&](const char* key, const QString& label) {
@@ -172,14 +133,8 @@ class ProductTileView : public cat::TileView {
       p.setPen(QColor::fromRgba(i == 0 ? tok::kSlate900 : tok::kSlate500));
       p.drawText(QRectF(box.right() - 118, colTop + i * 18, 110, 18), Qt::AlignRight | Qt::AlignVCenter, lines[i]);
     }
-    QPainterPath card;
-    card.addRoundedRect(box, 14, 14);
-    p.setPen(QPen(QColor::fromRgba(recommended ? kAmberRim : ui::scale::kSlate200), recommended ? 2 : 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(card);
+    paintRim(p, box, recommended ? kAmberRim : ui::scale::kSlate200, recommended ? 2 : 1);
   }
-
-  QString category_;
 };
 
 QToolButton* toolButton(ui::Glyph g, const QString& name, const QString& tip) {
@@ -239,7 +194,9 @@ QCoro::Task<> showEditor(QPointer<QWidget> context, AddProductModal::Params p, u
 
 MenuProductCanvas::MenuProductCanvas(MenuManagementScreenState& state, ui::ReorderDragController* drag,
                                      QScrollArea* scroll, QWidget* parent)
-    : cat::TileCanvas(drag, scroll, QStringLiteral("menu_tile"), QStringLiteral("product_id"), parent), state_(state) {
+    : cat::ProductCanvas(state, &Screen::gridGeometry, ui::kWideBreakpoint, drag, scroll, QStringLiteral("menu_tile"),
+                         parent),
+      state_(state) {
   setObjectName(QStringLiteral("menu_product_canvas"));
 }
 
@@ -259,8 +216,7 @@ std::vector<int> everyPlace(qsizetype n) {
 }  // namespace
 
 void MenuProductCanvas::refresh(const QList<QVariantMap>& visible, const QStringList& ids) {
-  const bool modeChanged = state_.isListView != list_ || state_.isSelectionMode != selectionShown();
-  list_ = state_.isListView;
+  const bool modeChanged = takeMode();
   show(visible, ids, everyPlace(visible.size()), modeChanged, state_.isSelectionMode);
 }
 
@@ -272,16 +228,9 @@ void MenuProductCanvas::reload() {
   setRows(std::move(visible), std::move(ids), everyPlace(n));
 }
 
-cat::Geometry MenuProductCanvas::layoutFor(double available) const {
-  const bool wide = isWideWindow(this);
-  return list_ ? Screen::listGeometry(available, wide) : Screen::gridGeometry(available, wide, state_.productSize);
-}
-
 bool MenuProductCanvas::keeps(const cat::TileView& view, const QVariantMap& product) const {
-  return static_cast<const ProductTileView&>(view).draws(product, state_.categoryName(product.value("category_id")));
+  return static_cast<const MenuTileView&>(view).draws(product, state_.categoryName(product.value("category_id")));
 }
-
-bool MenuProductCanvas::isSelected(const QString& id) const { return state_.selectedProductIds.contains(id); }
 
 // The painted tile takes the press, so it is what the drag watches.
 bool MenuProductCanvas::draggable(const QString&) const { return !selectionShown(); }
@@ -291,31 +240,20 @@ QString MenuProductCanvas::draggedId() const {
 }
 
 cat::TileView* MenuProductCanvas::makeView(const QVariantMap& product, const QString& id) {
-  MenuManagementScreenState* s = &state_;
-  // A tap selects in multi-select mode; otherwise it opens the product in
-  // the editor, as the screen holds it now (a tile can outlive a move's new
-  // sort_order). The tile is painted and taps by itself: the drag lifts it
-  // with an effect of its own.
-  QPointer<QWidget> canvas(this);
-  return new ProductTileView(product, list_, state_.categoryName(product.value("category_id")),
-                             [s, id, canvas, product] {
-                               if (!canvas) return;
-                               if (s->isSelectionMode) {
-                                 s->toggleSelectItem(id);
-                                 return;
-                               }
-                               QVariantMap current = product;
-                               for (const QVariantMap& p : s->products)
-                                 if (productId(p) == id) {
-                                   current = p;
-                                   break;
-                                 }
-                               for (QWidget* w = canvas; w; w = w->parentWidget())
-                                 if (auto* screen = qobject_cast<MenuManagementScreen*>(w)) {
-                                   screen->openProductFormModal(current);
-                                   return;
-                                 }
-                             });
+  // Outside multi-select mode a tap opens the product in the editor, as the
+  // screen holds it now (a tile can outlive a move's new sort_order). The
+  // tile is painted and taps by itself: the drag lifts it with an effect of
+  // its own.
+  return new MenuTileView(product, isListView(), state_.categoryName(product.value("category_id")),
+                          tap(id, [this, id, product] {
+                            QVariantMap current = product;
+                            for (const QVariantMap& p : state_.products)
+                              if (productId(p) == id) {
+                                current = p;
+                                break;
+                              }
+                            if (auto* screen = holder<MenuManagementScreen>()) screen->openProductFormModal(current);
+                          }));
 }
 
 // --------------------------------------------------------------------- screen
@@ -477,7 +415,7 @@ void MenuManagementScreen::rebuild() {
   selectionBar_->setVisible(s.isSelectionMode);
   QStringList ids;
   const QList<QVariantMap> visible = s.visibleProducts(&ids);
-  selectionBar_->showCount(int(s.selectedProductIds.size()), s.allVisibleSelected(visible));
+  selectionBar_->showCount(int(s.selectedProductIds.size()), s.allVisibleSelected(visible.size()));
   rebuildBody(visible, ids);
   const bool dragging = s.draggedProduct.has_value();
   trash_->setVisible(dragging && !s.isReorderMode && !s.isSelectionMode);
@@ -499,7 +437,7 @@ void MenuManagementScreen::rebuild() {
   actions << ui::FloatingToolAction{QStringLiteral("เลือกหลายรายการ"), ui::glyphIcon(ui::Glyph::CheckCircle, Qt::white),
                                     QColor::fromRgba(tok::kBrandGreen), [this] { state_->startSelectionMode(); }};
   fab_->setActions(actions);
-  fab_->setState(s.isToolsOpen, s.isSelectionMode, int(s.selectedProductIds.size()));
+  fab_->setState(s.showFloatingTools, s.isSelectionMode, int(s.selectedProductIds.size()));
   fab_->setVisible(s.isSelectionMode || (!s.isReorderMode && !dragging));
   placeFloating();
 }

@@ -12,7 +12,6 @@
 
 #include "menu/menu_management_screen_state.h"
 #include "ui/catalogue/catalogue_screen.h"
-#include "ui/catalogue/tile_canvas.h"
 
 namespace qv::menu {
 
@@ -59,7 +58,7 @@ class MenuManagementScreen : public ui::catalogue::ProductCatalogueScreen {
 
 // The grid or list: places a tile per visible product and makes widgets only
 // for those near the viewport.
-class MenuProductCanvas : public ui::catalogue::TileCanvas {
+class MenuProductCanvas : public ui::catalogue::ProductCanvas {
   Q_OBJECT
  public:
   MenuProductCanvas(MenuManagementScreenState& state, ui::ReorderDragController* drag, QScrollArea* scroll,
@@ -70,16 +69,13 @@ class MenuProductCanvas : public ui::catalogue::TileCanvas {
 
  protected:
   void reload() override;
-  ui::catalogue::Geometry layoutFor(double availableWidth) const override;
   ui::catalogue::TileView* makeView(const QVariantMap& product, const QString& id) override;
   bool keeps(const ui::catalogue::TileView& view, const QVariantMap& product) const override;
-  bool isSelected(const QString& id) const override;
   bool draggable(const QString& id) const override;
   QString draggedId() const override;
 
  private:
   MenuManagementScreenState& state_;
-  bool list_ = false;
 };
 
 }  // namespace qv::menu

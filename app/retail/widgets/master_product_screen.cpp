@@ -45,36 +45,24 @@ QString productId(const QVariantMap& p) { return read::text(p.value("id")); }
 
 bool isWideWindow(const QWidget* w) {
   const QWidget* win = w ? w->window() : nullptr;
-  return win && win->width() >= 1024;
+  return win && win->width() >= MasterProductCanvas::kWideFrom;
 }
 
 // One retail product as a grid tile or a list row, painted.
-class MasterTileView : public cat::TileView {
+class MasterTileView : public cat::ProductTileView {
  public:
-  MasterTileView(QVariantMap product, bool list, QString category, std::function<void()> onTap,
-                 QWidget* parent = nullptr)
-      : cat::TileView(std::move(product), list, std::move(onTap), parent), category_(std::move(category)) {
-    setObjectName(list ? QStringLiteral("master_list_row") : QStringLiteral("master_grid_tile"));
-    loadPicture(Screen::getImageUrl(row().value("image_url")), list ? 150 : 300);
-  }
+  MasterTileView(QVariantMap product, bool list, QString category, std::function<void()> onTap)
+      : cat::ProductTileView(product, list, std::move(category), Screen::getImageUrl(product.value("image_url")),
+                             {QStringLiteral("master_grid_tile"), QStringLiteral("master_list_row")},
+                             std::move(onTap)) {}
 
  protected:
-  void paintTile(QPainter& p) override {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QPainterPath card;
-    card.addRoundedRect(box, 14, 14);
-    p.fillPath(card, QColor::fromRgba(ui::scale::kWhite));
-    const QString name = read::absent(row().value("name")) ? Screen::kNoName : read::text(row().value("name"));
+  void paintProduct(QPainter& p, const QRectF& box, const QString& name) override {
     if (isList())
       paintRow(p, box, name);
     else
-      paintTile(p, box, name);
-    p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(card);
-    if (inSelection()) paintSelection(p, box, isList(), isSelected());
+      paintGridTile(p, box, name);
+    paintRim(p, box, ui::scale::kSlate200, 1);
   }
 
  private:
@@ -83,18 +71,11 @@ class MasterTileView : public cat::TileView {
       ui::paintGlyph(p, placeholderBox(area), pictureFailed() ? ui::Glyph::BrokenImage : none,
                      QColor::fromRgba(ui::scale::kSlate400));
   }
-  void paintTile(QPainter& p, const QRectF& box, const QString& name) {
+  void paintGridTile(QPainter& p, const QRectF& box, const QString& name) {
     const double textH = 44;
     drawPicture(p, QRectF(box.left() + 6, box.top() + 6, box.width() - 12, box.height() - textH - 12), 10,
                 ui::Glyph::Image);
-    QFont f = font();
-    f.setPixelSize(13);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(tok::kSlate900));
-    const QRectF nameBox(box.left() + 8, box.bottom() - textH - 2, box.width() - 16, 20);
-    p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(f).elidedText(name, Qt::ElideRight, int(nameBox.width())));
+    QFont f = paintTileName(p, box, name, textH);
     const QString price = CurrencyHelper::format(read::number(row().value("price")).value_or(0));
     const QRectF priceBox(box.left() + 8, box.bottom() - 24, box.width() - 16, 20);
     // Scaled down to fit.
@@ -106,19 +87,7 @@ class MasterTileView : public cat::TileView {
   }
   void paintRow(QPainter& p, const QRectF& box, const QString& name) {
     drawPicture(p, QRectF(box.left() + 6, box.top() + (box.height() - 64) / 2, 64, 64), 10, ui::Glyph::Inbox);
-    QFont f = font();
-    f.setPixelSize(14);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(tok::kSlate900));
-    const double left = box.left() + 82, textW = box.width() - 82 - 104;
-    p.drawText(QRectF(left, box.top() + 14, textW, 22), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(f).elidedText(name, Qt::ElideRight, int(textW)));
-    f.setBold(false);
-    f.setPixelSize(12);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(tok::kSlate500));
-    p.drawText(QRectF(left, box.top() + 40, textW, 20), Qt::AlignLeft | Qt::AlignVCenter, category_);
+    QFont f = paintRowTexts(p, box, name, 104);
     const QString price = QStringLiteral("฿") +
                           (read::absent(row().value("price")) ? QStringLiteral("0") : read::text(row().value("price")));
     f.setBold(true);
@@ -130,8 +99,6 @@ class MasterTileView : public cat::TileView {
     p.setPen(QColor::fromRgba(tok::kBrandGreenDark));
     p.drawText(priceBox, Qt::AlignRight | Qt::AlignVCenter, price);
   }
-
-  QString category_;
 };
 
 // Takes the presses on a reorder row outside its handle, so only the
@@ -174,14 +141,13 @@ QCoro::Task<bool> confirmMany(QPointer<QWidget> context, int count) {
 
 MasterProductCanvas::MasterProductCanvas(MasterProductScreenState& state, ui::ReorderDragController* drag,
                                          QScrollArea* scroll, QWidget* parent)
-    : cat::TileCanvas(drag, scroll, QStringLiteral("master_tile"), QStringLiteral("product_id"), parent),
+    : cat::ProductCanvas(state, &Screen::gridGeometry, kWideFrom, drag, scroll, QStringLiteral("master_tile"), parent),
       state_(state) {
   setObjectName(QStringLiteral("master_product_canvas"));
 }
 
 void MasterProductCanvas::refresh(std::vector<int> shown) {
-  const bool modeChanged = state_.isListView != list_ || state_.isMultiSelectMode != selectionShown();
-  list_ = state_.isListView;
+  const bool modeChanged = takeMode();
   // The goods and their ids are shared with the state, not copied, and
   // stay as they were even when the state takes a new list.
   show(state_.products, state_.productIds(), std::move(shown), modeChanged, state_.isMultiSelectMode);
@@ -190,11 +156,6 @@ void MasterProductCanvas::refresh(std::vector<int> shown) {
 void MasterProductCanvas::reload() { setRows(state_.products, state_.productIds(), state_.visiblePlaces()); }
 
 bool MasterProductCanvas::slides() const { return state_.draggingId.has_value(); }
-
-cat::Geometry MasterProductCanvas::layoutFor(double available) const {
-  const bool wide = isWideWindow(this);
-  return list_ ? Screen::listGeometry(available, wide) : Screen::gridGeometry(available, wide, state_.productSize);
-}
 
 // The same product but for its place in the order (a reorder renumbers the
 // goods and leaves their tiles as they are).
@@ -213,8 +174,6 @@ bool MasterProductCanvas::keeps(const cat::TileView& view, const QVariantMap& b)
   }
 }
 
-bool MasterProductCanvas::isSelected(const QString& id) const { return state_.selectedIds.contains(id); }
-
 // Neither in selection nor in reorder mode, and only with an id.
 bool MasterProductCanvas::draggable(const QString& id) const {
   return !selectionShown() && !state_.isReorderMode && !id.isEmpty();
@@ -223,21 +182,10 @@ bool MasterProductCanvas::draggable(const QString& id) const {
 QString MasterProductCanvas::draggedId() const { return state_.draggingId.value_or(QString()); }
 
 cat::TileView* MasterProductCanvas::makeView(const QVariantMap& product, const QString& id) {
-  MasterProductScreenState* s = &state_;
-  QPointer<QWidget> canvas(this);
-  return new MasterTileView(product, list_, state_.categoryName(product.value("category_id")),
-                            [canvas, s, id, product] {
-                              if (!canvas) return;
-                              if (s->isMultiSelectMode) {
-                                s->toggleSelectItem(id);
-                                return;
-                              }
-                              for (QWidget* w = canvas; w; w = w->parentWidget())
-                                if (auto* screen = qobject_cast<MasterProductScreen*>(w)) {
-                                  screen->openMasterFormModal(product);
-                                  return;
-                                }
-                            });
+  return new MasterTileView(product, isListView(), state_.categoryName(product.value("category_id")),
+                            tap(id, [this, product] {
+                              if (auto* screen = holder<MasterProductScreen>()) screen->openMasterFormModal(product);
+                            }));
 }
 
 // ---------------------------------------------------------------------- screen

@@ -13,7 +13,6 @@
 
 #include "retail/master_product_screen_state.h"
 #include "ui/catalogue/catalogue_screen.h"
-#include "ui/catalogue/tile_canvas.h"
 
 namespace qv::retail {
 
@@ -53,9 +52,11 @@ class MasterProductScreen : public ui::catalogue::ProductCatalogueScreen {
 };
 
 // The grid or list of the visible goods; widgets only near the viewport.
-class MasterProductCanvas : public ui::catalogue::TileCanvas {
+class MasterProductCanvas : public ui::catalogue::ProductCanvas {
   Q_OBJECT
  public:
+  // The window width from which the layout is wide.
+  static constexpr double kWideFrom = 1024;
   MasterProductCanvas(MasterProductScreenState& state, ui::ReorderDragController* drag, QScrollArea* scroll,
                       QWidget* parent = nullptr);
   // shown: the shown goods as positions in the state's products.
@@ -65,16 +66,13 @@ class MasterProductCanvas : public ui::catalogue::TileCanvas {
   void reload() override;
   // Tiles slide only while a good is lifted.
   bool slides() const override;
-  ui::catalogue::Geometry layoutFor(double availableWidth) const override;
   ui::catalogue::TileView* makeView(const QVariantMap& product, const QString& id) override;
   bool keeps(const ui::catalogue::TileView& view, const QVariantMap& product) const override;
-  bool isSelected(const QString& id) const override;
   bool draggable(const QString& id) const override;
   QString draggedId() const override;
 
  private:
   MasterProductScreenState& state_;
-  bool list_ = false;
 };
 
 }  // namespace qv::retail

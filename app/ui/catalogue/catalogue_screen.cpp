@@ -1,11 +1,13 @@
 #include "ui/catalogue/catalogue_screen.h"
 
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QToolButton>
 
 #include "core/start_detached.h"
-#include "ui/catalogue/tile_canvas.h"
+#include "core/value_reader.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
 #include "ui/reorder_drag_controller.h"
@@ -123,7 +125,7 @@ void ProductCatalogueScreen::makeProductFloating(const FloatingTags& tags, std::
   fab.deleteTag = tags.remove;
   fab.onToggleTools = [this] { product_.toggleTools(); };
   fab.onAdd = [this, openEditor = std::move(openEditor)] {
-    if (product_.isToolsOpen) product_.toggleTools();
+    if (product_.toolsOpen()) product_.toggleTools();
     openEditor();
   };
   fab.onDeleteSelected = [this] { startDetached(product_.deleteSelectedProducts()); };
@@ -148,5 +150,85 @@ QScrollArea* ProductCatalogueScreen::reorderScroll(const QString& name) {
 void ProductCatalogueScreen::setFloatingRoom(int room) { tiles_->setFloatingRoom(room); }
 
 void ProductCatalogueScreen::relayoutCanvas() { tiles_->relayout(false); }
+
+// ------------------------------------------------------------- product tiles
+
+ProductCanvas::ProductCanvas(ProductScreenState& state, Grid grid, double wideFrom, ReorderDragController* drag,
+                             QScrollArea* scroll, QString tileName, QWidget* parent)
+    : TileCanvas(drag, scroll, std::move(tileName), QStringLiteral("product_id"), parent),
+      product_(state),
+      grid_(grid),
+      wideFrom_(wideFrom) {}
+
+bool ProductCanvas::takeMode() {
+  const bool changed = product_.isListView != list_ || product_.selecting() != selectionShown();
+  list_ = product_.isListView;
+  return changed;
+}
+
+Geometry ProductCanvas::layoutFor(double available) const {
+  const QWidget* win = window();
+  const bool wide = win && win->width() >= wideFrom_;
+  return list_ ? ProductScreenState::listGeometry(available, wide) : grid_(available, wide, product_.productSize);
+}
+
+bool ProductCanvas::isSelected(const QString& id) const { return product_.isChosen(id); }
+
+ProductTileView::ProductTileView(QVariantMap product, bool list, QString category, const QString& pictureUrl,
+                                 const Names& names, std::function<void()> onTap, QWidget* parent)
+    : TileView(std::move(product), list, std::move(onTap), parent), category_(std::move(category)) {
+  setObjectName(list ? names.list : names.grid);
+  loadPicture(pictureUrl, list ? 150 : 300);
+}
+
+void ProductTileView::paintTile(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+  QPainterPath card;
+  card.addRoundedRect(box, 14, 14);
+  p.fillPath(card, QColor::fromRgba(scale::kWhite));
+  const QString name =
+      read::absent(row().value("name")) ? ProductScreenState::kNoName : read::text(row().value("name"));
+  paintProduct(p, box, name);
+  if (inSelection()) paintSelection(p, box, isList(), isSelected());
+}
+
+void ProductTileView::paintRim(QPainter& p, const QRectF& box, QRgb colour, double width) {
+  QPainterPath card;
+  card.addRoundedRect(box, 14, 14);
+  p.setPen(QPen(QColor::fromRgba(colour), width));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(card);
+}
+
+QFont ProductTileView::paintTileName(QPainter& p, const QRectF& box, const QString& name, double textH) const {
+  QFont f = font();
+  f.setPixelSize(13);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(QColor::fromRgba(colors::kSlate900));
+  const QRectF nameBox(box.left() + 8, box.bottom() - textH - 2, box.width() - 16, 20);
+  p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
+             QFontMetrics(f).elidedText(name, Qt::ElideRight, int(nameBox.width())));
+  return f;
+}
+
+QFont ProductTileView::paintRowTexts(QPainter& p, const QRectF& box, const QString& name, double rightRoom) const {
+  QFont f = font();
+  f.setPixelSize(14);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(QColor::fromRgba(colors::kSlate900));
+  const double left = box.left() + 82, textW = box.width() - 82 - rightRoom;
+  p.drawText(QRectF(left, box.top() + 14, textW, 22), Qt::AlignLeft | Qt::AlignVCenter,
+             QFontMetrics(f).elidedText(name, Qt::ElideRight, int(textW)));
+  f.setBold(false);
+  f.setPixelSize(12);
+  p.setFont(f);
+  p.setPen(QColor::fromRgba(colors::kSlate500));
+  p.drawText(QRectF(left, box.top() + 40, textW, 20), Qt::AlignLeft | Qt::AlignVCenter, category_);
+  return f;
+}
 
 }  // namespace qv::ui::catalogue

@@ -5,10 +5,12 @@
 // the floating tools and the status views of the body. Each screen builds
 // its own bars, chips and canvas in between, in the order it lays them out;
 // the two product screens add the category chips, the reorder banner and
-// list and the multi-select bar (ProductCatalogueScreen).
+// list, the multi-select bar (ProductCatalogueScreen), the tile canvas
+// (ProductCanvas) and the painted tile's card and texts (ProductTileView).
 #pragma once
 
 #include <QMargins>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -19,6 +21,7 @@
 #include "ui/app_icons.h"
 #include "ui/catalogue/catalogue_parts.h"
 #include "ui/catalogue/catalogue_state.h"
+#include "ui/catalogue/tile_canvas.h"
 #include "ui/reorder_ui_widgets.h"
 
 class QLayout;
@@ -31,8 +34,6 @@ class ReorderDragController;
 }
 
 namespace qv::ui::catalogue {
-
-class TileCanvas;
 
 class CatalogueScreen : public QWidget {
   Q_OBJECT
@@ -150,6 +151,81 @@ class ProductCatalogueScreen : public CatalogueScreen {
  private:
   ProductScreenState& product_;
   TileCanvas* tiles_ = nullptr;
+};
+
+// The tile canvas of a product screen: the grid (as `grid` places it) or
+// the list, as the state's view mode says, in a window wide from `wideFrom`
+// on; the chosen marks of its multi-select; a tile's tap.
+class ProductCanvas : public TileCanvas {
+  Q_OBJECT
+ public:
+  using Grid = Geometry (*)(double availableWidth, bool wide, const QString& productSize);
+
+ protected:
+  ProductCanvas(ProductScreenState& state, Grid grid, double wideFrom, ReorderDragController* drag, QScrollArea* scroll,
+                QString tileName, QWidget* parent);
+  // The state's view mode taken; whether it or the multi-select changed
+  // since the tiles were made.
+  bool takeMode();
+  bool isListView() const { return list_; }
+  Geometry layoutFor(double availableWidth) const override;
+  bool isSelected(const QString& id) const override;
+  // A tile's tap: in multi-select mode it chooses the tile's product, else
+  // `open` runs (while the canvas is there).
+  template <typename Open>
+  std::function<void()> tap(const QString& id, Open open) {
+    QPointer<QWidget> canvas(this);
+    ProductScreenState* s = &product_;
+    return [canvas, s, id, open = std::move(open)] {
+      if (!canvas) return;
+      if (s->selecting())
+        s->toggleSelectItem(id);
+      else
+        open();
+    };
+  }
+  // The screen of type S that holds this canvas, or none.
+  template <typename S>
+  S* holder() {
+    for (QWidget* w = this; w; w = w->parentWidget())
+      if (auto* s = qobject_cast<S*>(w)) return s;
+    return nullptr;
+  }
+
+ private:
+  ProductScreenState& product_;
+  Grid grid_;
+  double wideFrom_;
+  bool list_ = false;
+};
+
+// A product's painted tile: the white card, the screen's drawing of the
+// product on it (paintProduct, given the card's box and the product's name)
+// and, in multi-select mode, the check mark. Its picture is decoded at 150
+// px in the list and 300 in the grid.
+class ProductTileView : public TileView {
+ public:
+  struct Names {
+    QString grid, list;
+  };
+  ProductTileView(QVariantMap product, bool list, QString category, const QString& pictureUrl, const Names& names,
+                  std::function<void()> onTap, QWidget* parent = nullptr);
+
+ protected:
+  void paintTile(QPainter& p) final;
+  virtual void paintProduct(QPainter& p, const QRectF& box, const QString& name) = 0;
+  const QString& category() const { return category_; }
+  // The card's rim, rounded as the card.
+  static void paintRim(QPainter& p, const QRectF& box, QRgb colour, double width);
+  // A grid tile's name on one line above the price, 13 px bold; the font
+  // it was drawn in.
+  QFont paintTileName(QPainter& p, const QRectF& box, const QString& name, double textHeight) const;
+  // A list row's name (14 px bold) over its category (12 px), beside the
+  // 64 px picture, leaving rightRoom for the price; the category's font.
+  QFont paintRowTexts(QPainter& p, const QRectF& box, const QString& name, double rightRoom) const;
+
+ private:
+  QString category_;
 };
 
 }  // namespace qv::ui::catalogue

@@ -144,21 +144,108 @@ ProductScreenState::ProductScreenState(LogCategory log, QString tag, QString gen
     : ScreenState(log, std::move(tag)), general_(std::move(general)) {}
 
 void ProductScreenState::start() {
-  lastNewProductCategoryId.reset();
+  own_.rememberedCategory->reset();
   isListView = false;
   startDetached(loadSavedViewMode());
   startDetached(loadProductSize());
   startDetached(loadSessionAndFetch());
 }
 
-std::optional<QString> ProductScreenState::preselection(const QString& chosen) const {
-  if (lastNewProductCategoryId) return lastNewProductCategoryId;
-  if (chosen != kAll) return chosen;
+std::optional<QString> ProductScreenState::editorPreselection() const {
+  if (*own_.rememberedCategory) return *own_.rememberedCategory;
+  if (*own_.categoryFilter != kAll) return *own_.categoryFilter;
   return std::nullopt;
 }
 
 void ProductScreenState::toggleTools() {
-  setState([this] { isToolsOpen = !isToolsOpen; });
+  setState([this] { *own_.toolsOpen = !*own_.toolsOpen; });
+}
+
+void ProductScreenState::chooseCategoryChip(const QString& id) {
+  setState([this, id] {
+    *own_.categoryFilter = id.isEmpty() ? kAll : id;
+    *own_.toolsOpen = false;
+    if (isReorderMode) {
+      // An order arranged but not saved is dropped.
+      isReorderMode = false;
+      own_.arranged->clear();
+    }
+  });
+}
+
+void ProductScreenState::dropFilterOn(const QString& id) {
+  setState([this, id] {
+    if (*own_.categoryFilter == id) *own_.categoryFilter = kAll;
+  });
+}
+
+void ProductScreenState::startSelecting() {
+  setState([this] {
+    *own_.toolsOpen = false;
+    *own_.selecting = true;
+  });
+}
+
+void ProductScreenState::toggleSelectItem(const QString& id) {
+  setState([this, id] {
+    std::visit(
+        [this, &id](auto* ids) {
+          if (!dropChosen(*ids, id))
+            addChosen(*ids, id);
+          else if (ids->isEmpty())
+            *own_.selecting = false;
+        },
+        own_.chosen);
+  });
+}
+
+void ProductScreenState::exitMultiSelectMode() {
+  setState([this] {
+    *own_.selecting = false;
+    std::visit([](auto* ids) { ids->clear(); }, own_.chosen);
+  });
+}
+
+qsizetype ProductScreenState::chosenCount() const {
+  return std::visit([](auto* ids) { return qsizetype(ids->size()); }, own_.chosen);
+}
+
+bool ProductScreenState::isChosen(const QString& id) const {
+  return std::visit([&id](auto* ids) { return ids->contains(id); }, own_.chosen);
+}
+
+bool ProductScreenState::allVisibleSelected(qsizetype shownCount) const { return chosenCount() == shownCount; }
+
+void ProductScreenState::selectAllOrClear() {
+  const QStringList shown = visibleIds();
+  if (allVisibleSelected(shown.size())) {
+    exitMultiSelectMode();
+    return;
+  }
+  setState([this, &shown] {
+    std::visit(
+        [&shown](auto* ids) {
+          for (const QString& id : shown) addChosen(*ids, id);
+        },
+        own_.chosen);
+  });
+}
+
+bool ProductScreenState::startArranging(const QList<QVariantMap>& shown, bool closeTools) {
+  if (shown.size() < 2) return false;
+  setState([this, &shown, closeTools] {
+    if (closeTools) *own_.toolsOpen = false;
+    *own_.selecting = false;
+    std::visit([](auto* ids) { ids->clear(); }, own_.chosen);
+    isReorderMode = true;
+    *own_.arranged = shown;
+  });
+  return true;
+}
+
+void ProductScreenState::moveArranged(int from, int to) {
+  if (from < 0 || from >= own_.arranged->size()) return;
+  setState([this, from, to] { moveRow(*own_.arranged, from, to); });
 }
 
 QString ProductScreenState::categoryName(const QVariant& categoryId) const {
@@ -199,6 +286,12 @@ QList<Chip> ProductScreenState::categoryChips(const QHash<QString, int>& counts)
   return out;
 }
 
+void sortCategories(QList<QVariantMap>& cats) {
+  std::stable_sort(cats.begin(), cats.end(), [](const QVariantMap& a, const QVariantMap& b) {
+    return read::integerOr(a.value("sort_order"), 0) < read::integerOr(b.value("sort_order"), 0);
+  });
+}
+
 Toast batchToast(int done, int n) { return done == n ? Toast::Success : (done == 0 ? Toast::Error : Toast::Warning); }
 
 bool admitLiveStep(const QString& dragged, const QString& target, std::optional<QString>& lastTarget, qint64& lastAt,
@@ -212,15 +305,16 @@ bool admitLiveStep(const QString& dragged, const QString& target, std::optional<
   return true;
 }
 
-void MergedDrag::beginMergedDrag() {
+void MergedDrag::beginMergedDrag(std::optional<QString>& lastTarget) {
   hasPendingReorder = false;
-  lastTargetId_.reset();
+  lastTarget.reset();
 }
 
 std::optional<QList<QVariantMap>> MergedDrag::mergedStep(const QString& dragged, const QString& target,
                                                          const QList<QVariantMap>& shown,
-                                                         const std::function<QList<QVariantMap>()>& all, qint64 gapMs) {
-  if (!admitLiveStep(dragged, target, lastTargetId_, lastLiveReorderAt, gapMs)) return std::nullopt;
+                                                         const std::function<QList<QVariantMap>()>& all, qint64 gapMs,
+                                                         std::optional<QString>& lastTarget) {
+  if (!admitLiveStep(dragged, target, lastTarget, lastLiveReorderAt, gapMs)) return std::nullopt;
   const QList<QVariantMap> moved = ReorderListHelper::moveItemByDrag(shown, dragged, target);
   ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(all(), moved);
   hasPendingReorder = true;
@@ -228,8 +322,8 @@ std::optional<QList<QVariantMap>> MergedDrag::mergedStep(const QString& dragged,
   return std::move(merged.rows);
 }
 
-std::optional<QList<QVariantMap>> MergedDrag::takePending() {
-  lastTargetId_.reset();
+std::optional<QList<QVariantMap>> MergedDrag::takePending(std::optional<QString>& lastTarget) {
+  lastTarget.reset();
   if (!hasPendingReorder || !pendingReorderItems) return std::nullopt;
   std::optional<QList<QVariantMap>> items = std::move(pendingReorderItems);
   hasPendingReorder = false;

@@ -12,13 +12,17 @@
 #include <QMargins>
 #include <QObject>
 #include <QPointF>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QtGlobal>
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -103,9 +107,22 @@ struct Chip {
   int count = 0;
 };
 
+// The chosen rows of a multi-select, held once each: a list keeps the order
+// they were chosen in, a set none.
+inline bool dropChosen(QStringList& ids, const QString& id) { return ids.removeAll(id) > 0; }
+inline bool dropChosen(QSet<QString>& ids, const QString& id) { return ids.remove(id); }
+inline void addChosen(QStringList& ids, const QString& id) {
+  if (!ids.contains(id)) ids << id;
+}
+inline void addChosen(QSet<QString>& ids, const QString& id) { ids.insert(id); }
+
 // The states of the two product screens (food menu, retail goods): the
-// products and their categories, the search, the reorder mode, the tile
-// size and the start from the stored sign-in.
+// products and their categories, the search, the category filter, the
+// multi-select, the reorder mode, the tile size and the start from the
+// stored sign-in. The filter, the selection, the tools' switch, the
+// arranged rows and the remembered category are the state's own fields,
+// under the names its screen gives them; the state binds them here (own())
+// and the steps below change them.
 class ProductScreenState : public ScreenState {
   Q_OBJECT
  public:
@@ -119,6 +136,7 @@ class ProductScreenState : public ScreenState {
   void start();
   virtual QCoro::Task<> loadSessionAndFetch() = 0;
   void toggleTools();
+  bool toolsOpen() const { return *own_.toolsOpen; }
   QCoro::Task<> loadProductSize(std::optional<QString> brandId = std::nullopt);
   // The tile size a store keeps: "pos_product_size_<brand>" (the stored
   // store id when brandId is empty), else "pos_product_size", else
@@ -135,26 +153,58 @@ class ProductScreenState : public ScreenState {
   // Deletes one product, only here once the server gave it up.
   virtual QCoro::Task<bool> deleteSingleProduct(QString id) = 0;
 
+  // A chip: the filter ("ALL" for none), the tools closed, and reorder mode
+  // left with its arranged rows unsaved.
+  void chooseCategoryChip(const QString& id);
+  // Multi-select: a chosen product let go (the last one ends the mode),
+  // another chosen; the mode left with nothing chosen; every shown product
+  // chosen, or the mode left when all of them already were.
+  void toggleSelectItem(const QString& id);
+  void exitMultiSelectMode();
+  void selectAllOrClear();
+  bool allVisibleSelected(qsizetype shownCount) const;
+  bool selecting() const { return *own_.selecting; }
+  bool isChosen(const QString& id) const;
+  qsizetype chosenCount() const;
+  // The editor's category for a new product: the remembered one, else the
+  // filter's (none for all).
+  std::optional<QString> editorPreselection() const;
+
   QList<QVariantMap> products;
   QList<QVariantMap> categories;
   bool isLoading = true;
   QString searchQuery;
   bool isReorderMode = false;
-  // The floating tools open.
-  bool isToolsOpen = false;
-  // The category of the last product added, the editor's next preselection.
-  std::optional<QString> lastNewProductCategoryId;
   QString productSize = QStringLiteral("normal");
 
  protected:
   // general: the name of the category a product without one is shown in.
   ProductScreenState(LogCategory log, QString tag, QString general);
+  // The state's own fields the steps here change.
+  struct Own {
+    QString* categoryFilter;
+    bool* selecting;
+    std::variant<QStringList*, QSet<QString>*> chosen;
+    bool* toolsOpen;
+    QList<QVariantMap>* arranged;
+    // The category the editor offers the next new product.
+    std::optional<QString>* rememberedCategory;
+  };
+  void own(const Own& fields) { own_ = fields; }
+  // The ids of the shown products, in their order.
+  virtual QStringList visibleIds() const = 0;
+  // A category gone: when it was the filter's, every product is shown.
+  void dropFilterOn(const QString& id);
+  // Multi-select mode on, the tools closed.
+  void startSelecting();
+  // Reorder mode on over the shown rows (multi-select left; the tools
+  // closed when closeTools); false, and nothing changed, for fewer than 2.
+  bool startArranging(const QList<QVariantMap>& shown, bool closeTools);
+  // An arranged row from `from` to `to`; nothing when `from` is not a row.
+  void moveArranged(int from, int to);
   // "ทั้งหมด" with every product, then each category with its count (by
   // category id).
   QList<Chip> categoryChips(const QHash<QString, int>& counts) const;
-  // The editor's category for a new product: the last new product's, else
-  // the chosen one (none for all).
-  std::optional<QString> preselection(const QString& chosen) const;
   // The products deleted one after another; how many the server gave up.
   QCoro::Task<int> deleteEach(QStringList ids);
   // The stored sign-in: with a store and a token both kept (in brandId and
@@ -163,6 +213,11 @@ class ProductScreenState : public ScreenState {
   enum class Session { Open, Missing, Closed };
   QCoro::Task<Session> openSession(std::optional<QString>* token);
   QString brand() const { return brandId.value_or(QString()); }
+  // Whether an index made of `products` still stands for it.
+  template <typename Index>
+  bool indexCurrent(const Index& x) const {
+    return x.data == products.constData() && x.size == products.size() && x.revision == productsRevision_;
+  }
 
   // Counts the changes of `products` made here (a list set from outside
   // shows by its storage).
@@ -170,6 +225,7 @@ class ProductScreenState : public ScreenState {
 
  private:
   QString general_;
+  Own own_{};
 };
 
 // A state (Derived, made by make_shared) with the hooks its screen gives it
@@ -224,16 +280,45 @@ class MergedDrag {
   qint64 lastLiveReorderAt = 0;
 
  protected:
-  void beginMergedDrag();
+  // lastTarget: the row the last step moved onto, where the state keeps
+  // it (lastTargetId_ unless it names its own).
+  void beginMergedDrag() { beginMergedDrag(lastTargetId_); }
+  void beginMergedDrag(std::optional<QString>& lastTarget);
   // The whole order after the step (`all` gives it before), none when the
   // step is not taken.
   std::optional<QList<QVariantMap>> mergedStep(const QString& dragged, const QString& target,
                                                const QList<QVariantMap>& shown,
-                                               const std::function<QList<QVariantMap>()>& all, qint64 gapMs);
+                                               const std::function<QList<QVariantMap>()>& all, qint64 gapMs) {
+    return mergedStep(dragged, target, shown, all, gapMs, lastTargetId_);
+  }
+  std::optional<QList<QVariantMap>> mergedStep(const QString& dragged, const QString& target,
+                                               const QList<QVariantMap>& shown,
+                                               const std::function<QList<QVariantMap>()>& all, qint64 gapMs,
+                                               std::optional<QString>& lastTarget);
   // The drag ended: the positions to store, none when nothing moved.
-  std::optional<QList<QVariantMap>> takePending();
+  std::optional<QList<QVariantMap>> takePending() { return takePending(lastTargetId_); }
+  std::optional<QList<QVariantMap>> takePending(std::optional<QString>& lastTarget);
   std::optional<QString> lastTargetId_;
 };
+
+// The keys of a catalogue order read once per row (a sort of thousands then
+// compares numbers and texts, not maps), and the rows' positions in the
+// order `less` gives them, equal rows in their first order.
+struct OrderKey {
+  qint64 sortOrder;
+  QString createdAt, id;
+  int index;
+};
+template <typename Less>
+std::vector<int> orderedPositions(std::vector<OrderKey> keys, Less less) {
+  std::stable_sort(keys.begin(), keys.end(), less);
+  std::vector<int> out;
+  out.reserve(keys.size());
+  for (const OrderKey& k : keys) out.push_back(k.index);
+  return out;
+}
+// Categories by sort_order (missing 0), equal ones in their first order.
+void sortCategories(QList<QVariantMap>& categories);
 
 // A reorder list's row from `from` to `to` (clamped); false when `from` is
 // not a row.
