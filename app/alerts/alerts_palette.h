@@ -3,13 +3,15 @@
 
 #include <QColor>
 
+#include "ui/colour_scale.h"
+
 namespace qv::alerts_palette {
 
-inline constexpr QRgb kEmerald500 = 0xFF10B981;
-inline constexpr QRgb kGray300 = 0xFFD1D5DB;
-inline constexpr QRgb kGray600 = 0xFF4B5563;
-inline constexpr QRgb kGray800 = 0xFF1F2937;
-inline constexpr QRgb kGray900 = 0xFF111827;
-inline constexpr QRgb kIndigo500 = 0xFF6366F1;
+inline constexpr QRgb kEmerald500 = ui::scale::kEmerald500;
+inline constexpr QRgb kGray300 = ui::scale::kGray300;
+inline constexpr QRgb kGray600 = ui::scale::kGray600;
+inline constexpr QRgb kGray800 = ui::scale::kGray800;
+inline constexpr QRgb kGray900 = ui::scale::kGray900;
+inline constexpr QRgb kIndigo500 = ui::scale::kIndigo500;
 
 }  // namespace qv::alerts_palette

@@ -7,18 +7,18 @@
 
 namespace qv::menu_palette {
 
-inline constexpr QRgb kEmerald50 = 0xFFECFDF5;
-inline constexpr QRgb kEmerald600 = 0xFF059669;
-inline constexpr QRgb kStone50 = 0xFFFAFAF9;
-inline constexpr QRgb kStone100 = 0xFFF5F5F4;
-inline constexpr QRgb kStone200 = 0xFFE7E5E4;
-inline constexpr QRgb kStone300 = 0xFFD6D3D1;
-inline constexpr QRgb kStone400 = 0xFFA8A29E;
-inline constexpr QRgb kStone500 = 0xFF78716C;
-inline constexpr QRgb kStone700 = 0xFF44403C;
-inline constexpr QRgb kStone800 = 0xFF292524;
+inline constexpr QRgb kEmerald50 = ui::scale::kEmerald50;
+inline constexpr QRgb kEmerald600 = ui::scale::kEmerald600;
+inline constexpr QRgb kStone50 = ui::scale::kStone50;
+inline constexpr QRgb kStone100 = ui::scale::kStone100;
+inline constexpr QRgb kStone200 = ui::scale::kStone200;
+inline constexpr QRgb kStone300 = ui::scale::kStone300;
+inline constexpr QRgb kStone400 = ui::scale::kStone400;
+inline constexpr QRgb kStone500 = ui::scale::kStone500;
+inline constexpr QRgb kStone700 = ui::scale::kStone700;
+inline constexpr QRgb kStone800 = ui::scale::kStone800;
 // The food menu screen's recommended marks.
-inline constexpr QRgb kOrange500 = 0xFFF97316;
-inline constexpr QRgb kRose600 = 0xFFE11D48;
+inline constexpr QRgb kOrange500 = ui::scale::kOrange500;
+inline constexpr QRgb kRose600 = ui::scale::kRose600;
 
 }  // namespace qv::menu_palette
