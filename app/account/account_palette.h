@@ -7,14 +7,10 @@
 
 namespace qv::account_palette {
 
-inline constexpr QRgb kEmerald600 = ui::scale::kEmerald600;
 inline constexpr QRgb kGoogleBlue = 0xFF4285F4;
 inline constexpr QRgb kGoogleGreen = 0xFF34A853;
 inline constexpr QRgb kGoogleRed = 0xFFEA4335;
 inline constexpr QRgb kGoogleYellow = 0xFFFBBC05;
 inline constexpr QRgb kMutedGreen = 0xFF4B7F5E;
-inline constexpr QRgb kPurple100 = ui::scale::kPurple100;
-inline constexpr QRgb kPurple200 = ui::scale::kPurple200;
-inline constexpr QRgb kPurple700 = ui::scale::kPurple700;
 
 }  // namespace qv::account_palette

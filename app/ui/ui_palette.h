@@ -13,7 +13,6 @@ inline constexpr QRgb kCashierShirt = 0xFF2F9E62;
 inline constexpr QRgb kCashierShirtShade = 0xFF237A4B;
 inline constexpr QRgb kCocoa = 0xFF7A3E2B;
 inline constexpr QRgb kDeepLeaf = 0xFF55A84F;
-inline constexpr QRgb kEmerald50 = ui::scale::kEmerald50;
 inline constexpr QRgb kForest = 0xFF1F5E3B;
 inline constexpr QRgb kLeaf = 0xFF70C56B;
 inline constexpr QRgb kLightLeaf = 0xFFB4EAA5;
@@ -21,15 +20,6 @@ inline constexpr QRgb kMint = 0xFFC8F0D4;
 inline constexpr QRgb kPaleMint = 0xFFD7F5DC;
 inline constexpr QRgb kPaper = 0xFFFCFCFB;
 inline constexpr QRgb kPine = 0xFF257556;
-inline constexpr QRgb kStone50 = ui::scale::kStone50;
-inline constexpr QRgb kStone100 = ui::scale::kStone100;
-inline constexpr QRgb kStone200 = ui::scale::kStone200;
-inline constexpr QRgb kStone300 = ui::scale::kStone300;
-inline constexpr QRgb kStone500 = ui::scale::kStone500;
-inline constexpr QRgb kStone600 = ui::scale::kStone600;
-inline constexpr QRgb kStone700 = ui::scale::kStone700;
-inline constexpr QRgb kStone800 = ui::scale::kStone800;
-inline constexpr QRgb kStone900 = ui::scale::kStone900;
 inline constexpr QRgb kSunYellow = 0xFFFFDF6D;
 
 }  // namespace qv::ui::ui_palette
