@@ -4,7 +4,7 @@
 // white and black. A folder's palette names the roles it gives these colours
 // (kCardGround = ui::scale::kSlate50); only a colour outside the scale is
 // written as a number there. The colour check fails on a scale colour written
-// as a number anywhere but here.
+// as a number anywhere but here, and on a palette entry named as a step.
 #pragma once
 
 #include <QColor>

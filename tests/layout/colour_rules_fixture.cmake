@@ -4,6 +4,8 @@
 # nothing in the files that keep the rule.
 #   outside_palette: an opaque colour written outside a palette header
 #   scale_in_palette: a palette entry that repeats a colour of the scale
+#   scale_name_in_palette: a palette entry named as a colour of the scale or
+#     as a step of one of its hues
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/app/ui)
 file(COPY ${SOURCE_DIR}/app/ui/theme_tokens.h ${SOURCE_DIR}/app/ui/colour_scale.h DESTINATION ${WORK_DIR}/app/ui)
@@ -33,6 +35,16 @@ elseif(CASE STREQUAL "scale_in_palette")
     "tables/tables_palette.h|const QColor kZone(0xE11D48)|tables/tables_palette.h:1: 0xFFE11D48 is ui::scale::kRose600")
   set(_keep
     "retail/retail_palette.h|inline constexpr QRgb kCardGround = ui::scale::kSlate50\\ninline constexpr QRgb kRosePale = 0xFFFFEEF2\\ninline constexpr QRgb kVeil = 0x33F8FAFC\\ninline constexpr QRgb kShade = 0x1A78716C")
+elseif(CASE STREQUAL "scale_name_in_palette")
+  set(_rows
+    "menu/menu_palette.h|inline constexpr QRgb kStone500 = ui::scale::kStone500|menu/menu_palette.h:1: kStone500 is a name of the scale"
+    "pos/pos_palette.h|// the ground\\ninline constexpr QRgb kSlate50 = ui::scale::kSlate50|pos/pos_palette.h:2: kSlate50 is a name of the scale"
+    "ui/ui_palette.h|inline constexpr QRgb kWhite = ui::scale::kWhite|ui/ui_palette.h:1: kWhite is a name of the scale"
+    "onboarding/onboarding_palette.h|inline constexpr QRgb kGray100 = 0xFFF3F4F7|onboarding/onboarding_palette.h:1: kGray100 is named as a step of the scale's Gray"
+    "kitchen/kitchen_palette.h|const QColor kRose950(0x4C, 0x05, 0x19)|kitchen/kitchen_palette.h:1: kRose950 is named as a step of the scale's Rose")
+  set(_keep
+    "stock/stock_palette.h|inline constexpr QRgb kCardBorder = ui::scale::kStone200\\ninline constexpr QRgb kStoneBorder = 0xFFF0EEEC\\ninline constexpr QRgb kPrintGreen800 = 0xFF2E7D32\\ninline constexpr QRgb kGrey = 0xFF6B6B6B"
+    "stock/stock_screen.cpp|constexpr QRgb kStone500 = ui::scale::kStone500")
 else()
   message(FATAL_ERROR "unknown CASE ${CASE}")
 endif()
