@@ -7,14 +7,10 @@
 
 namespace qv::account_palette {
 
-inline constexpr QRgb kEmerald600 = 0xFF059669;
 inline constexpr QRgb kGoogleBlue = 0xFF4285F4;
 inline constexpr QRgb kGoogleGreen = 0xFF34A853;
 inline constexpr QRgb kGoogleRed = 0xFFEA4335;
 inline constexpr QRgb kGoogleYellow = 0xFFFBBC05;
 inline constexpr QRgb kMutedGreen = 0xFF4B7F5E;
-inline constexpr QRgb kPurple100 = 0xFFF3E8FF;
-inline constexpr QRgb kPurple200 = 0xFFE9D5FF;
-inline constexpr QRgb kPurple700 = 0xFF7E22CE;
 
 }  // namespace qv::account_palette

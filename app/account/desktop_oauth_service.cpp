@@ -21,7 +21,7 @@
 #include "core/clock.h"
 #include "core/value_reader.h"
 #include "account/account_log.h"
-#include "account/account_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/theme_tokens.h"
 
 namespace qv {

@@ -293,7 +293,7 @@ QWidget* LoginPage::header() {
 }
 
 QWidget* LoginPage::messageBox() {
-  const QRgb c = state_->messageIsError ? ui::colors::kError : account_palette::kEmerald600;
+  const QRgb c = state_->messageIsError ? ui::colors::kError : ui::scale::kEmerald600;
   auto* box = new QFrame(content_);
   box->setObjectName("login_message");
   box->setStyleSheet(
@@ -377,8 +377,7 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
   if (r == "owner" || r == QStringLiteral("เจ้าของร้าน"))
     bg = ui::css(ui::scale::kAmber100), bd = ui::css(ui::scale::kAmber200), fg = ui::css(ui::scale::kAmber700);
   else if (r == "manager" || r == QStringLiteral("ผู้จัดการ"))
-    bg = ui::css(account_palette::kPurple100), bd = ui::css(account_palette::kPurple200),
-    fg = ui::css(account_palette::kPurple700);
+    bg = ui::css(ui::scale::kPurple100), bd = ui::css(ui::scale::kPurple200), fg = ui::css(ui::scale::kPurple700);
   else if (r == "cashier" || r == QStringLiteral("แคชเชียร์"))
     bg = ui::css(ui::scale::kBlue100), bd = ui::css(ui::scale::kBlue200), fg = ui::css(ui::scale::kBlue700);
   badge->setObjectName("saved_account_role");

@@ -11,7 +11,7 @@
 #include <QSysInfo>
 #include <QUrl>
 
-#include "alerts/alerts_palette.h"
+#include "ui/colour_scale.h"
 #include "net/api_service.h"
 #include "net/store_request.h"
 #include "quorvane/channel.h"
@@ -240,10 +240,10 @@ QCoro::Task<> AppNotificationService::showLocalOrderAlert(QString title, QString
   }
 
   if (isNewOrder) {
-    showTopNotification(QColor::fromRgba(alerts_palette::kEmerald500), ui::Glyph::Restaurant, title,
+    showTopNotification(QColor::fromRgba(ui::scale::kEmerald500), ui::Glyph::Restaurant, title,
                         QStringLiteral("🔔 ออเดอร์ใหม่เข้ามาแล้ว!"));
   } else {
-    showTopNotification(QColor::fromRgba(alerts_palette::kIndigo500), ui::Glyph::ActiveBell, title, body);
+    showTopNotification(QColor::fromRgba(ui::scale::kIndigo500), ui::Glyph::ActiveBell, title, body);
   }
   if (!isNewOrder) co_return;
 
@@ -356,7 +356,7 @@ QCoro::Task<> AppNotificationService::previewThaiVoice() {
 
 void AppNotificationService::showInAppNotification() {
   if (st().snackTimer) timeSource().cancel(st().snackTimer);
-  st().snack.emplace(QColor::fromRgba(alerts_palette::kEmerald500), ui::Glyph::ActiveBell, kTestTitle, kTestSubtitle);
+  st().snack.emplace(QColor::fromRgba(ui::scale::kEmerald500), ui::Glyph::ActiveBell, kTestTitle, kTestSubtitle);
   st().snackTimer = timeSource().schedule(kSnackLifeMs, &events(), [] {
     st().snackTimer = 0;
     st().snack.reset();
@@ -367,7 +367,7 @@ void AppNotificationService::showInAppNotification() {
 
 QCoro::Task<> AppNotificationService::previewNotification() {
   showInAppNotification();
-  showTopNotification(QColor::fromRgba(alerts_palette::kIndigo500), ui::Glyph::ActiveBell, kTestSubtitle, kTestTitle);
+  showTopNotification(QColor::fromRgba(ui::scale::kIndigo500), ui::Glyph::ActiveBell, kTestSubtitle, kTestTitle);
   auto shopTask = currentBrandId();
   const std::optional<QString> shop = co_await std::move(shopTask);
   auto sound = previewNotificationSound(soundChoice(shop));

@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "alerts/alerts_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/app_icons.h"
 #include "ui/overlay_host.h"
 #include "ui/soft_shadow.h"
@@ -191,12 +191,12 @@ void OrderAlertBanner::paintEvent(QPaintEvent*) {
   const int textHeight = tfm.height() + subLines.size() * sfm.height() + (subLines.isEmpty() ? 0 : 2);
   int y = static_cast<int>(card.center().y() - textHeight / 2.0);
   p.setFont(titleFont);
-  p.setPen(QColor::fromRgba(alerts_palette::kGray900));
+  p.setPen(QColor::fromRgba(ui::scale::kGray900));
   p.drawText(QRect(textX, y, textWidth, tfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
              tfm.elidedText(title(), Qt::ElideRight, textWidth));
   y += tfm.height() + 2;
   p.setFont(subFont);
-  p.setPen(QColor::fromRgba(alerts_palette::kGray600));
+  p.setPen(QColor::fromRgba(ui::scale::kGray600));
   for (const QString& line : subLines) {
     p.drawText(QRect(textX, y, textWidth, sfm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
     y += sfm.height();
@@ -234,7 +234,7 @@ void OrderAlertSnackBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(alerts_palette::kGray800));
+  p.setBrush(QColor::fromRgba(ui::scale::kGray800));
   p.drawRoundedRect(QRectF(rect()), 12, 12);
   const QRectF tile(14, (height() - 34) / 2.0, 34, 34);
   const QColor green = notice_.accent();
@@ -256,7 +256,7 @@ void OrderAlertSnackBar::paintEvent(QPaintEvent*) {
              tfm.elidedText(title(), Qt::ElideRight, w));
   y += tfm.height();
   p.setFont(font());
-  p.setPen(QColor::fromRgba(alerts_palette::kGray300));
+  p.setPen(QColor::fromRgba(ui::scale::kGray300));
   for (const QString& l : lines) {
     p.drawText(QRect(x, y, w, sfm.height()), Qt::AlignLeft | Qt::AlignVCenter, l);
     y += sfm.height();

@@ -10,7 +10,6 @@
 #include "core/iso_date_time.h"
 #include "core/value_reader.h"
 #include "ingredients/ingredient_api_service.h"
-#include "ingredients/ingredients_palette.h"
 #include "ingredients/stock_format.h"
 #include "ui/theme_tokens.h"
 
@@ -231,7 +230,6 @@ QString IngredientHistoryScreenState::typeLabel(const QString& type) {
 }
 
 IngredientHistoryScreenState::Badge IngredientHistoryScreenState::typeBadge(const QString& type) {
-  using namespace ingredients_palette;
   using namespace ui::scale;
   const QString t = type.toUpper();
   if (t == QLatin1String("WASTE") || t == QLatin1String("SPOILED") || t == QLatin1String("DAMAGED"))

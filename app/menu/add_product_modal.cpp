@@ -25,7 +25,7 @@
 #include "menu/editor_parts.h"
 #include "menu/group_editor_rules.h"
 #include "menu/menu_log.h"
-#include "menu/menu_palette.h"
+#include "ui/colour_scale.h"
 #include "menu/product_editor_api.h"
 #include "menu/product_form_rules.h"
 #include "menu/product_recipe_slot.h"
@@ -79,10 +79,9 @@ class TapCard : public ui::form::TapFrame {
 QWidget* summaryCard(const QString& objectName, ui::Glyph glyph, const QString& title, const QString& counter,
                      const QString& line, const QString& action, bool accent, std::function<void()> onTap,
                      QWidget* parent, bool locked = false) {
-  const QRgb ground = accent ? menu_palette::kEmerald50 : locked ? menu_palette::kStone100 : ui::scale::kWhite;
-  const QRgb ink = accent ? menu_palette::kEmerald600 : locked ? menu_palette::kStone400 : menu_palette::kStone800;
-  auto* card =
-      new TapCard(std::move(onTap), ground, accent ? menu_palette::kEmerald600 : menu_palette::kStone200, parent);
+  const QRgb ground = accent ? ui::scale::kEmerald50 : locked ? ui::scale::kStone100 : ui::scale::kWhite;
+  const QRgb ink = accent ? ui::scale::kEmerald600 : locked ? ui::scale::kStone400 : ui::scale::kStone800;
+  auto* card = new TapCard(std::move(onTap), ground, accent ? ui::scale::kEmerald600 : ui::scale::kStone200, parent);
   card->setObjectName(objectName);
   auto* lay = new QHBoxLayout(card);
   lay->setContentsMargins(14, 12, 14, 12);
@@ -94,18 +93,18 @@ QWidget* summaryCard(const QString& objectName, ui::Glyph glyph, const QString& 
   texts->setSpacing(2);
   auto* head = new QHBoxLayout;
   head->setSpacing(6);
-  auto* t = editorText(title, 15, QFont::DemiBold, locked ? menu_palette::kStone500 : menu_palette::kStone800, card);
+  auto* t = editorText(title, 15, QFont::DemiBold, locked ? ui::scale::kStone500 : ui::scale::kStone800, card);
   t->setAttribute(Qt::WA_TransparentForMouseEvents);
   head->addWidget(t);
   if (!counter.isEmpty()) {
-    auto* c = ui::form::pill(counter, ui::scale::kWhite, menu_palette::kEmerald600, card);
+    auto* c = ui::form::pill(counter, ui::scale::kWhite, ui::scale::kEmerald600, card);
     c->setObjectName(objectName + QStringLiteral("_counter"));
     c->setAttribute(Qt::WA_TransparentForMouseEvents);
     head->addWidget(c);
   }
   head->addStretch(1);
   texts->addLayout(head);
-  auto* l = editorText(line, 12.5, QFont::Normal, menu_palette::kStone500, card, ui::form::Fit::OneLine);
+  auto* l = editorText(line, 12.5, QFont::Normal, ui::scale::kStone500, card, ui::form::Fit::OneLine);
   l->setObjectName(objectName + QStringLiteral("_line"));
   l->setAttribute(Qt::WA_TransparentForMouseEvents);
   texts->addWidget(l);
@@ -139,7 +138,7 @@ AddProductModal::AddProductModal(Params params, QWidget* parent) : QWidget(paren
   headerHolder_ = new QVBoxLayout;
   lay->addLayout(headerHolder_);
 
-  scroll_ = editorScroll(this, QStringLiteral("product_editor_scroll"), menu_palette::kStone50);
+  scroll_ = editorScroll(this, QStringLiteral("product_editor_scroll"), ui::scale::kStone50);
   auto* pages = new QWidget;
   pages->setAutoFillBackground(false);
   auto* pagesLay = new QVBoxLayout(pages);
@@ -214,19 +213,18 @@ QWidget* AddProductModal::buildBaseDetailsTab() {
   auto* nameCol = new QVBoxLayout;
   nameCol->setSpacing(6);
   nameCol->addWidget(
-      editorText(QStringLiteral("ชื่อเมนูอาหาร *"), 13, QFont::DemiBold, menu_palette::kStone700, baseDetails_));
+      editorText(QStringLiteral("ชื่อเมนูอาหาร *"), 13, QFont::DemiBold, ui::scale::kStone700, baseDetails_));
   name_ = editorLineField(QStringLiteral("food_name"), QStringLiteral("เช่น ข้าวกะเพราหมูสับ, ชาเขียวนมสด"), baseDetails_);
   name_->setText(state_.nameText);
   connect(name_, &QLineEdit::textChanged, this, [this](const QString& t) { state_.nameText = t; });
   nameCol->addWidget(name_);
-  nameCol->addWidget(editorText(QStringLiteral("แตะที่รูปเพื่อถ่ายภาพหรือเปลี่ยนรูปเมนู"), 12, QFont::Normal,
-                                menu_palette::kStone500, baseDetails_, ui::form::Fit::Wrap));
+  nameCol->addWidget(editorText(QStringLiteral("แตะที่รูปเพื่อถ่ายภาพหรือเปลี่ยนรูปเมนู"), 12, QFont::Normal, ui::scale::kStone500,
+                                baseDetails_, ui::form::Fit::Wrap));
   nameCol->addStretch(1);
   top->addLayout(nameCol, 1);
   lay->addLayout(top);
 
-  lay->addWidget(
-      editorText(QStringLiteral("หมวดหมู่สินค้า *"), 13, QFont::DemiBold, menu_palette::kStone700, baseDetails_));
+  lay->addWidget(editorText(QStringLiteral("หมวดหมู่สินค้า *"), 13, QFont::DemiBold, ui::scale::kStone700, baseDetails_));
   auto* catRow = new QHBoxLayout;
   category_ = new ui::ChoicePicker(QStringLiteral("เลือกหมวดหมู่สินค้า"), baseDetails_);
   category_->setObjectName(QStringLiteral("food_category"));
@@ -246,8 +244,8 @@ QWidget* AddProductModal::buildBaseDetailsTab() {
     fillCategories();
   });
   catRow->addWidget(category_, 1);
-  manage_ = ui::form::button(QStringLiteral("จัดการ"),
-                             ui::form::outlined(menu_palette::kStone800, menu_palette::kStone300), baseDetails_);
+  manage_ = ui::form::button(QStringLiteral("จัดการ"), ui::form::outlined(ui::scale::kStone800, ui::scale::kStone300),
+                             baseDetails_);
   manage_->setObjectName(QStringLiteral("food_manage_categories"));
   manage_->setToolTip(QStringLiteral("จัดการหมวดหมู่สินค้า (เพิ่ม / แก้ไข / ลบ)"));
   manage_->setVisible(bool(categoryManager()));
@@ -291,13 +289,13 @@ QWidget* AddProductModal::buildPriceSection() {
   auto* box = new QFrame(baseDetails_);
   box->setObjectName(QStringLiteral("food_price_box"));
   box->setStyleSheet(QStringLiteral("#food_price_box{background:%1;border:1px solid %2;border-radius:16px;}")
-                         .arg(ui::css(ui::scale::kWhite), ui::css(menu_palette::kStone200)));
+                         .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kStone200)));
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(14, 12, 14, 14);
   v->setSpacing(8);
   auto* head = new QHBoxLayout;
-  head->addWidget(editorText(QStringLiteral("กำหนดราคาอาหาร"), 14, QFont::DemiBold, menu_palette::kStone800, box), 1);
-  head->addWidget(editorText(QStringLiteral("บาท (THB)"), 12, QFont::Normal, menu_palette::kStone500, box));
+  head->addWidget(editorText(QStringLiteral("กำหนดราคาอาหาร"), 14, QFont::DemiBold, ui::scale::kStone800, box), 1);
+  head->addWidget(editorText(QStringLiteral("บาท (THB)"), 12, QFont::Normal, ui::scale::kStone500, box));
   v->addLayout(head);
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(10);
@@ -311,7 +309,7 @@ QWidget* AddProductModal::buildPriceSection() {
   for (int i = 0; i < fields.size(); ++i) {
     const auto& [label, field, valueRef] = fields[i];
     QString* value = valueRef;
-    grid->addWidget(editorText(label, 12.5, QFont::DemiBold, menu_palette::kStone700, box), 0, i, Qt::AlignHCenter);
+    grid->addWidget(editorText(label, 12.5, QFont::DemiBold, ui::scale::kStone700, box), 0, i, Qt::AlignHCenter);
     field->setText(*value);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     field->installEventFilter(this);
@@ -327,7 +325,7 @@ namespace {
 class StatusTile : public QFrame {
  public:
   StatusTile(QCheckBox* box, QWidget* parent) : QFrame(parent), box_(box) { setCursor(Qt::PointingHandCursor); }
-  QRgb ground = ui::scale::kWhite, border = menu_palette::kStone200;
+  QRgb ground = ui::scale::kWhite, border = ui::scale::kStone200;
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -388,9 +386,9 @@ QWidget* AddProductModal::buildStatusToggles() {
     h->addWidget(icon);
     auto* v = new QVBoxLayout;
     v->setSpacing(0);
-    auto* t = editorText(title, 14, QFont::DemiBold, menu_palette::kStone800, tile);
+    auto* t = editorText(title, 14, QFont::DemiBold, ui::scale::kStone800, tile);
     t->setObjectName(box->objectName() + QStringLiteral("_title"));
-    auto* s = editorText(sub, 12, QFont::Normal, menu_palette::kStone500, tile);
+    auto* s = editorText(sub, 12, QFont::Normal, ui::scale::kStone500, tile);
     s->setObjectName(box->objectName() + QStringLiteral("_subtitle"));
     t->setAttribute(Qt::WA_TransparentForMouseEvents);
     s->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -404,14 +402,14 @@ QWidget* AddProductModal::buildStatusToggles() {
   QCheckBox* avail = available_;
   auto* recTile = makeTile(rec, QStringLiteral("food_recommended"), [rec, fill](StatusTile* tile) {
     const bool on = rec->isChecked();
-    fill(tile, rec, ui::Glyph::Sparkles, on ? ui::colors::kWarning : menu_palette::kStone300,
+    fill(tile, rec, ui::Glyph::Sparkles, on ? ui::colors::kWarning : ui::scale::kStone300,
          on ? ui::scale::kAmber50 : ui::scale::kWhite, QStringLiteral("เมนูแนะนำ"),
          on ? QStringLiteral("แสดงไฮไลต์") : QStringLiteral("เมนูปกติ"));
   });
   auto* availTile = makeTile(avail, QStringLiteral("food_available"), [avail, fill](StatusTile* tile) {
     const bool on = avail->isChecked();
     fill(tile, avail, on ? ui::Glyph::CheckCircle : ui::Glyph::Hourglass,
-         on ? ui::colors::kSuccess : ui::colors::kError, on ? menu_palette::kEmerald50 : ui::scale::kRed50,
+         on ? ui::colors::kSuccess : ui::colors::kError, on ? ui::scale::kEmerald50 : ui::scale::kRed50,
          on ? QStringLiteral("เปิดขาย") : QStringLiteral("ปิดการขาย"),
          on ? QStringLiteral("พร้อมรับออเดอร์") : QStringLiteral("พักการขาย"));
   });
@@ -426,14 +424,14 @@ QWidget* AddProductModal::buildSortOrderCard() {
   auto* card = new QFrame(baseDetails_);
   card->setObjectName(QStringLiteral("food_position_card"));
   card->setStyleSheet(QStringLiteral("#food_position_card{background:%1;border:1px solid %2;border-radius:16px;}")
-                          .arg(ui::css(ui::scale::kWhite), ui::css(menu_palette::kStone200)));
+                          .arg(ui::css(ui::scale::kWhite), ui::css(ui::scale::kStone200)));
   auto* h = new QHBoxLayout(card);
   h->setContentsMargins(14, 10, 14, 10);
   auto* v = new QVBoxLayout;
   v->setSpacing(2);
-  v->addWidget(editorText(QStringLiteral("ลำดับการแสดงผล (#)"), 14, QFont::DemiBold, menu_palette::kStone800, card));
+  v->addWidget(editorText(QStringLiteral("ลำดับการแสดงผล (#)"), 14, QFont::DemiBold, ui::scale::kStone800, card));
   v->addWidget(editorText(QStringLiteral("ใส่เลขน้อยขึ้นก่อน เช่น 1 = อันดับแรก (ปล่อยว่าง = ต่อท้าย)"), 12, QFont::Normal,
-                          menu_palette::kStone500, card, ui::form::Fit::Wrap));
+                          ui::scale::kStone500, card, ui::form::Fit::Wrap));
   h->addLayout(v, 1);
   position_ = editorLineField(QStringLiteral("food_position"), QStringLiteral("อัตโนมัติ"), card, true);
   position_->setFixedWidth(96);
@@ -536,14 +534,14 @@ QWidget* tabHeader(const QString& title, const QString& counter, std::function<v
   auto* row = new QWidget(parent);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
-  h->addWidget(editorText(title, 15, QFont::DemiBold, menu_palette::kStone800, row));
+  h->addWidget(editorText(title, 15, QFont::DemiBold, ui::scale::kStone800, row));
   if (!counter.isEmpty()) {
-    auto* c = ui::form::pill(counter, menu_palette::kEmerald600, menu_palette::kEmerald50, row);
+    auto* c = ui::form::pill(counter, ui::scale::kEmerald600, ui::scale::kEmerald50, row);
     c->setObjectName(QStringLiteral("tab_counter"));
     h->addWidget(c);
   }
   h->addStretch(1);
-  ui::form::ButtonLook look = ui::form::filled(menu_palette::kStone800);
+  ui::form::ButtonLook look = ui::form::filled(ui::scale::kStone800);
   look.height = 36;
   look.icon = ui::Glyph::Plus;
   auto* add = ui::form::button(QStringLiteral("เพิ่มกลุ่ม"), look, row);
@@ -556,18 +554,17 @@ QWidget* tabHeader(const QString& title, const QString& counter, std::function<v
 
 QWidget* emptyCard(ui::Glyph glyph, const QString& title, const QString& hint, std::function<void()> onTap,
                    QWidget* parent) {
-  auto* card = new TapCard(std::move(onTap), ui::scale::kWhite, menu_palette::kStone200, parent);
+  auto* card = new TapCard(std::move(onTap), ui::scale::kWhite, ui::scale::kStone200, parent);
   card->setObjectName(QStringLiteral("tab_empty_card"));
   ui::form::NoticeLook look;
-  look.title = {15, QFont::DemiBold, menu_palette::kStone700, QStringLiteral("Sarabun")};
-  look.message = {12.5, QFont::Normal, menu_palette::kStone500, QStringLiteral("Sarabun")};
+  look.title = {15, QFont::DemiBold, ui::scale::kStone700, QStringLiteral("Sarabun")};
+  look.message = {12.5, QFont::Normal, ui::scale::kStone500, QStringLiteral("Sarabun")};
   look.titleFit = look.messageFit = ui::form::Fit::Wrap;
   look.spacing = 6;
   look.padding = QMargins(16, 22, 16, 22);
   look.centred = false;
   ui::form::fillNotice(
-      card, {ui::form::glyphMark(glyph, menu_palette::kStone400, menu_palette::kStone100, 44, 14, 24), title, hint},
-      look);
+      card, {ui::form::glyphMark(glyph, ui::scale::kStone400, ui::scale::kStone100, 44, 14, 24), title, hint}, look);
   return card;
 }
 
@@ -723,7 +720,7 @@ void AddProductModal::buildHeader() {
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(12);
-  ui::form::ButtonLook look = ui::form::outlined(menu_palette::kStone800, menu_palette::kStone300);
+  ui::form::ButtonLook look = ui::form::outlined(ui::scale::kStone800, ui::scale::kStone300);
   look.height = 38;
   look.icon = ui::Glyph::Back;
   auto* back = ui::form::button(QStringLiteral("กลับ"), look, row);
@@ -732,10 +729,10 @@ void AddProductModal::buildHeader() {
   h->addWidget(back);
   auto* v2 = new QVBoxLayout;
   v2->setSpacing(2);
-  auto* t = editorText(title, 17, QFont::DemiBold, menu_palette::kStone800, row);
+  auto* t = editorText(title, 17, QFont::DemiBold, ui::scale::kStone800, row);
   t->setObjectName(QStringLiteral("product_editor_title"));
   v2->addWidget(t);
-  v2->addWidget(editorText(subtitle, 12.5, QFont::Normal, menu_palette::kStone500, row));
+  v2->addWidget(editorText(subtitle, 12.5, QFont::Normal, ui::scale::kStone500, row));
   h->addLayout(v2, 1);
   headerHolder_->addWidget(row);
 }
@@ -750,7 +747,7 @@ void AddProductModal::buildBottomBar() {
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(10);
   if (v != ProductModalSubView::main) {
-    auto* done = ui::form::button(QStringLiteral("เสร็จสิ้น"), ui::form::filled(menu_palette::kStone800), bar);
+    auto* done = ui::form::button(QStringLiteral("เสร็จสิ้น"), ui::form::filled(ui::scale::kStone800), bar);
     done->setObjectName(QStringLiteral("product_editor_done"));
     done->setMinimumHeight(46);
     connect(done, &QPushButton::clicked, this, [this] { setSubView(ProductModalSubView::main); });
@@ -762,8 +759,8 @@ void AddProductModal::buildBottomBar() {
     ui::form::ButtonLook look = ui::form::outlined(ui::colors::kError, ui::colors::kError);
     look.height = 46;
     look.icon = ui::Glyph::Delete;
-    look.disabledInk = menu_palette::kStone400;
-    look.disabledBorder = menu_palette::kStone200;
+    look.disabledInk = ui::scale::kStone400;
+    look.disabledBorder = ui::scale::kStone200;
     auto* del = ui::form::button(QStringLiteral("ลบ"), look, bar);
     del->setObjectName(QStringLiteral("food_delete"));
     del->setEnabled(bool(params_.onDelete));
@@ -777,7 +774,7 @@ void AddProductModal::buildBottomBar() {
   saveButton_->setMinimumHeight(46);
   saveButton_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;}"
                                             "QPushButton:disabled{background:%2;}")
-                                 .arg(ui::css(menu_palette::kStone800), ui::css(menu_palette::kStone400)));
+                                 .arg(ui::css(ui::scale::kStone800), ui::css(ui::scale::kStone400)));
   connect(saveButton_, &QPushButton::clicked, this, [this] { startDetached(saveAndClose()); });
   h->addWidget(saveButton_, 1);
   setSaving(state_.isSaving);
@@ -799,7 +796,7 @@ void AddProductModal::setSubView(ProductModalSubView view) {
   recipe_.reset();
   if (recipe) {
     if (state_.isNew() || !productRecipeScreenBuilder()) {
-      auto* none = editorText(QStringLiteral("ไม่มีข้อมูลสินค้า"), 14, QFont::Normal, menu_palette::kStone500, recipePage_);
+      auto* none = editorText(QStringLiteral("ไม่มีข้อมูลสินค้า"), 14, QFont::Normal, ui::scale::kStone500, recipePage_);
       none->setAlignment(Qt::AlignCenter);
       recipeLay->addWidget(none);
     } else {
@@ -862,21 +859,21 @@ QCoro::Task<> AddProductModal::requestClose() {
         v->setContentsMargins(22, 18, 22, 18);
         v->setSpacing(8);
         auto* head = new QHBoxLayout;
-        head->addWidget(editorText(t.title, 17, QFont::DemiBold, menu_palette::kStone800, card), 1);
+        head->addWidget(editorText(t.title, 17, QFont::DemiBold, ui::scale::kStone800, card), 1);
         auto* x = new QToolButton(card);
         x->setObjectName(QStringLiteral("close_confirm_x"));
-        x->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(menu_palette::kStone500)));
+        x->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::scale::kStone500)));
         x->setAutoRaise(true);
         QObject::connect(x, &QToolButton::clicked, card, [card] { ui::ResponsiveModal::finish(card); });
         head->addWidget(x);
         v->addLayout(head);
-        v->addWidget(editorText(t.message, 14, QFont::Normal, menu_palette::kStone700, card));
-        v->addWidget(editorText(t.note, 12.5, QFont::Normal, menu_palette::kStone500, card, ui::form::Fit::Wrap));
+        v->addWidget(editorText(t.message, 14, QFont::Normal, ui::scale::kStone700, card));
+        v->addWidget(editorText(t.note, 12.5, QFont::Normal, ui::scale::kStone500, card, ui::form::Fit::Wrap));
         auto* buttons = new QHBoxLayout;
         auto* discard =
-            ui::form::button(t.cancel, ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300), card);
+            ui::form::button(t.cancel, ui::form::outlined(ui::scale::kStone700, ui::scale::kStone300), card);
         discard->setObjectName(QStringLiteral("close_confirm_discard"));
-        auto* save = ui::form::button(t.confirm, ui::form::filled(menu_palette::kStone800), card);
+        auto* save = ui::form::button(t.confirm, ui::form::filled(ui::scale::kStone800), card);
         save->setObjectName(QStringLiteral("close_confirm_save"));
         QObject::connect(discard, &QPushButton::clicked, card,
                          [card] { ui::ResponsiveModal::finish(card, QStringLiteral("discard")); });

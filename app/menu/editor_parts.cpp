@@ -19,7 +19,7 @@
 
 #include "core/value_reader.h"
 #include "menu/menu_log.h"
-#include "menu/menu_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/glyph_tile.h"
 #include "ui/progress_ring.h"
@@ -32,16 +32,16 @@ namespace qv::menu {
 EditorHeader editorHeader(QWidget* parent, ui::Glyph glyph, QColor iconColor, QColor iconGround, const QString& title,
                           const QString& subtitle, const QString& closeName) {
   ui::form::HeaderLook look;
-  look.title = ui::form::TextLook{17, QFont::DemiBold, menu_palette::kStone800, QStringLiteral("Kanit")};
-  look.subtitle = ui::form::TextLook{12.5, QFont::Normal, menu_palette::kStone500, QStringLiteral("Sarabun")};
+  look.title = ui::form::TextLook{17, QFont::DemiBold, ui::scale::kStone800, QStringLiteral("Kanit")};
+  look.subtitle = ui::form::TextLook{12.5, QFont::Normal, ui::scale::kStone500, QStringLiteral("Sarabun")};
   look.titleFit = ui::form::Fit::Natural;
   look.subtitleFit = ui::form::Fit::Wrap;
   look.spacing = 12;
   look.textSpacing = 2;
   look.closeSize = 31;
   look.closeRadius = 16;
-  look.closeGround = menu_palette::kStone100;
-  look.closeInk = menu_palette::kStone500;
+  look.closeGround = ui::scale::kStone100;
+  look.closeInk = ui::scale::kStone500;
   return ui::form::header(parent, ui::form::glyphMark(glyph, iconColor.rgba(), iconGround.rgba(), 44, 12, 22), title,
                           subtitle, look, closeName);
 }
@@ -52,11 +52,11 @@ ui::form::FieldLook editorFieldLook() {
   ui::form::FieldLook look;
   look.height = 0;
   look.ground = ui::scale::kWhite;
-  look.border = menu_palette::kStone200;
+  look.border = ui::scale::kStone200;
   look.focusBorder = 0;
   look.radius = 12;
   look.padding = QStringLiteral("8px 10px");
-  look.font = ui::form::TextLook{14, QFont::Normal, menu_palette::kStone800, QStringLiteral("Sarabun")};
+  look.font = ui::form::TextLook{14, QFont::Normal, ui::scale::kStone800, QStringLiteral("Sarabun")};
   return look;
 }
 
@@ -86,7 +86,7 @@ void paintEditorCard(QWidget* widget, bool topCornersOnly) {
   QPainter p(widget);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor::fromRgba(menu_palette::kStone50));
+  p.setBrush(QColor::fromRgba(ui::scale::kStone50));
   const QRectF r(widget->rect());
   constexpr double kRadius = 24;
   QPainterPath path;
@@ -112,15 +112,15 @@ void EditorPictureBox::show(bool uploading, const std::optional<QByteArray>& pic
   uploading_ = uploading;
   if (uploading) {
     v->addStretch(1);
-    v->addWidget(new ui::ProgressRing(26, QColor::fromRgba(menu_palette::kStone800), body_), 0, Qt::AlignCenter);
-    auto* l = editorText(QStringLiteral("กำลังอัปโหลด..."), 11.5, QFont::Normal, menu_palette::kStone500, body_);
+    v->addWidget(new ui::ProgressRing(26, QColor::fromRgba(ui::scale::kStone800), body_), 0, Qt::AlignCenter);
+    auto* l = editorText(QStringLiteral("กำลังอัปโหลด..."), 11.5, QFont::Normal, ui::scale::kStone500, body_);
     l->setAlignment(Qt::AlignCenter);
     v->addWidget(l);
     v->addStretch(1);
   } else if (picked) {
     picked_ = QImage::fromData(*picked);
   } else if (!address.isEmpty()) {
-    auto* fallback = new ui::GlyphTile(ui::Glyph::BrokenImage, 36, QColor::fromRgba(menu_palette::kStone400),
+    auto* fallback = new ui::GlyphTile(ui::Glyph::BrokenImage, 36, QColor::fromRgba(ui::scale::kStone400),
                                        Qt::transparent, 0, 30, nullptr);
     auto* image = ui::corsSafeNetworkImage(fallback, address, body_);
     image->setObjectName(name_ + QStringLiteral("_image"));
@@ -129,10 +129,10 @@ void EditorPictureBox::show(bool uploading, const std::optional<QByteArray>& pic
     v->addWidget(image, 1);
   } else {
     v->addStretch(1);
-    v->addWidget(new ui::GlyphTile(ui::Glyph::Image, 32, QColor::fromRgba(menu_palette::kStone400), Qt::transparent, 0,
-                                   28, body_),
-                 0, Qt::AlignCenter);
-    auto* l = editorText(QStringLiteral("เพิ่มรูป 1:1"), 12, QFont::DemiBold, menu_palette::kStone500, body_);
+    v->addWidget(
+        new ui::GlyphTile(ui::Glyph::Image, 32, QColor::fromRgba(ui::scale::kStone400), Qt::transparent, 0, 28, body_),
+        0, Qt::AlignCenter);
+    auto* l = editorText(QStringLiteral("เพิ่มรูป 1:1"), 12, QFont::DemiBold, ui::scale::kStone500, body_);
     l->setAlignment(Qt::AlignCenter);
     v->addWidget(l);
     v->addStretch(1);
@@ -150,7 +150,7 @@ void EditorPictureBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-  p.setPen(QPen(QColor::fromRgba(menu_palette::kStone300), 1, Qt::DashLine));
+  p.setPen(QPen(QColor::fromRgba(ui::scale::kStone300), 1, Qt::DashLine));
   p.setBrush(QColor::fromRgba(ui::scale::kWhite));
   p.drawRoundedRect(r, 18, 18);
   if (!picked_.isNull()) {
@@ -164,7 +164,7 @@ void EditorPictureBox::paintEvent(QPaintEvent*) {
   if (!uploading_) {
     const QRectF badge(width() - 30, height() - 30, 24, 24);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(menu_palette::kStone800));
+    p.setBrush(QColor::fromRgba(ui::scale::kStone800));
     p.drawEllipse(badge);
     ui::paintGlyph(p, badge.adjusted(5, 5, -5, -5), ui::Glyph::Camera, Qt::white);
   }

@@ -10,7 +10,7 @@
 #include "menu/master_editor.h"
 #include "menu/add_product_modal.h"
 #include "menu/menu_log.h"
-#include "menu/menu_palette.h"
+#include "ui/colour_scale.h"
 #include "menu/quick_add_chooser_sheet.h"
 #include "data/pos_data_notifier.h"
 #include "net/store_request.h"
@@ -47,7 +47,7 @@ QCoro::Task<> showLoading(QPointer<QWidget> context, std::shared_ptr<QPointer<QW
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#quick_add_loading{background:white;border-radius:24px;}"));
     auto* v = new QVBoxLayout(card);
-    v->addWidget(new ui::ProgressRing(40, QColor::fromRgba(menu_palette::kStone800), card), 0, Qt::AlignCenter);
+    v->addWidget(new ui::ProgressRing(40, QColor::fromRgba(ui::scale::kStone800), card), 0, Qt::AlignCenter);
     *shown = card;
     return card;
   };

@@ -11,16 +11,16 @@
 #include <QVBoxLayout>
 
 #include "menu/editor_parts.h"
-#include "menu/menu_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 
 namespace qv::menu {
 
 namespace {
-constexpr QRgb kDark = menu_palette::kStone800;
-constexpr QRgb kMuted = menu_palette::kStone500;
-constexpr QRgb kLine = menu_palette::kStone200;
+constexpr QRgb kDark = ui::scale::kStone800;
+constexpr QRgb kMuted = ui::scale::kStone500;
+constexpr QRgb kLine = ui::scale::kStone200;
 }  // namespace
 
 // ------------------------------------------------------------------ option card
@@ -111,7 +111,7 @@ QuickAddChooserSheet::QuickAddChooserSheet(bool asSheet, QWidget* parent) : QWid
   handle_ = new QWidget(this);
   handle_->setObjectName(QStringLiteral("quick_add_handle"));
   handle_->setFixedSize(44, 5);
-  handle_->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(ui::css(menu_palette::kStone300)));
+  handle_->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(ui::css(ui::scale::kStone300)));
   lay->addWidget(handle_, 0, Qt::AlignHCenter);
   handle_->setVisible(asSheet);
 
@@ -128,7 +128,7 @@ QuickAddChooserSheet::QuickAddChooserSheet(bool asSheet, QWidget* parent) : QWid
       QStringLiteral("สร้างเมนูอาหาร ตัวเลือกเสริม ท็อปปิ้ง และราคาขายพิเศษ/จัมโบ้"),
       [this] { ui::ResponsiveModal::finish(this, QStringLiteral("food")); }, this);
   master_ = new QuickAddOptionCard(
-      ui::Glyph::Barcode, QColor::fromRgba(menu_palette::kEmerald600), QColor::fromRgba(menu_palette::kEmerald50),
+      ui::Glyph::Barcode, QColor::fromRgba(ui::scale::kEmerald600), QColor::fromRgba(ui::scale::kEmerald50),
       QStringLiteral("บาร์โค้ด / สต็อก"), QStringLiteral("เพิ่มสินค้าหลัก"),
       QStringLiteral("เพิ่มสินค้าพร้อมรหัส SKU / บาร์โค้ด ต้นทุน และสต็อกเข้าคลังหลัก"),
       [this] { ui::ResponsiveModal::finish(this, QStringLiteral("master")); }, this);

@@ -7,13 +7,9 @@
 #include "ui/theme_tokens.h"
 
 namespace qv::onboarding::palette {
-inline constexpr QRgb kEmerald600 = 0xFF059669;
-inline constexpr QRgb kEmerald500 = 0xFF10B981;
 inline constexpr QRgb kWarmPage = 0xFFFAF9F6;
 inline constexpr QRgb kSetupPage = 0xFFF3F4F6;
 inline constexpr QRgb kDeselectRed = ui::scale::kRed500;
 inline constexpr QRgb kChipSlate = ui::colors::kSlate800;
-inline constexpr QRgb kGrey100 = 0xFFF3F4F7;
-inline constexpr QRgb kGrey400 = 0xFF9CA3AF;
-inline constexpr QRgb kOrange600 = 0xFFEA580C;
+inline constexpr QRgb kPictureGround = 0xFFF3F4F7;
 }  // namespace qv::onboarding::palette

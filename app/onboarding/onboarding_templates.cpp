@@ -157,7 +157,7 @@ const QByteArray& kOtherStoreTypeIconBytes() {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const QColor dots[] = {QColor::fromRgba(ui::scale::kAmber500), QColor::fromRgba(palette::kOrange600),
+    const QColor dots[] = {QColor::fromRgba(ui::scale::kAmber500), QColor::fromRgba(ui::scale::kOrange600),
                            QColor::fromRgba(ui::colors::kBrandGreen), QColor::fromRgba(ui::colors::kInfo)};
     for (int i = 0; i < 4; ++i) {
       p.setBrush(dots[i]);

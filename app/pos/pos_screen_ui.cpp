@@ -89,11 +89,11 @@ class BannerStrip : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor::fromRgba(ui::pos_palette::kOrange300), 1));
-    p.setBrush(QColor::fromRgba(ui::pos_palette::kOrange50));
+    p.setPen(QPen(QColor::fromRgba(ui::scale::kOrange300), 1));
+    p.setBrush(QColor::fromRgba(ui::scale::kOrange50));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
     paintPosGlyph(p, QRectF(16, height() / 2.0 - 11, 22, 22), ui::PosGlyph::Table,
-                  QColor::fromRgba(ui::pos_palette::kOrange600));
+                  QColor::fromRgba(ui::scale::kOrange600));
   }
 };
 
@@ -210,14 +210,14 @@ PosScreenView::PosScreenView(PosScreenState* state, QWidget* parent) : QWidget(p
   bl->setSpacing(8);
   auto* forLabel = new QLabel(QStringLiteral("สั่งอาหารให้: "), banner_);
   forLabel->setFont(ui::appFont(15, QFont::DemiBold, "Kanit"));
-  forLabel->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kOrange800)));
+  forLabel->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::scale::kOrange800)));
   bl->addWidget(forLabel);
   bannerBadge_ = new QLabel(banner_);
   bannerBadge_->setObjectName(QStringLiteral("pos_active_table_badge"));
   bannerBadge_->setTextFormat(Qt::PlainText);
   bannerBadge_->setFont(ui::appFont(14, QFont::Bold, "Kanit"));
   bannerBadge_->setStyleSheet(QStringLiteral("color:white;background:%1;border-radius:10px;padding:3px 12px;")
-                                  .arg(ui::css(ui::pos_palette::kOrange)));
+                                  .arg(ui::css(ui::scale::kOrange500)));
   bl->addWidget(bannerBadge_);
   bl->addStretch(1);
   bannerSwitch_ = new QPushButton(QStringLiteral("สลับเป็นหน้าร้าน"), banner_);
@@ -226,7 +226,7 @@ PosScreenView::PosScreenView(PosScreenState* state, QWidget* parent) : QWidget(p
   bannerSwitch_->setFont(ui::appFont(13.5, QFont::DemiBold, "Kanit"));
   bannerSwitch_->setStyleSheet(QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;"
                                               "border-radius:12px;padding:6px 14px;}")
-                                   .arg(ui::css(ui::pos_palette::kOrange600), ui::css(ui::pos_palette::kOrange300)));
+                                   .arg(ui::css(ui::scale::kOrange600), ui::css(ui::scale::kOrange300)));
   bl->addWidget(bannerSwitch_);
   connect(bannerSwitch_, &QPushButton::clicked, this, [this] {
     if (onSwitchToWalkIn) onSwitchToWalkIn();
@@ -610,7 +610,7 @@ QCoro::Task<std::optional<bool>> PosScreenState::askKeepTableOrder(QString table
   if (!mounted()) co_return std::nullopt;
   cart::CartConfirmSpec spec;
   spec.glyph = ui::Glyph::Table;
-  spec.accent = QColor::fromRgba(ui::pos_palette::kOrange600);
+  spec.accent = QColor::fromRgba(ui::scale::kOrange600);
   spec.title = kKeepTableOrderTitle;
   spec.message = QStringLiteral("โต๊ะ ") + tableLabel + QStringLiteral("\nต้องการสั่งอาหารเข้าโต๊ะนี้ต่อหรือไม่?");
   spec.fullMessage = true;

@@ -9,13 +9,6 @@
 namespace qv::receipts_palette {
 
 inline constexpr QRgb kMistWhite = 0xFFF8FAF9;
-inline constexpr QRgb kRose50 = 0xFFFFF1F2;
-inline constexpr QRgb kRose200 = 0xFFFECDD3;
-inline constexpr QRgb kRose300 = 0xFFFDA4AF;
-inline constexpr QRgb kRose600 = 0xFFE11D48;
-inline constexpr QRgb kSky200 = 0xFFBAE6FD;
-inline constexpr QRgb kSky500 = 0xFF0EA5E9;
-inline constexpr QRgb kViolet600 = 0xFF7C3AED;
 inline constexpr QRgb kPrintGreen800 = 0xFF2E7D32;
 inline constexpr QRgb kPrintGreen50 = 0xFFE8F5E9;
 inline constexpr QRgb kPrintGreen900 = 0xFF1B5E20;
@@ -24,10 +17,8 @@ inline constexpr QRgb kPrintGrey100 = 0xFFF5F5F5;
 inline constexpr QRgb kPrintGrey50 = 0xFFFAFAFA;
 inline constexpr QRgb kPrintGrey600 = 0xFF757575;
 inline constexpr QRgb kPrintGreen200 = 0xFFA5D6A7;
-inline constexpr QRgb kSky50 = 0xFFF0F9FF;
 inline constexpr QRgb kPrintBlue50 = 0xFFE3F2FD;
 inline constexpr QRgb kPrintBlue200 = 0xFF90CAF9;
-inline constexpr QRgb kSky700 = 0xFF0369A1;
 inline constexpr QRgb kPrintBlue900 = 0xFF0D47A1;
 inline constexpr QRgb kPrintGreen100 = 0xFFC8E6C9;
 

@@ -110,7 +110,6 @@ class PagePainter {
   double dpi_ = 72.0;
 };
 
-constexpr QRgb kBlack = ui::scale::kBlack;
 constexpr QRgb kText = ui::colors::kSlate900;
 
 }  // namespace
@@ -119,7 +118,7 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   PagePainter pp(painter, s);
   const TaxInvoiceContent& c = *in.content;
   const A4InvoicePageData& page = in.page;
-  const QColor ink = pp.colour(kText, kBlack);
+  const QColor ink = pp.colour(kText, ui::scale::kBlack);
   const double left = s.margins.left();
   const double top = s.margins.top();
   const double width = s.page.width() - s.margins.left() - s.margins.right();
@@ -333,13 +332,13 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   const double sumH = rows.size() * rowH + 8 + grandH + 20;
   const double blockH = std::max(wordsH, sumH);
 
-  pp.box(QRectF(left, y, wordsW, blockH), receipts_palette::kSky50, receipts_palette::kPrintBlue50,
-         receipts_palette::kSky200, receipts_palette::kPrintBlue200, 6);
+  pp.box(QRectF(left, y, wordsW, blockH), ui::scale::kSky50, receipts_palette::kPrintBlue50, ui::scale::kSky200,
+         receipts_palette::kPrintBlue200, 6);
   {
     double wy = y + 10;
     wy += pp.text(left + 10, wy, innerWords, wordsHeading, wh, ink) + 4;
     wy += pp.text(left + 10, wy, innerWords, in.totalInWords, ww,
-                  pp.colour(receipts_palette::kSky700, receipts_palette::kPrintBlue900)) +
+                  pp.colour(ui::scale::kSky700, receipts_palette::kPrintBlue900)) +
           8;
     pp.text(left + 10, wy, innerWords, remark, wr, ink);
   }

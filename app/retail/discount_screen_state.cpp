@@ -4,7 +4,7 @@
 
 #include "core/iso_date_time.h"
 #include "core/value_reader.h"
-#include "retail/retail_palette.h"
+#include "ui/colour_scale.h"
 #include "retail/retail_log.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"

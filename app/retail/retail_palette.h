@@ -8,10 +8,6 @@
 
 namespace qv::retail_palette {
 
-inline constexpr QRgb kOrange600 = 0xFFEA580C;
-inline constexpr QRgb kPurple50 = 0xFFFAF5FF;
-inline constexpr QRgb kPurple700 = 0xFF7E22CE;
-inline constexpr QRgb kEmerald500 = 0xFF10B981;
 inline constexpr QRgb kNearWhite = 0xFFFAFAFA;
 
 }  // namespace qv::retail_palette

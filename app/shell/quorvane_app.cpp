@@ -222,7 +222,7 @@ void applyTheme() {
   QPalette pal = QApplication::palette();
   pal.setColor(QPalette::Window, QColor::fromRgba(ui::scale::kSlate50));
   pal.setColor(QPalette::Base, Qt::white);
-  pal.setColor(QPalette::Highlight, QColor::fromRgba(shell_palette::kMaterialIndigo500));
+  pal.setColor(QPalette::Highlight, QColor::fromRgba(shell_palette::kSelectionHighlight));
   QApplication::setPalette(pal);
 }
 

@@ -8,7 +8,7 @@
 namespace qv::shell_palette {
 
 inline constexpr QRgb kLeaf = 0xFF70C56B;
-inline constexpr QRgb kMaterialIndigo500 = 0xFF3F51B5;
+inline constexpr QRgb kSelectionHighlight = 0xFF3F51B5;
 inline constexpr QRgb kNearWhite = 0xFFFDFDFD;
 inline constexpr QRgb kPaleGreen = 0xFFE8F8EC;
 inline constexpr QRgb kPressedGreen = 0xFF116A32;

@@ -102,7 +102,7 @@ ModernInteractiveCard::~ModernInteractiveCard() = default;
 double ModernInteractiveCard::scale() const { return hubLerp(scaleFrom_, scaleTo_, scaleTween_->value()); }
 double ModernInteractiveCard::hoverDepth() const { return hoverTween_->value(); }
 QColor ModernInteractiveCard::borderColor() const {
-  return hubMix(stock_palette::kHubCardBorder, pal::kStone300, hoverDepth());
+  return hubMix(stock_palette::kHubCardBorder, ui::scale::kStone300, hoverDepth());
 }
 QColor ModernInteractiveCard::groundColor() const {
   return hubMix(ui::scale::kWhite, stock_palette::kHubCardHover, hoverDepth());
@@ -152,7 +152,7 @@ void ModernInteractiveCard::paintEvent(QPaintEvent*) {
 namespace {
 QWidget* tileContent(const QString& emoji, QRgb ground, const QString& title, const QString& subtitle) {
   auto* inner = new QWidget;
-  auto* t = ui::form::label(title, {15, QFont::Bold, pal::kStone800}, inner, ui::form::Fit::OneLine);
+  auto* t = ui::form::label(title, {15, QFont::Bold, ui::scale::kStone800}, inner, ui::form::Fit::OneLine);
   auto* s = ui::form::label(subtitle, {12, QFont::Normal, ui::colors::kSlate500}, inner, ui::form::Fit::Wrap);
   inner->setLayout(ui::row(
       {ui::form::mark(ui::form::emojiMark(emoji, ground, 44, 13, 20), inner), ui::item(ui::column({t, s}, 2), 1),
@@ -186,10 +186,11 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   menu->setAutoRaise(false);
   menu->setStyleSheet(QStringLiteral("QToolButton{background:white;border:1px solid %1;border-radius:22px;}")
                           .arg(ui::css(ui::scale::kSlate200)));
-  auto* title = ui::form::label(kTitle, {20, 800, pal::kStone800, QStringLiteral("Kanit")}, column_);
+  auto* title = ui::form::label(kTitle, {20, 800, ui::scale::kStone800, QStringLiteral("Kanit")}, column_);
   auto* sub = ui::form::label(QStringLiteral("จัดการสต็อกสินค้าและวัตถุดิบทั้งหมดในหน้าเดียว"),
                               {12, QFont::Normal, ui::colors::kSlate500}, column_);
-  auto* section = ui::form::label(QStringLiteral("🍴 วัตถุดิบ & สูตรในห้องครัว"), {15, QFont::Bold, pal::kStone800}, column_);
+  auto* section =
+      ui::form::label(QStringLiteral("🍴 วัตถุดิบ & สูตรในห้องครัว"), {15, QFont::Bold, ui::scale::kStone800}, column_);
   auto* tag = ui::form::pill(QStringLiteral("ในครัว"), ui::colors::kSuccess, ui::scale::kGreen50, column_);
   const auto push = [](QWidget* (*make)()) {
     return [make] {
@@ -201,13 +202,13 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
            QStringLiteral("ดูยอดคงเหลือ รับเข้าสต็อก ตัดของเสีย และเพิ่มวัตถุดิบในหน้าเดียว"),
            push([]() -> QWidget* { return new ingredients::IngredientListScreen; }), "tile_ingredients", column_);
   auto* history =
-      tile(QStringLiteral("🧾"), pal::kViolet50, kHistoryTile,
+      tile(QStringLiteral("🧾"), ui::scale::kViolet50, kHistoryTile,
            QStringLiteral("ดูรายการรับเข้า ขาย ตัดสต็อกตามสูตร และปรับยอดวัตถุดิบย้อนหลัง"),
            push([]() -> QWidget* { return new ingredients::IngredientHistoryScreen; }), "tile_history", column_);
   // The shop floor's ready-to-sell goods.
   auto* shopSection =
-      ui::form::label(QStringLiteral("🏪 สินค้าสำเร็จรูป (พร้อมขาย)"), {15, QFont::Bold, pal::kStone800}, column_);
-  auto* shopTag = ui::form::pill(QStringLiteral("หน้าร้าน"), pal::kSky700, pal::kSky50, column_);
+      ui::form::label(QStringLiteral("🏪 สินค้าสำเร็จรูป (พร้อมขาย)"), {15, QFont::Bold, ui::scale::kStone800}, column_);
+  auto* shopTag = ui::form::pill(QStringLiteral("หน้าร้าน"), ui::scale::kSky700, ui::scale::kSky50, column_);
   const auto pushNamed = [](const char* route) {
     return [route] {
       if (Navigator* nav = Navigator::global())
@@ -215,9 +216,10 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
           nav->push(screen, QString::fromLatin1(route));
     };
   };
-  auto* balance = tile(
-      QStringLiteral("📦"), pal::kSky50, kBalanceTile, QStringLiteral("เช็คสต็อกสินค้า คัดกรองของใกล้หมด และวิเคราะห์สุขภาพคลัง"),
-      push([]() -> QWidget* { return new StockBalanceScreen(QStringLiteral("all")); }), "tile_stock_balance", column_);
+  auto* balance = tile(QStringLiteral("📦"), ui::scale::kSky50, kBalanceTile,
+                       QStringLiteral("เช็คสต็อกสินค้า คัดกรองของใกล้หมด และวิเคราะห์สุขภาพคลัง"),
+                       push([]() -> QWidget* { return new StockBalanceScreen(QStringLiteral("all")); }),
+                       "tile_stock_balance", column_);
   auto* receive = tile(QStringLiteral("▦"), ui::colors::kSuccess, kReceiveTile,
                        QStringLiteral("สแกนรับสินค้าเข้าคลัง ตัดของเสีย หรือปรับปรุงยอดในหน้าเดียว"), pushNamed("/receive"),
                        "tile_receive_stock", column_);
@@ -225,7 +227,7 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
                        QStringLiteral("ตรวจสอบล็อตและบิลการรับสินค้าย้อนหลังทั้งหมดอย่างละเอียด"),
                        push([]() -> QWidget* { return new StockImportHistoryScreen; }), "tile_stock_history", column_);
   auto* receipt =
-      tile(QStringLiteral("🧾"), pal::kEmerald50, kReceiptTile,
+      tile(QStringLiteral("🧾"), ui::scale::kEmerald50, kReceiptTile,
            QStringLiteral("ถ่ายรูปบิล Makro, Lotus หรือตลาดสด เพื่ออ่านและรับเข้าหลายรายการอัตโนมัติ"),
            push([]() -> QWidget* { return new ingredients::IngredientReceiveScreen(false); }), "tile_receipt", column_);
   column_->setLayout(

@@ -9,7 +9,7 @@
 #include <QPixmapCache>
 #include <cmath>
 
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 
 namespace qv::ui {
 

@@ -11,7 +11,7 @@
 #include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
 #include "ui/tween.h"
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 
 namespace qv::ui {
 

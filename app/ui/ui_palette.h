@@ -13,7 +13,6 @@ inline constexpr QRgb kCashierShirt = 0xFF2F9E62;
 inline constexpr QRgb kCashierShirtShade = 0xFF237A4B;
 inline constexpr QRgb kCocoa = 0xFF7A3E2B;
 inline constexpr QRgb kDeepLeaf = 0xFF55A84F;
-inline constexpr QRgb kEmerald50 = 0xFFECFDF5;
 inline constexpr QRgb kForest = 0xFF1F5E3B;
 inline constexpr QRgb kLeaf = 0xFF70C56B;
 inline constexpr QRgb kLightLeaf = 0xFFB4EAA5;
@@ -21,15 +20,6 @@ inline constexpr QRgb kMint = 0xFFC8F0D4;
 inline constexpr QRgb kPaleMint = 0xFFD7F5DC;
 inline constexpr QRgb kPaper = 0xFFFCFCFB;
 inline constexpr QRgb kPine = 0xFF257556;
-inline constexpr QRgb kStone50 = 0xFFFAFAF9;
-inline constexpr QRgb kStone100 = 0xFFF5F5F4;
-inline constexpr QRgb kStone200 = 0xFFE7E5E4;
-inline constexpr QRgb kStone300 = 0xFFD6D3D1;
-inline constexpr QRgb kStone500 = 0xFF78716C;
-inline constexpr QRgb kStone600 = 0xFF57534E;
-inline constexpr QRgb kStone700 = 0xFF44403C;
-inline constexpr QRgb kStone800 = 0xFF292524;
-inline constexpr QRgb kStone900 = 0xFF1C1917;
 inline constexpr QRgb kSunYellow = 0xFFFFDF6D;
 
 }  // namespace qv::ui::ui_palette

@@ -130,7 +130,7 @@ void drawPhone(QPainter& p, double w, double h) {
   p.setBrush(QColor::fromRgba(ui::colors::kSlate800));
   p.drawRoundedRect(QRectF(0, 0, w, h), 0.18 * w, 0.18 * w);
   QLinearGradient screen(0, 0, 0, h);
-  screen.setColorAt(0, QColor::fromRgba(ui::ui_palette::kEmerald50));
+  screen.setColorAt(0, QColor::fromRgba(ui::scale::kEmerald50));
   screen.setColorAt(1, QColor::fromRgba(ui::ui_palette::kMint));
   p.setBrush(screen);
   p.drawRoundedRect(QRectF(0.08 * w, 0.07 * h, 0.84 * w, 0.86 * h), 0.12 * w, 0.12 * w);

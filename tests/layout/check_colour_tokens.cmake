@@ -10,7 +10,10 @@
 #   shades (shadows, scrims) stay where they are drawn;
 # - a literal in a palette header that is a colour of the scale
 #   (app/ui/colour_scale.h): the palette defines its role from the scale
-#   (kCardGround = ui::scale::kSlate50) instead of repeating the number.
+#   (kCardGround = ui::scale::kSlate50) instead of repeating the number;
+# - a palette entry named as a colour of the scale or as a step of one of its
+#   hues (kStone500, kGray100, kWhite): a palette names roles, a hue's steps
+#   are the scale's (uses read ui::scale::kStone500).
 # A six-digit number is only taken for a colour when it is a token's or the
 # scale's (hash seeds and masks are numbers too).
 # Run: cmake -DSOURCE_DIR=<repo> -P check_colour_tokens.cmake
@@ -20,13 +23,19 @@ if(NOT _decls)
   message(FATAL_ERROR "no colours in app/ui/colour_scale.h")
 endif()
 set(_known_values "")
+set(_hues "")
 foreach(d ${_decls})
   string(REGEX MATCH "(k[A-Za-z0-9]+) = 0x([0-9A-Fa-f]+)" _ "${d}")
   string(TOUPPER "${CMAKE_MATCH_2}" v)
   set(SCALE_${v} ${CMAKE_MATCH_1})
   set(SCALE_VALUE_${CMAKE_MATCH_1} ${v})
   list(APPEND _known_values ${v})
+  if(CMAKE_MATCH_1 MATCHES "^k([A-Za-z]+)[0-9]+$")
+    list(APPEND _hues ${CMAKE_MATCH_1})
+  endif()
 endforeach()
+list(REMOVE_DUPLICATES _hues)
+list(JOIN _hues "|" _hues)
 
 # A token is written as a number, as a scale colour (kX = scale::kY) or as
 # the scale's own name (using scale::kY).
@@ -133,6 +142,28 @@ foreach(f ${_files})
     set(palette TRUE)
   endif()
   file(READ ${SOURCE_DIR}/app/${f} whole)
+  if(palette)
+    # The names of its entries (case matters here).
+    string(REGEX REPLACE "[][;\\]" " " named "${whole}")
+    string(REPLACE "\n" ";" named "${named}")
+    set(n 0)
+    foreach(line IN LISTS named)
+      math(EXPR n "${n} + 1")
+      set(name "")
+      if(line MATCHES "QRgb +(k[A-Za-z0-9]+) *=")
+        set(name ${CMAKE_MATCH_1})
+      elseif(line MATCHES "QColor +(k[A-Za-z0-9]+) *[({=]")
+        set(name ${CMAKE_MATCH_1})
+      endif()
+      if(name)
+        if(DEFINED SCALE_VALUE_${name})
+          list(APPEND _faults "${f}:${n}: ${name} is a name of the scale (read ui::scale::${name})")
+        elseif(name MATCHES "^k(${_hues})[0-9]+$")
+          list(APPEND _faults "${f}:${n}: ${name} is named as a step of the scale's ${CMAKE_MATCH_1} (name its role)")
+        endif()
+      endif()
+    endforeach()
+  endif()
   string(TOUPPER "${whole}" whole)
   # Only files that may hold a literal are read line by line: an opaque
   # 0xFF......, a style sheet's #......, a QColor of channels, or a known
@@ -183,8 +214,8 @@ endforeach()
 
 if(_faults)
   list(JOIN _faults "\n  " text)
-  message(FATAL_ERROR "colour literals against the colour rules (write the token, the scale colour, or a role in "
-                      "the folder's palette):\n  ${text}")
+  message(FATAL_ERROR "colours against the colour rules (write the token, the scale colour, or a role in the "
+                      "folder's palette):\n  ${text}")
 endif()
 list(LENGTH _files n)
 message(STATUS "the colours of ${n} files keep to the tokens, the scale and the palettes")

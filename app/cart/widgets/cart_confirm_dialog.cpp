@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "cart/widgets/cart_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/theme_tokens.h"
 
 namespace qv::cart {
@@ -14,8 +14,7 @@ ui::form::Question cartQuestion(const CartConfirmSpec& spec) {
   ui::form::Question q;
   q.mark = ui::form::glyphMark(spec.glyph, accent, ui::withAlpha(accent, 0.12).rgba(), 56, -1, 26);
   q.title = spec.title;
-  ui::form::QuestionLine message{spec.message,
-                                 {14.5, QFont::Normal, cart_palette::kStone600, QStringLiteral("Sarabun")}};
+  ui::form::QuestionLine message{spec.message, {14.5, QFont::Normal, ui::scale::kStone600, QStringLiteral("Sarabun")}};
   message.align = Qt::AlignCenter;
   message.name = QStringLiteral("cart_confirm_message");
   // Two cut lines unless the whole message is asked for.
@@ -48,10 +47,10 @@ ui::form::QuestionLook cartQuestionLook(const CartConfirmSpec& spec) {
   l.padding = {24, 24, 24, 20};
   l.spacing = 10;
   l.centred = true;
-  l.head.title = {18, QFont::DemiBold, cart_palette::kStone900, QStringLiteral("Kanit")};
+  l.head.title = {18, QFont::DemiBold, ui::scale::kStone900, QStringLiteral("Kanit")};
   l.head.titleFit = ui::form::Fit::OneLine;
-  l.noLook = cartButton(cart_palette::kStone100, cart_palette::kStone700);
-  l.yesLook = cartButton(spec.yesInAccent ? spec.accent.rgba() : cart_palette::kStone800, ui::scale::kWhite);
+  l.noLook = cartButton(ui::scale::kStone100, ui::scale::kStone700);
+  l.yesLook = cartButton(spec.yesInAccent ? spec.accent.rgba() : ui::scale::kStone800, ui::scale::kWhite);
   l.buttonSpacing = 10;
   l.gapAboveButtons = 6;
   l.maxWidth = 360;

@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "cart/widgets/cart_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/app_icons.h"
 #include "ui/widgets/question_dialog.h"
 
@@ -18,7 +18,7 @@ namespace qv::cart {
 
 struct CartConfirmSpec {
   ui::Glyph glyph = ui::Glyph::Delete;
-  QColor accent = QColor::fromRgba(cart_palette::kRose600);
+  QColor accent = QColor::fromRgba(ui::scale::kRose600);
   QString title;
   QString message;
   // Centred message of any length instead of two cut lines.

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "cart/line_pricing.h"
-#include "cart/widgets/cart_palette.h"
+#include "ui/colour_scale.h"
 #include "core/value_reader.h"
 #include "ui/app_icons.h"
 #include "ui/cors_safe_network_image.h"
@@ -41,10 +41,10 @@ class GlyphBox : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(cart_palette::kStone100));
+    p.setBrush(QColor::fromRgba(ui::scale::kStone100));
     p.drawRoundedRect(QRectF(rect()), 10, 10);
     const double m = width() * 0.25;
-    ui::paintGlyph(p, QRectF(rect()).adjusted(m, m, -m, -m), glyph_, QColor::fromRgba(cart_palette::kStone400));
+    ui::paintGlyph(p, QRectF(rect()).adjusted(m, m, -m, -m), glyph_, QColor::fromRgba(ui::scale::kStone400));
   }
 
  private:
@@ -63,15 +63,15 @@ QWidget* picture(const QVariant& ref, int size, ui::Glyph fallback, QWidget* par
 }
 
 QString chipStyle(bool selected) {
-  return selected ? QStringLiteral(
-                        "QPushButton{background:%1;color:%2;border:1.5px solid %3;"
-                        "border-radius:14px;padding:6px 14px;}")
-                        .arg(ui::css(cart_palette::kOrange50), ui::css(cart_palette::kOrange700),
-                             ui::css(cart_palette::kOrange500))
-                  : QStringLiteral(
-                        "QPushButton{background:white;color:%1;border:1px solid %2;"
-                        "border-radius:14px;padding:6px 14px;}")
-                        .arg(ui::css(cart_palette::kStone700), ui::css(cart_palette::kStone200));
+  return selected
+             ? QStringLiteral(
+                   "QPushButton{background:%1;color:%2;border:1.5px solid %3;"
+                   "border-radius:14px;padding:6px 14px;}")
+                   .arg(ui::css(ui::scale::kOrange50), ui::css(ui::scale::kOrange700), ui::css(ui::scale::kOrange500))
+             : QStringLiteral(
+                   "QPushButton{background:white;color:%1;border:1px solid %2;"
+                   "border-radius:14px;padding:6px 14px;}")
+                   .arg(ui::css(ui::scale::kStone700), ui::css(ui::scale::kStone200));
 }
 
 // A row that answers a tap anywhere on it.
@@ -120,13 +120,13 @@ ProductCustomisationDialog::ProductCustomisationDialog(Params params, QWidget* p
   QString name = read::text(params_.product.value("name"));
   if (name.isEmpty()) name = kUntitledTitle;
   ui::form::HeaderLook look;
-  look.title = ui::form::TextLook(18, QFont::DemiBold, cart_palette::kStone900, QStringLiteral("Kanit"));
-  look.subtitle = ui::form::TextLook(13, QFont::Normal, cart_palette::kStone500, QStringLiteral("Sarabun"));
+  look.title = ui::form::TextLook(18, QFont::DemiBold, ui::scale::kStone900, QStringLiteral("Kanit"));
+  look.subtitle = ui::form::TextLook(13, QFont::Normal, ui::scale::kStone500, QStringLiteral("Sarabun"));
   look.titleFit = look.subtitleFit = ui::form::Fit::Natural;
   look.spacing = 12;
   look.textSpacing = 2;
-  look.closeGround = cart_palette::kStone100;
-  look.closeInk = cart_palette::kStone600;
+  look.closeGround = ui::scale::kStone100;
+  look.closeInk = ui::scale::kStone600;
   const ui::form::Header head = ui::form::header(this, {}, name, QStringLiteral("ปรับแต่งขนาด ตัวเลือกเสริม และท็อปปิ้ง"), look,
                                                  QStringLiteral("customisation_close"));
   head.layout->insertWidget(
@@ -157,10 +157,10 @@ ProductCustomisationDialog::ProductCustomisationDialog(Params params, QWidget* p
   }
   cancel_->setStyleSheet(
       QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:14px;padding:0 18px;}")
-          .arg(ui::css(cart_palette::kStone100), ui::css(cart_palette::kStone700)));
+          .arg(ui::css(ui::scale::kStone100), ui::css(ui::scale::kStone700)));
   confirm_->setStyleSheet(
       QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;padding:0 18px;}")
-          .arg(ui::css(cart_palette::kStone800)));
+          .arg(ui::css(ui::scale::kStone800)));
   foot->addWidget(cancel_, 2);
   foot->addWidget(confirm_, 3);
   lay->addLayout(foot);
@@ -205,8 +205,8 @@ QWidget* ProductCustomisationDialog::buildSizeSection(QWidget* parent) {
   box->setObjectName(QStringLiteral("customisation_sizes"));
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(0, 0, 0, 0);
-  v->addWidget(text(QStringLiteral("ขนาด"), 15, QFont::DemiBold, ui::css(cart_palette::kStone800), box,
-                    QStringLiteral("Kanit")));
+  v->addWidget(
+      text(QStringLiteral("ขนาด"), 15, QFont::DemiBold, ui::css(ui::scale::kStone800), box, QStringLiteral("Kanit")));
   const auto money = params_.money ? params_.money : [](double d) { return QString::number(d, 'f', 2); };
   QList<QPushButton*> chips;
   for (const QString& size : offeredSizes(params_.product)) {
@@ -238,14 +238,14 @@ QWidget* ProductCustomisationDialog::buildOptionCard(const QVariantMap& group, Q
   card->setObjectName(QStringLiteral("customisation_option_group"));
   card->setAttribute(Qt::WA_StyledBackground, true);
   card->setStyleSheet(QStringLiteral("#customisation_option_group{background:%1;border-radius:16px;}")
-                          .arg(ui::css(cart_palette::kStone50)));
+                          .arg(ui::css(ui::scale::kStone50)));
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(14, 12, 14, 12);
   v->setSpacing(8);
   const QString name = read::text(group.value("name"));
   QString heading = name;
   if (isRequiredGroup(group)) heading += QStringLiteral(" * จำเป็น");
-  v->addWidget(text(heading, 14.5, QFont::DemiBold, ui::css(cart_palette::kStone800), card, QStringLiteral("Kanit")));
+  v->addWidget(text(heading, 14.5, QFont::DemiBold, ui::css(ui::scale::kStone800), card, QStringLiteral("Kanit")));
   const QStringList chosen = selectionsOf(state_, name);
   QList<QPushButton*> chips;
   for (const QVariant& cv : read::list(group.value("choices"))) {
@@ -287,13 +287,13 @@ QWidget* ProductCustomisationDialog::buildToppingSection(QWidget* parent) {
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(6);
-  v->addWidget(text(QStringLiteral("ท็อปปิ้งเสริม"), 15, QFont::DemiBold, ui::css(cart_palette::kStone800), box,
+  v->addWidget(text(QStringLiteral("ท็อปปิ้งเสริม"), 15, QFont::DemiBold, ui::css(ui::scale::kStone800), box,
                     QStringLiteral("Kanit")));
   const auto money = params_.money ? params_.money : [](double d) { return QString::number(d, 'f', 2); };
   for (const QVariantMap& group : params_.toppingGroups) {
     const QVariantList choices = read::list(group.value("choices"));
     if (choices.isEmpty()) continue;
-    v->addWidget(text(read::text(group.value("name")), 13.5, QFont::Medium, ui::css(cart_palette::kStone500), box));
+    v->addWidget(text(read::text(group.value("name")), 13.5, QFont::Medium, ui::css(ui::scale::kStone500), box));
     for (const QVariant& cv : choices) {
       const QVariantMap choice = cv.toMap();
       const QString id = read::text(choice.value("id"));
@@ -307,22 +307,21 @@ QWidget* ProductCustomisationDialog::buildToppingSection(QWidget* parent) {
       row->setObjectName(QStringLiteral("topping_row"));
       row->setProperty("choice_id", id);
       row->setStyleSheet(
-          qty > 0
-              ? QStringLiteral("#topping_row{background:%1;border-radius:12px;}").arg(ui::css(cart_palette::kOrange50))
-              : QStringLiteral("#topping_row{background:white;border-radius:12px;}"));
+          qty > 0 ? QStringLiteral("#topping_row{background:%1;border-radius:12px;}").arg(ui::css(ui::scale::kOrange50))
+                  : QStringLiteral("#topping_row{background:white;border-radius:12px;}"));
       auto* h = new QHBoxLayout(row);
       h->setContentsMargins(10, 6, 10, 6);
       h->setSpacing(10);
       const QVariant pic = read::first(choice, {"image_name", "image_url", "image"});
       if (!read::isEmpty(pic)) h->addWidget(picture(pic, 36, ui::Glyph::Image, row));
-      h->addWidget(text(read::text(choice.value("name")), 14, QFont::Normal, ui::css(cart_palette::kStone800), row), 1);
+      h->addWidget(text(read::text(choice.value("name")), 14, QFont::Normal, ui::css(ui::scale::kStone800), row), 1);
       const double price = read::numberOr(choice.value("price"), 0.0);
       h->addWidget(text(price > 0 ? QStringLiteral("+ ") + money(price) : QStringLiteral("ฟรี"), 13.5, QFont::Medium,
-                        ui::css(cart_palette::kOrange600), row));
+                        ui::css(ui::scale::kOrange600), row));
       auto* minus = new QPushButton(QStringLiteral("−"), row);
       minus->setObjectName(QStringLiteral("topping_minus"));
       minus->setEnabled(qty >= 1);
-      auto* count = text(QString::number(qty), 14, QFont::DemiBold, ui::css(cart_palette::kStone800), row);
+      auto* count = text(QString::number(qty), 14, QFont::DemiBold, ui::css(ui::scale::kStone800), row);
       count->setObjectName(QStringLiteral("topping_qty"));
       count->setMinimumWidth(22);
       count->setAlignment(Qt::AlignCenter);
@@ -332,10 +331,10 @@ QWidget* ProductCustomisationDialog::buildToppingSection(QWidget* parent) {
         b->setFixedSize(30, 30);
         b->setCursor(Qt::PointingHandCursor);
         b->setFont(ui::appFont(16, QFont::DemiBold));
-        b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:15px;}"
-                                        "QPushButton:disabled{color:%3;}")
-                             .arg(ui::css(cart_palette::kStone100), ui::css(cart_palette::kStone800),
-                                  ui::css(cart_palette::kStone300)));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:15px;}"
+                           "QPushButton:disabled{color:%3;}")
+                .arg(ui::css(ui::scale::kStone100), ui::css(ui::scale::kStone800), ui::css(ui::scale::kStone300)));
       }
       h->addWidget(minus);
       h->addWidget(count);

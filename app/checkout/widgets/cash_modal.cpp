@@ -1,6 +1,6 @@
 #include "checkout/widgets/cash_modal.h"
 
-#include "checkout/widgets/checkout_palette.h"
+#include "ui/colour_scale.h"
 #include "checkout/widgets/dialog_parts.h"
 
 #include <QGridLayout>
@@ -18,7 +18,7 @@ namespace qv {
 
 namespace {
 
-constexpr QRgb kOrange = checkout_palette::kOrange600;
+constexpr QRgb kOrange = ui::scale::kOrange600;
 constexpr QRgb kGrey = ui::scale::kSlate400;
 
 QString colourName(QRgb c) { return QColor::fromRgba(c).name(); }
@@ -96,10 +96,10 @@ CashModal::CashModal(int people, double payable, QWidget* parent) : QWidget(pare
     b->setObjectName(QStringLiteral("cash-quick-%1").arg(amount));
     b->setMinimumHeight(40);
     b->setFont(ui::appFont(15, QFont::DemiBold, QStringLiteral("Kanit")));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                    "border-radius: 10px; }")
-                         .arg(ui::css(checkout_palette::kEmerald50), ui::css(ui::colors::kBrandGreenDark),
-                              ui::css(ui::scale::kGreen200)));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 10px; }")
+            .arg(ui::css(ui::scale::kEmerald50), ui::css(ui::colors::kBrandGreenDark), ui::css(ui::scale::kGreen200)));
     connect(b, &QPushButton::clicked, this, [this, amount] {
       keypad_.addQuickAmount(amount);
       rebuild();

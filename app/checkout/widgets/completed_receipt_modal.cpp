@@ -103,9 +103,9 @@ QCoro::Task<> confirmCancel(QPointer<CompletedReceiptDialog> dialog) {
     auto* notice = label(QStringLiteral("• หักยอดขายรวม เงินสด/โอน และภาษี VAT ออกทันที\n"
                                         "• หักจำนวนเมนูขายดีและท็อปปิ้งของบิลนี้ออกทั้งหมด\n"
                                         "• คืนสต็อกสินค้าและวัตถุดิบตามสูตรกลับเข้าคลังอัตโนมัติ"),
-                         12, QFont::Normal, checkout_palette::kRose800, w);
+                         12, QFont::Normal, ui::scale::kRose800, w);
     notice->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 8px;")
-                              .arg(ui::css(checkout_palette::kRose800), ui::css(checkout_palette::kRose50)));
+                              .arg(ui::css(ui::scale::kRose800), ui::css(ui::scale::kRose50)));
     col->addWidget(notice);
     col->addWidget(label(QStringLiteral("ระบุสาเหตุการยกเลิก:"), 13, QFont::DemiBold, ui::colors::kSlate800, w));
     auto* chipsRow = new QHBoxLayout;
@@ -210,7 +210,7 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
   const bool kitchen = state_->isKitchenTicket();
   tile->setPixmap(ui::glyphIcon(kitchen ? ui::Glyph::Restaurant : ui::Glyph::Receipt, Qt::white).pixmap(22, 22));
   tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;")
-                          .arg(kitchen ? QColor::fromRgba(kAmber).name() : ui::css(checkout_palette::kGray900)));
+                          .arg(kitchen ? QColor::fromRgba(kAmber).name() : ui::css(ui::scale::kGray900)));
   top->addWidget(tile, 0, Qt::AlignTop);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
@@ -400,10 +400,10 @@ void CompletedReceiptDialog::rebuild() {
     setOwnFont(b, kanit(12, on ? QFont::Bold : QFont::Normal));
     setSheet(b, on ? QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; "
                                     "border-radius: 8px; padding: 0 10px; }")
-                         .arg(ui::css(ui::colors::kSlate900), ui::css(checkout_palette::kStone300))
+                         .arg(ui::css(ui::colors::kSlate900), ui::css(ui::scale::kStone300))
                    : QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
                                     "border-radius: 8px; padding: 0 10px; }")
-                         .arg(ui::css(checkout_palette::kStone200), ui::css(checkout_palette::kStone600)));
+                         .arg(ui::css(ui::scale::kStone200), ui::css(ui::scale::kStone600)));
   };
   segment(size58_, state_->paperSize == QLatin1String("58mm"));
   segment(size80_, state_->paperSize == QLatin1String("80mm"));

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "checkout/completed_receipt_dialog_state.h"
-#include "checkout/widgets/checkout_palette.h"
+#include "ui/colour_scale.h"
 #include "core/clock.h"
 #include "ui/app_icons.h"
 #include "ui/theme_tokens.h"

@@ -13,7 +13,7 @@
 #include "ui/widgets/form_kit.h"
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
-#include "dashboard/dashboard_palette.h"
+#include "ui/colour_scale.h"
 #include "dashboard/widgets/dashboard_screen.h"
 #include "dashboard/widgets/revenue_trend_chart.h"
 #include "ui/app_icons.h"
@@ -25,8 +25,6 @@
 namespace qv::dashboard {
 
 namespace {
-
-namespace pal = dashboard_palette;
 
 QString money(double v) { return CurrencyHelper::format(QVariant(v)); }
 
@@ -435,8 +433,8 @@ QWidget* DashboardScreen::buildRevenueChartCard(QMargins margin, const SummaryFi
   auto* total = ui::form::label(money(f.totalSales), {24, 800, ui::colors::kSlate900}, body);
   total->setObjectName(QStringLiteral("revenue-total"));
   head->addWidget(total);
-  head->addWidget(
-      ui::form::pill(formatNumber(f.bills) + QStringLiteral(" บิล"), pal::kEmerald700, pal::kEmerald50, body));
+  head->addWidget(ui::form::pill(formatNumber(f.bills) + QStringLiteral(" บิล"), ui::scale::kEmerald700,
+                                 ui::scale::kEmerald50, body));
   head->addStretch(1);
   col->addLayout(head);
   QString line = QStringLiteral("เฉลี่ย ") + money(f.averagePerBill) + QStringLiteral(" / บิล");
@@ -444,10 +442,11 @@ QWidget* DashboardScreen::buildRevenueChartCard(QMargins margin, const SummaryFi
   auto* sub = ui::form::label(line, {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide);
   sub->setObjectName(QStringLiteral("revenue-line"));
   col->addWidget(sub);
-  col->addWidget(new RevenueTrendChart(
-                     state_->chartData, QColor::fromRgba(pal::kEmerald500), [](double v) { return money(v); }, body),
-                 1);
-  return buildCardShell(QStringLiteral("รายได้"), body, QStringLiteral("📈"), pal::kEmerald500, margin,
+  col->addWidget(
+      new RevenueTrendChart(
+          state_->chartData, QColor::fromRgba(ui::scale::kEmerald500), [](double v) { return money(v); }, body),
+      1);
+  return buildCardShell(QStringLiteral("รายได้"), body, QStringLiteral("📈"), ui::scale::kEmerald500, margin,
                         QStringLiteral("ยอดขายรวม (") + state_->formatDateShort() + QStringLiteral(")"));
 }
 
@@ -547,7 +546,7 @@ QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySpli
   const bool walkInLeads = !(s.secondSales > s.firstSales);
   const QString walkPct = wholePercent(s.firstShare), dinePct = wholePercent(s.secondShare);
   QWidget* body = ratioBody(
-      {s, ui::scale::kBlue500, pal::kViolet500, walkPct, dinePct, walkInLeads, QStringLiteral("หน้าร้าน"),
+      {s, ui::scale::kBlue500, ui::scale::kViolet500, walkPct, dinePct, walkInLeads, QStringLiteral("หน้าร้าน"),
        QStringLiteral("นั่งโต๊ะ"), "dining-ring", QStringLiteral("หน้าร้าน (Walk-in)"), QStringLiteral("เปิดโต๊ะ (Dine-in)"),
        QStringLiteral("รวมเปิดบิล ") + formatNumber(s.firstBills + s.secondBills) + QStringLiteral(" บิล"), nullptr,
        figureTile(QStringLiteral("🏪"), QStringLiteral("หน้าร้าน"), money(s.firstSales),
@@ -555,7 +554,7 @@ QWidget* DashboardScreen::buildDiningRatioCard(QMargins margin, const TwoWaySpli
                   ui::scale::kBlue700, ui::scale::kBlue50, QStringLiteral("walkin-tile")),
        figureTile(QStringLiteral("🪑"), QStringLiteral("โต๊ะอาหาร"), money(s.secondSales),
                   QString::number(s.secondBills) + QStringLiteral(" บิล (") + dinePct + QStringLiteral("%)"),
-                  pal::kViolet500, pal::kViolet50, QStringLiteral("dinein-tile")),
+                  ui::scale::kViolet500, ui::scale::kViolet50, QStringLiteral("dinein-tile")),
        walkInLeads
            ? QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากหน้าร้าน คิดเป็น ") + walkPct + QStringLiteral("% ของยอดรวม")
            : QStringLiteral("💡 ยอดขายส่วนใหญ่มาจากการนั่งทานที่โต๊ะ คิดเป็น ") + dinePct + QStringLiteral("% ของยอดรวม")});
@@ -567,19 +566,19 @@ QWidget* DashboardScreen::buildPaymentRatioCard(QMargins margin, const TwoWaySpl
   const bool cashLeads = !(s.firstShare < s.secondShare);
   const QString cashPct = wholePercent(s.firstShare), transferPct = wholePercent(s.secondShare);
   QWidget* body = ratioBody(
-      {s, pal::kEmerald500, pal::kSky500, cashPct, transferPct, cashLeads, QStringLiteral("เงินสด"),
+      {s, ui::scale::kEmerald500, ui::scale::kSky500, cashPct, transferPct, cashLeads, QStringLiteral("เงินสด"),
        QStringLiteral("พร้อมเพย์"), "payment-ring", QStringLiteral("เงินสด (Cash)"), QStringLiteral("สแกน/พร้อมเพย์"),
        QStringLiteral("รวมชำระเงิน ") + money(s.firstSales + s.secondSales), "payment-total",
        figureTile(QStringLiteral("💵"), QStringLiteral("เงินสด"), money(s.firstSales),
-                  QString::number(s.firstBills) + QStringLiteral(" บิล"), pal::kEmerald600, pal::kEmerald50,
+                  QString::number(s.firstBills) + QStringLiteral(" บิล"), ui::scale::kEmerald600, ui::scale::kEmerald50,
                   QStringLiteral("cash-tile")),
        figureTile(QStringLiteral("📱"), QStringLiteral("สแกนจ่าย"), money(s.secondSales),
-                  QString::number(s.secondBills) + QStringLiteral(" บิล"), pal::kSky500, pal::kSky50,
+                  QString::number(s.secondBills) + QStringLiteral(" บิล"), ui::scale::kSky500, ui::scale::kSky50,
                   QStringLiteral("transfer-tile")),
        s.firstSales >= s.secondSales
            ? QStringLiteral("💡 ลูกค้าชำระด้วยเงินสดเป็นหลัก คิดเป็น ") + cashPct + QStringLiteral("% ของยอดขาย")
            : QStringLiteral("💡 ลูกค้าชำระด้วยการสแกนจ่ายเป็นหลัก คิดเป็น ") + transferPct + QStringLiteral("% ของยอดขาย")});
-  return buildCardShell(QStringLiteral("เงินสด vs พร้อมเพย์"), body, QStringLiteral("📊"), pal::kViolet500, margin,
+  return buildCardShell(QStringLiteral("เงินสด vs พร้อมเพย์"), body, QStringLiteral("📊"), ui::scale::kViolet500, margin,
                         QStringLiteral("สัดส่วนช่องทางชำระเงิน"));
 }
 
@@ -612,7 +611,7 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
                                         ui::scale::kSlate50, QStringLiteral("vat-left"));
   QWidget* right = split ? figureTile(QStringLiteral("➖"), QStringLiteral("บิลไม่คิด VAT"), money(v.nonVat),
                                       QStringLiteral("ภาษี ฿0.00 (") + oneDecimal(v.nonVatShare) + QStringLiteral("%)"),
-                                      pal::kEmerald600, pal::kEmerald50, QStringLiteral("vat-right"))
+                                      ui::scale::kEmerald600, ui::scale::kEmerald50, QStringLiteral("vat-right"))
                    : allVat ? figureTile(QStringLiteral("%"), QStringLiteral("ภาษี VAT สะสม"), money(f.vat),
                                          QStringLiteral("7% ของก่อนภาษี (6.5% ยอดรวม)"), ui::scale::kAmber700,
                                          ui::scale::kAmber50, QStringLiteral("vat-right"))
@@ -622,7 +621,7 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
   col->addWidget(twoCells(left, right));
   QList<std::pair<int, QRgb>> parts;
   if (split) {
-    parts = {{barWeight(v.vatBearingShare), ui::scale::kAmber500}, {barWeight(v.nonVatShare), pal::kEmerald500}};
+    parts = {{barWeight(v.vatBearingShare), ui::scale::kAmber500}, {barWeight(v.nonVatShare), ui::scale::kEmerald500}};
   } else {
     parts = {{barWeight(v.preVatShare), ui::scale::kBlue500}};
     if (v.vatOn) parts.append({barWeight(v.vatShare), ui::scale::kAmber500});
@@ -633,7 +632,7 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
                             : QStringLiteral("• ยอดขายก่อนภาษี: ") + oneDecimal(v.preVatShare) + QStringLiteral("%"),
                       {11, 600, ui::scale::kBlue700}),
       split ? ui::form::label(QStringLiteral("• ไม่คิด VAT: ") + oneDecimal(v.nonVatShare) + QStringLiteral("%"),
-                              {11, 600, pal::kEmerald600})
+                              {11, 600, ui::scale::kEmerald600})
       : allVat ? ui::form::label(QStringLiteral("• ภาษีจริงในบิล: ") + oneDecimal(v.vatShare) + QStringLiteral("%"),
                                  {11, 600, ui::scale::kAmber700})
                : ui::form::label(QStringLiteral("• ไม่คิดภาษี: 0.0%"), {11, 600, ui::scale::kSlate400})));
@@ -656,7 +655,7 @@ QWidget* DashboardScreen::buildVatBreakdownCard(QMargins margin, const SummaryFi
   return buildCardShell(split    ? QStringLiteral("แยก 2 ยอด")
                         : allVat ? QStringLiteral("VAT 7% รวมใน")
                                  : QStringLiteral("ยังไม่เปิด VAT"),
-                        body, QStringLiteral("🧾"), pal::kSky500, margin,
+                        body, QStringLiteral("🧾"), ui::scale::kSky500, margin,
                         QStringLiteral("ภาษีและยอดสุทธิ (VAT Breakdown)"), openDialog);
 }
 
@@ -666,11 +665,11 @@ QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const Cancellat
   auto* col = ui::column({}, 6);
   auto* body = ui::hold(new QWidget, col);
   auto* head = new QHBoxLayout;
-  auto* total = ui::form::label(money(c.total), {24, 800, c.any ? pal::kRose500 : ui::colors::kBrandGreen}, body);
+  auto* total = ui::form::label(money(c.total), {24, 800, c.any ? ui::scale::kRose500 : ui::colors::kBrandGreen}, body);
   total->setObjectName(QStringLiteral("cancel-total"));
   head->addWidget(total);
   head->addWidget(
-      c.any ? ui::form::pill(QStringLiteral("ยอดสูญเสียรวม"), pal::kRose500, pal::kRose50, body)
+      c.any ? ui::form::pill(QStringLiteral("ยอดสูญเสียรวม"), ui::scale::kRose500, ui::scale::kRose50, body)
             : ui::form::pill(QStringLiteral("สมบูรณ์ 100%"), ui::colors::kBrandGreen, ui::colors::kBrandGreenPale, body));
   head->addStretch(1);
   col->addLayout(head);
@@ -679,10 +678,11 @@ QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const Cancellat
                                   oneDecimal(c.lossPercent) + QStringLiteral("% ของยอดรวม)")
                             : QStringLiteral("ยอดขายสำเร็จทุกบิล ไม่พบรายการหรือบิลที่ถูกยกเลิกในช่วงเวลานี้"),
                       {12, 500, ui::colors::kSlate500}, body, ui::form::Fit::Elide));
-  QWidget* billsTile = figureTile(
-      QStringLiteral("🧾"), QStringLiteral("ยกเลิกทั้งบิล"), money(c.billsAmount),
-      QString::number(c.bills) + QStringLiteral(" บิล"), c.any && c.bills >= 1 ? pal::kRose500 : ui::scale::kSlate600,
-      c.any && c.bills >= 1 ? pal::kRose50 : ui::scale::kSlate50, QStringLiteral("cancel-bills"));
+  QWidget* billsTile =
+      figureTile(QStringLiteral("🧾"), QStringLiteral("ยกเลิกทั้งบิล"), money(c.billsAmount),
+                 QString::number(c.bills) + QStringLiteral(" บิล"),
+                 c.any && c.bills >= 1 ? ui::scale::kRose500 : ui::scale::kSlate600,
+                 c.any && c.bills >= 1 ? ui::scale::kRose50 : ui::scale::kSlate50, QStringLiteral("cancel-bills"));
   QWidget* itemsTile =
       figureTile(QStringLiteral("➖"), QStringLiteral("ยกเลิกบางรายการ"), money(c.itemsAmount),
                  QString::number(c.items) + QStringLiteral(" จาน/ชิ้น"),
@@ -694,13 +694,13 @@ QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const Cancellat
   }
   col->addWidget(twoCells(billsTile, itemsTile));
   QList<std::pair<int, QRgb>> parts{{barWeight(c.keptPercent), ui::colors::kBrandGreen}};
-  if (c.showLossPart) parts.append({barWeight(c.lossPercent), pal::kRose500});
+  if (c.showLossPart) parts.append({barWeight(c.lossPercent), ui::scale::kRose500});
   col->addWidget(ui::form::splitBar(parts, 7, body));
   col->addWidget(endsApart(
       ui::form::label(QStringLiteral("• ปิดการขายสำเร็จ: ") + oneDecimal(c.keptPercent) + QStringLiteral("%"),
                       {11, 600, ui::colors::kBrandGreen}),
       c.any ? ui::form::label(QStringLiteral("• ยอดสูญเสีย: ") + oneDecimal(c.lossPercent) + QStringLiteral("%"),
-                              {11, 600, pal::kRose500})
+                              {11, 600, ui::scale::kRose500})
             : ui::form::label(QStringLiteral("• ไม่มียกเลิก: 0.0%"), {11, 600, ui::scale::kSlate400})));
   col->addStretch(1);
   if (history) {
@@ -715,7 +715,7 @@ QWidget* DashboardScreen::buildCancellationCard(QMargins margin, const Cancellat
   if (history) badgeTap = [this] { navigateToReceiptHistory(QStringLiteral("cancelled")); };
   return buildCardShell(c.any ? QStringLiteral("%1 รายการ").arg(c.bills + c.items) : QStringLiteral("ไม่มีบิลยกเลิก"), body,
                         c.any ? QStringLiteral("🛒") : QStringLiteral("✅"),
-                        c.any ? pal::kRose500 : ui::colors::kBrandGreen, margin,
+                        c.any ? ui::scale::kRose500 : ui::colors::kBrandGreen, margin,
                         QStringLiteral("สรุปการยกเลิก (Void & Cancellations)"), badgeTap);
 }
 
@@ -733,7 +733,7 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
     auto* col = new QVBoxLayout(inner);
     col->setSpacing(10);
     auto* head = new QHBoxLayout;
-    head->addWidget(ui::form::emojiTile(QStringLiteral("🧾"), pal::kSky500, 36, inner, 8));
+    head->addWidget(ui::form::emojiTile(QStringLiteral("🧾"), ui::scale::kSky500, 36, inner, 8));
     auto* titles = new QVBoxLayout;
     titles->addWidget(
         ui::form::label(QStringLiteral("รายละเอียดภาษีและยอดขาย"), {16, 800, ui::colors::kSlate900}, inner));
@@ -774,8 +774,8 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
                  sideBox(v.nonVat > 0 ? QStringLiteral("➖") : QStringLiteral("⚪"), QStringLiteral("บิลไม่คิด VAT"),
                          QStringLiteral("ยอดขายไม่คิด VAT"), money(v.nonVat), oneDecimal(v.nonVatShare),
                          QStringLiteral("มูลค่าสินค้า:"), money(v.nonVat), QStringLiteral("ภาษี VAT:"),
-                         QStringLiteral("฿0.00"), v.nonVat > 0 ? pal::kEmerald600 : ui::scale::kSlate600,
-                         v.nonVat > 0 ? pal::kEmerald50 : ui::scale::kSlate50)));
+                         QStringLiteral("฿0.00"), v.nonVat > 0 ? ui::scale::kEmerald600 : ui::scale::kSlate600,
+                         v.nonVat > 0 ? ui::scale::kEmerald50 : ui::scale::kSlate50)));
     auto* sum = ui::form::label(QStringLiteral("✔ ยอดคิด VAT ") + money(v.vatBearing) + QStringLiteral(" + ไม่คิด VAT ") +
                                     money(v.nonVat) + QStringLiteral(" = รวม ") + money(totalSales) +
                                     QStringLiteral("\nรวมภาษี VAT ที่ต้องนำส่งสรรพากร = ") + money(vat),

@@ -13,7 +13,7 @@
 #include "account/permission_route_helper.h"
 #include "core/clock.h"
 #include "core/start_detached.h"
-#include "dashboard/dashboard_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/widgets/form_kit.h"
 #include "dashboard/widgets/table_stats_list_screen.h"
 #include "dashboard/widgets/top_items_list_screen.h"
@@ -412,9 +412,8 @@ QWidget* DashboardScreen::buildContent(int width) {
   reloadNotice_->setObjectName(QStringLiteral("dashboard-reload-failed"));
   reloadNotice_->setWordWrap(true);
   reloadNotice_->setContentsMargins(12, 8, 12, 8);
-  reloadNotice_->setStyleSheet(
-      reloadNotice_->styleSheet() +
-      QStringLiteral("background: %1; border-radius: 10px;").arg(ui::css(dashboard_palette::kRose50)));
+  reloadNotice_->setStyleSheet(reloadNotice_->styleSheet() +
+                               QStringLiteral("background: %1; border-radius: 10px;").arg(ui::css(ui::scale::kRose50)));
   col->addWidget(reloadNotice_);
   refreshReloadNotice();
   replaceBlock(metrics_, buildSwipeableMetricCards(state_->figures(), width));

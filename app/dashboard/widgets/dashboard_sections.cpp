@@ -13,7 +13,7 @@
 #include "ui/widgets/form_kit.h"
 #include "core/currency_helper.h"
 #include "core/value_reader.h"
-#include "dashboard/dashboard_palette.h"
+#include "ui/colour_scale.h"
 #include "dashboard/widgets/dashboard_screen.h"
 #include "ui/cors_safe_network_image.h"
 #include "ui/layout.h"
@@ -22,8 +22,6 @@
 namespace qv::dashboard {
 
 namespace {
-
-namespace pal = dashboard_palette;
 
 QString cash(double v) { return CurrencyHelper::format(QVariant(v)); }
 
@@ -105,8 +103,8 @@ class HourBar : public QWidget {
     const double h = area * std::clamp(revenue_ / scale_, 0.06, 1.0);
     const QRectF bar((width() - 26) / 2.0, bottom - h, 26, h);
     QLinearGradient g(bar.topLeft(), bar.bottomLeft());
-    g.setColorAt(0, QColor::fromRgba(peak_ ? ui::scale::kAmber400 : pal::kIndigo300));
-    g.setColorAt(1, QColor::fromRgba(peak_ ? pal::kOrange500 : pal::kIndigo500));
+    g.setColorAt(0, QColor::fromRgba(peak_ ? ui::scale::kAmber400 : ui::scale::kIndigo300));
+    g.setColorAt(1, QColor::fromRgba(peak_ ? ui::scale::kOrange500 : ui::scale::kIndigo500));
     // Rounded at the top only: a rounded box with its lower corners filled.
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
@@ -329,7 +327,7 @@ QWidget* DashboardScreen::buildHourlySalesSection(bool isWide) {
     insight->setObjectName(QStringLiteral("hourly-insight"));
     col->addWidget(insight);
   }
-  return buildSectionCard(QStringLiteral("🕒"), pal::kIndigo500, QStringLiteral("ยอดขายตามช่วงเวลา (รายชั่วโมง)"),
+  return buildSectionCard(QStringLiteral("🕒"), ui::scale::kIndigo500, QStringLiteral("ยอดขายตามช่วงเวลา (รายชั่วโมง)"),
                           QStringLiteral("แท่งกราฟยอดขายรายชั่วโมง (เลื่อนซ้าย-ขวาได้)"), chips, content);
 }
 
@@ -394,11 +392,12 @@ QWidget* DashboardScreen::buildCashierStatsSection() {
     for (int i = 0; i < rows.size(); ++i) {
       const QVariantMap& r = rows[i];
       const QString name = read::absent(r.value("name")) ? QStringLiteral("พนักงานทั่วไป") : read::text(r.value("name"));
-      auto* avatar = ui::form::label(name.isEmpty() ? QStringLiteral("U") : name.left(1), {14, 800, pal::kEmerald600});
+      auto* avatar =
+          ui::form::label(name.isEmpty() ? QStringLiteral("U") : name.left(1), {14, 800, ui::scale::kEmerald600});
       avatar->setFixedSize(36, 36);
       avatar->setAlignment(Qt::AlignCenter);
       avatar->setStyleSheet(avatar->styleSheet() +
-                            QStringLiteral("background: %1; border-radius: 18px;").arg(ui::css(pal::kEmerald50)));
+                            QStringLiteral("background: %1; border-radius: 18px;").arg(ui::css(ui::scale::kEmerald50)));
       auto* mc = ui::column({}, 0);
       auto* middle = ui::hold(new QWidget, mc);
       mc->addWidget(ui::form::label(name, {13, 700, ui::colors::kSlate900}, middle, ui::form::Fit::Elide));
@@ -411,9 +410,9 @@ QWidget* DashboardScreen::buildCashierStatsSection() {
     col->addSpacing(14);
     col->addWidget(ui::form::label(
         QStringLiteral("✔ พนักงานประจำกะ %1 คน | ยอดเฉลี่ย ฿%2 / บิล").arg(rows.size()).arg(averagePerBillWhole(rows)),
-        {11, 600, pal::kEmerald600}, content, ui::form::Fit::Elide));
+        {11, 600, ui::scale::kEmerald600}, content, ui::form::Fit::Elide));
   }
-  return buildSectionCard(QStringLiteral("👥"), pal::kEmerald500, QStringLiteral("สถิติยอดขายตามพนักงานแคชเชียร์"),
+  return buildSectionCard(QStringLiteral("👥"), ui::scale::kEmerald500, QStringLiteral("สถิติยอดขายตามพนักงานแคชเชียร์"),
                           QStringLiteral("ยอดรวมและจำนวนบิลที่พนักงานแต่ละคนบันทึก"), nullptr, content);
 }
 
@@ -434,9 +433,9 @@ QWidget* DashboardScreen::buildTopToppingsSection() {
   }
   QWidget* link =
       buildViewAllLink(int(soldItemCount(state_->summary, "toppingCount", "topping_count", state_->allToppings.size())),
-                       pal::kPink500, [this] { navigateToAllToppings(); });
+                       ui::scale::kPink500, [this] { navigateToAllToppings(); });
   link->setObjectName(QStringLiteral("toppings-view-all"));
-  return buildSectionCard(QStringLiteral("🧁"), pal::kPink500, QStringLiteral("ท็อปปิ้ง / ตัวเลือกขายดี"),
+  return buildSectionCard(QStringLiteral("🧁"), ui::scale::kPink500, QStringLiteral("ท็อปปิ้ง / ตัวเลือกขายดี"),
                           QStringLiteral("3 อันดับแรก (เรียงตามจำนวนที่สั่ง)"), link, content);
 }
 

@@ -19,7 +19,7 @@
 
 #include "core/currency_helper.h"
 #include "core/value_reader.h"
-#include "dashboard/dashboard_palette.h"
+#include "ui/colour_scale.h"
 #include "dashboard/dashboard_report.h"
 #include "dashboard/inventory_figures.h"
 #include "ui/widgets/form_kit.h"
@@ -32,7 +32,6 @@
 
 namespace qv::dashboard {
 
-namespace pal = dashboard_palette;
 using namespace inventory;
 
 namespace {
@@ -41,9 +40,9 @@ constexpr QRgb kSecInk = ui::colors::kSlate900;
 constexpr QRgb kSecGrey = ui::colors::kSlate500;
 constexpr QRgb kSecBlue = ui::colors::kInfo;
 constexpr QRgb kSecAmber = ui::scale::kAmber700;
-constexpr QRgb kSecOrange = dashboard_palette::kOrange600;
-constexpr QRgb kSecOrangeDark = dashboard_palette::kOrange700;
-constexpr QRgb kSecOrangeLine = dashboard_palette::kOrange200;
+constexpr QRgb kSecOrange = ui::scale::kOrange600;
+constexpr QRgb kSecOrangeDark = ui::scale::kOrange700;
+constexpr QRgb kSecOrangeLine = ui::scale::kOrange200;
 constexpr QRgb kSecRed = ui::colors::kError;
 constexpr QRgb kSecRedLine = ui::scale::kRed200;
 constexpr QRgb kSecGreen = ui::colors::kSuccess;
@@ -75,7 +74,7 @@ void styleRankBadge(QLabel* b, int rank) {
   };
   static const Tone kTones[] = {{ui::scale::kAmber700, ui::scale::kAmber100},
                                 {ui::scale::kSlate600, ui::colors::kSlate100},
-                                {dashboard_palette::kOrange700, dashboard_palette::kOrange100}};
+                                {ui::scale::kOrange700, ui::scale::kOrange100}};
   const int tone = std::clamp(rank, 0, 3);
   const Tone t = tone < 3 ? kTones[tone] : Tone{ui::colors::kSlate500, ui::scale::kSlate50};
   b->setText(QString::number(rank + 1));
@@ -860,14 +859,11 @@ QList<KpiCardData> productKpis(const QVariantMap& report) {
       {QStringLiteral("ยอดสต็อกพร้อมขาย"), count("total_inventory_items", QStringLiteral(" ชิ้น")),
        QStringLiteral("รวมสินค้าทั้งหมดในคลัง"), QStringLiteral("📦"), ui::colors::kInfo, ui::scale::kBlue50},
       {QStringLiteral("มูลค่าสต็อกคงเหลือ"), secMoney(numberOf(s.value("total_inventory_value"))),
-       QStringLiteral("คำนวณจากต้นทุน/ราคาขาย"), QStringLiteral("👛"), dashboard_palette::kEmerald600,
-       dashboard_palette::kEmerald50},
+       QStringLiteral("คำนวณจากต้นทุน/ราคาขาย"), QStringLiteral("👛"), ui::scale::kEmerald600, ui::scale::kEmerald50},
       {QStringLiteral("รายได้จากการขายรวม"), secMoney(numberOf(s.value("total_sold_revenue"))),
-       QStringLiteral("ยอดขายสุทธิในงวด"), QStringLiteral("🪙"), dashboard_palette::kViolet600,
-       dashboard_palette::kViolet50},
+       QStringLiteral("ยอดขายสุทธิในงวด"), QStringLiteral("🪙"), ui::scale::kViolet600, ui::scale::kViolet50},
       {QStringLiteral("สินค้าใกล้หมด (สต็อกต่ำ)"), count("low_stock_count", QStringLiteral(" รายการ")),
-       QStringLiteral("คงเหลือน้อยกว่าเกณฑ์เตือน"), QStringLiteral("⚠️"), dashboard_palette::kOrange600,
-       dashboard_palette::kOrange50},
+       QStringLiteral("คงเหลือน้อยกว่าเกณฑ์เตือน"), QStringLiteral("⚠️"), ui::scale::kOrange600, ui::scale::kOrange50},
       {QStringLiteral("สินค้าหมดสต็อก (Out)"), count("out_of_stock_count", QStringLiteral(" รายการ")),
        QStringLiteral("ยอดคงเหลือ 0 ชิ้น"), QStringLiteral("⛔"), ui::colors::kError, ui::scale::kRed50}};
   return cards;
@@ -1051,8 +1047,8 @@ RowRefill productLowRefill() {
 QString itemName(const QVariantMap& item) { return textOr(item, "name", QString()); }
 
 // Both sections' goods low or out of stock.
-const PagedCard::Tone kLowStockTone{
-    kSecOrange, dashboard_palette::kOrange50, kSecOrangeDark, kSecOrangeLine, kSecOrangeLine, kSecOrangeDark};
+const PagedCard::Tone kLowStockTone{kSecOrange,     ui::scale::kOrange50, kSecOrangeDark,
+                                    kSecOrangeLine, kSecOrangeLine,       kSecOrangeDark};
 
 const DailyCard kProductDaily{QStringLiteral("product-daily-card"),
                               QStringLiteral("📊"),
@@ -1191,7 +1187,7 @@ bool DashboardProductsSection::refillProductLowStockRow(QWidget* row, const QVar
                    QStringLiteral("เกณฑ์ขั้นต่ำ: ") + QString::number(wholeOf(minimum)) + QStringLiteral(" ชิ้น"));
   const bool out = stock < 1;
   setStatusBadge(texts->badge, QString::number(stock) + QStringLiteral(" ชิ้น"), out ? kSecRed : kSecOrange,
-                 out ? ui::scale::kRed50 : dashboard_palette::kOrange50, out ? kSecRedLine : kSecOrangeLine);
+                 out ? ui::scale::kRed50 : ui::scale::kOrange50, out ? kSecRedLine : kSecOrangeLine);
   return true;
 }
 
@@ -1255,8 +1251,7 @@ QList<KpiCardData> ingredientKpis(const QVariantMap& report) {
   };
   const QList<KpiCardData> cards{
       {QStringLiteral("มูลค่าวัตถุดิบในคลัง"), secMoney(numberOf(s.value("total_ingredient_value"))),
-       QStringLiteral("คำนวณจากราคาเฉลี่ยต่อหน่วย"), QStringLiteral("👛"), dashboard_palette::kEmerald600,
-       dashboard_palette::kEmerald50},
+       QStringLiteral("คำนวณจากราคาเฉลี่ยต่อหน่วย"), QStringLiteral("👛"), ui::scale::kEmerald600, ui::scale::kEmerald50},
       {QStringLiteral("รายการวัตถุดิบทั้งหมด"),
        QString::number(wholeOf(first("total_ingredients_count", "total_ingredients"))) + QStringLiteral(" รายการ"),
        QStringLiteral("ที่มีอยู่ในระบบจัดการ"), QStringLiteral("📦"), ui::colors::kInfo, ui::scale::kBlue50},
@@ -1266,11 +1261,9 @@ QList<KpiCardData> ingredientKpis(const QVariantMap& report) {
        ui::colors::kError, ui::scale::kRed50},
       {QStringLiteral("วัตถุดิบใกล้หมดสต็อก"),
        QString::number(wholeOf(first("low_stock_ingredients_count", "low_stock_count"))) + QStringLiteral(" รายการ"),
-       QStringLiteral("ต่ำกว่าจุดแจ้งเตือน"), QStringLiteral("⚠️"), dashboard_palette::kOrange600,
-       dashboard_palette::kOrange50},
+       QStringLiteral("ต่ำกว่าจุดแจ้งเตือน"), QStringLiteral("⚠️"), ui::scale::kOrange600, ui::scale::kOrange50},
       {QStringLiteral("ยอดรับเข้าสต็อกรวม"), perUnit("received_by_unit", "total_received_qty"),
-       QStringLiteral("รับเข้าจากใบสั่งซื้อในงวด"), QStringLiteral("📥"), dashboard_palette::kViolet600,
-       dashboard_palette::kViolet50}};
+       QStringLiteral("รับเข้าจากใบสั่งซื้อในงวด"), QStringLiteral("📥"), ui::scale::kViolet600, ui::scale::kViolet50}};
   return cards;
 }
 
@@ -1496,7 +1489,7 @@ bool DashboardIngredientsSection::refillIngredientLowStockItem(QWidget* row, con
     setStatusBadge(texts->badge, QStringLiteral("0 ") + unit, kSecRed, ui::scale::kRed50, kSecRedLine);
   else
     setStatusBadge(texts->badge, QStringLiteral("เหลือ ") + formatNumber(stock) + QLatin1Char(' ') + unit, kSecOrange,
-                   dashboard_palette::kOrange50, kSecOrangeLine);
+                   ui::scale::kOrange50, kSecOrangeLine);
   return true;
 }
 

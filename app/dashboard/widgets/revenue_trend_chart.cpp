@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "core/value_reader.h"
-#include "dashboard/dashboard_palette.h"
+#include "ui/colour_scale.h"
 #include "dashboard/dashboard_report.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"

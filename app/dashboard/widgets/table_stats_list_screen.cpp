@@ -13,7 +13,7 @@
 #include "core/queued_once.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
-#include "dashboard/dashboard_palette.h"
+#include "ui/colour_scale.h"
 #include "dashboard/widgets/list_screen_parts.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -21,8 +21,6 @@
 namespace qv::dashboard {
 
 namespace {
-
-namespace pal = dashboard_palette;
 
 struct SheetPreset {
   const char* key;
@@ -35,7 +33,7 @@ constexpr SheetPreset kSheetPresets[] = {{"today", "วันนี้"},       
 QRgb rankColour(int rank) {
   if (rank == 1) return ui::scale::kAmber500;
   if (rank == 2) return ui::scale::kSlate400;
-  if (rank == 3) return pal::kOrange500;
+  if (rank == 3) return ui::scale::kOrange500;
   return ui::scale::kSlate300;
 }
 

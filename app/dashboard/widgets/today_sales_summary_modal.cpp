@@ -13,7 +13,7 @@
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
-#include "dashboard/dashboard_palette.h"
+#include "ui/colour_scale.h"
 #include "dashboard/dashboard_report.h"
 #include "dashboard/dashboard_screen_state.h"
 #include "data/sync/sync_manager.h"
@@ -25,13 +25,11 @@ namespace qv::dashboard {
 
 namespace {
 
-namespace pal = dashboard_palette;
-
-constexpr QRgb kTodayInk = dashboard_palette::kStone900;
-constexpr QRgb kTodayGrey = dashboard_palette::kStone500;
-constexpr QRgb kTodayLight = dashboard_palette::kStone100;
-constexpr QRgb kTodayLine = dashboard_palette::kStone200;
-constexpr QRgb kTodayDark = dashboard_palette::kStone900;
+constexpr QRgb kTodayInk = ui::scale::kStone900;
+constexpr QRgb kTodayGrey = ui::scale::kStone500;
+constexpr QRgb kTodayLight = ui::scale::kStone100;
+constexpr QRgb kTodayLine = ui::scale::kStone200;
+constexpr QRgb kTodayDark = ui::scale::kStone900;
 
 QWidget* infoRow(const QString& symbol, const QString& label, const QString& value, QRgb valueInk = kTodayInk,
                  const QString& name = {}) {
@@ -206,7 +204,7 @@ void TodaySalesSummaryModal::rebuild() {
     box->setObjectName(QStringLiteral("today-error"));
     auto* lay = new QVBoxLayout(box);
     lay->addStretch(1);
-    auto* icon = ui::form::label(QStringLiteral("☁"), {36, 400, dashboard_palette::kRose600}, box);
+    auto* icon = ui::form::label(QStringLiteral("☁"), {36, 400, ui::scale::kRose600}, box);
     icon->setAlignment(Qt::AlignCenter);
     lay->addWidget(icon);
     auto* m = ui::form::label(*state_->errorMessage, {13, 500, kTodayInk}, box);
@@ -257,7 +255,7 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
   hero->setAttribute(Qt::WA_StyledBackground);
   hero->setStyleSheet(QStringLiteral("#today-hero { border-radius: 18px; background: qlineargradient(x1:0, y1:0, x2:1, "
                                      "y2:1, stop:0 %1, stop:1 %2); }")
-                          .arg(ui::css(dashboard_palette::kStone900), ui::css(ui::scale::kSlate700)));
+                          .arg(ui::css(ui::scale::kStone900), ui::css(ui::scale::kSlate700)));
   auto* hl = new QVBoxLayout(hero);
   hl->setContentsMargins(16, 14, 16, 14);
   hl->setSpacing(6);
@@ -320,7 +318,7 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
     col->addSpacing(14);
     col->addWidget(ui::form::label(QStringLiteral("เมนูขายดีวันนี้"), {13, 800, kTodayInk}, content));
     col->addSpacing(8);
-    QWidget* box = ui::form::panel(QStringLiteral("today-top"), dashboard_palette::kStone50, kTodayLine, 12, content);
+    QWidget* box = ui::form::panel(QStringLiteral("today-top"), ui::scale::kStone50, kTodayLine, 12, content);
     auto* bl = new QVBoxLayout(box);
     bl->setContentsMargins(10, 4, 10, 4);
     bl->setSpacing(0);
@@ -333,8 +331,8 @@ QWidget* TodaySalesSummaryModal::buildSummaryContent(const TodaySalesSummaryData
       auto* rl = new QHBoxLayout(row);
       rl->setContentsMargins(0, 6, 0, 6);
       rl->setSpacing(8);
-      auto* rank = ui::form::label(QString::number(i + 1),
-                                   {11, 800, i == 0 ? ui::scale::kAmber700 : dashboard_palette::kStone700}, row);
+      auto* rank =
+          ui::form::label(QString::number(i + 1), {11, 800, i == 0 ? ui::scale::kAmber700 : ui::scale::kStone700}, row);
       rank->setFixedSize(22, 22);
       rank->setAlignment(Qt::AlignCenter);
       rank->setStyleSheet(rank->styleSheet() + QStringLiteral("background: %1; border-radius: 11px;")

@@ -19,7 +19,7 @@
 #include "core/queued_once.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
-#include "dashboard/dashboard_palette.h"
+#include "ui/colour_scale.h"
 #include "dashboard/widgets/list_screen_parts.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/app_icons.h"
@@ -33,25 +33,22 @@ namespace qv::dashboard {
 
 namespace {
 
-namespace pal = dashboard_palette;
-
 constexpr QRgb kTopInk = ui::colors::kSlate900;
 constexpr QRgb kTopGrey = ui::colors::kSlate500;
 constexpr QRgb kTopBlue = ui::colors::kInfo;
-constexpr QRgb kTopPink = dashboard_palette::kPink600;
-constexpr QRgb kTopPinkDark = dashboard_palette::kPink700;
+constexpr QRgb kTopPink = ui::scale::kPink600;
+constexpr QRgb kTopPinkDark = ui::scale::kPink700;
 
 // Rank tones (ink, border, fill): the podium, then the list's own.
 struct RankTone {
   QRgb ink, border, fill;
 };
 RankTone rankTone(int position, bool toppings) {
-  static const RankTone kPodium[] = {
-      {ui::scale::kAmber700, ui::scale::kAmber200, ui::scale::kAmber100},
-      {ui::scale::kSlate600, ui::scale::kSlate300, ui::colors::kSlate100},
-      {dashboard_palette::kOrange700, dashboard_palette::kOrange200, dashboard_palette::kOrange100}};
+  static const RankTone kPodium[] = {{ui::scale::kAmber700, ui::scale::kAmber200, ui::scale::kAmber100},
+                                     {ui::scale::kSlate600, ui::scale::kSlate300, ui::colors::kSlate100},
+                                     {ui::scale::kOrange700, ui::scale::kOrange200, ui::scale::kOrange100}};
   if (position >= 1 && position <= 3) return kPodium[position - 1];
-  return toppings ? RankTone{kTopPinkDark, dashboard_palette::kPink100, dashboard_palette::kPink50}
+  return toppings ? RankTone{kTopPinkDark, ui::scale::kPink100, ui::scale::kPink50}
                   : RankTone{ui::colors::kSlate500, ui::scale::kSlate200, ui::scale::kSlate50};
 }
 
@@ -273,7 +270,7 @@ class TopItemDelegate : public QStyledItemDelegate {
     if (groupW > 0) {
       const QRectF g(left + nm.horizontalAdvance(name) + 6, y + (nm.height() - tagH) / 2, groupW, tagH);
       p.setPen(Qt::NoPen);
-      p.setBrush(QColor::fromRgba(dashboard_palette::kPink50));
+      p.setBrush(QColor::fromRgba(ui::scale::kPink50));
       p.drawRoundedRect(g, tagH / 2, tagH / 2);
       p.setFont(tagFont);
       p.setPen(QColor::fromRgba(kTopPinkDark));
@@ -546,8 +543,7 @@ void TopItemsListScreen::rebuildSummary() {
     row->addWidget(summaryFigure(QStringLiteral("จำนวนที่ขายได้รวม"), qty, kTopBlue, QStringLiteral("sum-qty")), 1);
     row->addWidget(thinLine());
     row->addWidget(
-        summaryFigure(QStringLiteral("จำนวนรายการ"), count, dashboard_palette::kEmerald600, QStringLiteral("sum-rows")),
-        1);
+        summaryFigure(QStringLiteral("จำนวนรายการ"), count, ui::scale::kEmerald600, QStringLiteral("sum-rows")), 1);
   } else {
     row->addWidget(summaryFigure(QStringLiteral("ยอดขายสินค้ารวม"), money, kTopInk, QStringLiteral("sum-revenue")), 1);
     row->addWidget(summaryFigure(QStringLiteral("ขายได้รวม"), qty, kTopBlue, QStringLiteral("sum-qty")), 1);
@@ -557,7 +553,7 @@ void TopItemsListScreen::rebuildSummary() {
     line->addWidget(
         ui::form::label(QStringLiteral("จำนวนรายการสินค้าทั้งหมด"), {12, 500, kTopGrey}, summary_, ui::form::Fit::Elide),
         1);
-    auto* rows = ui::form::label(count, {13, 800, dashboard_palette::kEmerald600}, summary_);
+    auto* rows = ui::form::label(count, {13, 800, ui::scale::kEmerald600}, summary_);
     rows->setObjectName(QStringLiteral("sum-rows"));
     line->addWidget(rows);
     sl->addLayout(line);

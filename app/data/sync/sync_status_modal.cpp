@@ -13,7 +13,7 @@
 
 #include "data/database_helper.h"
 #include "core/clock.h"
-#include "data/sync/sync_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/glyph_tile.h"

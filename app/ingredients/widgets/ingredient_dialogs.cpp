@@ -17,7 +17,7 @@
 #include "core/value_reader.h"
 #include "ingredients/ingredient_list_state.h"
 #include "ingredients/ingredient_rules.h"
-#include "ingredients/ingredients_palette.h"
+#include "ui/colour_scale.h"
 #include "ingredients/stock_format.h"
 #include "ui/app_toast.h"
 #include "ui/flow_layout.h"
@@ -31,8 +31,6 @@
 
 namespace qv::ingredients {
 
-namespace pal = ingredients_palette;
-
 namespace {
 
 QLineEdit* field(const QString& hint, QWidget* parent) {
@@ -45,7 +43,7 @@ QLineEdit* field(const QString& hint, QWidget* parent) {
 }
 
 QLabel* caption(const QString& text, QWidget* parent) {
-  return ui::form::label(text, {13, QFont::Bold, pal::kStone800}, parent);
+  return ui::form::label(text, {13, QFont::Bold, ui::scale::kStone800}, parent);
 }
 
 QPushButton* link(const QString& text, QWidget* parent) {
@@ -63,10 +61,10 @@ QPushButton* chip(const QString& text, bool selected, QWidget* parent) {
   b->setMinimumHeight(32);
   b->setStyleSheet(
       selected ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;padding:0 12px;}")
-                     .arg(ui::css(pal::kStone800))
+                     .arg(ui::css(ui::scale::kStone800))
                : QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;border-radius:16px;"
                                 "padding:0 12px;}")
-                     .arg(ui::css(pal::kStone800), ui::css(ui::scale::kSlate200)));
+                     .arg(ui::css(ui::scale::kStone800), ui::css(ui::scale::kSlate200)));
   return b;
 }
 
@@ -138,11 +136,11 @@ IngredientEditorDialog::IngredientEditorDialog(EditorHooks hooks, std::optional<
   setObjectName(editing_ ? "ingredient_edit_dialog" : "ingredient_add_dialog");
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#%1{background:white;}").arg(objectName()));
-  const ui::form::Header head = ui::form::header(this, ui::form::emojiMark(QStringLiteral("🥬"), pal::kEmerald50),
-                                                 editing_ ? kEditTitle : kAddTitle,
-                                                 editing_ ? QStringLiteral("แก้ไขชื่อ หมวดหมู่ รูปภาพ หรือเกณฑ์แจ้งเตือน")
-                                                          : QStringLiteral("กรอกข้อมูลและเลือกหน่วยนับเพื่อเริ่มตัดสต็อก"),
-                                                 {}, QStringLiteral("dialog_close"));
+  const ui::form::Header head = ui::form::header(
+      this, ui::form::emojiMark(QStringLiteral("🥬"), ui::scale::kEmerald50), editing_ ? kEditTitle : kAddTitle,
+      editing_ ? QStringLiteral("แก้ไขชื่อ หมวดหมู่ รูปภาพ หรือเกณฑ์แจ้งเตือน")
+               : QStringLiteral("กรอกข้อมูลและเลือกหน่วยนับเพื่อเริ่มตัดสต็อก"),
+      {}, QStringLiteral("dialog_close"));
   connect(head.close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(20, 18, 20, 18);
@@ -208,7 +206,7 @@ IngredientEditorDialog::IngredientEditorDialog(EditorHooks hooks, std::optional<
   error_->hide();
   lay->addWidget(error_);
   save_ = ui::form::button(editing_ ? QStringLiteral("บันทึกการแก้ไข") : QStringLiteral("บันทึกวัตถุดิบ"),
-                           ui::form::filled(pal::kStone800), this);
+                           ui::form::filled(ui::scale::kStone800), this);
   save_->setObjectName("editor_save");
   connect(save_, &QPushButton::clicked, this, [this] { startDetached(save()); });
   if (editing_) {
@@ -304,9 +302,10 @@ void IngredientEditorDialog::rebuild() {
   dynamicLay_->addWidget(
       ui::form::label(editing_ ? QStringLiteral("เมื่อต่ำกว่าจำนวนนี้") : QStringLiteral("เตือนสีแดงในหน้ารายการเมื่อของใกล้หมด"),
                       {11, QFont::Normal, ui::colors::kSlate500}, dynamic_));
-  dynamicLay_->addLayout(ui::row({ui::item(minimum_, 1), ui::form::label(read::text(base_.value("symbol")),
-                                                                         {13, QFont::Bold, pal::kStone800}, dynamic_)},
-                                 8));
+  dynamicLay_->addLayout(
+      ui::row({ui::item(minimum_, 1),
+               ui::form::label(read::text(base_.value("symbol")), {13, QFont::Bold, ui::scale::kStone800}, dynamic_)},
+              8));
   if (editing_) {
     dynamicLay_->addWidget(caption(QStringLiteral("รหัสสินค้า / SKU (ไม่บังคับ)"), dynamic_));
     dynamicLay_->addWidget(sku_);
@@ -350,9 +349,9 @@ void IngredientEditorDialog::rebuild() {
       if (purchase_)
         dynamicLay_->addLayout(ui::row(
             {ui::form::label(QStringLiteral("1 ") + read::text(purchase_->value("symbol")) + QStringLiteral(" = "),
-                             {13, QFont::Bold, pal::kStone800}, dynamic_),
+                             {13, QFont::Bold, ui::scale::kStone800}, dynamic_),
              ui::item(conversion_, 1),
-             ui::form::label(read::text(base_.value("symbol")), {13, QFont::Bold, pal::kStone800}, dynamic_)},
+             ui::form::label(read::text(base_.value("symbol")), {13, QFont::Bold, ui::scale::kStone800}, dynamic_)},
             8));
     }
   }
@@ -587,8 +586,8 @@ QWidget* namesDialog(const QString& emoji, const QString& title, const QList<QPa
   w->setObjectName("names_dialog");
   w->setAttribute(Qt::WA_StyledBackground);
   w->setStyleSheet(QStringLiteral("#names_dialog{background:white;}"));
-  const ui::form::Header head =
-      ui::form::header(w, ui::form::emojiMark(emoji, pal::kEmerald50), title, {}, {}, QStringLiteral("dialog_close"));
+  const ui::form::Header head = ui::form::header(w, ui::form::emojiMark(emoji, ui::scale::kEmerald50), title, {}, {},
+                                                 QStringLiteral("dialog_close"));
   QObject::connect(head.close, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
   auto* lay = new QVBoxLayout(w);
   lay->setContentsMargins(20, 18, 20, 18);
@@ -602,7 +601,7 @@ QWidget* namesDialog(const QString& emoji, const QString& title, const QList<QPa
     lay->addWidget(e);
     edits << e;
   }
-  auto* create = ui::form::button(QStringLiteral("สร้าง"), ui::form::filled(pal::kStone800), w);
+  auto* create = ui::form::button(QStringLiteral("สร้าง"), ui::form::filled(ui::scale::kStone800), w);
   create->setObjectName("names_create");
   QObject::connect(create, &QPushButton::clicked, w, [w, edits, requireAll] {
     QStringList texts;

@@ -31,14 +31,14 @@ struct GroupLook {
 };
 GroupLook lookOf(AvatarGroup g) {
   switch (g) {
-    case AvatarGroup::Meat: return {"🍢", ingredients_palette::kRose600, ingredients_palette::kRosePale};
-    case AvatarGroup::Seafood: return {"🐟", ingredients_palette::kSky600, ingredients_palette::kSky100};
+    case AvatarGroup::Meat: return {"🍢", ui::scale::kRose600, ingredients_palette::kRosePale};
+    case AvatarGroup::Seafood: return {"🐟", ui::scale::kSky600, ui::scale::kSky100};
     case AvatarGroup::Eggs: return {"🥚", ui::colors::kWarning, ui::scale::kAmber100};
-    case AvatarGroup::Vegetables: return {"🥬", ingredients_palette::kEmerald600, ingredients_palette::kEmerald50};
-    case AvatarGroup::Drinks: return {"🥤", ingredients_palette::kPurple600, ingredients_palette::kPurple100};
-    case AvatarGroup::Seasoning: return {"🍲", ingredients_palette::kOrange600, ingredients_palette::kOrange50};
+    case AvatarGroup::Vegetables: return {"🥬", ui::scale::kEmerald600, ui::scale::kEmerald50};
+    case AvatarGroup::Drinks: return {"🥤", ui::scale::kPurple600, ui::scale::kPurple100};
+    case AvatarGroup::Seasoning: return {"🍲", ui::scale::kOrange600, ui::scale::kOrange50};
     case AvatarGroup::Packaging: return {"📦", ui::scale::kSlate600, ui::colors::kSlate100};
-    case AvatarGroup::Bakery: return {"🍞", ingredients_palette::kYellow600, ingredients_palette::kYellow100};
+    case AvatarGroup::Bakery: return {"🍞", ui::scale::kYellow600, ui::scale::kYellow100};
     case AvatarGroup::None: break;
   }
   return {"🍳", ui::colors::kSlate500, ui::scale::kSlate50};
@@ -141,7 +141,7 @@ EmptyCard::EmptyCard(const QString& emoji, const QString& message, QWidget* pare
   ui::form::setPanelLook(this, ui::scale::kWhite, 0, 22);
   ui::form::Mark icon = ui::form::emojiMark(emoji, 0, 0, 0, 42);
   ui::form::NoticeLook look;
-  look.message = {14, QFont::Normal, pal::kStone500};
+  look.message = {14, QFont::Normal, ui::scale::kStone500};
   look.messageFit = ui::form::Fit::Wrap;
   look.messageName = QStringLiteral("empty_message");
   look.spacing = 0;
@@ -182,7 +182,7 @@ IngredientPageShell::IngredientPageShell(const QString& title, const QString& su
   back->setIcon(ui::glyphIcon(ui::Glyph::Back, Qt::white));
   back->setCursor(Qt::PointingHandCursor);
   back->setStyleSheet(
-      QStringLiteral("QPushButton{background:%1;border:none;border-radius:13px;}").arg(ui::css(pal::kStone800)));
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:13px;}").arg(ui::css(ui::scale::kStone800)));
   QObject::connect(back, &QPushButton::clicked, this, [this, onBack] {
     if (onBack) {
       onBack();
@@ -191,7 +191,7 @@ IngredientPageShell::IngredientPageShell(const QString& title, const QString& su
     if (Navigator* nav = Navigator::global()) nav->popPageOf(this);
   });
   auto* titleLabel =
-      ui::form::label(title, {17, 800, pal::kStone800, QStringLiteral("Kanit")}, header, ui::form::Fit::OneLine);
+      ui::form::label(title, {17, 800, ui::scale::kStone800, QStringLiteral("Kanit")}, header, ui::form::Fit::OneLine);
   titleLabel->setObjectName("page_title");
   auto* sub = ui::form::label(subtitle, {11, QFont::Normal, ui::colors::kSlate500}, header, ui::form::Fit::OneLine);
   QHBoxLayout* row =

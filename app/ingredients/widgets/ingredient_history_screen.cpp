@@ -19,7 +19,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "ingredients/ingredient_rules.h"
-#include "ingredients/ingredients_palette.h"
+#include "ui/colour_scale.h"
 #include "ingredients/widgets/ingredient_elements.h"
 #include "ui/image_loader.h"
 #include "ui/progress_ring.h"
@@ -27,8 +27,6 @@
 #include "ui/widgets/form_kit.h"
 
 namespace qv::ingredients {
-
-namespace pal = ingredients_palette;
 
 namespace {
 
@@ -244,7 +242,7 @@ void IngredientHistoryList::paintDay(QPainter& p, const HistoryListRow& row) {
   const QFont f = historyFont(font(), 14, QFont::Bold);
   const QString text = QStringLiteral("📅 ") + row.dayName;
   const int w = advance(f, text);
-  p.setPen(QColor::fromRgba(pal::kStone800));
+  p.setPen(QColor::fromRgba(ui::scale::kStone800));
   drawText(p, QRect(0, row.top, w + 2, row.height), Qt::AlignLeft | Qt::AlignVCenter, f, text);
   paintPill(p, w + 2 + 8, row.top + row.height / 2, QString::number(row.dayCount) + QStringLiteral(" รายการ"),
             ui::colors::kSlate500, ui::colors::kSlate100);
@@ -318,7 +316,7 @@ void IngredientHistoryList::paintMovement(QPainter& p, const HistoryListRow& row
   if (!badge.text.isEmpty())
     right -= paintPill(p, right, box.top() + half / 2, badge.text, badge.ink, badge.ground, true) + 6;
   const QFont titleFont = historyFont(font(), 14, QFont::Bold);
-  p.setPen(QColor::fromRgba(pal::kStone800));
+  p.setPen(QColor::fromRgba(ui::scale::kStone800));
   const QRect titleBox(left, box.top(), std::max(0, right - left), half);
   drawText(p, titleBox, Qt::AlignLeft | Qt::AlignVCenter, titleFont,
            elided(titleFont, historyNameOf(ing), titleBox.width()));
@@ -338,7 +336,7 @@ void IngredientHistoryList::paintBill(QPainter& p, const HistoryListRow& row) {
   const QString title =
       QStringLiteral("🧾 บิล #") + IngredientHistoryScreenState::shortOrderId(row.item.orderId);
   const int titleW = advance(titleFont, title);
-  p.setPen(QColor::fromRgba(pal::kStone800));
+  p.setPen(QColor::fromRgba(ui::scale::kStone800));
   drawText(p, QRect(box.left(), box.top(), titleW + 2, head), Qt::AlignLeft | Qt::AlignVCenter, titleFont, title);
   paintPill(p, box.left() + titleW + 2 + 8, box.top() + head / 2, QStringLiteral("ตัดจากการขาย"), ui::scale::kBlue700,
             ui::scale::kBlue50);
@@ -360,7 +358,7 @@ void IngredientHistoryList::paintBill(QPainter& p, const HistoryListRow& row) {
              amountFont, amount);
     const int left = box.left() + kBillLineHeight + 8;
     const int w = std::max(0, box.right() - amountW - 8 - left);
-    p.setPen(QColor::fromRgba(pal::kStone800));
+    p.setPen(QColor::fromRgba(ui::scale::kStone800));
     drawText(p, QRect(left, y, w, kBillLineHeight), Qt::AlignLeft | Qt::AlignVCenter, nameFont,
              elided(nameFont, historyNameOf(ing), w));
     y += kBillLineHeight + 6;
@@ -466,7 +464,7 @@ QWidget* IngredientHistoryScreen::buildFilterChips() {
       QStringLiteral("QPushButton#filter_chip{background:white;color:%1;border:1px solid %2;border-radius:17px;"
                      "padding:0 14px;}"
                      "QPushButton#filter_chip:checked{background:%1;color:white;border:none;}")
-          .arg(ui::css(pal::kStone800), ui::css(ui::scale::kSlate200)));
+          .arg(ui::css(ui::scale::kStone800), ui::css(ui::scale::kSlate200)));
   chipGroup_ = new QButtonGroup(row);
   chipGroup_->setExclusive(true);
   static const QList<QPair<QString, QString>> kChips{{"ALL", "ทั้งหมด"},

@@ -12,7 +12,7 @@
 #include "core/value_reader.h"
 #include "ingredients/ingredient_api_service.h"
 #include "ingredients/ingredient_rules.h"
-#include "ingredients/ingredients_palette.h"
+#include "ui/colour_scale.h"
 #include "ingredients/stock_format.h"
 #include "ingredients/widgets/ingredient_dialogs.h"
 #include "ingredients/widgets/ingredient_elements.h"
@@ -27,8 +27,6 @@
 #include "ui/widgets/form_kit.h"
 
 namespace qv::ingredients {
-
-namespace pal = ingredients_palette;
 
 namespace {
 // What a hook gives once the screen is gone.
@@ -45,7 +43,7 @@ IngredientListScreen::IngredientListScreen(QWidget* parent)
   add->setIcon(ui::glyphIcon(ui::Glyph::Plus, Qt::white));
   add->setCursor(Qt::PointingHandCursor);
   add->setStyleSheet(
-      QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}").arg(ui::css(pal::kStone800)));
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}").arg(ui::css(ui::scale::kStone800)));
   connect(add, &QPushButton::clicked, this, [this] { startDetached(addIngredient()); });
   auto* receive = new QPushButton(this);
   receive->setObjectName("receive_stock");
@@ -130,7 +128,7 @@ void IngredientListScreen::rebuild() {
     auto* scan = ui::form::button(kScanText, ui::form::filled(ui::colors::kSuccess), card);
     scan->setObjectName("empty_scan");
     connect(scan, &QPushButton::clicked, this, [this] { openReceiptScan(); });
-    auto* own = ui::form::button(QStringLiteral("เพิ่มวัตถุดิบเอง"), ui::form::filled(pal::kStone800), card);
+    auto* own = ui::form::button(QStringLiteral("เพิ่มวัตถุดิบเอง"), ui::form::filled(ui::scale::kStone800), card);
     own->setObjectName("add_own");
     connect(own, &QPushButton::clicked, this, [this] { startDetached(addIngredient()); });
     card->setLayout(ui::column({empty, ui::row({ui::stretch(), scan, own, ui::stretch()}, 10)}, 10));
@@ -148,7 +146,7 @@ QWidget* IngredientListScreen::buildRow(const QVariantMap& row) {
   card->setObjectName("ingredient_row");
   const StockStatus status = stockStatus(row);
   const QRgb border = status == StockStatus::None  ? ui::scale::kSlate200
-                      : status == StockStatus::Low ? pal::kOrange200
+                      : status == StockStatus::Low ? ui::scale::kOrange200
                                                    : ui::scale::kRed300;
   card->setStyleSheet(
       QStringLiteral("#ingredient_row{background:white;border:1px solid %1;border-radius:16px;}").arg(ui::css(border)));
@@ -160,7 +158,7 @@ QWidget* IngredientListScreen::buildRow(const QVariantMap& row) {
   const QRgb amountInk =
       status == StockStatus::Negative || status == StockStatus::Out ? ui::colors::kError : ui::colors::kSuccess;
   const QString name = read::isEmpty(row.value("name")) ? QStringLiteral("-") : read::text(row.value("name"));
-  auto* title = ui::form::label(name, {15, QFont::Bold, pal::kStone800}, card, ui::form::Fit::OneLine);
+  auto* title = ui::form::label(name, {15, QFont::Bold, ui::scale::kStone800}, card, ui::form::Fit::OneLine);
   auto* sub =
       ui::form::label(rowSubtitle(row), {12, status == StockStatus::None ? QFont::Normal : QFont::Bold, statusInk},
                       card, ui::form::Fit::OneLine);

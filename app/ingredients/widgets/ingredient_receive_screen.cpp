@@ -9,7 +9,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "ingredients/ingredient_api_service.h"
-#include "ingredients/ingredients_palette.h"
+#include "ui/colour_scale.h"
 #include "ingredients/receipt_matcher.h"
 #include "ingredients/receipt_scan.h"
 #include "ingredients/stock_format.h"
@@ -26,8 +26,6 @@
 #include "ui/widgets/image_cropper_helper.h"
 
 namespace qv::ingredients {
-
-namespace rpal = ingredients_palette;
 
 IngredientReceiveScreen::IngredientReceiveScreen(bool autoScan, QWidget* parent)
     : QWidget(parent), state_(new IngredientReceiveScreenState(autoScan, this)) {
@@ -64,7 +62,7 @@ IngredientReceiveScreen::IngredientReceiveScreen(bool autoScan, QWidget* parent)
   lay->addWidget(shell_);
 
   auto* body = new QWidget;
-  auto* heading = ui::form::label(QStringLiteral("รายการในใบรับ"), {15, QFont::Bold, rpal::kStone800}, body);
+  auto* heading = ui::form::label(QStringLiteral("รายการในใบรับ"), {15, QFont::Bold, ui::scale::kStone800}, body);
   count_ = ui::form::label({}, {13, QFont::Bold, ui::colors::kSuccess}, body);
   count_->setObjectName("line_count");
   auto* scroll = new QScrollArea(body);
@@ -85,15 +83,14 @@ IngredientReceiveScreen::IngredientReceiveScreen(bool autoScan, QWidget* parent)
   waitingBox_->setObjectName("receive_waiting");
   waitingBox_->setAttribute(Qt::WA_StyledBackground);
   waitingBox_->setStyleSheet(QStringLiteral("#receive_waiting{background:%1;border:1px solid %2;border-radius:16px;}")
-                                 .arg(ui::css(ingredients_palette::kOrange100), ui::css(ui::scale::kAmber500)));
-  auto* waitingTitle = ui::form::label(IngredientReceiptOutbox::kWaitingTitle,
-                                       {14, QFont::Bold, ingredients_palette::kOrange700}, waitingBox_);
-  waitingLines_ = ui::form::label({}, {13, QFont::Normal, rpal::kStone800}, waitingBox_, ui::form::Fit::Wrap);
+                                 .arg(ui::css(ui::scale::kOrange100), ui::css(ui::scale::kAmber500)));
+  auto* waitingTitle =
+      ui::form::label(IngredientReceiptOutbox::kWaitingTitle, {14, QFont::Bold, ui::scale::kOrange700}, waitingBox_);
+  waitingLines_ = ui::form::label({}, {13, QFont::Normal, ui::scale::kStone800}, waitingBox_, ui::form::Fit::Wrap);
   waitingLines_->setObjectName("receive_waiting_lines");
   auto* waitingHint = ui::form::label(IngredientReceiptOutbox::kWaitingHint, {12, QFont::Normal, ui::colors::kSlate500},
                                       waitingBox_, ui::form::Fit::Wrap);
-  sendAgain_ =
-      ui::form::button(QStringLiteral("ส่งอีกครั้ง"), ui::form::filled(ingredients_palette::kOrange600), waitingBox_);
+  sendAgain_ = ui::form::button(QStringLiteral("ส่งอีกครั้ง"), ui::form::filled(ui::scale::kOrange600), waitingBox_);
   sendAgain_->setObjectName("receive_send_again");
   connect(sendAgain_, &QPushButton::clicked, this, [this] { startDetached(state_->submitBatch()); });
   waitingBox_->setLayout(ui::column({ui::row({ui::item(waitingTitle, 1), sendAgain_}, 8), waitingLines_, waitingHint},
@@ -126,7 +123,7 @@ void IngredientReceiveScreen::rebuild() {
     card->setStyleSheet(QStringLiteral("#receive_empty{background:white;border:1px solid %1;border-radius:18px;}")
                             .arg(ui::css(ui::scale::kSlate200)));
     auto* icon = ui::form::mark(ui::form::emojiMark(QStringLiteral("🧾"), ui::scale::kGreen50, 64, -1, 28), card);
-    auto* title = ui::form::label(QStringLiteral("สแกนบิลใบเสร็จด้วย AI"), {16, 800, rpal::kStone800}, card);
+    auto* title = ui::form::label(QStringLiteral("สแกนบิลใบเสร็จด้วย AI"), {16, 800, ui::scale::kStone800}, card);
     auto* text = ui::form::label(QStringLiteral("ถ่ายรูปใบเสร็จจาก Makro, Lotus, Big C หรือตลาดสด\n"
                                                 "AI จะช่วยอ่านชื่อ จำนวน ราคา และจับคู่กับสต็อกในร้านให้อัตโนมัติ"),
                                  {12, QFont::Normal, ui::colors::kSlate500}, card, ui::form::Fit::Wrap);
@@ -135,7 +132,7 @@ void IngredientReceiveScreen::rebuild() {
     scan->setObjectName("empty_scan");
     connect(scan, &QPushButton::clicked, this, [this] { startDetached(startScanReceipt()); });
     auto* manual = ui::form::button(QStringLiteral("เพิ่มด้วยตนเอง"),
-                                    ui::form::outlined(rpal::kStone800, ui::scale::kSlate200), card);
+                                    ui::form::outlined(ui::scale::kStone800, ui::scale::kSlate200), card);
     manual->setObjectName("empty_manual");
     connect(manual, &QPushButton::clicked, this, [this] { startDetached(showAddItemModal()); });
     card->setLayout(ui::column({ui::item(icon, 0, Qt::AlignHCenter), ui::item(title, 0, Qt::AlignHCenter), text,
@@ -168,7 +165,7 @@ QWidget* IngredientReceiveScreen::buildLine(qsizetype index, const QVariantMap& 
                            {"name", line.value("ingredient_name")},
                            {"image_url", line.value("image_url")},
                            {"category", line.value("category")}};
-  auto* name = ui::form::label(read::text(line.value("ingredient_name")), {14, QFont::Bold, rpal::kStone800}, card,
+  auto* name = ui::form::label(read::text(line.value("ingredient_name")), {14, QFont::Bold, ui::scale::kStone800}, card,
                                ui::form::Fit::OneLine);
   const QString amounts = receiveAmount(line.value("purchase_quantity")) + QLatin1Char(' ') +
                           read::text(line.value("unit_symbol")) + QStringLiteral("  •  เข้าสต็อก ") +

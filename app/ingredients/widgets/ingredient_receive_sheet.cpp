@@ -17,7 +17,7 @@
 #include "ingredients/ingredient_receive_data.h"
 #include "ingredients/ingredient_rules.h"
 #include "ingredients/ingredients_log.h"
-#include "ingredients/ingredients_palette.h"
+#include "ui/colour_scale.h"
 #include "ingredients/receipt_matcher.h"
 #include "ingredients/stock_format.h"
 #include "ingredients/widgets/ingredient_dialogs.h"
@@ -30,8 +30,6 @@
 #include "ui/widgets/form_kit.h"
 
 namespace qv::ingredients {
-
-namespace spal = ingredients_palette;
 
 namespace {
 
@@ -137,7 +135,7 @@ void IngredientReceiveSheet::build() {
   chosenAvatarHolder_->setFixedSize(44, 44);
   chosenAvatarHolder_->setLayout(new QHBoxLayout);
   chosenAvatarHolder_->layout()->setContentsMargins(0, 0, 0, 0);
-  chosenName_ = ui::form::label({}, {14, QFont::Bold, spal::kStone800}, chosenCard_, ui::form::Fit::OneLine);
+  chosenName_ = ui::form::label({}, {14, QFont::Bold, ui::scale::kStone800}, chosenCard_, ui::form::Fit::OneLine);
   chosenBalance_ = ui::form::label({}, {12, QFont::Bold, ui::colors::kSuccess}, chosenCard_);
   chosenBalance_->setObjectName("chosen_balance");
   chosenCard_->setLayout(ui::row({chosenAvatarHolder_, ui::item(ui::column({chosenName_, chosenBalance_}, 2), 1)}, 10,
@@ -161,7 +159,7 @@ void IngredientReceiveSheet::build() {
   quantity_->setText(cost_->quantity);
   hint_ = ui::form::label({}, {11, QFont::Normal, ui::scale::kSlate400}, this, ui::form::Fit::Wrap);
   hint_->setObjectName("quantity_hint");
-  conversionHint_ = ui::form::label({}, {11, QFont::Normal, spal::kSky700}, this, ui::form::Fit::Wrap);
+  conversionHint_ = ui::form::label({}, {11, QFont::Normal, ui::scale::kSky700}, this, ui::form::Fit::Wrap);
   conversionHint_->setObjectName("conversion_hint");
 
   wasteBox_ = new QWidget(this);
@@ -179,7 +177,7 @@ void IngredientReceiveSheet::build() {
   unitCost_ = sheetField(QStringLiteral("เฉลี่ย/หน่วย"), "unit_cost_field", costBox_, QStringLiteral("฿"));
   unitCost_->setText(cost_->unitCost);
   unitCostCaption_ = sheetCaption({}, costBox_);
-  summary_ = ui::form::label({}, {12, QFont::Bold, spal::kEmerald700}, costBox_, ui::form::Fit::Wrap);
+  summary_ = ui::form::label({}, {12, QFont::Bold, ui::scale::kEmerald700}, costBox_, ui::form::Fit::Wrap);
   summary_->setObjectName("cost_summary");
   costBox_->setLayout(ui::column(
       {sheetCaption(QStringLiteral("ราคาและต้นทุน (ระบบคำนวณให้อัตโนมัติ)"), costBox_),
@@ -597,8 +595,8 @@ QCoro::Task<std::optional<ReceiveUnitChoice>> askReceiveUnit(QWidget* context, Q
     w->setAttribute(Qt::WA_StyledBackground);
     w->setStyleSheet(QStringLiteral("#add_unit_dialog{background:white;}"));
     const ui::form::Header head =
-        ui::form::header(w, ui::form::emojiMark(QStringLiteral("📏"), spal::kEmerald50), QStringLiteral("เพิ่มหน่วยรับเข้า"),
-                         {}, {}, QStringLiteral("dialog_close"));
+        ui::form::header(w, ui::form::emojiMark(QStringLiteral("📏"), ui::scale::kEmerald50),
+                         QStringLiteral("เพิ่มหน่วยรับเข้า"), {}, {}, QStringLiteral("dialog_close"));
     QObject::connect(head.close, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
     d->pick = new QComboBox(w);
     d->pick->setObjectName("unit_candidates");

@@ -11,7 +11,7 @@
 #include "core/app_config.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
-#include "ingredients/ingredients_palette.h"
+#include "ui/colour_scale.h"
 #include "ingredients/stock_format.h"
 #include "ingredients/widgets/ingredient_elements.h"
 #include "ui/app_toast.h"
@@ -25,8 +25,6 @@
 #include "ui/widgets/notice_card.h"
 
 namespace qv::ingredients {
-
-namespace pal = ingredients_palette;
 
 namespace {
 
@@ -50,11 +48,11 @@ class RecipeLineDialog : public QWidget {
     setStyleSheet(QStringLiteral("#recipe_line_dialog{background:white;}"));
     ingredient_ = start_.ingredient;
     unitId_ = start_.unitId;
-    const ui::form::Header head =
-        ui::form::header(this, ui::form::emojiMark(IngredientAvatar::groupEmoji(ingredient_), pal::kEmerald50, 38),
-                         editing ? QStringLiteral("แก้ไขวัตถุดิบในสูตร") : QStringLiteral("เพิ่มวัตถุดิบในสูตร"),
-                         QStringLiteral("สูตรขนาด: ") + ProductRecipeScreenState::variantLabel(state->selectedVariant),
-                         {}, QStringLiteral("dialog_close"));
+    const ui::form::Header head = ui::form::header(
+        this, ui::form::emojiMark(IngredientAvatar::groupEmoji(ingredient_), ui::scale::kEmerald50, 38),
+        editing ? QStringLiteral("แก้ไขวัตถุดิบในสูตร") : QStringLiteral("เพิ่มวัตถุดิบในสูตร"),
+        QStringLiteral("สูตรขนาด: ") + ProductRecipeScreenState::variantLabel(state->selectedVariant), {},
+        QStringLiteral("dialog_close"));
     connect(head.close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
     ingredients_ = new ui::ChoicePicker(QStringLiteral("เลือกวัตถุดิบ"), this);
     ingredients_->setObjectName("recipe_ingredient");
@@ -84,27 +82,28 @@ class RecipeLineDialog : public QWidget {
     quantity_->setText(start_.quantityText);
     waste_ = numberField(QStringLiteral("recipe_waste"), this);
     waste_->setText(start_.wasteText);
-    quantityCaption_ = ui::form::label({}, {12, QFont::Bold, pal::kStone800}, this);
+    quantityCaption_ = ui::form::label({}, {12, QFont::Bold, ui::scale::kStone800}, this);
     auto* ok = ui::form::button(editing ? QStringLiteral("บันทึกแก้ไข") : QStringLiteral("เพิ่มในสูตร"),
-                                ui::form::filled(pal::kStone800), this);
+                                ui::form::filled(ui::scale::kStone800), this);
     ok->setObjectName("recipe_confirm");
     connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
-    QPushButton* other = editing
-                             ? ui::form::button(QStringLiteral("ลบวัตถุดิบ"), ui::form::outlined(ui::colors::kError), this)
-                             : ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(pal::kStone800), this);
+    QPushButton* other =
+        editing ? ui::form::button(QStringLiteral("ลบวัตถุดิบ"), ui::form::outlined(ui::colors::kError), this)
+                : ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kStone800), this);
     other->setObjectName(editing ? "recipe_delete" : "recipe_cancel");
     connect(other, &QPushButton::clicked, this, [this, editing] {
       ui::ResponsiveModal::finish(this, editing ? QVariant(QVariantMap{{"delete", true}}) : QVariant());
     });
     setLayout(ui::column(
-        {head.layout, ui::form::label(QStringLiteral("เลือกวัตถุดิบ"), {12, QFont::Bold, pal::kStone800}, this),
-         ingredients_, ui::form::label(QStringLiteral("หน่วยที่ใช้ในสูตร"), {12, QFont::Bold, pal::kStone800}, this), units_,
+        {head.layout, ui::form::label(QStringLiteral("เลือกวัตถุดิบ"), {12, QFont::Bold, ui::scale::kStone800}, this),
+         ingredients_, ui::form::label(QStringLiteral("หน่วยที่ใช้ในสูตร"), {12, QFont::Bold, ui::scale::kStone800}, this),
+         units_,
          ui::row({ui::item(ui::column({quantityCaption_, quantity_}, 4), 6),
-                  ui::item(
-                      ui::column({ui::form::label(QStringLiteral("สูญเสีย (%)"), {12, QFont::Bold, pal::kStone800}, this),
-                                  waste_},
-                                 4),
-                      4)},
+                  ui::item(ui::column({ui::form::label(QStringLiteral("สูญเสีย (%)"),
+                                                       {12, QFont::Bold, ui::scale::kStone800}, this),
+                                       waste_},
+                                      4),
+                           4)},
                  10),
          ui::form::label(ProductRecipeScreenState::kNote, {11, QFont::Normal, ui::colors::kSlate500}, this,
                          ui::form::Fit::Wrap),
@@ -161,7 +160,7 @@ ProductRecipeScreen::ProductRecipeScreen(QString productId, QStringList availabl
   bodyLay_->setContentsMargins(4, 4, 4, 12);
   bodyLay_->setSpacing(8);
   scroll->setWidget(body_);
-  save_ = ui::form::button({}, ui::form::filled(pal::kStone800), this);
+  save_ = ui::form::button({}, ui::form::filled(ui::scale::kStone800), this);
   save_->setObjectName("recipe_save");
   connect(save_, &QPushButton::clicked, this, [this] { startDetached(save()); });
   setLayout(ui::column({ui::item(scroll, 1), save_}, 8));
@@ -182,7 +181,7 @@ void ProductRecipeScreen::rebuild() {
     return;
   }
   if (state_->loadError) {
-    ui::form::NoticeLook look = ui::form::failureLook(pal::kStone800);
+    ui::form::NoticeLook look = ui::form::failureLook(ui::scale::kStone800);
     look.spacing = 8;
     look.padding = QMargins();
     look.stretchBelow = 1;
@@ -211,9 +210,9 @@ void ProductRecipeScreen::rebuild() {
       tab->setMinimumHeight(36);
       tab->setStyleSheet(
           on ? QStringLiteral("QPushButton{background:%1;color:white;font-weight:bold;border:none;border-radius:12px;}")
-                   .arg(ui::css(pal::kStone800))
+                   .arg(ui::css(ui::scale::kStone800))
              : QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;}")
-                   .arg(ui::css(ui::colors::kSlate100), ui::css(pal::kStone800)));
+                   .arg(ui::css(ui::colors::kSlate100), ui::css(ui::scale::kStone800)));
       connect(tab, &QPushButton::clicked, this, [this, v] { startDetached(selectVariant(v)); });
       tabs->addWidget(tab, 1);
     }
@@ -223,10 +222,11 @@ void ProductRecipeScreen::rebuild() {
   auto* add = ui::form::button(QStringLiteral("เพิ่มวัตถุดิบ"), ui::form::filled(ui::colors::kSuccess), body_);
   add->setObjectName("recipe_add");
   connect(add, &QPushButton::clicked, this, [this] { startDetached(addItem()); });
-  bodyLay_->addLayout(ui::row(
-      {ui::form::label(QStringLiteral("วัตถุดิบที่ใช้"), {15, QFont::Bold, pal::kStone800}, body_),
-       ui::form::pill(QString::number(lines.size()), pal::kStone800, ui::colors::kSlate100, body_), ui::stretch(), add},
-      8));
+  bodyLay_->addLayout(
+      ui::row({ui::form::label(QStringLiteral("วัตถุดิบที่ใช้"), {15, QFont::Bold, ui::scale::kStone800}, body_),
+               ui::form::pill(QString::number(lines.size()), ui::scale::kStone800, ui::colors::kSlate100, body_),
+               ui::stretch(), add},
+              8));
   if (lines.isEmpty()) {
     auto* card = new QWidget(body_);
     auto* empty =
@@ -250,7 +250,7 @@ QWidget* ProductRecipeScreen::buildLineCard(const QVariantMap& line, int index) 
                           .arg(ui::css(ui::scale::kSlate200)));
   QVariantMap pictureOf{{"name", line.value("ingredient_name")}};
   if (const auto ing = state_->loadedIngredient(read::text(line.value("ingredient_id")))) pictureOf = *ing;
-  auto* name = ui::form::label(read::text(line.value("ingredient_name")), {14, QFont::Bold, pal::kStone800}, card,
+  auto* name = ui::form::label(read::text(line.value("ingredient_name")), {14, QFont::Bold, ui::scale::kStone800}, card,
                                ui::form::Fit::OneLine);
   QVBoxLayout* texts = ui::column({name}, 2);
   if (line.contains("entered_quantity"))
@@ -318,14 +318,14 @@ QCoro::Task<std::optional<bool>> ProductRecipeScreen::showUnsavedDialog() {
         w->setObjectName("recipe_unsaved_dialog");
         w->setAttribute(Qt::WA_StyledBackground);
         w->setStyleSheet(QStringLiteral("#recipe_unsaved_dialog{background:white;}"));
-        auto* title = ui::form::label(kUnsavedTitle, {17, 800, pal::kStone800, QStringLiteral("Kanit")}, w);
+        auto* title = ui::form::label(kUnsavedTitle, {17, 800, ui::scale::kStone800, QStringLiteral("Kanit")}, w);
         auto* sub =
             ui::form::label(QStringLiteral("คุณมีการแก้ไขสูตรที่ยังไม่ได้บันทึก"), {13, QFont::Bold, ui::colors::kSlate500}, w);
         auto* text = ui::form::label(QStringLiteral("ต้องการบันทึกการเปลี่ยนแปลงก่อนออกจากหน้านี้หรือไม่?"),
                                      {13, QFont::Normal, ui::colors::kSlate500}, w, ui::form::Fit::Wrap);
-        auto* no = ui::form::button(QStringLiteral("ไม่บันทึก"), ui::form::outlined(pal::kStone800), w);
+        auto* no = ui::form::button(QStringLiteral("ไม่บันทึก"), ui::form::outlined(ui::scale::kStone800), w);
         no->setObjectName("unsaved_discard");
-        auto* yes = ui::form::button(QStringLiteral("บันทึกสูตร"), ui::form::filled(pal::kStone800), w);
+        auto* yes = ui::form::button(QStringLiteral("บันทึกสูตร"), ui::form::filled(ui::scale::kStone800), w);
         yes->setObjectName("unsaved_save");
         QObject::connect(no, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, false); });
         QObject::connect(yes, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w, true); });

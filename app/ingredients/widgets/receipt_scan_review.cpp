@@ -15,7 +15,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "ingredients/ingredient_api_service.h"
-#include "ingredients/ingredients_palette.h"
+#include "ui/colour_scale.h"
 #include "ingredients/stock_format.h"
 #include "ingredients/widgets/ingredient_receive_sheet.h"
 #include "ui/app_toast.h"
@@ -26,8 +26,6 @@
 #include "ui/widgets/form_kit.h"
 
 namespace qv::ingredients {
-
-namespace vpal = ingredients_palette;
 
 namespace {
 
@@ -340,7 +338,7 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
   const bool unitWaits = r.ingredient && r.unitUnconfirmed;
   const QString frame = !r.isSelected           ? QStringLiteral("1px solid %1").arg(ui::css(ui::scale::kSlate200))
                         : matched && !unitWaits ? QStringLiteral("1.5px solid %1").arg(ui::css(ui::scale::kGreen200))
-                                                : QStringLiteral("1.5px solid %1").arg(ui::css(vpal::kOrange200));
+                                                : QStringLiteral("1.5px solid %1").arg(ui::css(ui::scale::kOrange200));
   card->setStyleSheet(QStringLiteral("#review_row{background:white;border:%1;border-radius:14px;}").arg(frame));
   card->setProperty("matched", matched);
   card->setProperty("unit_unconfirmed", unitWaits);
@@ -349,8 +347,8 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
   check->setChecked(r.isSelected);
   connect(check, &QCheckBox::toggled, this, [this, index](bool on) { setSelected(index, on); });
   auto* name =
-      ui::form::label(r.receiptRawName, {14, QFont::Bold, r.isSelected ? vpal::kStone800 : ui::scale::kSlate400}, card,
-                      ui::form::Fit::OneLine);
+      ui::form::label(r.receiptRawName, {14, QFont::Bold, r.isSelected ? ui::scale::kStone800 : ui::scale::kSlate400},
+                      card, ui::form::Fit::OneLine);
   auto* chip = new QPushButton(matched ? ui::buttonText(QStringLiteral("✅ จับคู่: %1 (%2%) ▾")
                                                             .arg(reviewText(r.ingredient->value("name")))
                                                             .arg(int(r.matchScore * 100)))
@@ -360,7 +358,7 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
   chip->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:4px 8px;"
                                      "text-align:left;}")
                           .arg(ui::css(matched ? ui::scale::kGreen50 : ui::scale::kAmber50),
-                               ui::css(matched ? vpal::kEmerald700 : ui::scale::kAmber800)));
+                               ui::css(matched ? ui::scale::kEmerald700 : ui::scale::kAmber800)));
   connect(chip, &QPushButton::clicked, this, [this, index] { startDetached(showIngredientPicker(index)); });
   auto* remove = new QPushButton(QStringLiteral("🗑"), card);
   remove->setObjectName("review_remove");
@@ -388,7 +386,7 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
     if (unitWaits)
       unitBox->setStyleSheet(
           QStringLiteral("QComboBox{border:1.5px solid %1;border-radius:8px;padding:0 8px;background:%2;}")
-              .arg(ui::css(vpal::kOrange200), ui::css(ui::scale::kAmber50)));
+              .arg(ui::css(ui::scale::kOrange200), ui::css(ui::scale::kAmber50)));
     connect(unitBox, &QComboBox::activated, this, [this, index, unitBox](int i) {
       const QString id = unitBox->itemData(i).toString();
       if (id.isEmpty())
@@ -401,7 +399,7 @@ QWidget* ReceiptScanReviewView::buildRow(int index) {
   auto* price = reviewField({}, "review_price", card, QStringLiteral("฿"));
   if (r.unitCost) price->setText(prefillNumber(*r.unitCost));
   auto* total = ui::form::label(QStringLiteral("฿") + formatStockDecimal(r.quantity * r.unitCost.value_or(0)),
-                                {13, 800, vpal::kStone800}, card);
+                                {13, 800, ui::scale::kStone800}, card);
   total->setObjectName("review_row_total");
   const auto updateTotal = [this, index, total, card] {
     if (index >= items.size()) return;
@@ -459,7 +457,7 @@ QCoro::Task<> ReceiptScanReviewView::showIngredientPicker(int index) {
     w->setObjectName("ingredient_picker");
     w->setAttribute(Qt::WA_StyledBackground);
     w->setStyleSheet(QStringLiteral("#ingredient_picker{background:white;}"));
-    auto* title = ui::form::label(QStringLiteral("🔗 จับคู่: \"%1\"").arg(raw), {15, 800, vpal::kStone800}, w);
+    auto* title = ui::form::label(QStringLiteral("🔗 จับคู่: \"%1\"").arg(raw), {15, 800, ui::scale::kStone800}, w);
     auto* search = reviewField(QStringLiteral("ค้นหาชื่อวัตถุดิบในร้าน..."), "picker_search", w);
     auto* create = ui::form::button({}, ui::form::outlined(ui::colors::kSuccess), w);
     create->setObjectName("picker_create");
@@ -488,7 +486,7 @@ QCoro::Task<> ReceiptScanReviewView::showIngredientPicker(int index) {
         tile->setStyleSheet(
             QStringLiteral("QPushButton{text-align:left;border:none;border-bottom:1px solid %1;padding:8px;"
                            "color:%2;font-weight:%3;background:white;}")
-                .arg(ui::css(ui::scale::kSlate200), ui::css(current ? ui::colors::kSuccess : vpal::kStone800))
+                .arg(ui::css(ui::scale::kSlate200), ui::css(current ? ui::colors::kSuccess : ui::scale::kStone800))
                 .arg(current ? 700 : 400));
         QObject::connect(tile, &QPushButton::clicked, w, [w, ing] { ui::ResponsiveModal::finish(w, ing); });
         listLay->addWidget(tile);
@@ -561,7 +559,7 @@ QCoro::Task<std::optional<QVariantMap>> ReceiptScanReviewView::quickCreateIngred
     w->setObjectName("quick_create_dialog");
     w->setAttribute(Qt::WA_StyledBackground);
     w->setStyleSheet(QStringLiteral("#quick_create_dialog{background:white;}"));
-    auto* title = ui::form::label(QStringLiteral("สร้างวัตถุดิบใหม่ลงคลัง"), {16, 800, vpal::kStone800}, w);
+    auto* title = ui::form::label(QStringLiteral("สร้างวัตถุดิบใหม่ลงคลัง"), {16, 800, ui::scale::kStone800}, w);
     auto* name = reviewField({}, "quick_name", w);
     name->setText(proposed);
     auto* unit = new QComboBox(w);

@@ -154,7 +154,7 @@ void KitchenOrderCard::paintEvent(QPaintEvent*) {
     ui::paintGlyph(p, QRectF(r).adjusted(5, 5, -5, -5), g, QColor::fromRgba(ink));
   };
   smallButton(printRect(), ui::Glyph::Print, ui::scale::kSlate600, ui::colors::kSlate100);
-  smallButton(binRect(), ui::Glyph::Delete, kp::kRose600, kp::kRose50);
+  smallButton(binRect(), ui::Glyph::Delete, ui::scale::kRose600, ui::scale::kRose50);
 
   // Divider and the item lines.
   p.setPen(QPen(QColor::fromRgba(ui::scale::kSlate200), 1));
@@ -190,10 +190,10 @@ void KitchenOrderCard::paintEvent(QPaintEvent*) {
       const QString note = noteFm.elidedText(l.note, Qt::ElideRight, textWidth - 16);
       const QRectF chipBox(textLeft, ly + 3, std::min(noteFm.horizontalAdvance(note) + 16, textWidth), kNoteH - 5);
       p.setPen(Qt::NoPen);
-      p.setBrush(QColor::fromRgba(l.cancelled ? kp::kNearWhite : kp::kOrange50));
+      p.setBrush(QColor::fromRgba(l.cancelled ? kp::kNearWhite : ui::scale::kOrange50));
       p.drawRoundedRect(chipBox, 6, 6);
       p.setFont(cardFont(kNoteFont));
-      p.setPen(QColor::fromRgba(l.cancelled ? ui::scale::kSlate400 : kp::kOrange700));
+      p.setPen(QColor::fromRgba(l.cancelled ? ui::scale::kSlate400 : ui::scale::kOrange700));
       p.drawText(chipBox.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, note);
     }
     const QRect toggle = toggleRect(i);

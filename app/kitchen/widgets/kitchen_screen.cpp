@@ -13,7 +13,7 @@
 #include "core/start_detached.h"
 #include "kitchen/kitchen_log.h"
 #include "kitchen/widgets/kitchen_order_card.h"
-#include "kitchen/widgets/kitchen_palette.h"
+#include "ui/colour_scale.h"
 #include "printing/print_loading_overlay.h"
 #include "printing/printer_service.h"
 #include "printing/widgets/printer_failure_dialog.h"
@@ -33,7 +33,6 @@ namespace qv::kitchen {
 
 namespace {
 
-namespace kp = kitchen_palette;
 namespace form = ui::form;
 
 const char* const kTabProperty = "kitchen_tab_key";
@@ -186,7 +185,7 @@ QPushButton* KitchenScreen::buildTabButton(const QString& key, const QString& la
   auto* text = form::label(label, form::TextLook(14, QFont::Bold, ui::colors::kSlate500), b);
   text->setObjectName(QStringLiteral("kitchen-tab-text"));
   text->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QLabel* badge = form::pill(QString(), ui::scale::kWhite, kp::kRose600, b, form::TextLook(11, QFont::Bold), 9);
+  QLabel* badge = form::pill(QString(), ui::scale::kWhite, ui::scale::kRose600, b, form::TextLook(11, QFont::Bold), 9);
   badge->setObjectName(QStringLiteral("kitchen-tab-badge"));
   badge->setAttribute(Qt::WA_TransparentForMouseEvents);
   badge->setMinimumWidth(20);
@@ -324,8 +323,8 @@ QCoro::Task<> KitchenScreen::cancelOrder(QString orderId) {
         headLook.textSpacing = 2;
         headLook.alignMarkTop = false;
         const form::Header head =
-            form::header(card, form::glyphMark(ui::Glyph::Close, kp::kRose600, kp::kRose50, 44, 12, 20), kCancelTitle,
-                         kCancelSubtitle, headLook);
+            form::header(card, form::glyphMark(ui::Glyph::Close, ui::scale::kRose600, ui::scale::kRose50, 44, 12, 20),
+                         kCancelTitle, kCancelSubtitle, headLook);
         QLabel* question = form::label(kCancelQuestion, form::TextLook(15, QFont::Medium, ui::colors::kSlate800), card,
                                        form::Fit::Wrap);
         form::ButtonLook noLook = form::filled(ui::colors::kSlate100);
@@ -333,7 +332,7 @@ QCoro::Task<> KitchenScreen::cancelOrder(QString orderId) {
         noLook.radius = 12;
         QPushButton* no = form::button(kCancelNo, noLook, card);
         no->setObjectName(QStringLiteral("kitchen-cancel-no"));
-        form::ButtonLook yesLook = form::filled(kp::kRose600);
+        form::ButtonLook yesLook = form::filled(ui::scale::kRose600);
         yesLook.radius = 12;
         QPushButton* yes = form::button(kCancelYes, yesLook, card);
         yes->setObjectName(QStringLiteral("kitchen-cancel-yes"));

@@ -19,7 +19,7 @@
 #include "menu/editor_parts.h"
 #include "menu/group_editor_rules.h"
 #include "menu/menu_log.h"
-#include "menu/menu_palette.h"
+#include "ui/colour_scale.h"
 #include "menu/product_editor_api.h"
 #include "net/api_service.h"
 #include "ui/app_toast.h"
@@ -39,8 +39,8 @@ namespace {
 using ui::form::TextLook;
 
 QWidget* placeholderSquare(int side, ui::Glyph glyph, QWidget* parent) {
-  auto* tile = new ui::GlyphTile(glyph, side, QColor::fromRgba(menu_palette::kStone400),
-                                 QColor::fromRgba(menu_palette::kStone100), side / 4.0, side / 2.0, parent);
+  auto* tile = new ui::GlyphTile(glyph, side, QColor::fromRgba(ui::scale::kStone400),
+                                 QColor::fromRgba(ui::scale::kStone100), side / 4.0, side / 2.0, parent);
   return tile;
 }
 
@@ -78,14 +78,13 @@ void paintDialogCard(QWidget* widget) {
 
 QCoro::Task<bool> askConfirm(QWidget* context, ConfirmText t) {
   ui::form::Question q;
-  q.mark =
-      ui::form::glyphMark(t.danger ? ui::Glyph::Delete : ui::Glyph::Exclamation,
-                          t.danger ? ui::colors::kError : ui::colors::kWarning, menu_palette::kStone100, 40, 12, 20);
+  q.mark = ui::form::glyphMark(t.danger ? ui::Glyph::Delete : ui::Glyph::Exclamation,
+                               t.danger ? ui::colors::kError : ui::colors::kWarning, ui::scale::kStone100, 40, 12, 20);
   q.title = t.title;
-  const TextLook message(14, QFont::Normal, menu_palette::kStone700, QStringLiteral("Sarabun"));
+  const TextLook message(14, QFont::Normal, ui::scale::kStone700, QStringLiteral("Sarabun"));
   q.lines << ui::form::QuestionLine{t.message, message};
   if (!t.note.isEmpty())
-    q.lines << ui::form::QuestionLine{t.note, TextLook(13, QFont::Normal, menu_palette::kStone500, message.family)};
+    q.lines << ui::form::QuestionLine{t.note, TextLook(13, QFont::Normal, ui::scale::kStone500, message.family)};
   q.no = t.cancel;
   q.yes = t.confirm;
   ui::form::QuestionLook look;
@@ -95,11 +94,11 @@ QCoro::Task<bool> askConfirm(QWidget* context, ConfirmText t) {
   look.radius = 20;
   look.padding = {22, 20, 22, 18};
   look.spacing = 10;
-  look.head.title = TextLook(17, QFont::DemiBold, menu_palette::kStone800, message.family);
+  look.head.title = TextLook(17, QFont::DemiBold, ui::scale::kStone800, message.family);
   look.head.titleFit = ui::form::Fit::Natural;
   look.head.alignMarkTop = false;
-  look.noLook = ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300);
-  look.yesLook = ui::form::filled(t.danger ? ui::colors::kError : menu_palette::kStone800);
+  look.noLook = ui::form::outlined(ui::scale::kStone700, ui::scale::kStone300);
+  look.yesLook = ui::form::filled(t.danger ? ui::colors::kError : ui::scale::kStone800);
   look.equalButtons = false;
   look.maxWidth = 400;
   look.modal = ui::form::questionModal(0x80000000);
@@ -150,25 +149,25 @@ void ChoicePictureBox::rebuild() {
   lay->setSpacing(2);
   const bool hasPicture = !value_.trimmed().isEmpty();
   if (uploading_) {
-    lay->addWidget(new ui::ProgressRing(28, QColor::fromRgba(menu_palette::kStone800), body_), 0, Qt::AlignCenter);
+    lay->addWidget(new ui::ProgressRing(28, QColor::fromRgba(ui::scale::kStone800), body_), 0, Qt::AlignCenter);
   } else if (hasPicture) {
     auto* picture =
         ui::corsSafeNetworkImage(placeholderSquare(side_ / 2, failedGlyph_, nullptr), address_.value_or(value_), body_);
     picture->setFit(ui::CorsSafeNetworkImage::Fit::Cover);
     picture->setCornerRadius(14);
     lay->addWidget(picture, 1);
-    auto* change = editorText(QStringLiteral("เปลี่ยนรูป"), 11, QFont::DemiBold, menu_palette::kStone700, body_);
+    auto* change = editorText(QStringLiteral("เปลี่ยนรูป"), 11, QFont::DemiBold, ui::scale::kStone700, body_);
     change->setAlignment(Qt::AlignCenter);
     lay->addWidget(change);
   } else {
     lay->addStretch(1);
-    auto* icon = new ui::GlyphTile(ui::Glyph::Image, 30, QColor::fromRgba(menu_palette::kStone400), Qt::transparent, 0,
-                                   26, body_);
+    auto* icon =
+        new ui::GlyphTile(ui::Glyph::Image, 30, QColor::fromRgba(ui::scale::kStone400), Qt::transparent, 0, 26, body_);
     lay->addWidget(icon, 0, Qt::AlignCenter);
-    auto* pick = editorText(QStringLiteral("เลือกรูปภาพ"), 12, QFont::DemiBold, menu_palette::kStone700, body_);
+    auto* pick = editorText(QStringLiteral("เลือกรูปภาพ"), 12, QFont::DemiBold, ui::scale::kStone700, body_);
     pick->setAlignment(Qt::AlignCenter);
     lay->addWidget(pick);
-    auto* optional = editorText(QStringLiteral("(ไม่บังคับ)"), 11, QFont::Normal, menu_palette::kStone500, body_);
+    auto* optional = editorText(QStringLiteral("(ไม่บังคับ)"), 11, QFont::Normal, ui::scale::kStone500, body_);
     optional->setAlignment(Qt::AlignCenter);
     lay->addWidget(optional);
     lay->addStretch(1);
@@ -187,8 +186,8 @@ void ChoicePictureBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const bool hasPicture = !value_.trimmed().isEmpty();
-  p.setPen(QPen(QColor::fromRgba(hasPicture ? menu_palette::kStone500 : menu_palette::kStone300), hasPicture ? 2 : 1));
-  p.setBrush(QColor::fromRgba(menu_palette::kStone50));
+  p.setPen(QPen(QColor::fromRgba(hasPicture ? ui::scale::kStone500 : ui::scale::kStone300), hasPicture ? 2 : 1));
+  p.setBrush(QColor::fromRgba(ui::scale::kStone50));
   p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
 }
 
@@ -211,7 +210,7 @@ QWidget* choiceRow(const QVariantMap& choice, int pictureSide, ui::Glyph placeho
   } else {
     lay->addWidget(placeholderSquare(pictureSide, placeholder, row));
   }
-  lay->addWidget(editorText(read::text(choice.value("name")), 14, QFont::Normal, menu_palette::kStone800, row,
+  lay->addWidget(editorText(read::text(choice.value("name")), 14, QFont::Normal, ui::scale::kStone800, row,
                             ui::form::Fit::OneLine),
                  1);
   if (trailing) {
@@ -245,7 +244,7 @@ class GroupCardFrame : public QFrame {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor::fromRgba(selected_ ? menu_palette::kStone800 : menu_palette::kStone200), selected_ ? 2 : 1));
+    p.setPen(QPen(QColor::fromRgba(selected_ ? ui::scale::kStone800 : ui::scale::kStone200), selected_ ? 2 : 1));
     p.setBrush(QColor::fromRgba(ui::scale::kWhite));
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
   }
@@ -275,18 +274,17 @@ QWidget* groupCard(const GroupCardText& t, std::function<void()> onToggle, std::
   titleLay->setSpacing(3);
   auto* nameRow = new QHBoxLayout;
   nameRow->setSpacing(6);
-  nameRow->addWidget(editorText(t.name, 15, QFont::DemiBold, menu_palette::kStone800, title), 0);
-  nameRow->addWidget(ui::form::pill(QStringLiteral("%1 รายการ").arg(t.choices.size()), menu_palette::kStone700,
-                                    menu_palette::kStone100, title));
+  nameRow->addWidget(editorText(t.name, 15, QFont::DemiBold, ui::scale::kStone800, title), 0);
+  nameRow->addWidget(ui::form::pill(QStringLiteral("%1 รายการ").arg(t.choices.size()), ui::scale::kStone700,
+                                    ui::scale::kStone100, title));
   nameRow->addWidget(
-      t.selected
-          ? ui::form::pill(QStringLiteral("✓ เปิดใช้งาน"), menu_palette::kEmerald600, menu_palette::kEmerald50, title)
-          : ui::form::pill(QStringLiteral("แตะเพื่อเลือก"), menu_palette::kStone500, menu_palette::kStone100, title));
+      t.selected ? ui::form::pill(QStringLiteral("✓ เปิดใช้งาน"), ui::scale::kEmerald600, ui::scale::kEmerald50, title)
+                 : ui::form::pill(QStringLiteral("แตะเพื่อเลือก"), ui::scale::kStone500, ui::scale::kStone100, title));
   nameRow->addStretch(1);
   titleLay->addLayout(nameRow);
   auto* typeRow = new QHBoxLayout;
   typeRow->setSpacing(6);
-  typeRow->addWidget(editorText(t.typeLine, 12.5, QFont::Normal, menu_palette::kStone500, title));
+  typeRow->addWidget(editorText(t.typeLine, 12.5, QFont::Normal, ui::scale::kStone500, title));
   if (t.required)
     typeRow->addWidget(ui::form::pill(QStringLiteral("จำเป็น"), ui::colors::kError, ui::scale::kRed50, title));
   typeRow->addStretch(1);
@@ -295,24 +293,24 @@ QWidget* groupCard(const GroupCardText& t, std::function<void()> onToggle, std::
   auto* edit = new QToolButton(card);
   edit->setObjectName(QStringLiteral("group_card_edit"));
   edit->setToolTip(QStringLiteral("แก้ไขกลุ่มนี้"));
-  edit->setIcon(ui::glyphIcon(ui::Glyph::EditCalendar, QColor::fromRgba(menu_palette::kStone700)));
+  edit->setIcon(ui::glyphIcon(ui::Glyph::EditCalendar, QColor::fromRgba(ui::scale::kStone700)));
   edit->setText(QStringLiteral("✎"));
   edit->setToolButtonStyle(Qt::ToolButtonTextOnly);
   edit->setCursor(Qt::PointingHandCursor);
   edit->setStyleSheet(
-      QStringLiteral("QToolButton{border:none;font-size:18px;color:%1;}").arg(ui::css(menu_palette::kStone700)));
+      QStringLiteral("QToolButton{border:none;font-size:18px;color:%1;}").arg(ui::css(ui::scale::kStone700)));
   QObject::connect(edit, &QToolButton::clicked, card, [onEdit] { onEdit(); });
   head->addWidget(edit, 0, Qt::AlignTop);
   lay->addLayout(head);
   if (t.choices.isEmpty()) {
     lay->addWidget(editorText(QStringLiteral("ยังไม่มีตัวเลือกในกลุ่มนี้ แตะไอคอนดินสอเพื่อแก้ไข"), 12.5, QFont::Normal,
-                              menu_palette::kStone500, card, ui::form::Fit::Wrap));
+                              ui::scale::kStone500, card, ui::form::Fit::Wrap));
   } else {
     for (qsizetype i = 0; i < t.choices.size(); ++i) {
       if (i > 0) {
         auto* line = new QFrame(card);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(menu_palette::kStone100)));
+        line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::scale::kStone100)));
         lay->addWidget(line);
       }
       lay->addWidget(choiceRow(t.choices[i], 38, t.placeholder, nullptr, card));
@@ -332,15 +330,15 @@ ChoiceDialog::ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, Pic
   lay->setContentsMargins(20, 18, 20, 18);
   lay->setSpacing(14);
   ui::form::HeaderLook headLook;
-  headLook.title = ui::form::TextLook(16, QFont::DemiBold, menu_palette::kStone800, QStringLiteral("Sarabun"));
+  headLook.title = ui::form::TextLook(16, QFont::DemiBold, ui::scale::kStone800, QStringLiteral("Sarabun"));
   headLook.titleFit = ui::form::Fit::Natural;
   headLook.alignMarkTop = false;
   headLook.alignEndTop = false;
   headLook.toolClose = true;
-  headLook.closeInk = menu_palette::kStone500;
+  headLook.closeInk = ui::scale::kStone500;
   const ui::form::Header head = ui::form::header(
-      this, ui::form::glyphMark(ui::Glyph::Tune, menu_palette::kStone800, menu_palette::kStone100, 36, 10, 18),
-      look_.title, {}, headLook, QStringLiteral("choice_close"));
+      this, ui::form::glyphMark(ui::Glyph::Tune, ui::scale::kStone800, ui::scale::kStone100, 36, 10, 18), look_.title,
+      {}, headLook, QStringLiteral("choice_close"));
   head.toolClose->setToolTip(QStringLiteral("ปิด"));
   connect(head.toolClose, &QToolButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   lay->addLayout(head.layout);
@@ -354,15 +352,14 @@ ChoiceDialog::ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, Pic
   body->addWidget(box_, 0, Qt::AlignTop);
   auto* fields = new QVBoxLayout;
   fields->setSpacing(6);
-  fields->addWidget(editorText(QStringLiteral("ชื่อตัวเลือก *"), 13, QFont::DemiBold, menu_palette::kStone700, this));
+  fields->addWidget(editorText(QStringLiteral("ชื่อตัวเลือก *"), 13, QFont::DemiBold, ui::scale::kStone700, this));
   name_ = editorLineField(QStringLiteral("choice_name"), look_.nameHint, this);
   name_->setText(read::text(choice.value("name")));
   fields->addWidget(name_);
   if (look_.withPrice) {
-    fields->addWidget(
-        editorText(QStringLiteral("ราคาเพิ่มเติม (+฿)"), 13, QFont::DemiBold, menu_palette::kStone700, this));
+    fields->addWidget(editorText(QStringLiteral("ราคาเพิ่มเติม (+฿)"), 13, QFont::DemiBold, ui::scale::kStone700, this));
     auto* priceRow = new QHBoxLayout;
-    priceRow->addWidget(editorText(QStringLiteral("+฿ "), 14, QFont::DemiBold, menu_palette::kStone700, this));
+    priceRow->addWidget(editorText(QStringLiteral("+฿ "), 14, QFont::DemiBold, ui::scale::kStone700, this));
     price_ = editorLineField(QStringLiteral("choice_price"), QStringLiteral("0"), this);
     price_->setInputMethodHints(Qt::ImhDigitsOnly);
     price_->setText(toppingPriceFieldText(choicePriceOf(choice)));
@@ -371,8 +368,7 @@ ChoiceDialog::ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, Pic
     fields->addLayout(priceRow);
   }
   if (!look_.note.isEmpty())
-    fields->addWidget(
-        editorText(QStringLiteral("✓ ") + look_.note, 12.5, QFont::Normal, menu_palette::kEmerald600, this));
+    fields->addWidget(editorText(QStringLiteral("✓ ") + look_.note, 12.5, QFont::Normal, ui::scale::kEmerald600, this));
   fields->addStretch(1);
   body->addLayout(fields, 1);
   lay->addLayout(body);
@@ -389,12 +385,12 @@ ChoiceDialog::ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, Pic
     buttons->addWidget(del);
   }
   buttons->addStretch(1);
-  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"),
-                                  ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300), this);
+  auto* cancel =
+      ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kStone700, ui::scale::kStone300), this);
   cancel->setObjectName(QStringLiteral("choice_cancel"));
   connect(cancel, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   buttons->addWidget(cancel);
-  save_ = ui::form::button(look_.saveText, ui::form::filled(menu_palette::kStone800), this);
+  save_ = ui::form::button(look_.saveText, ui::form::filled(ui::scale::kStone800), this);
   save_->setObjectName(QStringLiteral("choice_save"));
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
   buttons->addWidget(save_);

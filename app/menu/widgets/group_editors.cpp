@@ -16,7 +16,7 @@
 #include "menu/editor_parts.h"
 #include "menu/group_editor_rules.h"
 #include "menu/menu_log.h"
-#include "menu/menu_palette.h"
+#include "ui/colour_scale.h"
 #include "menu/product_editor_api.h"
 #include "ui/app_toast.h"
 #include "ui/glyph_tile.h"
@@ -40,15 +40,15 @@ QString choicesJson(const QVariantList& choices) {
 QWidget* titleRow(ui::Glyph glyph, const QString& title, QToolButton** close, QWidget* parent) {
   auto* row = new QWidget(parent);
   ui::form::HeaderLook look;
-  look.title = TextLook(17, QFont::DemiBold, menu_palette::kStone800, QStringLiteral("Sarabun"));
+  look.title = TextLook(17, QFont::DemiBold, ui::scale::kStone800, QStringLiteral("Sarabun"));
   look.titleFit = ui::form::Fit::Natural;
   look.alignMarkTop = false;
   look.alignEndTop = false;
   look.toolClose = true;
-  look.closeInk = menu_palette::kStone500;
+  look.closeInk = ui::scale::kStone500;
   const ui::form::Header head =
-      ui::form::header(row, ui::form::glyphMark(glyph, menu_palette::kStone800, menu_palette::kStone100, 40, 12, 20),
-                       title, {}, look, close ? QStringLiteral("group_editor_close") : QString());
+      ui::form::header(row, ui::form::glyphMark(glyph, ui::scale::kStone800, ui::scale::kStone100, 40, 12, 20), title,
+                       {}, look, close ? QStringLiteral("group_editor_close") : QString());
   row->setLayout(head.layout);
   head.title->setObjectName(QStringLiteral("group_editor_title"));
   if (close) *close = head.toolClose;
@@ -67,12 +67,12 @@ GroupEditorBase::GroupEditorBase(QString brandId, std::optional<QVariantMap> ini
   name_ = editorLineField(QStringLiteral("group_name"), QString(), this);
   if (initialGroup_ && !read::absent(initialGroup_->value("name")))
     name_->setText(read::text(initialGroup_->value("name")));
-  count_ = ui::form::pill(QString(), menu_palette::kStone700, menu_palette::kStone100, this);
+  count_ = ui::form::pill(QString(), ui::scale::kStone700, ui::scale::kStone100, this);
   count_->setObjectName(QStringLiteral("group_choice_count"));
   addChoice_ = ui::form::button(
       QStringLiteral("เพิ่มตัวเลือก"),
       [] {
-        ui::form::ButtonLook look = ui::form::outlined(menu_palette::kStone800, menu_palette::kStone300);
+        ui::form::ButtonLook look = ui::form::outlined(ui::scale::kStone800, ui::scale::kStone300);
         look.height = 34;
         look.icon = ui::Glyph::Plus;
         return look;
@@ -96,10 +96,10 @@ void GroupEditorBase::build(QWidget* title, QWidget* nameBlock, QWidget* buttonR
   bodyLay->addWidget(nameBlock);
   auto* line = new QFrame(body);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(menu_palette::kStone200)));
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::scale::kStone200)));
   bodyLay->addWidget(line);
   auto* head = new QHBoxLayout;
-  head->addWidget(editorText(QStringLiteral("รายการย่อยในกลุ่ม"), 14, QFont::DemiBold, menu_palette::kStone800, body));
+  head->addWidget(editorText(QStringLiteral("รายการย่อยในกลุ่ม"), 14, QFont::DemiBold, ui::scale::kStone800, body));
   head->addWidget(count_);
   head->addStretch(1);
   head->addWidget(addChoice_);
@@ -107,7 +107,7 @@ void GroupEditorBase::build(QWidget* title, QWidget* nameBlock, QWidget* buttonR
   auto* listBox = new QFrame(body);
   listBox->setObjectName(QStringLiteral("group_choice_list"));
   listBox->setStyleSheet(QStringLiteral("#group_choice_list{background:%1;border:1px solid %2;border-radius:14px;}")
-                             .arg(ui::css(menu_palette::kStone50), ui::css(menu_palette::kStone200)));
+                             .arg(ui::css(ui::scale::kStone50), ui::css(ui::scale::kStone200)));
   list_ = new QVBoxLayout(listBox);
   list_->setContentsMargins(6, 6, 6, 6);
   list_->setSpacing(0);
@@ -126,14 +126,14 @@ void GroupEditorBase::refreshChoices() {
   QWidget* box = list_->parentWidget();
   if (choices_.isEmpty()) {
     ui::form::NoticeLook look;
-    look.title = {14, QFont::DemiBold, menu_palette::kStone700, QStringLiteral("Sarabun")};
-    look.message = {12.5, QFont::Normal, menu_palette::kStone500, QStringLiteral("Sarabun")};
+    look.title = {14, QFont::DemiBold, ui::scale::kStone700, QStringLiteral("Sarabun")};
+    look.message = {12.5, QFont::Normal, ui::scale::kStone500, QStringLiteral("Sarabun")};
     look.titleFit = ui::form::Fit::OneLine;
     look.messageFit = ui::form::Fit::Wrap;
     look.padding = QMargins(10, 16, 10, 16);
     look.centred = false;
     auto* empty = ui::form::notice(QStringLiteral("group_choices_empty"),
-                                   {ui::form::glyphMark(placeholderGlyph(), menu_palette::kStone400, 0, 36, 0, 28),
+                                   {ui::form::glyphMark(placeholderGlyph(), ui::scale::kStone400, 0, 36, 0, 28),
                                     QStringLiteral("ยังไม่มีรายการย่อยในกลุ่มนี้"), emptyHint()},
                                    look, box);
     list_->addWidget(empty);
@@ -143,7 +143,7 @@ void GroupEditorBase::refreshChoices() {
     if (i > 0) {
       auto* line = new QFrame(box);
       line->setFixedHeight(1);
-      line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(menu_palette::kStone200)));
+      line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::scale::kStone200)));
       list_->addWidget(line);
     }
     const QVariantMap choice = read::map(choices_[i]);
@@ -206,7 +206,7 @@ AddOptionGroupModal::AddOptionGroupModal(QString brandId, std::optional<QVariant
   auto* nb = new QVBoxLayout(nameBlock);
   nb->setContentsMargins(0, 0, 0, 0);
   nb->setSpacing(8);
-  nb->addWidget(editorText(QStringLiteral("ชื่อกลุ่มตัวเลือก *"), 13, QFont::DemiBold, menu_palette::kStone700, nameBlock));
+  nb->addWidget(editorText(QStringLiteral("ชื่อกลุ่มตัวเลือก *"), 13, QFont::DemiBold, ui::scale::kStone700, nameBlock));
   name_->setPlaceholderText(QStringLiteral("เช่น ระดับความหวาน, ประเภทเส้น, ขนาด"));
   nb->addWidget(name_);
   auto* selector = new QHBoxLayout;
@@ -246,12 +246,12 @@ AddOptionGroupModal::AddOptionGroupModal(QString brandId, std::optional<QVariant
   }
   bl->addStretch(1);
   auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"),
-                                  ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300), buttons);
+                                  ui::form::outlined(ui::scale::kStone700, ui::scale::kStone300), buttons);
   cancel->setObjectName(QStringLiteral("group_cancel"));
   connect(cancel, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
   bl->addWidget(cancel);
   auto* save = ui::form::button(isEditMode() ? QStringLiteral("บันทึกกลุ่มตัวเลือก") : QStringLiteral("เพิ่มกลุ่มตัวเลือก"),
-                                ui::form::filled(menu_palette::kStone800), buttons);
+                                ui::form::filled(ui::scale::kStone800), buttons);
   save->setObjectName(QStringLiteral("group_save"));
   connect(save, &QPushButton::clicked, this, [this] { submitGroup(); });
   bl->addWidget(save);
@@ -262,9 +262,9 @@ void AddOptionGroupModal::restyleSelector() {
   const auto part = [](QPushButton* b, bool on) {
     b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
                                     "padding:0 12px;font-family:Sarabun;font-size:13px;font-weight:%4;}")
-                         .arg(ui::css(on ? ui::scale::kWhite : menu_palette::kStone100),
-                              ui::css(on ? menu_palette::kStone800 : menu_palette::kStone500),
-                              ui::css(on ? menu_palette::kStone300 : menu_palette::kStone100), on ? "700" : "400"));
+                         .arg(ui::css(on ? ui::scale::kWhite : ui::scale::kStone100),
+                              ui::css(on ? ui::scale::kStone800 : ui::scale::kStone500),
+                              ui::css(on ? ui::scale::kStone300 : ui::scale::kStone100), on ? "700" : "400"));
   };
   part(single_, groupType_ != QLatin1String("multiple"));
   part(multiple_, groupType_ == QLatin1String("multiple"));
@@ -273,8 +273,8 @@ void AddOptionGroupModal::restyleSelector() {
       QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;padding:0 12px;"
                      "font-family:Sarabun;font-size:13px;}")
           .arg(ui::css(required_ ? ui::scale::kRed50 : ui::scale::kWhite),
-               ui::css(required_ ? ui::colors::kError : menu_palette::kStone500),
-               ui::css(required_ ? ui::colors::kError : menu_palette::kStone300)));
+               ui::css(required_ ? ui::colors::kError : ui::scale::kStone500),
+               ui::css(required_ ? ui::colors::kError : ui::scale::kStone300)));
 }
 
 void AddOptionGroupModal::setGroupType(const QString& type) {
@@ -338,7 +338,7 @@ QVariantMap AddOptionGroupModal::choiceFrom(const std::optional<QVariantMap>&, c
 
 QWidget* AddOptionGroupModal::choiceTrailing(const QVariantMap&) const {
   auto* edit = new QLabel(QStringLiteral("✎"));
-  edit->setStyleSheet(QStringLiteral("color:%1;font-size:16px;").arg(ui::css(menu_palette::kStone500)));
+  edit->setStyleSheet(QStringLiteral("color:%1;font-size:16px;").arg(ui::css(ui::scale::kStone500)));
   return edit;
 }
 
@@ -368,7 +368,7 @@ AddToppingGroupModal::AddToppingGroupModal(QString brandId, std::optional<QVaria
   auto* nb = new QVBoxLayout(nameBlock);
   nb->setContentsMargins(0, 0, 0, 0);
   nb->setSpacing(8);
-  nb->addWidget(editorText(QStringLiteral("ข้อมูลกลุ่มท็อปปิ้ง"), 13, QFont::DemiBold, menu_palette::kStone700, nameBlock));
+  nb->addWidget(editorText(QStringLiteral("ข้อมูลกลุ่มท็อปปิ้ง"), 13, QFont::DemiBold, ui::scale::kStone700, nameBlock));
   name_->setPlaceholderText(QStringLiteral("ชื่อกลุ่ม เช่น ท็อปปิ้ง, ระดับความหวาน, ไข่"));
   nb->addWidget(name_);
 
@@ -386,12 +386,12 @@ AddToppingGroupModal::AddToppingGroupModal(QString brandId, std::optional<QVaria
     bl->addWidget(delete_);
   }
   bl->addStretch(1);
-  cancel_ = ui::form::button(QStringLiteral("ยกเลิก"),
-                             ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300), buttons);
+  cancel_ = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kStone700, ui::scale::kStone300),
+                             buttons);
   cancel_->setObjectName(QStringLiteral("group_cancel"));
   connect(cancel_, &QPushButton::clicked, this, [this] { startDetached(requestClose()); });
   bl->addWidget(cancel_);
-  save_ = ui::form::button(QStringLiteral("บันทึกท็อปปิ้ง"), ui::form::filled(menu_palette::kStone800), buttons);
+  save_ = ui::form::button(QStringLiteral("บันทึกท็อปปิ้ง"), ui::form::filled(ui::scale::kStone800), buttons);
   save_->setObjectName(QStringLiteral("group_save"));
   connect(save_, &QPushButton::clicked, this, [this] { startDetached(submitGroup()); });
   bl->addWidget(save_);
@@ -527,8 +527,8 @@ QCoro::Task<std::optional<QString>> AddToppingGroupModal::pickAndUploadToppingIm
 }
 
 QWidget* AddToppingGroupModal::buildPlaceholderIcon(int side, QWidget* parent) {
-  return new ui::GlyphTile(ui::Glyph::Restaurant, side, QColor::fromRgba(menu_palette::kStone400),
-                           QColor::fromRgba(menu_palette::kStone100), side / 4.0, side / 2.0, parent);
+  return new ui::GlyphTile(ui::Glyph::Restaurant, side, QColor::fromRgba(ui::scale::kStone400),
+                           QColor::fromRgba(ui::scale::kStone100), side / 4.0, side / 2.0, parent);
 }
 
 ChoiceDialogLook AddToppingGroupModal::choiceLook(bool editing) const {
@@ -551,8 +551,8 @@ QVariantMap AddToppingGroupModal::choiceFrom(const std::optional<QVariantMap>& e
 
 QWidget* AddToppingGroupModal::choiceTrailing(const QVariantMap& choice) const {
   const double price = choicePriceOf(choice);
-  return ui::form::pill(toppingBadge(price), price > 0 ? menu_palette::kEmerald600 : menu_palette::kStone500,
-                        price > 0 ? menu_palette::kEmerald50 : menu_palette::kStone100);
+  return ui::form::pill(toppingBadge(price), price > 0 ? ui::scale::kEmerald600 : ui::scale::kStone500,
+                        price > 0 ? ui::scale::kEmerald50 : ui::scale::kStone100);
 }
 
 ChoiceDialog::Picker AddToppingGroupModal::picker() {

@@ -21,7 +21,7 @@
 #include "ui/reorder_ui_widgets.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/catalogue/catalogue_parts.h"
 #include "ui/layout.h"
 #include "ui/widgets/form_kit.h"
@@ -33,7 +33,6 @@ namespace {
 using CatState = ManageCategoriesModalState;
 namespace form = ui::form;
 namespace col = ui::colors;
-namespace pal = ui::ui_palette;
 
 QToolButton* iconButton(ui::Glyph g, QRgb ink, const QString& name, const QString& tip) {
   auto* b = new QToolButton;

@@ -15,7 +15,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "menu/add_product_modal.h"
-#include "menu/menu_palette.h"
+#include "ui/colour_scale.h"
 #include "menu/widgets/manage_categories_modal.h"
 #include "ui/app_icons.h"
 #include "ui/chip_strip.h"
@@ -27,7 +27,6 @@
 #include "ui/responsive_page_shell.h"
 #include "ui/responsive_rules.h"
 #include "ui/theme_tokens.h"
-#include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/question_dialog.h"
 
@@ -37,11 +36,10 @@ namespace {
 
 using Screen = MenuManagementScreenState;
 namespace tok = ui::colors;
-namespace upal = ui::ui_palette;
 namespace cat = ui::catalogue;
 
-constexpr QRgb kOrange = menu_palette::kOrange500;
-constexpr QRgb kRose = menu_palette::kRose600;
+constexpr QRgb kOrange = ui::scale::kOrange500;
+constexpr QRgb kRose = ui::scale::kRose600;
 constexpr QRgb kAmberRim = ui::scale::kAmber500;
 
 QString productId(const QVariantMap& p) { return read::text(p.value("id")); }

@@ -24,7 +24,7 @@
 #include "ui/navigator.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/zarvopos_loading.h"
 
@@ -481,7 +481,7 @@ QCoro::Task<std::optional<bool>> InitialStoreSetupScreen::askSkip() {
         headLook.closeSize = 32;
         headLook.closeGround = 0;
         const form::Header head = form::header(
-            box, form::glyphMark(ui::Glyph::ArrowForward, ui::scale::kWhite, palette::kEmerald600, 48, 14, 24),
+            box, form::glyphMark(ui::Glyph::ArrowForward, ui::scale::kWhite, ui::scale::kEmerald600, 48, 14, 24),
             kSkipTitle, QStringLiteral("เข้าสู่หน้าขาย (POS) ทันทีโดยไม่ต้องเพิ่มอาหารตอนนี้"), headLook,
             QStringLiteral("skip_close"));
         QPushButton* close = head.close;

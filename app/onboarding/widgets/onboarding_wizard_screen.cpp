@@ -32,7 +32,7 @@
 #include "ui/navigator.h"
 #include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/page_frame.h"
 #include "ui/responsive_modal.h"
@@ -67,7 +67,8 @@ class WizardTile : public QFrame {
 
 QWidget* selectionCircle(bool selected, int size) {
   if (selected)
-    return new ui::GlyphTile(ui::Glyph::Check, size, Qt::white, QColor::fromRgba(palette::kEmerald600), -1, size * 0.6);
+    return new ui::GlyphTile(ui::Glyph::Check, size, Qt::white, QColor::fromRgba(ui::scale::kEmerald600), -1,
+                             size * 0.6);
   auto* ring = new QFrame;
   ring->setFixedSize(size, size);
   ring->setStyleSheet(QStringLiteral("border: 2px solid %1; border-radius: %2px; background: white;")
@@ -80,7 +81,7 @@ constexpr int kTablePresets[] = {4, 6, 8, 10, 15, 20, 50, 100};
 
 ui::form::ButtonLook tableChipLook(bool on) {
   ui::form::ButtonLook look =
-      on ? ui::form::filled(palette::kEmerald600) : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200);
+      on ? ui::form::filled(ui::scale::kEmerald600) : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200);
   look.height = 32;
   look.radius = 16;
   return look;
@@ -114,8 +115,8 @@ class StoreTypeTile : public WizardTile {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double pen = selected_ ? 2 : 1;
-    p.setPen(QPen(QColor::fromRgba(selected_ ? palette::kEmerald600 : ui::scale::kSlate200), pen));
-    p.setBrush(QColor::fromRgba(selected_ ? ui::ui_palette::kEmerald50 : ui::scale::kWhite));
+    p.setPen(QPen(QColor::fromRgba(selected_ ? ui::scale::kEmerald600 : ui::scale::kSlate200), pen));
+    p.setBrush(QColor::fromRgba(selected_ ? ui::scale::kEmerald50 : ui::scale::kWhite));
     p.drawRoundedRect(QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), 14, 14);
   }
 
@@ -140,7 +141,7 @@ class SelectionMark : public QWidget {
     const QRectF r = rect();
     if (selected_) {
       p.setPen(Qt::NoPen);
-      p.setBrush(QColor::fromRgba(palette::kEmerald600));
+      p.setBrush(QColor::fromRgba(ui::scale::kEmerald600));
       p.drawEllipse(r);
       const double g = r.width() * 0.6;
       ui::paintGlyph(p, QRectF(r.center().x() - g / 2, r.center().y() - g / 2, g, g), ui::Glyph::Check, Qt::white);
@@ -156,7 +157,7 @@ class SelectionMark : public QWidget {
 };
 
 ui::form::TextLook typeNameLook(bool selected) {
-  return {14, QFont::Bold, selected ? palette::kEmerald600 : ui::colors::kSlate900};
+  return {14, QFont::Bold, selected ? ui::scale::kEmerald600 : ui::colors::kSlate900};
 }
 
 // A scrolling page's column: its side margin follows the width.
@@ -212,7 +213,7 @@ class TablePreview : public QWidget {
       p.setBrush(QColor::fromRgba(ui::scale::kGreen50));
       p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
       ui::paintGlyph(p, QRectF(r.center().x() - 9, r.top() + 6, 18, 18), ui::Glyph::Table,
-                     QColor::fromRgba(palette::kEmerald600));
+                     QColor::fromRgba(ui::scale::kEmerald600));
       p.setPen(QColor::fromRgba(ui::scale::kGreen900));
       p.drawText(QRect(r.left(), r.top() + 26, r.width(), 18), Qt::AlignCenter, QStringLiteral("T-%1").arg(i + 1));
     }
@@ -255,13 +256,13 @@ QPixmap cardBackdrop(QSize size, qreal dpr, bool pressed, bool selected, bool wi
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = cardRect(QRect(QPoint(), size), pressed);
-  p.setPen(QPen(QColor::fromRgba(selected ? palette::kEmerald600 : ui::scale::kSlate200), selected ? 1.8 : 1));
+  p.setPen(QPen(QColor::fromRgba(selected ? ui::scale::kEmerald600 : ui::scale::kSlate200), selected ? 1.8 : 1));
   p.setBrush(Qt::white);
   p.drawRoundedRect(r, 16, 16);
   const QRectF top = pictureBand(r);
   QPainterPath clip;
   clip.addRoundedRect(top, 15, 15);
-  p.fillPath(clip, QColor::fromRgba(palette::kGrey100));
+  p.fillPath(clip, QColor::fromRgba(palette::kPictureGround));
   if (emptyPicture) {
     const QPointF c = top.toRect().adjusted(2, 2, -2, -2).toRectF().center();
     ui::paintGlyph(p, QRectF(c.x() - 13, c.y() - 13, 26, 26), ui::Glyph::ImageOutline,
@@ -270,7 +271,7 @@ QPixmap cardBackdrop(QSize size, qreal dpr, bool pressed, bool selected, bool wi
   const int badge = wide ? 20 : 18;
   const QRectF b(top.right() - badge - 4, top.top() + 4, badge, badge);
   p.setPen(QPen(selected ? QColor(Qt::white) : QColor::fromRgba(ui::scale::kSlate300), 1.5));
-  p.setBrush(selected ? QColor::fromRgba(palette::kEmerald600) : QColor(255, 255, 255, 240));
+  p.setBrush(selected ? QColor::fromRgba(ui::scale::kEmerald600) : QColor(255, 255, 255, 240));
   p.drawEllipse(b);
   ui::paintGlyph(p, b.adjusted(4, 4, -4, -4), selected ? ui::Glyph::Check : ui::Glyph::Plus,
                  selected ? QColor(Qt::white) : QColor::fromRgba(ui::scale::kSlate400));
@@ -389,7 +390,7 @@ void OnboardingProductCard::paintEvent(QPaintEvent*) {
   p.setPen(QColor::fromRgba(ui::colors::kSlate900));
   p.drawStaticText(QPointF(nameBox.left(), nameBox.center().y() - nameText_.size().height() / 2), nameText_);
   p.setFont(priceFont_);
-  p.setPen(QColor::fromRgba(selected_ ? palette::kEmerald600 : ui::colors::kSlate800));
+  p.setPen(QColor::fromRgba(selected_ ? ui::scale::kEmerald600 : ui::colors::kSlate800));
   p.drawStaticText(QPointF(priceBox.left(), priceBox.center().y() - priceText_.size().height() / 2), priceText_);
 }
 
@@ -769,7 +770,7 @@ QWidget* OnboardingWizardScreen::buildModernTopBar() {
     });
     left = back;
   } else {
-    auto* badge = new ui::GlyphTile(ui::Glyph::Store, 36, Qt::white, QColor::fromRgba(palette::kEmerald600), 10, 18);
+    auto* badge = new ui::GlyphTile(ui::Glyph::Store, 36, Qt::white, QColor::fromRgba(ui::scale::kEmerald600), 10, 18);
     badge->setObjectName(QStringLiteral("wizard_store_badge"));
     left = badge;
   }
@@ -795,7 +796,7 @@ QWidget* OnboardingWizardScreen::buildSegmentedProgressBar() {
     seg->setStyleSheet(
         i <= state_->step ? QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 %2); "
                                            "border-radius: 2px;")
-                                .arg(hex(palette::kEmerald600), hex(palette::kEmerald500))
+                                .arg(hex(ui::scale::kEmerald600), hex(ui::scale::kEmerald500))
                           : QStringLiteral("background: %1; border-radius: 2px;").arg(hex(ui::scale::kSlate200)));
     lay->addWidget(seg, 1);
   }
@@ -858,7 +859,7 @@ QWidget* OnboardingWizardScreen::buildModernBottomActionBar() {
   bar->setObjectName(QStringLiteral("wizard_bottom_bar"));
   bar->setStyleSheet(QStringLiteral("QFrame#wizard_bottom_bar { background: white; border-top: 1px solid %1; }")
                          .arg(hex(ui::scale::kSlate200)));
-  wform::ButtonLook look = wform::filled(palette::kEmerald600);
+  wform::ButtonLook look = wform::filled(ui::scale::kEmerald600);
   look.height = 48;
   if (!state_->submitting) look.icon = state_->step == 3 ? ui::Glyph::Sparkles : ui::Glyph::ArrowForward;
   auto* primary = wform::button(state_->submitting ? QStringLiteral("…") : primaryText(), look);
@@ -878,7 +879,7 @@ QWidget* OnboardingWizardScreen::buildModernBottomActionBar() {
     statusLine_ = l1;
     statusHint_ = l2;
     primary->setFixedWidth(280);
-    auto* badge = new ui::GlyphTile(ui::Glyph::Store, 32, Qt::white, QColor::fromRgba(palette::kEmerald600), 9, 16);
+    auto* badge = new ui::GlyphTile(ui::Glyph::Store, 32, Qt::white, QColor::fromRgba(ui::scale::kEmerald600), 9, 16);
     ui::hold(bar, ui::row({badge, ui::item(ui::column({l1, l2}, 1), 1), primary}, 12, QMargins(16, 12, 16, 12)));
     return bar;
   }
@@ -887,7 +888,7 @@ QWidget* OnboardingWizardScreen::buildModernBottomActionBar() {
   if (state_->step == 0) {
     const bool any = !state_->selectedStoreTypes.isEmpty();
     auto* hint =
-        wform::label(narrowHint(*state_), {12, QFont::Medium, any ? palette::kEmerald600 : ui::colors::kSlate500},
+        wform::label(narrowHint(*state_), {12, QFont::Medium, any ? ui::scale::kEmerald600 : ui::colors::kSlate500},
                      nullptr, wform::Fit::OneLine);
     hint->setObjectName(QStringLiteral("wizard_narrow_hint"));
     statusHint_ = hint;
@@ -907,7 +908,7 @@ QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
   QVBoxLayout* col = pageColumn(page, w);
   auto* count = wform::label(
       QStringLiteral("เลือกแล้ว %1/%2").arg(state_->selectedStoreTypes.size()).arg(state_->storeTypes.size()),
-      {12.5, QFont::Bold, palette::kEmerald600});
+      {12.5, QFont::Bold, ui::scale::kEmerald600});
   count->setObjectName(QStringLiteral("wizard_types_count"));
   typesCount_ = count;
   col->addLayout(
@@ -925,7 +926,7 @@ QWidget* OnboardingWizardScreen::buildStoreTypesStep() {
             .arg(hex(ui::scale::kSlate200)));
     auto* icon = new ui::GlyphTile(ui::Glyph::Store, 48, QColor::fromRgba(ui::scale::kAmber500),
                                    QColor::fromRgba(ui::scale::kAmber100), -1, 24);
-    wform::ButtonLook look = wform::filled(palette::kEmerald600);
+    wform::ButtonLook look = wform::filled(ui::scale::kEmerald600);
     look.icon = ui::Glyph::Refresh;
     auto* reload = wform::button(QStringLiteral("โหลดใหม่อีกครั้ง"), look);
     reload->setObjectName(QStringLiteral("wizard_reload"));
@@ -1037,7 +1038,7 @@ QWidget* OnboardingWizardScreen::buildProductsStep() {
   auto* header = new QFrame;
   header->setObjectName(QStringLiteral("wizard_products_header"));
   header->setStyleSheet(QStringLiteral("QFrame#wizard_products_header { background: white; }"));
-  productsCount_ = wform::label(QString(), {13.5, QFont::Bold, palette::kEmerald600});
+  productsCount_ = wform::label(QString(), {13.5, QFont::Bold, ui::scale::kEmerald600});
   productsCount_->setObjectName(QStringLiteral("wizard_products_count"));
   countRow_ = ui::row({productsCount_, ui::stretch()}, 8);
   auto* headerCol = ui::column({countRow_}, 8, QMargins(16, 10, 16, 10));
@@ -1121,7 +1122,7 @@ void OnboardingWizardScreen::refreshProducts() {
   const bool all = state_->allVisibleSelected();
   if (int(all) != selectAllShows_) {
     selectAllShows_ = all;
-    wform::ButtonLook look = wform::filled(all ? palette::kDeselectRed : palette::kEmerald600);
+    wform::ButtonLook look = wform::filled(all ? palette::kDeselectRed : ui::scale::kEmerald600);
     look.icon = all ? ui::Glyph::Minus : ui::Glyph::Check;
     look.height = 34;
     auto* toggle = wform::button(all ? kDeselectAll : kSelectAll, look);
@@ -1159,7 +1160,7 @@ QWidget* OnboardingWizardScreen::buildBannersStep() {
   QVBoxLayout* col = pageColumn(page, w);
   const QList<QVariantMap> offered = state_->availableBanners();
   auto* count = wform::label(QStringLiteral("เลือกแล้ว %1/%2").arg(state_->selectedBanners.size()).arg(offered.size()),
-                             {12.5, QFont::Bold, palette::kEmerald600});
+                             {12.5, QFont::Bold, ui::scale::kEmerald600});
   count->setObjectName(QStringLiteral("wizard_banners_count"));
   col->addLayout(ui::row(
       {wform::label(QStringLiteral("เลือกแบนเนอร์หน้าร้าน"), {w < 480 ? 20.0 : 24.0, QFont::Bold, ui::colors::kSlate900}),
@@ -1181,7 +1182,7 @@ QWidget* OnboardingWizardScreen::buildBannersStep() {
     card->setStyleSheet(
         QStringLiteral("QFrame#wizard_banner_card { border: %1px solid %2; border-radius: 14px; background: %3; }")
             .arg(selected ? 3 : 1)
-            .arg(hex(selected ? palette::kEmerald600 : ui::scale::kSlate200), hex(ui::colors::kSlate100)));
+            .arg(hex(selected ? ui::scale::kEmerald600 : ui::scale::kSlate200), hex(ui::colors::kSlate100)));
     const QMargins m = col->contentsMargins();
     const int cardW = gridded ? qMin(460, (w - m.left() - m.right() - 14) / 2) : w - m.left() - m.right();
     card->setFixedSize(cardW, gridded ? int(cardW / 2.2) : 140);
@@ -1238,7 +1239,7 @@ QWidget* OnboardingWizardScreen::buildTablesStep() {
   tableField_->setStyleSheet(
       QStringLiteral("QLineEdit { font-size: 26px; font-weight: 700; color: %1; border: 1px solid %2; "
                      "border-radius: 10px; }")
-          .arg(hex(palette::kEmerald600), hex(ui::scale::kSlate200)));
+          .arg(hex(ui::scale::kEmerald600), hex(ui::scale::kSlate200)));
   connect(tableField_, &QLineEdit::textEdited, this, [self = QPointer<OnboardingWizardScreen>(this)](const QString& t) {
     if (self) self->state_->typeTableCount(t);
   });
@@ -1247,7 +1248,7 @@ QWidget* OnboardingWizardScreen::buildTablesStep() {
   plus->setFixedSize(44, 44);
   plus->setIcon(ui::glyphIcon(ui::Glyph::Plus, Qt::white));
   plus->setStyleSheet(
-      QStringLiteral("QPushButton { background: %1; border-radius: 10px; }").arg(hex(palette::kEmerald600)));
+      QStringLiteral("QPushButton { background: %1; border-radius: 10px; }").arg(hex(ui::scale::kEmerald600)));
   connect(plus, &QPushButton::clicked, this, [self = QPointer<OnboardingWizardScreen>(this)] {
     if (self) self->state_->stepTables(1);
   });
@@ -1290,9 +1291,9 @@ QWidget* OnboardingWizardScreen::buildTablesStep() {
   summaryText->setObjectName(QStringLiteral("wizard_summary_text"));
   summaryText_ = summaryText;
   ui::hold(summary,
-           ui::column(
-               {wform::label(QStringLiteral("✓ พร้อมเปิดร้านทันที!"), {15, QFont::Bold, palette::kEmerald600}), summaryText},
-               6, QMargins(16, 14, 16, 16)));
+           ui::column({wform::label(QStringLiteral("✓ พร้อมเปิดร้านทันที!"), {15, QFont::Bold, ui::scale::kEmerald600}),
+                       summaryText},
+                      6, QMargins(16, 14, 16, 16)));
   col->addWidget(summary);
   col->addStretch(1);
   return scrolling(page, QStringLiteral("wizard_tables_scroll"));

@@ -36,7 +36,7 @@ namespace {
 
 using namespace pos_palette;
 
-constexpr QRgb kRose = ui::pos_palette::kRose600;
+constexpr QRgb kRose = ui::scale::kRose600;
 constexpr QRgb kBlue = ui::colors::kInfo;
 
 QLabel* plain(const QString& name, double px, int weight, const QString& style, QWidget* parent,
@@ -197,13 +197,13 @@ CartLineCard::CartLineCard(QWidget* parent) : QWidget(parent) {
   h->setSpacing(10);
   check_ = new GlyphMark(Glyph::Check, Qt::white, QColor::fromRgba(kRose), 22, false, this);
   h->addWidget(check_);
-  leading_ = new GlyphMark(Glyph::Receipt, QColor::fromRgba(ui::pos_palette::kStone400),
-                           QColor::fromRgba(ui::pos_palette::kStone100), 34, false, this);
+  leading_ = new GlyphMark(Glyph::Receipt, QColor::fromRgba(ui::scale::kStone400),
+                           QColor::fromRgba(ui::scale::kStone100), 34, false, this);
   h->addWidget(leading_);
   auto* middle = new QVBoxLayout;
   middle->setSpacing(4);
   name_ = plain(QStringLiteral("cart_line_name"), 14.5, QFont::DemiBold,
-                QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone900)), this);
+                QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone900)), this);
   name_->setMinimumWidth(40);
   middle->addWidget(name_);
   chipsBox_ = new QWidget(this);
@@ -213,26 +213,25 @@ CartLineCard::CartLineCard(QWidget* parent) : QWidget(parent) {
   chipsLayout_ = new FlowLayout(chipsBox_, 4, 4);
   edit_ = new QPushButton(QStringLiteral("แก้ไข"), chipsBox_);
   edit_->setObjectName(QStringLiteral("cart_line_edit"));
-  edit_->setIcon(glyphIcon(Glyph::Tune, QColor::fromRgba(ui::pos_palette::kOrange600)));
+  edit_->setIcon(glyphIcon(Glyph::Tune, QColor::fromRgba(ui::scale::kOrange600)));
   edit_->setIconSize(QSize(12, 12));
   edit_->setCursor(Qt::PointingHandCursor);
   edit_->setFont(appFont(11.5, QFont::DemiBold));
   edit_->setStyleSheet(
       QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:9px;padding:1px 8px;}")
-          .arg(ui::css(ui::pos_palette::kOrange50), ui::css(ui::pos_palette::kOrange600),
-               ui::css(ui::pos_palette::kOrange200)));
+          .arg(ui::css(ui::scale::kOrange50), ui::css(ui::scale::kOrange600), ui::css(ui::scale::kOrange200)));
   chipsLayout_->addWidget(edit_);
   middle->addWidget(chipsBox_);
   h->addLayout(middle, 1);
   auto* right = new QVBoxLayout;
   right->setSpacing(2);
   amount_ = plain(QStringLiteral("cart_line_amount"), 15, QFont::Bold,
-                  QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone900)), this, QStringLiteral("Kanit"));
+                  QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone900)), this, QStringLiteral("Kanit"));
   amount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   right->addWidget(amount_);
   pill_ = plain(QStringLiteral("cart_line_qty"), 12, QFont::DemiBold,
                 QStringLiteral("color:%1;background:%2;border-radius:8px;padding:1px 8px;")
-                    .arg(ui::css(ui::pos_palette::kStone600), ui::css(ui::pos_palette::kStone100)),
+                    .arg(ui::css(ui::scale::kStone600), ui::css(ui::scale::kStone100)),
                 this);
   pill_->setAlignment(Qt::AlignCenter);
   right->addWidget(pill_, 0, Qt::AlignRight);
@@ -277,14 +276,14 @@ void CartLineCard::setLine(const cart::CartLineView& v, bool selectionMode, bool
   name_->setFont(nameFont);
   name_->setText(fontMetrics().elidedText(v.name, Qt::ElideRight, std::max(60, name_->width())));
   name_->setToolTip(v.name);
-  restyle(name_, v.cancelled ? QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone400))
-                             : QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone900)));
+  restyle(name_, v.cancelled ? QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone400))
+                             : QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone900)));
   QFont amountFont = amount_->font();
   amountFont.setStrikeOut(v.cancelled);
   amount_->setFont(amountFont);
   amount_->setText(fmt(v.amount));
-  restyle(amount_, v.cancelled ? QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone400))
-                               : QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone900)));
+  restyle(amount_, v.cancelled ? QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone400))
+                               : QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone900)));
   pill_->setText(v.qtyPill);
   if (chipsChanged) {
     qDeleteAll(chips_);
@@ -294,11 +293,9 @@ void CartLineCard::setLine(const cart::CartLineView& v, bool selectionMode, bool
       chipsLayout_->insertWidget(int(chips_.size()), c);
       chips_ << c;
     };
-    if (!v.variantChip.isEmpty())
-      addChip(v.variantChip, ui::pos_palette::kViolet600, ui::pos_palette::kViolet50, false);
-    if (!v.note.isEmpty()) addChip(v.note, ui::pos_palette::kStone600, ui::pos_palette::kStone100, false, 1);
-    for (const QString& t : v.toppingChips)
-      addChip(t, ui::pos_palette::kOrange700, ui::pos_palette::kOrange50, v.cancelled);
+    if (!v.variantChip.isEmpty()) addChip(v.variantChip, ui::scale::kViolet600, ui::scale::kViolet50, false);
+    if (!v.note.isEmpty()) addChip(v.note, ui::scale::kStone600, ui::scale::kStone100, false, 1);
+    for (const QString& t : v.toppingChips) addChip(t, ui::scale::kOrange700, ui::scale::kOrange50, v.cancelled);
   }
   edit_->setVisible(v.canEdit && !selectionMode);
   chipsBox_->setVisible(v.hasDetails || (v.canEdit && !selectionMode));
@@ -307,8 +304,8 @@ void CartLineCard::setLine(const cart::CartLineView& v, bool selectionMode, bool
   mark->glyph = v.cancelled ? Glyph::Close : Glyph::Check;
   mark->bg = v.cancelled ? QColor::fromRgba(ui::pos_palette::kBorder)
              : chosen    ? QColor::fromRgba(kRose)
-                         : QColor::fromRgba(ui::pos_palette::kStone100);
-  mark->fg = chosen || v.cancelled ? QColor(Qt::white) : QColor::fromRgba(ui::pos_palette::kStone100);
+                         : QColor::fromRgba(ui::scale::kStone100);
+  mark->fg = chosen || v.cancelled ? QColor(Qt::white) : QColor::fromRgba(ui::scale::kStone100);
   mark->update();
   const int side = showImages ? (wide ? 38 : 34) : (wide ? 34 : 32);
   leading_->setFixedSize(side, side);
@@ -380,14 +377,14 @@ void CartLineCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QColor border = QColor::fromRgba(ui::pos_palette::kStoneBorder);
-  QColor fill = view_.cancelled ? QColor::fromRgba(ui::pos_palette::kStone50) : QColor(Qt::white);
+  QColor fill = view_.cancelled ? QColor::fromRgba(ui::scale::kStone50) : QColor(Qt::white);
   if (highlighted_) {
-    border = QColor::fromRgba(ui::pos_palette::kOrange);
-    fill = QColor::fromRgba(ui::pos_palette::kOrange50);
+    border = QColor::fromRgba(ui::scale::kOrange500);
+    fill = QColor::fromRgba(ui::scale::kOrange50);
   }
   if (selectionMode_ && chosen_) {
     border = QColor::fromRgba(kRose);
-    fill = QColor::fromRgba(ui::pos_palette::kRose50);
+    fill = QColor::fromRgba(ui::scale::kRose50);
   }
   p.setPen(QPen(border, highlighted_ || chosen_ ? 1.5 : 1));
   p.setBrush(fill);
@@ -413,16 +410,15 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
   badge_->setFixedSize(36, 36);
   hh->addWidget(badge_);
   badge_->installEventFilter(this);
-  title_ =
-      plain(QStringLiteral("cart_title"), 19, QFont::DemiBold,
-            QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone900)), headerBox_, QStringLiteral("Kanit"));
+  title_ = plain(QStringLiteral("cart_title"), 19, QFont::DemiBold,
+                 QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone900)), headerBox_, QStringLiteral("Kanit"));
   hh->addWidget(title_);
   title_->installEventFilter(this);
   chip_ = plain(QStringLiteral("cart_chip"), 12.5, QFont::DemiBold, QString(), headerBox_);
   hh->addWidget(chip_);
   chipClose_ = new QToolButton(headerBox_);
   chipClose_->setObjectName(QStringLiteral("cart_chip_close"));
-  chipClose_->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(ui::pos_palette::kOrange600)));
+  chipClose_->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(ui::scale::kOrange600)));
   chipClose_->setAutoRaise(true);
   hh->addWidget(chipClose_);
   hh->addStretch(1);
@@ -436,8 +432,8 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
   selectAll_->setFlat(true);
   selectAll_->setCursor(Qt::PointingHandCursor);
   selectAll_->setFont(appFont(13, QFont::DemiBold));
-  selectAll_->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;background:transparent;}")
-                                .arg(ui::css(ui::pos_palette::kRose600)));
+  selectAll_->setStyleSheet(
+      QStringLiteral("QPushButton{color:%1;border:none;background:transparent;}").arg(ui::css(ui::scale::kRose600)));
   hh->addWidget(selectAll_);
   selectClose_ = new QToolButton(headerBox_);
   selectClose_->setObjectName(QStringLiteral("cart_select_close"));
@@ -471,12 +467,12 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
   empty_->setObjectName(QStringLiteral("cart_empty"));
   auto* el = new QVBoxLayout(empty_);
   el->addStretch(1);
-  el->addWidget(new GlyphMark(Glyph::Receipt, QColor::fromRgba(ui::pos_palette::kStone400),
-                              QColor::fromRgba(ui::pos_palette::kStone100), 80, true, empty_),
+  el->addWidget(new GlyphMark(Glyph::Receipt, QColor::fromRgba(ui::scale::kStone400),
+                              QColor::fromRgba(ui::scale::kStone100), 80, true, empty_),
                 0, Qt::AlignHCenter);
   auto* emptyText =
       plain(QStringLiteral("cart_empty_text"), 16, QFont::Medium,
-            QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone400)), empty_, QStringLiteral("Kanit"));
+            QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone400)), empty_, QStringLiteral("Kanit"));
   emptyText->setText(QStringLiteral("ยังไม่มีรายการ"));
   emptyText->setAlignment(Qt::AlignCenter);
   el->addWidget(emptyText);
@@ -514,20 +510,19 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
   fl->addWidget(rowsBox_);
   auto* total = new QHBoxLayout;
   totalLabel_ = plain(QStringLiteral("cart_total_label"), 13, QFont::Medium,
-                      QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone500)), footerBox_);
+                      QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone500)), footerBox_);
   total->addWidget(totalLabel_, 1, Qt::AlignBottom);
   auto* amounts = new QVBoxLayout;
   amounts->setSpacing(0);
   struck_ = plain(QStringLiteral("cart_total_struck"), 12.5, QFont::Normal,
-                  QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone400)), footerBox_);
+                  QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone400)), footerBox_);
   QFont sf = struck_->font();
   sf.setStrikeOut(true);
   struck_->setFont(sf);
   struck_->setAlignment(Qt::AlignRight);
   amounts->addWidget(struck_);
-  payable_ =
-      plain(QStringLiteral("cart_total_payable"), 28, QFont::Bold,
-            QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone900)), footerBox_, QStringLiteral("Kanit"));
+  payable_ = plain(QStringLiteral("cart_total_payable"), 28, QFont::Bold,
+                   QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone900)), footerBox_, QStringLiteral("Kanit"));
   payable_->setAlignment(Qt::AlignRight);
   amounts->addWidget(payable_);
   total->addLayout(amounts);
@@ -536,7 +531,7 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
   buttons->setSpacing(8);
   sendToTable_ = new QPushButton(QStringLiteral("ส่งเข้าโต๊ะ / ครัว"), footerBox_);
   sendToTable_->setObjectName(QStringLiteral("cart_send_to_table"));
-  sendToTable_->setIcon(glyphIcon(Glyph::Table, QColor::fromRgba(ui::pos_palette::kOrange600)));
+  sendToTable_->setIcon(glyphIcon(Glyph::Table, QColor::fromRgba(ui::scale::kOrange600)));
   pay_ = new QPushButton(footerBox_);
   pay_->setObjectName(QStringLiteral("cart_pay"));
   for (QPushButton* b : {sendToTable_, pay_}) {
@@ -546,8 +541,7 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
   }
   sendToTable_->setStyleSheet(
       QStringLiteral("QPushButton{background:%1;color:%2;border:1.5px solid %3;border-radius:16px;padding:0 10px;}")
-          .arg(ui::css(ui::pos_palette::kOrange50), ui::css(ui::pos_palette::kOrange600),
-               ui::css(ui::pos_palette::kOrange300)));
+          .arg(ui::css(ui::scale::kOrange50), ui::css(ui::scale::kOrange600), ui::css(ui::scale::kOrange300)));
   buttons->addWidget(sendToTable_, 5);
   buttons->addWidget(pay_, 6);
   fl->addLayout(buttons);
@@ -573,10 +567,10 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
     b->setFont(appFont(15, QFont::DemiBold, QStringLiteral("Kanit")));
   }
   cancelSelection_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:16px;}")
-                                      .arg(ui::css(ui::pos_palette::kStone100), ui::css(ui::pos_palette::kStone700)));
+                                      .arg(ui::css(ui::scale::kStone100), ui::css(ui::scale::kStone700)));
   confirmDelete_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;}"
                                                "QPushButton:disabled{background:%2;color:white;}")
-                                    .arg(ui::css(ui::pos_palette::kRose600), ui::css(ui::pos_palette::kRose200)));
+                                    .arg(ui::css(ui::scale::kRose600), ui::css(ui::scale::kRose200)));
   sl->addWidget(cancelSelection_, 2);
   sl->addWidget(confirmDelete_, 3);
   lay->addWidget(selectionFooter_);
@@ -659,7 +653,7 @@ void CartPanel::refreshHeader() {
   const bool lines = !shown_.isEmpty();
   restyle(headerBox_,
           selectionMode_
-              ? QStringLiteral("#cart_header{background:%1;border-radius:16px;}").arg(ui::css(ui::pos_palette::kRose50))
+              ? QStringLiteral("#cart_header{background:%1;border-radius:16px;}").arg(ui::css(ui::scale::kRose50))
               : QStringLiteral("#cart_header{background:transparent;}"));
   if (badgeFor_ != std::optional<bool>(selectionMode_)) {
     badgeFor_ = selectionMode_;
@@ -694,9 +688,9 @@ void CartPanel::refreshHeader() {
   chip_->setText(chip);
   chip_->setVisible(!chip.isEmpty());
   restyle(chip_, hasTable ? QStringLiteral("color:%1;background:%2;border-radius:10px;padding:3px 10px;")
-                                .arg(ui::css(ui::pos_palette::kOrange600), ui::css(ui::pos_palette::kOrange100))
+                                .arg(ui::css(ui::scale::kOrange600), ui::css(ui::scale::kOrange100))
                           : QStringLiteral("color:%1;background:%2;border-radius:10px;padding:3px 10px;")
-                                .arg(ui::css(ui::pos_palette::kStone600), ui::css(ui::pos_palette::kStone100)));
+                                .arg(ui::css(ui::scale::kStone600), ui::css(ui::scale::kStone100)));
   chipClose_->setVisible(!selectionMode_ && hasTable && bool(params_.onSwitchToWalkIn));
 
   cart::CartHeaderInputs in;
@@ -735,13 +729,13 @@ void CartPanel::refreshHeader() {
       b->setToolTip(tooltipOf(a, header_.tableDeleteMenu));
       const bool destructive = a == cart::CartHeaderAction::deleteMenu;
       b->setIcon(glyphIcon(glyphOf(a, header_.tableDeleteMenu),
-                           destructive ? QColor::fromRgba(kRose) : QColor::fromRgba(ui::pos_palette::kStone700)));
+                           destructive ? QColor::fromRgba(kRose) : QColor::fromRgba(ui::scale::kStone700)));
       b->setIconSize(QSize(18, 18));
       b->setFixedSize(38, 38);
       b->setCursor(Qt::PointingHandCursor);
       restyle(b, QStringLiteral("QToolButton{background:%1;border:none;border-radius:19px;}"
                                 "QToolButton::menu-indicator{image:none;}")
-                     .arg(ui::css(ui::pos_palette::kStone100)));
+                     .arg(ui::css(ui::scale::kStone100)));
       QList<cart::CartMenuItem> items;
       if (a == cart::CartHeaderAction::deleteMenu) items = header_.deleteMenu;
       if (a == cart::CartHeaderAction::tableMenu) items = header_.tableMenu;
@@ -857,7 +851,7 @@ void CartPanel::refreshFooter() {
       auto* h = new QHBoxLayout(row);
       h->setContentsMargins(0, 0, 0, 0);
       const QString style = r.emphasized ? QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kDark))
-                                         : QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone500));
+                                         : QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone500));
       QLabel* l =
           plain(QStringLiteral("cart_summary_label"), 13, r.emphasized ? QFont::DemiBold : QFont::Normal, style, row);
       l->setText(r.label);
@@ -874,16 +868,16 @@ void CartPanel::refreshFooter() {
   const QString on = cash ? ui::css(ui::pos_palette::kDark) : ui::css(ui::colors::kInfo);
   restyle(cash_, cash ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;}").arg(on)
                       : QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;}")
-                            .arg(ui::css(ui::pos_palette::kStone100), ui::css(ui::pos_palette::kStone500)));
+                            .arg(ui::css(ui::scale::kStone100), ui::css(ui::scale::kStone500)));
   restyle(promptpay_,
           !cash ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;}").arg(on)
                 : QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;}")
-                      .arg(ui::css(ui::pos_palette::kStone100), ui::css(ui::pos_palette::kStone500)));
+                      .arg(ui::css(ui::scale::kStone100), ui::css(ui::scale::kStone500)));
   const bool qr = params_.selectedPaymentMethod == QLatin1String("promptpay");
   if (iconsFor_ != std::optional<bool>(qr)) {
     iconsFor_ = qr;
-    cash_->setIcon(glyphIcon(Glyph::Store, cash ? QColor(Qt::white) : QColor::fromRgba(ui::pos_palette::kStone500)));
-    promptpay_->setIcon(glyphIcon(Glyph::Qr, !cash ? QColor(Qt::white) : QColor::fromRgba(ui::pos_palette::kStone500)));
+    cash_->setIcon(glyphIcon(Glyph::Store, cash ? QColor(Qt::white) : QColor::fromRgba(ui::scale::kStone500)));
+    promptpay_->setIcon(glyphIcon(Glyph::Qr, !cash ? QColor(Qt::white) : QColor::fromRgba(ui::scale::kStone500)));
     pay_->setIcon(glyphIcon(qr ? Glyph::Qr : Glyph::Check, Qt::white));
   }
   // A method choice without its callback would do nothing: not shown.

@@ -21,7 +21,7 @@ namespace {
 
 using namespace pos_palette;
 constexpr QRgb kSelectedFill = ui::pos_palette::kDark;
-constexpr QRgb kPlainText = ui::pos_palette::kStone500;
+constexpr QRgb kPlainText = ui::scale::kStone500;
 }  // namespace
 
 // One painted chip: a pill with its label; the add button is a chip too.
@@ -71,17 +71,17 @@ class CategoryChip : public QWidget {
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -3);
     const double radius = r.height() / 2;
     if (isAdd_) {
-      QPen dash(color(ui::pos_palette::kOrange), 1.4, Qt::DashLine);
+      QPen dash(color(ui::scale::kOrange500), 1.4, Qt::DashLine);
       p.setPen(dash);
-      p.setBrush(color(ui::pos_palette::kOrange50));
+      p.setBrush(color(ui::scale::kOrange50));
       p.drawRoundedRect(r, radius, radius);
       const double is = wide_ ? 16 : 14;
       const QFontMetrics fm(chipFont());
       const double total = is + 4 + fm.horizontalAdvance(label_);
       const double x = r.center().x() - total / 2;
-      paintGlyph(p, QRectF(x, r.center().y() - is / 2, is, is), Glyph::Plus, color(ui::pos_palette::kOrange600));
+      paintGlyph(p, QRectF(x, r.center().y() - is / 2, is, is), Glyph::Plus, color(ui::scale::kOrange600));
       p.setFont(chipFont());
-      p.setPen(color(ui::pos_palette::kOrange600));
+      p.setPen(color(ui::scale::kOrange600));
       p.drawText(QRectF(x + is + 4, r.top(), total, r.height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
       return;
     }

@@ -13,7 +13,6 @@ namespace qv::ui {
 
 namespace {
 
-using namespace pos_palette;
 constexpr QRgb kBar = ui::pos_palette::kDark;
 constexpr double kBarHeight = 64;
 constexpr double kStripPad = 8;
@@ -73,7 +72,7 @@ void MobileBottomCart::paintEvent(QPaintEvent*) {
   // Left: the count circle, "ดูตะกร้า", the table chip.
   const double d = 36;
   const QRectF circle(bar.left() + 14, c.y() - d / 2, d, d);
-  p.setBrush(color(kOrange));
+  p.setBrush(color(ui::scale::kOrange500));
   p.drawEllipse(circle);
   p.setPen(Qt::white);
   p.setFont(appFont(15, QFont::Bold, "Kanit"));
@@ -95,7 +94,7 @@ void MobileBottomCart::paintEvent(QPaintEvent*) {
   p.setFont(af);
   p.drawText(QRectF(right - aw - 2, bar.top(), aw + 2, bar.height()), Qt::AlignRight | Qt::AlignVCenter, amountText());
   p.setFont(tf);
-  p.setPen(color(ui::pos_palette::kStone300));
+  p.setPen(color(ui::scale::kStone300));
   p.drawText(QRectF(right - aw - 8 - tw, bar.top(), tw + 1, bar.height()), Qt::AlignRight | Qt::AlignVCenter,
              QStringLiteral("รวม"));
 
@@ -108,9 +107,9 @@ void MobileBottomCart::paintEvent(QPaintEvent*) {
     if (!shown.isEmpty() && room > 30) {
       const QRectF pill(x, c.y() - 11, cfm.horizontalAdvance(shown) + 16, 22);
       p.setPen(Qt::NoPen);
-      p.setBrush(color(ui::pos_palette::kOrange100));
+      p.setBrush(color(ui::scale::kOrange100));
       p.drawRoundedRect(pill, 11, 11);
-      p.setPen(color(ui::pos_palette::kOrange700));
+      p.setPen(color(ui::scale::kOrange700));
       p.setFont(cf);
       p.drawText(pill, Qt::AlignCenter, shown);
     }

@@ -36,7 +36,7 @@ class PosProductImage : public QWidget {
     Qt::TransformationMode filter = Qt::SmoothTransformation;
     Glyph placeholderIcon = Glyph::ImageOutline;
     Glyph errorIcon = Glyph::BrokenImage;
-    QColor ground = QColor::fromRgba(ui::pos_palette::kStone100);
+    QColor ground = QColor::fromRgba(ui::scale::kStone100);
     double topRadius = 0;
     double bottomRadius = 0;
   };
@@ -44,7 +44,7 @@ class PosProductImage : public QWidget {
   // Delays before the first, second and third retry of a failed picture.
   static constexpr qint64 kRetryDelaysMs[3] = {2000, 5000, 12000};
   static constexpr int kTransferTimeoutMs = 15000;
-  static constexpr QRgb kIconColor = ui::pos_palette::kStone300;
+  static constexpr QRgb kIconColor = ui::scale::kStone300;
 
   PosProductImage(const QString& localImagePath, const QString& imageUrl, const Options& options,
                   QWidget* parent = nullptr);

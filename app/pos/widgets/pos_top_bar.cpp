@@ -20,7 +20,7 @@ namespace {
 using namespace pos_palette;
 constexpr QRgb kActiveFill = ui::pos_palette::kDark;
 constexpr QRgb kInactiveInk = ui::colors::kSlate500;
-constexpr QRgb kBadge = ui::pos_palette::kOrange;
+constexpr QRgb kBadge = ui::scale::kOrange500;
 }  // namespace
 
 // A square button or one segment of the mode switch, painted.
@@ -52,12 +52,12 @@ class PosTopBarButton : public QWidget {
     QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     if (kind_ == Kind::Square) {
       p.setPen(qrStyle ? Qt::NoPen : QPen(color(kBorder), 1));
-      p.setBrush(qrStyle ? color(ui::pos_palette::kOrange50) : QColor(Qt::white));
-      if (qrStyle) p.setPen(QPen(color(ui::pos_palette::kOrange200), 1));
+      p.setBrush(qrStyle ? color(ui::scale::kOrange50) : QColor(Qt::white));
+      if (qrStyle) p.setPen(QPen(color(ui::scale::kOrange200), 1));
       p.drawRoundedRect(r, radius, radius);
       const double is = std::min(r.width(), r.height()) * 0.42;
       paintGlyph(p, QRectF(r.center().x() - is / 2, r.center().y() - is / 2, is, is), glyph_,
-                 qrStyle ? color(ui::pos_palette::kOrange600) : color(kActiveFill));
+                 qrStyle ? color(ui::scale::kOrange600) : color(kActiveFill));
       return;
     }
     if (active) {

@@ -40,8 +40,8 @@ namespace {
 using namespace pos_palette;
 
 constexpr QRgb kGridBorder = ui::scale::kSlate200;
-constexpr QRgb kSaleBorder = ui::pos_palette::kOrange200;
-constexpr QRgb kPressBorder = ui::pos_palette::kOrange;
+constexpr QRgb kSaleBorder = ui::scale::kOrange200;
+constexpr QRgb kPressBorder = ui::scale::kOrange500;
 constexpr double kCardRadius = 16;
 constexpr double kTextPad = 8;
 
@@ -91,7 +91,7 @@ class SaleBadge : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(ui::pos_palette::kRose500));
+    p.setBrush(QColor::fromRgba(ui::scale::kRose500));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     p.setPen(Qt::white);
     p.setFont(font_);
@@ -333,7 +333,7 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
   sl->setContentsMargins(12, 5, 5, 5);
   sl->setSpacing(8);
   auto* scanIcon = new QLabel(searchBar_);
-  scanIcon->setPixmap(glyphPixmap(Glyph::Barcode, color(ui::pos_palette::kStone500), 20));
+  scanIcon->setPixmap(glyphPixmap(Glyph::Barcode, color(ui::scale::kStone500), 20));
   sl->addWidget(scanIcon);
   search_ = new QLineEdit(searchBar_);
   search_->setObjectName(QStringLiteral("pos_search_field"));
@@ -359,7 +359,7 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
                              .arg(ui::css(ui::pos_palette::kDark)));
   sl->addWidget(camera_);
   searchBar_->setStyleSheet(QStringLiteral("#pos_search_bar{background:%1;border:1px solid %2;border-radius:16px;}")
-                                .arg(ui::css(ui::pos_palette::kStone100), ui::css(ui::pos_palette::kBorder)));
+                                .arg(ui::css(ui::scale::kStone100), ui::css(ui::pos_palette::kBorder)));
   connect(search_, &QLineEdit::returnPressed, this, [this] {
     if (params_.onSearchSubmitted) params_.onSearchSubmitted(search_->text());
   });
@@ -387,7 +387,7 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
   refreshIndicator_->setObjectName(QStringLiteral("pos_refresh_indicator"));
   refreshIndicator_->setAlignment(Qt::AlignCenter);
   refreshIndicator_->setFont(appFont(12.5, QFont::Medium));
-  refreshIndicator_->setStyleSheet(QStringLiteral("color:%1;padding:4px;").arg(ui::css(ui::pos_palette::kOrange600)));
+  refreshIndicator_->setStyleSheet(QStringLiteral("color:%1;padding:4px;").arg(ui::css(ui::scale::kOrange600)));
   refreshIndicator_->hide();
   lay->addWidget(refreshIndicator_);
 
@@ -409,7 +409,7 @@ ProductGrid::ProductGrid(QWidget* parent) : QWidget(parent) {
   empty_->setObjectName(QStringLiteral("pos_products_empty"));
   static_cast<QLabel*>(empty_)->setAlignment(Qt::AlignCenter);
   empty_->setFont(appFont(16, QFont::Medium, "Kanit"));
-  empty_->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone400)));
+  empty_->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone400)));
   empty_->hide();
   lay->addWidget(scroll_, 1);
   scroll_->viewport()->installEventFilter(this);
@@ -522,10 +522,10 @@ void ProductGrid::relayout() {
   const Params::ScannerChip& sc = params_.scannerChip;
   chip_->setVisible(sc.shown);
   if (sc.shown) {
-    QRgb fg = ui::pos_palette::kStone500, bg = ui::pos_palette::kStone100;
+    QRgb fg = ui::scale::kStone500, bg = ui::scale::kStone100;
     if (sc.keyboardMode) {
-      fg = ui::pos_palette::kViolet600;
-      bg = ui::pos_palette::kViolet50;
+      fg = ui::scale::kViolet600;
+      bg = ui::scale::kViolet50;
     } else if (sc.connected) {
       fg = ui::colors::kBrandGreen;
       bg = ui::colors::kBrandGreenPale;

@@ -34,7 +34,7 @@ class ProductCard : public QWidget {
   Q_OBJECT
  public:
   static constexpr qint64 kPressResetMs = 120;
-  static constexpr QRgb kSaleRose = ui::pos_palette::kRose500;
+  static constexpr QRgb kSaleRose = ui::scale::kRose500;
 
   struct Params {
     QVariantMap product;

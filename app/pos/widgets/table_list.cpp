@@ -27,10 +27,8 @@ namespace {
 
 using namespace pos_palette;
 
-constexpr QRgb kOrangeDark = ui::pos_palette::kOrange600;
-constexpr QRgb kOrangePale = ui::pos_palette::kOrange50;
-constexpr QRgb kStone800 = ui::pos_palette::kDark;
-constexpr QRgb kStone500 = ui::pos_palette::kStone500;
+constexpr QRgb kOrangeDark = ui::scale::kOrange600;
+constexpr QRgb kOrangePale = ui::scale::kOrange50;
 
 // A number read leniently: its text parsed as a real number, else the default.
 double lenient(const QVariant& v, double fallback) {
@@ -65,8 +63,8 @@ class BillCard : public QWidget {
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(14, 12, 16, 12);
     lay->setSpacing(12);
-    lay->addWidget(tile(Glyph::Table, selected ? color(kOrange) : color(ui::pos_palette::kStone100),
-                        selected ? QColor(Qt::white) : color(kStone500), 48, this));
+    lay->addWidget(tile(Glyph::Table, selected ? color(ui::scale::kOrange500) : color(ui::scale::kStone100),
+                        selected ? QColor(Qt::white) : color(ui::scale::kStone500), 48, this));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     QString shortLabel = TableList::shortTableLabel(bill.value("table_label"));
@@ -87,12 +85,12 @@ class BillCard : public QWidget {
     items->setTextFormat(Qt::PlainText);
     items->setFont(appFont(11, QFont::DemiBold));
     items->setStyleSheet(selected ? QStringLiteral("color:%1;background:%2;border-radius:8px;padding:2px 8px;")
-                                        .arg(ui::css(ui::pos_palette::kOrange600), ui::css(ui::pos_palette::kOrange100))
+                                        .arg(ui::css(ui::scale::kOrange600), ui::css(ui::scale::kOrange100))
                                   : QStringLiteral("color:%1;background:%2;border-radius:8px;padding:2px 8px;")
-                                        .arg(ui::css(ui::pos_palette::kStone600), ui::css(ui::pos_palette::kStone100)));
+                                        .arg(ui::css(ui::scale::kStone600), ui::css(ui::scale::kStone100)));
     chipRow->addWidget(items);
     auto* dot = new QLabel(QStringLiteral("•"), this);
-    dot->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone400)));
+    dot->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone400)));
     chipRow->addWidget(dot);
     auto* waiting = new QLabel(QStringLiteral("Waiting Payment"), this);
     waiting->setFont(appFont(11.5, QFont::Medium));
@@ -105,7 +103,7 @@ class BillCard : public QWidget {
     money->setObjectName(QStringLiteral("bill_amount"));
     money->setTextFormat(Qt::PlainText);
     money->setFont(appFont(18, QFont::Bold, "Kanit"));
-    money->setStyleSheet(selected ? QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kOrange600))
+    money->setStyleSheet(selected ? QStringLiteral("color:%1;").arg(ui::css(ui::scale::kOrange600))
                                   : QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kDark)));
     lay->addWidget(money, 0, Qt::AlignVCenter);
   }
@@ -115,7 +113,7 @@ class BillCard : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    p.setPen(QPen(selected_ ? color(kOrange) : color(kBorder), selected_ ? 2 : 1));
+    p.setPen(QPen(selected_ ? color(ui::scale::kOrange500) : color(kBorder), selected_ ? 2 : 1));
     p.setBrush(selected_ ? color(kOrangePale) : QColor(Qt::white));
     p.drawRoundedRect(r, 20, 20);
   }
@@ -140,13 +138,13 @@ QPushButton* makeButton(const QString& text, bool filled, QWidget* parent) {
     paintGlyph(p, QRectF(0, 0, 18, 18), Glyph::Plus, filled ? QColor(Qt::white) : color(kOrangeDark));
   }
   b->setIcon(QIcon(pm));
-  b->setStyleSheet(filled ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;"
-                                           "padding:10px 22px;}QPushButton:hover{background:%2;}")
-                                .arg(ui::css(ui::pos_palette::kOrange), ui::css(ui::pos_palette::kOrange600))
-                          : QStringLiteral("QPushButton{background:white;color:%1;border:1.5px solid %2;"
-                                           "border-radius:12px;padding:7px 14px;}QPushButton:hover{background:%3;}")
-                                .arg(ui::css(ui::pos_palette::kOrange600), ui::css(ui::pos_palette::kOrange300),
-                                     ui::css(ui::pos_palette::kOrange50)));
+  b->setStyleSheet(
+      filled ? QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;"
+                              "padding:10px 22px;}QPushButton:hover{background:%2;}")
+                   .arg(ui::css(ui::scale::kOrange500), ui::css(ui::scale::kOrange600))
+             : QStringLiteral("QPushButton{background:white;color:%1;border:1.5px solid %2;"
+                              "border-radius:12px;padding:7px 14px;}QPushButton:hover{background:%3;}")
+                   .arg(ui::css(ui::scale::kOrange600), ui::css(ui::scale::kOrange300), ui::css(ui::scale::kOrange50)));
   return b;
 }
 
@@ -209,7 +207,7 @@ TableList::TableList(QWidget* parent) : QWidget(parent), stack_(new QStackedWidg
   lay->setSpacing(12);
   auto* head = new QHBoxLayout;
   head->setSpacing(10);
-  auto* icon = tile(Glyph::Receipt, color(ui::pos_palette::kOrange100), color(kOrangeDark), 34, listPage_);
+  auto* icon = tile(Glyph::Receipt, color(ui::scale::kOrange100), color(kOrangeDark), 34, listPage_);
   head->addWidget(icon);
   header_ = new QLabel(listPage_);
   header_->setObjectName(QStringLiteral("table_list_header"));
@@ -247,7 +245,7 @@ TableList::TableList(QWidget* parent) : QWidget(parent), stack_(new QStackedWidg
   el->setContentsMargins(24, 24, 24, 24);
   el->setSpacing(10);
   el->addStretch(1);
-  auto* round = tile(Glyph::Table, color(ui::pos_palette::kOrange100), color(kOrange), 88, emptyPage_);
+  auto* round = tile(Glyph::Table, color(ui::scale::kOrange100), color(ui::scale::kOrange500), 88, emptyPage_);
   el->addWidget(round, 0, Qt::AlignHCenter);
   auto* title = new QLabel(QStringLiteral("ไม่มีรายการค้างชำระ"), emptyPage_);
   title->setObjectName(QStringLiteral("table_empty_title"));
@@ -256,7 +254,7 @@ TableList::TableList(QWidget* parent) : QWidget(parent), stack_(new QStackedWidg
   el->addWidget(title, 0, Qt::AlignHCenter);
   auto* sub = new QLabel(QStringLiteral("เปิดโต๊ะเพื่อบันทึกออเดอร์ของลูกค้านั่งทานที่ร้าน"), emptyPage_);
   sub->setFont(appFont(14));
-  sub->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::pos_palette::kStone500)));
+  sub->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone500)));
   sub->setWordWrap(true);
   sub->setAlignment(Qt::AlignCenter);
   el->addWidget(sub);

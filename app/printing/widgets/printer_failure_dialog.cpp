@@ -16,7 +16,7 @@
 #include "printing/ip_address_input_formatter.h"
 #include "printing/print_loading_overlay.h"
 #include "printing/printing_log.h"
-#include "printing/printing_palette.h"
+#include "ui/colour_scale.h"
 #include "printing/windows_printer_service.h"
 #include "session/preference_store.h"
 #include "ui/app_icons.h"

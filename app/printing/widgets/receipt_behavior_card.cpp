@@ -30,7 +30,7 @@ void styleCopy(QPushButton* b, bool selected) {
                                   .arg(ui::css(printing_palette::kDark))
                             : QStringLiteral("QPushButton{background:white;color:%1;border:1px solid %2;"
                                              "border-radius:12px;}")
-                                  .arg(ui::css(printing_palette::kDark), ui::css(printing_palette::kStone300)));
+                                  .arg(ui::css(printing_palette::kDark), ui::css(ui::scale::kStone300)));
 }
 
 QWidget* copiesRow(const QString& title, const QString& hint, QPushButton* one, QPushButton* two) {
@@ -41,7 +41,7 @@ QWidget* copiesRow(const QString& title, const QString& hint, QPushButton* one, 
   auto* words = new QVBoxLayout;
   words->setSpacing(1);
   words->addWidget(receipt_ui::text(title, 14, 700));
-  auto* h = receipt_ui::text(hint, 12, 400, printing_palette::kGrey);
+  auto* h = receipt_ui::text(hint, 12, 400, ui::scale::kStone500);
   h->setWordWrap(true);
   words->addWidget(h);
   line->addLayout(words, 1);
@@ -54,7 +54,7 @@ QWidget* copiesRow(const QString& title, const QString& hint, QPushButton* one, 
 
 ReceiptBehaviorCard::ReceiptBehaviorCard(ReceiptSettingsScreenState* state, QWidget* parent)
     : ui::form::Card(QStringLiteral("behavior_card"),
-                     receipt_ui::cardMark(ui::Glyph::Tune, printing_palette::kViolet100, printing_palette::kViolet600),
+                     receipt_ui::cardMark(ui::Glyph::Tune, ui::scale::kViolet100, ui::scale::kViolet600),
                      QStringLiteral("การพิมพ์และจำนวนใบ"), QStringLiteral("เลือกจำนวนใบและเปิด/ปิดระบบพิมพ์อัตโนมัติ"),
                      receipt_ui::cardLook(), nullptr, parent),
       state_(state) {

@@ -37,7 +37,7 @@ ReceiptPaperSizeCard::ReceiptPaperSizeCard(ReceiptSettingsScreenState* state, QW
     words->setSpacing(0);
     auto* title = receipt_ui::text(st.paperTitle, 13.5, 700);
     words->addWidget(title);
-    r.subtitle = receipt_ui::text({}, 11.5, 400, printing_palette::kGrey);
+    r.subtitle = receipt_ui::text({}, 11.5, 400, ui::scale::kStone500);
     words->addWidget(r.subtitle);
     line->addLayout(words, 1);
     for (const QString& size : {QStringLiteral("58mm"), QStringLiteral("80mm")}) {
@@ -74,12 +74,11 @@ void ReceiptPaperSizeCard::refresh() {
     r.subtitle->setText(ip.isEmpty() ? st.noIpSubtitle : ip);
     const bool lit = s.previewPrinterTarget == ReceiptSettingsScreenState::previewTarget(role);
     r.box->setProperty("highlighted", lit);
-    r.box->setStyleSheet(
-        lit ? QStringLiteral("QFrame#paper_row{background:%1;border:1px solid %2;border-radius:14px;}")
-                  .arg(ui::withAlpha(st.tint, 0.45).name(QColor::HexArgb),
-                       ui::withAlpha(st.accent, 0.45).name(QColor::HexArgb))
-            : QStringLiteral("QFrame#paper_row{background:%1;border:1px solid %2;border-radius:14px;}")
-                  .arg(ui::css(printing_palette::kStone50), ui::css(printing_palette::kSwitchBoxBorder)));
+    r.box->setStyleSheet(lit ? QStringLiteral("QFrame#paper_row{background:%1;border:1px solid %2;border-radius:14px;}")
+                                   .arg(ui::withAlpha(st.tint, 0.45).name(QColor::HexArgb),
+                                        ui::withAlpha(st.accent, 0.45).name(QColor::HexArgb))
+                             : QStringLiteral("QFrame#paper_row{background:%1;border:1px solid %2;border-radius:14px;}")
+                                   .arg(ui::css(ui::scale::kStone50), ui::css(printing_palette::kSwitchBoxBorder)));
     const QString current = s.paperSizeOf(role);
     receipt_ui::styleChip(r.chip58, current == QLatin1String("58mm"), st.accent, ui::scale::kWhite);
     receipt_ui::styleChip(r.chip80, current == QLatin1String("80mm"), st.accent, ui::scale::kWhite);

@@ -31,9 +31,8 @@ const SlipKind kKinds[] = {
     {"receipt", "ใบเสร็จรับเงิน", ui::colors::kBrandGreenPale, ui::colors::kSuccess, ui::Glyph::Receipt},
     {"kitchen", "ใบออเดอร์ครัว", ui::scale::kAmber100, ui::colors::kWarning, ui::Glyph::Restaurant},
     {"payment_request", "แจ้งชำระ QR", ui::scale::kBlue100, ui::colors::kInfo, ui::Glyph::Qr},
-    {"table_qr", "QR สั่งอาหารโต๊ะ", printing_palette::kViolet100, printing_palette::kViolet600, ui::Glyph::Barcode},
-    {"kitchen_confirm", "พิมพ์ใบครัวสำเร็จ (แจ้งแคชเชียร์)", printing_palette::kTeal100, printing_palette::kTeal700,
-     ui::Glyph::CheckCircle},
+    {"table_qr", "QR สั่งอาหารโต๊ะ", ui::scale::kViolet100, ui::scale::kViolet600, ui::Glyph::Barcode},
+    {"kitchen_confirm", "พิมพ์ใบครัวสำเร็จ (แจ้งแคชเชียร์)", ui::scale::kTeal100, ui::scale::kTeal700, ui::Glyph::CheckCircle},
 };
 
 struct FontPreset {
@@ -189,11 +188,11 @@ class ReceiptPreviewCard::Paper : public QWidget {
     p.setClipPath(ZigZagClipper().getClip(size));
     p.fillRect(local, Qt::white);
     if (loading_) {
-      p.setPen(QColor::fromRgba(printing_palette::kGrey));
+      p.setPen(QColor::fromRgba(ui::scale::kStone500));
       p.setFont(ui::appFont(12.5, 500));
       p.drawText(local, Qt::AlignCenter | Qt::TextWordWrap, loadingText_);
     } else if (image_.isNull()) {
-      p.setPen(QColor::fromRgba(printing_palette::kGrey));
+      p.setPen(QColor::fromRgba(ui::scale::kStone500));
       p.setFont(ui::appFont(12.5, 500));
       p.drawText(local, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("ไม่สามารถสร้างภาพตัวอย่างได้"));
     } else {
@@ -243,16 +242,16 @@ ReceiptPreviewCard::SlipPreviewMeta ReceiptPreviewCard::slipPreviewMeta(const QS
             QStringLiteral("กำลังสร้างตัวอย่างใบ QR โต๊ะ..."),
             QStringLiteral("รูปแบบใบ QR สั่งอาหารโต๊ะ • ขนาด ") + p,
             ui::Glyph::Barcode,
-            printing_palette::kViolet100,
-            printing_palette::kViolet600};
+            ui::scale::kViolet100,
+            ui::scale::kViolet600};
   if (kind == QLatin1String("kitchen_confirm"))
     return {QStringLiteral("ตัวอย่างใบยืนยันส่งครัว"),
             QStringLiteral("สลิปสั้นแจ้งแคชเชียร์ว่าเครื่องครัวพิมพ์สำเร็จ") + size,
             QStringLiteral("กำลังสร้างตัวอย่างใบยืนยันครัว..."),
             QStringLiteral("รูปแบบใบยืนยันพิมพ์ครัวสำเร็จ • ขนาด ") + p,
             ui::Glyph::CheckCircle,
-            printing_palette::kTeal100,
-            printing_palette::kTeal700};
+            ui::scale::kTeal100,
+            ui::scale::kTeal700};
   return {QStringLiteral("ตัวอย่างใบเสร็จ (ใบกำกับภาษีอย่างย่อ)"),
           QStringLiteral("ตัวอย่างรูปแบบจริงที่จะพิมพ์ออกเครื่องพิมพ์ความร้อน") + size,
           QStringLiteral("กำลังสร้างตัวอย่างใบเสร็จ..."),
@@ -278,7 +277,7 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
       state_(state) {
   reshuffle_ = new QToolButton(this);
   reshuffle_->setObjectName(QStringLiteral("reshuffle_sample"));
-  reshuffle_->setIcon(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(printing_palette::kGrey)));
+  reshuffle_->setIcon(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kStone500)));
   reshuffle_->setToolTip(QStringLiteral("สุ่มรายการอาหารใหม่"));
   reshuffle_->setAutoRaise(true);
   connect(reshuffle_, &QToolButton::clicked, this, [this] {
@@ -290,7 +289,7 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
   auto* panel = new QFrame(this);
   panel->setObjectName(QStringLiteral("preview_panel"));
   panel->setStyleSheet(QStringLiteral("QFrame#preview_panel{background:%1;border:1px solid %2;border-radius:18px;}")
-                           .arg(ui::css(printing_palette::kStone100), ui::css(printing_palette::kSwitchBoxBorder)));
+                           .arg(ui::css(ui::scale::kStone100), ui::css(printing_palette::kSwitchBoxBorder)));
   auto* col = new QVBoxLayout(panel);
   col->setContentsMargins(12, 12, 12, 16);
   col->setSpacing(12);
@@ -304,7 +303,7 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
   int i = 0;
   for (const SlipKind& k : kKinds) {
     const QString kind = QString::fromLatin1(k.kind);
-    auto* tab = new QPushButton(ui::glyphIcon(k.icon, QColor::fromRgba(printing_palette::kGrey)),
+    auto* tab = new QPushButton(ui::glyphIcon(k.icon, QColor::fromRgba(ui::scale::kStone500)),
                                 QString::fromUtf8(k.label), selector);
     tab->setObjectName(QStringLiteral("slip_tab_") + kind);
     tab->setMinimumHeight(36);
@@ -382,7 +381,7 @@ ReceiptPreviewCard::ReceiptPreviewCard(ReceiptSettingsScreenState* state, QWidge
   paper_ = new Paper(panel);
   col->addWidget(paper_);
   col->setAlignment(paper_, Qt::AlignHCenter);
-  paperBadge_ = receipt_ui::badge({}, printing_palette::kStone700, ui::scale::kWhite, panel);
+  paperBadge_ = receipt_ui::badge({}, ui::scale::kStone700, ui::scale::kWhite, panel);
   paperBadge_->setObjectName(QStringLiteral("preview_badge"));
   col->addSpacing(4);
   col->addWidget(paperBadge_, 0, Qt::AlignHCenter);
@@ -403,7 +402,7 @@ void ReceiptPreviewCard::refresh() {
     QPushButton* tab = tabs_.value(QString::fromLatin1(k.kind));
     const bool on = s.previewSlipType == QLatin1String(k.kind);
     tab->setProperty("selected", on);
-    tab->setIcon(ui::glyphIcon(k.icon, on ? QColor::fromRgba(k.accent) : QColor::fromRgba(printing_palette::kGrey)));
+    tab->setIcon(ui::glyphIcon(k.icon, on ? QColor::fromRgba(k.accent) : QColor::fromRgba(ui::scale::kStone500)));
     tab->setFont(ui::appFont(12, on ? 700 : 500));
     tab->setStyleSheet(on ? QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
                                            "text-align:center;padding:0 6px;}")
@@ -411,7 +410,7 @@ void ReceiptPreviewCard::refresh() {
                                      ui::withAlpha(k.accent, 0.4).name(QColor::HexArgb))
                           : QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid transparent;"
                                            "border-radius:10px;padding:0 6px;}")
-                                .arg(ui::css(printing_palette::kGrey)));
+                                .arg(ui::css(ui::scale::kStone500)));
   }
   fontBadge_->setText(QString::number(s.fontScale) + QStringLiteral("%"));
   for (auto it = fontChips_.cbegin(); it != fontChips_.cend(); ++it)

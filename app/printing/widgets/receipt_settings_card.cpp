@@ -29,7 +29,7 @@ ui::form::CardLook cardLook() {
   look.headSpacing = 12;
   look.textSpacing = 2;
   look.title = sarabun(16, 700, kInk);
-  look.subtitle = sarabun(12.5, 400, kGrey);
+  look.subtitle = sarabun(12.5, 400, ui::scale::kStone500);
   look.subtitleLines = 2;
   look.alignMarkTop = true;
   return look;
@@ -48,14 +48,14 @@ QPushButton* primaryButton(const QString& label, QWidget* parent) {
   look.ground = kDark;
   look.radius = 14;
   look.font = sarabun(14, 700);
-  look.disabledGround = kStone400;
-  look.disabledInk = kStone100;
+  look.disabledGround = ui::scale::kStone400;
+  look.disabledInk = ui::scale::kStone100;
   look.icon = ui::Glyph::Receipt;
   return ui::form::button(label, look, parent);
 }
 
 QPushButton* secondaryButton(ui::Glyph icon, const QString& label, QWidget* parent) {
-  ui::form::ButtonLook look = ui::form::outlined(kDark, kStone300);
+  ui::form::ButtonLook look = ui::form::outlined(kDark, ui::scale::kStone300);
   look.height = 36;
   look.padding = QStringLiteral("0 12px");
   look.font = sarabun(13, 600);
@@ -88,13 +88,13 @@ void styleChip(QPushButton* chip, bool selected, QRgb accent, QRgb tint) {
 }
 
 ui::form::Switch* toggle(QRgb onColor, QWidget* parent) {
-  return new ui::form::Switch({onColor, kStone300, QSize(46, 26), 3}, parent);
+  return new ui::form::Switch({onColor, ui::scale::kStone300, QSize(46, 26), 3}, parent);
 }
 
 QString fieldStyle() {
   ui::form::FieldLook look;
-  look.ground = kStone50;
-  look.border = kStone300;
+  look.ground = ui::scale::kStone50;
+  look.border = ui::scale::kStone300;
   look.radius = 12;
   look.padding = QStringLiteral("6px 10px");
   look.contentMinHeight = 26;
@@ -115,11 +115,11 @@ QWidget* switchBox(ui::Glyph icon, QRgb iconColor, const QString& title, const Q
                    QWidget* parent) {
   ui::form::SwitchRowLook look;
   look.title = sarabun(14, 700, kInk);
-  look.hint = sarabun(12, 400, kGrey);
+  look.hint = sarabun(12, 400, ui::scale::kStone500);
   look.spacing = 10;
   look.textSpacing = 1;
   look.framed = true;
-  look.frameGround = kStone50;
+  look.frameGround = ui::scale::kStone50;
   look.frameBorder = kSwitchBoxBorder;
   look.alignToggle = {};
   return ui::form::switchRow(title, hint, toggle, look, icon, iconColor, parent);
@@ -144,13 +144,21 @@ RoleStyle roleStyle(ReceiptSettingsScreenState::Role role) {
               QStringLiteral("Wi-Fi ห้องครัว"),
               QStringLiteral("ใบเข้าครัว")};
     case Role::bar:
-      return {printing_palette::kViolet600,      printing_palette::kViolet100,    ui::Glyph::Sparkles,
-              QStringLiteral("บาร์น้ำ (เครื่องดื่ม)"), QStringLiteral("192.168.1.201"), QStringLiteral("Wi-Fi บาร์น้ำ"),
+      return {ui::scale::kViolet600,
+              ui::scale::kViolet100,
+              ui::Glyph::Sparkles,
+              QStringLiteral("บาร์น้ำ (เครื่องดื่ม)"),
+              QStringLiteral("192.168.1.201"),
+              QStringLiteral("Wi-Fi บาร์น้ำ"),
               QStringLiteral("เครื่องดื่ม")};
     case Role::cashier: break;
   }
-  return {printing_palette::kSky600,         printing_palette::kSky100,       ui::Glyph::Store,
-          QStringLiteral("หน้าร้าน (ใบเสร็จ)"), QStringLiteral("192.168.1.100"), QStringLiteral("USB / Wi-Fi หน้าร้าน"),
+  return {ui::scale::kSky600,
+          ui::scale::kSky100,
+          ui::Glyph::Store,
+          QStringLiteral("หน้าร้าน (ใบเสร็จ)"),
+          QStringLiteral("192.168.1.100"),
+          QStringLiteral("USB / Wi-Fi หน้าร้าน"),
           QStringLiteral("ใบเสร็จลูกค้า")};
 }
 

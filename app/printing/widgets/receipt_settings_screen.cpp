@@ -65,8 +65,7 @@ QWidget* leaveDialog() {
   auto* words = new QVBoxLayout;
   words->setSpacing(2);
   words->addWidget(receipt_ui::text(QStringLiteral("ยังไม่ได้บันทึกข้อมูล"), 16, 700));
-  words->addWidget(
-      receipt_ui::text(QStringLiteral("มีการเปลี่ยนแปลง IP ที่ยังไม่ได้บันทึก"), 12.5, 400, printing_palette::kGrey));
+  words->addWidget(receipt_ui::text(QStringLiteral("มีการเปลี่ยนแปลง IP ที่ยังไม่ได้บันทึก"), 12.5, 400, ui::scale::kStone500));
   head->addLayout(words, 1);
   col->addLayout(head);
   auto* body =
@@ -78,7 +77,7 @@ QWidget* leaveDialog() {
   auto* discard = filledButton(QStringLiteral("ทิ้งการเปลี่ยนแปลง"), 42, box);
   discard->setObjectName(QStringLiteral("leave_discard"));
   discard->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;}")
-                             .arg(ui::css(printing_palette::kStone100), ui::css(printing_palette::kDark)));
+                             .arg(ui::css(ui::scale::kStone100), ui::css(printing_palette::kDark)));
   auto* save = filledButton(QStringLiteral("บันทึก"), 42, box);
   save->setObjectName(QStringLiteral("leave_save"));
   save->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:12px;}")
@@ -99,7 +98,7 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(const QString& brandId, QWidget* pa
     : QWidget(parent), brandId_(brandId), state_(new ReceiptSettingsScreenState(brandId, this)) {
   setObjectName(QStringLiteral("ReceiptSettingsScreen"));
   setFocusPolicy(Qt::StrongFocus);
-  QVBoxLayout* col = ui::form::pageColumn(this, {printing_palette::kStone50, {}, 0});
+  QVBoxLayout* col = ui::form::pageColumn(this, {ui::scale::kStone50, {}, 0});
   QWidget* page = col->parentWidget();
   headerSave_ = filledButton(QStringLiteral("บันทึก"), 36, nullptr);
   headerSave_->setObjectName(QStringLiteral("header_save"));

@@ -31,7 +31,7 @@ ReceiptDualPrinterBanner::ReceiptDualPrinterBanner(ReceiptSettingsScreenState* s
   head->addWidget(receipt_ui::badge(QStringLiteral("พร้อมใช้งาน"), ui::scale::kGreen900, ui::scale::kGreen300), 0,
                   Qt::AlignTop);
   words->addLayout(head);
-  detail_ = receipt_ui::text({}, 12, 400, printing_palette::kStone300);
+  detail_ = receipt_ui::text({}, 12, 400, ui::scale::kStone300);
   detail_->setWordWrap(true);
   words->addWidget(detail_);
   row->addLayout(words, 1);
@@ -116,11 +116,11 @@ void ReceiptMetricCard::paintEvent(QPaintEvent*) {
                    QColor::fromRgba(color_));
   QFont valueFont = ui::appFont(12.5, 600);
   p.setFont(valueFont);
-  p.setPen(selected_ ? QColor::fromRgba(color_) : QColor::fromRgba(printing_palette::kGrey));
+  p.setPen(selected_ ? QColor::fromRgba(color_) : QColor::fromRgba(ui::scale::kStone500));
   p.drawText(QPointF(x, 50), QFontMetricsF(valueFont).elidedText(value_, Qt::ElideRight, w));
   QFont captionFont = ui::appFont(11, 400);
   p.setFont(captionFont);
-  p.setPen(QColor::fromRgba(printing_palette::kStone400));
+  p.setPen(QColor::fromRgba(ui::scale::kStone400));
   p.drawText(QPointF(x, 72), selected_ ? QStringLiteral("กำลังเลือกอยู่") : QStringLiteral("แตะเพื่อเลือก"));
 }
 
@@ -158,7 +158,7 @@ void ReceiptStatusOverview::refresh() {
     value = *s.selectedWindowsPrinter;
   else
     value = s.windowsPrinters.isEmpty() ? QStringLiteral("ไม่พบเครื่องพิมพ์") : QStringLiteral("เลือกเครื่องพิมพ์");
-  left_->set(printing_palette::kStone700, ui::Glyph::Keyboard, 0,
+  left_->set(ui::scale::kStone700, ui::Glyph::Keyboard, 0,
              s.isDualWinUsbWifiActive() ? QStringLiteral("หน้าร้าน (USB)") : QStringLiteral("USB / Windows"), value,
              mode == 0);
   if (s.isDualWinUsbWifiActive()) {

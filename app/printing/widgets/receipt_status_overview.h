@@ -50,7 +50,7 @@ class ReceiptMetricCard : public QAbstractButton {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  QRgb color_ = printing_palette::kStone700;
+  QRgb color_ = ui::scale::kStone700;
   ui::Glyph icon_ = ui::Glyph::Keyboard;
   int index_ = 0;
   QString title_, value_;

@@ -42,16 +42,16 @@ ReceiptWifiCard::ReceiptWifiCard(ReceiptSettingsScreenState* state, QWidget* par
   buildRow(Role::cashier);
   buildRow(Role::kitchen);
   buildRow(Role::bar);
-  addBar_ = new QPushButton(ui::glyphIcon(ui::Glyph::Plus, QColor::fromRgba(printing_palette::kViolet600)),
+  addBar_ = new QPushButton(ui::glyphIcon(ui::Glyph::Plus, QColor::fromRgba(ui::scale::kViolet600)),
                             QStringLiteral("+ เครื่องพิมพ์บาร์น้ำ (เสริม)"), this);
   addBar_->setObjectName(QStringLiteral("add_bar_printer"));
   addBar_->setMinimumHeight(44);
   addBar_->setCursor(Qt::PointingHandCursor);
   addBar_->setFont(ui::appFont(13.5, 700));
-  addBar_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px dashed %3;"
-                                        "border-radius:14px;}")
-                             .arg(ui::css(printing_palette::kViolet50), ui::css(printing_palette::kViolet600),
-                                  ui::css(printing_palette::kViolet300)));
+  addBar_->setStyleSheet(
+      QStringLiteral("QPushButton{background:%1;color:%2;border:1px dashed %3;"
+                     "border-radius:14px;}")
+          .arg(ui::css(ui::scale::kViolet50), ui::css(ui::scale::kViolet600), ui::css(ui::scale::kViolet300)));
   connect(addBar_, &QPushButton::clicked, this, [this] {
     if (state_) state_->showBarRow();
   });
@@ -85,7 +85,7 @@ void ReceiptWifiCard::buildRow(Role role) {
   if (role == Role::bar) {
     clearBar_ = new QToolButton(r.box);
     clearBar_->setObjectName(QStringLiteral("clear_bar_printer"));
-    clearBar_->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(printing_palette::kGrey)));
+    clearBar_->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::scale::kStone500)));
     clearBar_->setAutoRaise(true);
     connect(clearBar_, &QToolButton::clicked, this, [this] {
       if (state_) startDetached(state_->clearBarRow());
@@ -101,7 +101,7 @@ void ReceiptWifiCard::buildRow(Role role) {
   r.field->setPlaceholderText(st.example);
   r.field->setToolTip(st.example);
   r.field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  r.field->addAction(ui::glyphIcon(st.icon, QColor::fromRgba(printing_palette::kStone400)), QLineEdit::LeadingPosition);
+  r.field->addAction(ui::glyphIcon(st.icon, QColor::fromRgba(ui::scale::kStone400)), QLineEdit::LeadingPosition);
   r.field->setStyleSheet(receipt_ui::fieldStyle());
   r.field->setMinimumWidth(90);
   connect(r.field, &QLineEdit::textEdited, this, [this, role](const QString& t) { onEdited(role, t); });

@@ -39,7 +39,7 @@ ReceiptWindowsUsbCard::ReceiptWindowsUsbCard(ReceiptSettingsScreenState* state, 
 
   auto* pick = new QVBoxLayout;
   pick->setSpacing(4);
-  listLabel_ = receipt_ui::text({}, 12, 600, printing_palette::kGrey);
+  listLabel_ = receipt_ui::text({}, 12, 600, ui::scale::kStone500);
   pick->addWidget(listLabel_);
   printers_ = new QComboBox(this);
   printers_->setObjectName(QStringLiteral("windows_printers"));

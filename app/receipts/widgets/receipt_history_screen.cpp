@@ -18,7 +18,7 @@
 #include "printing/printer_service.h"
 #include "receipts/receipt_record.h"
 #include "receipts/receipts_log.h"
-#include "receipts/receipts_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/layout.h"
@@ -67,8 +67,8 @@ QLabel* text(const QString& t, const QString& style, QWidget* parent) {
 QString badgeColour(const QString& kind) {
   if (kind == QLatin1String("promptpay")) return ui::css(ui::colors::kInfo);
   if (kind == QLatin1String("cash")) return ui::css(ui::colors::kBrandGreen);
-  if (kind == QLatin1String("credit")) return ui::css(receipts_palette::kViolet600);
-  if (kind == QLatin1String("cancelled")) return ui::css(receipts_palette::kRose600);
+  if (kind == QLatin1String("credit")) return ui::css(ui::scale::kViolet600);
+  if (kind == QLatin1String("cancelled")) return ui::css(ui::scale::kRose600);
   return ui::css(ui::colors::kSlate500);
 }
 
@@ -318,7 +318,7 @@ QWidget* ReceiptHistoryScreen::buildCard(const QVariantMap& row) {
   card->setMinimumHeight(76);
   card->setStyleSheet(cancelled ? QStringLiteral("QPushButton#history-row { background: %1; border: 1px solid "
                                                  "%2; border-radius: 14px; text-align: left; }")
-                                      .arg(ui::css(receipts_palette::kRose50), ui::css(receipts_palette::kRose200))
+                                      .arg(ui::css(ui::scale::kRose50), ui::css(ui::scale::kRose200))
                                 : QStringLiteral("QPushButton#history-row { background: white; border: 1px solid "
                                                  "%1; border-radius: 14px; text-align: left; }")
                                       .arg(ui::css(ui::scale::kSlate200)));
@@ -350,7 +350,7 @@ QWidget* ReceiptHistoryScreen::buildCard(const QVariantMap& row) {
   const QString reason = read::trimmed(row.value(QStringLiteral("cancel_reason")));
   if (cancelled && !reason.isEmpty())
     mid->addWidget(text(QStringLiteral("สาเหตุ: ") + reason,
-                        QStringLiteral("font-size: 12px; color: %1;").arg(ui::css(receipts_palette::kRose600)), card));
+                        QStringLiteral("font-size: 12px; color: %1;").arg(ui::css(ui::scale::kRose600)), card));
   h->addLayout(mid, 1);
   auto* right = new QVBoxLayout;
   auto* b = text(badge.text,
@@ -364,7 +364,7 @@ QWidget* ReceiptHistoryScreen::buildCard(const QVariantMap& row) {
       CurrencyHelper::format(history::rowAmount(row)),
       cancelled ? QStringLiteral("font-size: 16px; font-weight: 800; color: %1; "
                                  "text-decoration: line-through;")
-                      .arg(ui::css(receipts_palette::kRose300))
+                      .arg(ui::css(ui::scale::kRose300))
                 : QStringLiteral("font-size: 16px; font-weight: 800; color: %1;").arg(ui::css(ui::colors::kSlate900)),
       card);
   right->addWidget(amount, 0, Qt::AlignRight);

@@ -200,7 +200,7 @@ TaxInvoiceA4Dialog::TaxInvoiceA4Dialog(QString brandId, BuyerTaxInfo buyer, QVar
                             QStringLiteral("QPushButton{background:%1;color:white;border-radius:10px;"
                                            "padding:10px 14px;font-size:13px;font-weight:700;}"
                                            "QPushButton:disabled{background:%2;}")
-                                .arg(ui::css(receipts_palette::kSky500), ui::css(receipts_palette::kSky200)),
+                                .arg(ui::css(ui::scale::kSky500), ui::css(ui::scale::kSky200)),
                             bar);
   pdfButton_ = toolButton(QStringLiteral("pdfButton"), {},
                           QStringLiteral("QPushButton{background:%1;color:white;border-radius:10px;"

@@ -14,7 +14,7 @@
 
 #include "core/currency_helper.h"
 #include "core/start_detached.h"
-#include "receipts/receipts_palette.h"
+#include "ui/colour_scale.h"
 #include "receipts/widgets/tax_invoice_a4_dialog.h"
 #include "ui/responsive_modal.h"
 #include "ui/text_lines.h"

@@ -13,7 +13,7 @@
 #include "core/start_detached.h"
 #include "retail/banner_management_screen_state.h"
 #include "retail/retail_log.h"
-#include "retail/retail_palette.h"
+#include "ui/colour_scale.h"
 #include "retail/widgets/promotion_dialogs.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
@@ -223,10 +223,9 @@ void AddBannerModal::refresh() {
       state_.pictureName ? BannerManagementScreenState::getBannerImageUrl(*state_.pictureName) : QString();
   static_cast<PictureBox*>(box_)->show(state_.pickedPicture, url, state_.uploading);
   activeText_->setText(state_.active ? QStringLiteral("แสดงผลหน้าร้าน") : QStringLiteral("ซ่อนจากหน้าร้าน"));
-  activeIcon_->setPixmap(
-      ui::glyphIcon(state_.active ? ui::Glyph::Eye : ui::Glyph::EyeOff,
-                    QColor::fromRgba(state_.active ? retail_palette::kEmerald500 : ui::scale::kSlate400))
-          .pixmap(22, 22));
+  activeIcon_->setPixmap(ui::glyphIcon(state_.active ? ui::Glyph::Eye : ui::Glyph::EyeOff,
+                                       QColor::fromRgba(state_.active ? ui::scale::kEmerald500 : ui::scale::kSlate400))
+                             .pixmap(22, 22));
   if (activeSwitch_->isChecked() != state_.active) activeSwitch_->setChecked(state_.active);
   // No save while an upload runs: it would store the banner without the
   // picture being sent.

@@ -14,7 +14,7 @@
 
 #include "core/clock.h"
 #include "core/start_detached.h"
-#include "retail/retail_palette.h"
+#include "ui/colour_scale.h"
 #include "retail/widgets/promotion_dialogs.h"
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"

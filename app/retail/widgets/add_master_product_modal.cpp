@@ -18,7 +18,7 @@
 #include "core/value_reader.h"
 #include "menu/editor_parts.h"
 #include "menu/group_editor_rules.h"
-#include "menu/menu_palette.h"
+#include "ui/colour_scale.h"
 #include "menu/product_editor_api.h"
 #include "menu/widgets/manage_categories_modal.h"
 #include "retail/retail_log.h"
@@ -43,7 +43,7 @@ QWidget* labelled(QLabel* label, QWidget* field, QWidget* parent, QLabel* error 
   v->setSpacing(4);
   label->setParent(box);
   label->setFont(ui::appFont(13, QFont::DemiBold));
-  label->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(menu_palette::kStone700)));
+  label->setStyleSheet(QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone700)));
   v->addWidget(label);
   v->addWidget(field);
   if (error) v->addWidget(error);
@@ -67,12 +67,12 @@ QToolButton* fieldButton(ui::Glyph glyph, const QString& name, const QString& ti
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
   b->setToolTip(tip);
-  b->setIcon(ui::glyphIcon(glyph, QColor::fromRgba(menu_palette::kStone700)));
+  b->setIcon(ui::glyphIcon(glyph, QColor::fromRgba(ui::scale::kStone700)));
   b->setIconSize({18, 18});
   b->setFixedSize(36, 36);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:10px;}")
-                       .arg(ui::css(menu_palette::kStone100)));
+  b->setStyleSheet(
+      QStringLiteral("QToolButton{background:%1;border:none;border-radius:10px;}").arg(ui::css(ui::scale::kStone100)));
   return b;
 }
 
@@ -86,21 +86,22 @@ QCoro::Task<std::optional<bool>> ask(QPointer<QWidget> context, QString name, ui
     card->setObjectName(name);
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:20px;}").arg(name, ui::css(ui::scale::kWhite)));
-    auto* cancel = ui::form::button(no, ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300));
+    auto* cancel = ui::form::button(no, ui::form::outlined(ui::scale::kStone700, ui::scale::kStone300));
     auto* confirm = ui::form::button(yes, ui::form::filled(ui::colors::kError));
     cancel->setObjectName(name + QStringLiteral("_no"));
     confirm->setObjectName(name + QStringLiteral("_yes"));
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
     QObject::connect(confirm, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
-    auto* icon = ui::form::mark(ui::form::glyphMark(glyph, ui::colors::kError, menu_palette::kStone100, 48, 24, 24));
-    ui::hold(card, ui::column({ui::item(icon, 0, Qt::AlignHCenter),
-                               ui::item(menu::editorText(title, 17, QFont::DemiBold, menu_palette::kStone800, nullptr),
-                                        0, Qt::AlignHCenter),
-                               ui::item(menu::editorText(text, 13.5, QFont::Normal, menu_palette::kStone500, nullptr,
-                                                         ui::form::Fit::Wrap),
-                                        0, Qt::AlignHCenter),
-                               ui::row({ui::item(cancel, 1), ui::item(confirm, 1)}, 8)},
-                              12, {22, 20, 22, 20}));
+    auto* icon = ui::form::mark(ui::form::glyphMark(glyph, ui::colors::kError, ui::scale::kStone100, 48, 24, 24));
+    ui::hold(
+        card,
+        ui::column(
+            {ui::item(icon, 0, Qt::AlignHCenter),
+             ui::item(menu::editorText(title, 17, QFont::DemiBold, ui::scale::kStone800, nullptr), 0, Qt::AlignHCenter),
+             ui::item(menu::editorText(text, 13.5, QFont::Normal, ui::scale::kStone500, nullptr, ui::form::Fit::Wrap),
+                      0, Qt::AlignHCenter),
+             ui::row({ui::item(cancel, 1), ui::item(confirm, 1)}, 8)},
+            12, {22, 20, 22, 20}));
     return card;
   };
   ui::ResponsiveModalOptions o;
@@ -123,8 +124,8 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   lay->setSpacing(12);
 
   const menu::EditorHeader header =
-      menu::editorHeader(this, ui::Glyph::Barcode, QColor::fromRgba(menu_palette::kEmerald600),
-                         QColor::fromRgba(menu_palette::kEmerald50), editing ? kEditTitle : kNewTitle,
+      menu::editorHeader(this, ui::Glyph::Barcode, QColor::fromRgba(ui::scale::kEmerald600),
+                         QColor::fromRgba(ui::scale::kEmerald50), editing ? kEditTitle : kNewTitle,
                          editing ? QStringLiteral("แก้ไขรายละเอียด บาร์โค้ด ราคา และสต็อกของสินค้า")
                                  : QStringLiteral("เพิ่มสินค้าและกำหนดรายละเอียดเข้าสู่คลังสินค้าหลัก"),
                          QStringLiteral("add_master_close"));
@@ -132,7 +133,7 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   lay->addLayout(header.layout);
   auto* divider = new QFrame(this);
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(menu_palette::kStone200)));
+  divider->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::scale::kStone200)));
   lay->addWidget(divider);
 
   auto* form = new QWidget;
@@ -164,8 +165,8 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   category_->setObjectName(QStringLiteral("master_category"));
   category_->setFont(ui::appFont(14));
   category_->setStyleSheet(menu::editorFieldStyle());
-  manage_ = ui::form::button(QStringLiteral("จัดการ"),
-                             ui::form::outlined(menu_palette::kStone700, menu_palette::kStone300), form);
+  manage_ =
+      ui::form::button(QStringLiteral("จัดการ"), ui::form::outlined(ui::scale::kStone700, ui::scale::kStone300), form);
   manage_->setObjectName(QStringLiteral("master_manage_categories"));
   manage_->setToolTip(QStringLiteral("จัดการหมวดหมู่ (เพิ่ม / แก้ไข / ลบ)"));
   manage_->setVisible(!params_.brandId.isEmpty());
@@ -203,12 +204,12 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   priceBox_->setObjectName(QStringLiteral("master_price_box"));
   priceBox_->setAttribute(Qt::WA_StyledBackground);
   priceBox_->setStyleSheet(QStringLiteral("#master_price_box{background:%1;border:1px solid %2;border-radius:16px;}")
-                               .arg(ui::css(menu_palette::kStone50), ui::css(menu_palette::kStone200)));
+                               .arg(ui::css(ui::scale::kStone50), ui::css(ui::scale::kStone200)));
   auto* pv = new QVBoxLayout(priceBox_);
   pv->setContentsMargins(14, 12, 14, 14);
   pv->setSpacing(10);
   pv->addWidget(
-      menu::editorText(QStringLiteral("ราคาและสต็อกสินค้า"), 14, QFont::DemiBold, menu_palette::kStone800, priceBox_));
+      menu::editorText(QStringLiteral("ราคาและสต็อกสินค้า"), 14, QFont::DemiBold, ui::scale::kStone800, priceBox_));
   price_ = menu::editorLineField(QStringLiteral("master_price"), QStringLiteral("0.00"), priceBox_);
   priceError_ = errorLine(QStringLiteral("master_price_error"), priceBox_);
   cost_ = menu::editorLineField(QStringLiteral("master_cost"), QStringLiteral("0.00"), priceBox_);
@@ -225,7 +226,7 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
     stock_->setReadOnly(true);
     stock_->setStyleSheet(stock_->styleSheet() +
                           QStringLiteral("QLineEdit{background:%1;color:%2;}")
-                              .arg(ui::css(menu_palette::kStone100), ui::css(menu_palette::kStone500)));
+                              .arg(ui::css(ui::scale::kStone100), ui::css(ui::scale::kStone500)));
   }
   priceCells_ = {labelled(QStringLiteral("ราคาขาย (฿) *"), price_, priceBox_, priceError_),
                  labelled(QStringLiteral("ราคาต้นทุน (฿)"), cost_, priceBox_), labelled(stockLabel_, stock_, priceBox_),
@@ -261,14 +262,14 @@ AddMasterProductModal::AddMasterProductModal(Params params, QWidget* parent)
   cancelButton_->setObjectName(QStringLiteral("master_cancel"));
   cancelButton_->setMinimumHeight(46);
   cancelButton_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:14px;}")
-                                   .arg(ui::css(menu_palette::kStone100), ui::css(menu_palette::kStone700)));
+                                   .arg(ui::css(ui::scale::kStone100), ui::css(ui::scale::kStone700)));
   saveButton_ = new QPushButton(editing ? kEditSave : kNewSave, this);
   saveButton_->setObjectName(QStringLiteral("master_save"));
   saveButton_->setMinimumHeight(46);
   saveButton_->setFont(ui::appFont(15, QFont::DemiBold, "Kanit"));
   saveButton_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;}"
                                             "QPushButton:disabled{background:%2;}")
-                                 .arg(ui::css(menu_palette::kEmerald600), ui::css(menu_palette::kStone400)));
+                                 .arg(ui::css(ui::scale::kEmerald600), ui::css(ui::scale::kStone400)));
   if (editing && params_.onDelete) {
     deleteButton_ = new QPushButton(this);
     deleteButton_->setObjectName(QStringLiteral("master_delete"));

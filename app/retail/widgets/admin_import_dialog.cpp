@@ -17,14 +17,13 @@
 #include "ui/widgets/barcode_scanner_modal.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
-#include "retail/retail_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/app_icons.h"
 #include "ui/image_loader.h"
 #include "ui/layout.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
-#include "ui/ui_palette.h"
 #include "ui/widgets/choice_picker.h"
 #include "ui/widgets/form_kit.h"
 
@@ -32,7 +31,6 @@ namespace qv::retail {
 
 namespace {
 namespace tok = ui::colors;
-namespace upal = ui::ui_palette;
 constexpr int kRowHeight = 56;
 constexpr int kThumb = 34;
 
@@ -141,7 +139,7 @@ class EntryDelegate : public QStyledItemDelegate {
       const double at = std::min(nameBox.right(), left + QFontMetrics(f).horizontalAdvance(name) + 6);
       const QRectF badge(at, nameBox.top() + 2, 32, 16);
       p->setPen(Qt::NoPen);
-      p->setBrush(QColor::fromRgba(retail_palette::kOrange600));
+      p->setBrush(QColor::fromRgba(ui::scale::kOrange600));
       p->drawRoundedRect(badge, 8, 8);
       QFont b = f;
       b.setPixelSize(10);

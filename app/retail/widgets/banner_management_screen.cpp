@@ -44,7 +44,7 @@ class BannerCard : public QFrame {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor::fromRgba(active_ ? retail_palette::kEmerald500 : ui::scale::kSlate300), 2));
+    p.setPen(QPen(QColor::fromRgba(active_ ? ui::scale::kEmerald500 : ui::scale::kSlate300), 2));
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
   }
@@ -101,7 +101,7 @@ BannerManagementScreen::BannerManagementScreen(QWidget* parent)
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(12);
   auto* countRow = new QHBoxLayout;
-  auto* dot = ui::form::label(QStringLiteral("●"), {12, QFont::Bold, retail_palette::kEmerald500}, page);
+  auto* dot = ui::form::label(QStringLiteral("●"), {12, QFont::Bold, ui::scale::kEmerald500}, page);
   countRow->addWidget(dot);
   count_ = ui::form::label({}, {13.5, QFont::DemiBold, ui::scale::kSlate700}, page);
   count_->setObjectName("banner_count");

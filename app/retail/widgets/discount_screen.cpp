@@ -88,9 +88,9 @@ class DiscountCard : public QWidget {
     const int tagW = p.fontMetrics().horizontalAdvance(tag_) + 16;
     const QRectF tag(10, 10, tagW, 18);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(all_ ? ui::scale::kBlue50 : retail_palette::kPurple50));
+    p.setBrush(QColor::fromRgba(all_ ? ui::scale::kBlue50 : ui::scale::kPurple50));
     p.drawRoundedRect(tag, 9, 9);
-    p.setPen(QColor::fromRgba(all_ ? ui::scale::kBlue700 : retail_palette::kPurple700));
+    p.setPen(QColor::fromRgba(all_ ? ui::scale::kBlue700 : ui::scale::kPurple700));
     p.drawText(tag, Qt::AlignCenter, tag_);
     // The name, at most two lines.
     p.setFont(ui::appFont(12.5, QFont::Bold, QStringLiteral("Kanit")));
@@ -100,7 +100,7 @@ class DiscountCard : public QWidget {
     p.drawText(QRectF(10, 31, w, nm.height() * 2 + 2), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shown);
     // The amount.
     p.setFont(ui::appFont(22, 800, QStringLiteral("Kanit")));
-    p.setPen(QColor::fromRgba(retail_palette::kOrange600));
+    p.setPen(QColor::fromRgba(ui::scale::kOrange600));
     p.drawText(QRectF(10, 70, w, 32), Qt::AlignLeft | Qt::AlignVCenter, amount_);
     // The period.
     ui::paintGlyph(p, QRectF(10, height() - 58, 11, 11), ui::Glyph::Calendar, QColor::fromRgba(ui::colors::kSlate500));

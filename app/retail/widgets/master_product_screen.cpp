@@ -27,7 +27,7 @@
 #include "ui/responsive_page_shell.h"
 #include "ui/responsive_rules.h"
 #include "ui/theme_tokens.h"
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/question_dialog.h"
 
@@ -37,7 +37,6 @@ namespace {
 
 using Screen = MasterProductScreenState;
 namespace tok = ui::colors;
-namespace upal = ui::ui_palette;
 namespace rpal = retail_palette;
 namespace cat = ui::catalogue;
 

@@ -1,6 +1,6 @@
 #include "retail/widgets/promotion_dialogs.h"
 
-#include "retail/retail_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/question_dialog.h"
 

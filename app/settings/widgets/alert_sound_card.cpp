@@ -13,12 +13,11 @@
 #include "core/start_detached.h"
 #include "settings/pos_options_settings_screen_state.h"
 #include "settings/widgets/pos_options_parts.h"
-#include "settings/widgets/settings_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/glyph_tile.h"
 #include "ui/layout.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
-#include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
 
 namespace qv {

@@ -9,7 +9,7 @@
 #include "ui/app_icons.h"
 #include "ui/image_loader.h"
 #include "ui/theme_tokens.h"
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 
 namespace qv {
 

@@ -6,10 +6,9 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
-#include "settings/widgets/settings_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/glyph_tile.h"
 #include "ui/theme_tokens.h"
-#include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
 
 namespace qv {

@@ -14,14 +14,13 @@
 #include "settings/ble_barcode_service.h"
 #include "settings/scanner_settings_screen_state.h"
 #include "settings/widgets/pos_options_parts.h"
-#include "settings/widgets/settings_palette.h"
+#include "ui/colour_scale.h"
 #include "settings/widgets/store_settings_parts.h"
 #include "ui/app_toast.h"
 #include "ui/glyph_tile.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
 #include "ui/theme_tokens.h"
-#include "ui/ui_palette.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/page_frame.h"
 #include "ui/zarvopos_page_header.h"
@@ -189,7 +188,7 @@ QWidget* ScannerSettingsScreen::modeCard() {
       QStringLiteral("scanner_tile_hid"), Glyph::Keyboard,
       ScannerSettingsScreenState::modeTitle(ScannerInputMode::hidKeyboard, sc.isBleSupported), QStringLiteral("รุ่นเก่า"),
       QStringLiteral("ใช้กับเครื่องสแกน Bluetooth/USB รุ่นเก่าที่จำลองแป้นพิมพ์ (ควรสลับคีย์บอร์ดเครื่องเป็นภาษาอังกฤษขณะใช้งาน)"),
-      settings_palette::kViolet600, settings_palette::kViolet50, sc.mode == ScannerInputMode::hidKeyboard,
+      ui::scale::kViolet600, ui::scale::kViolet50, sc.mode == ScannerInputMode::hidKeyboard,
       choose(ScannerInputMode::hidKeyboard)));
   return card;
 }
@@ -198,14 +197,14 @@ QWidget* ScannerSettingsScreen::keyboardCard() {
   QFrame* card = scannerCardFrame("scanner_keyboard_card");
   auto* h = new QHBoxLayout;
   h->setSpacing(12);
-  h->addWidget(new ui::GlyphTile(Glyph::Keyboard, 40, QColor::fromRgba(settings_palette::kViolet600),
-                                 QColor::fromRgba(settings_palette::kViolet50), 12, 22),
+  h->addWidget(new ui::GlyphTile(Glyph::Keyboard, 40, QColor::fromRgba(ui::scale::kViolet600),
+                                 QColor::fromRgba(ui::scale::kViolet50), 12, 22),
                0, Qt::AlignTop);
   auto* col = new QVBoxLayout;
   const bool ble = BleBarcodeService::instance().state().isBleSupported;
   col->addWidget(ui::form::label(
       QStringLiteral("กำลังใช้งาน ") + ScannerSettingsScreenState::modeTitle(ScannerInputMode::hidKeyboard, ble),
-      {14, QFont::Bold, settings_palette::kViolet600}, nullptr, ui::form::Fit::Wrap));
+      {14, QFont::Bold, ui::scale::kViolet600}, nullptr, ui::form::Fit::Wrap));
   col->addWidget(
       ui::form::label(QStringLiteral("ระบบจะดักจับการพิมพ์ความเร็วสูงจากเครื่องสแกนที่จับคู่ผ่าน Bluetooth/USB HID ของระบบปฏิบัติการ "
                                      "แนะนำให้ตั้งค่าภาษาคีย์บอร์ดเป็นภาษาอังกฤษ (EN) หากพบตัวเลขเป็นภาษาไทย"),

@@ -7,8 +7,6 @@
 
 namespace qv::settings_palette {
 
-inline constexpr QRgb kViolet600 = 0xFF7C3AED;
-inline constexpr QRgb kViolet50 = 0xFFF5F3FF;
 inline constexpr QRgb kMockupBody = 0xFF111111;
 inline constexpr QRgb kMockupEdge = 0xFF3F3F46;
 inline constexpr QRgb kMockupButton = 0xFF27272A;

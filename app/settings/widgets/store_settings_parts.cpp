@@ -16,7 +16,7 @@
 #include <QVariantAnimation>
 
 #include "settings/store_settings_screen_state.h"
-#include "settings/widgets/settings_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/glyph_tile.h"
 #include "ui/image_loader.h"
 #include "ui/layout.h"

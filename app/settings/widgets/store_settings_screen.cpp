@@ -26,7 +26,7 @@
 #include "settings/settings_log.h"
 #include "settings/store_settings_links.h"
 #include "settings/store_settings_screen_state.h"
-#include "settings/widgets/settings_palette.h"
+#include "ui/colour_scale.h"
 #include "settings/widgets/store_settings_parts.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"

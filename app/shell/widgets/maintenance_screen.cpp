@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "shell/shell_palette.h"
+#include "ui/colour_scale.h"
 #include "shell/widgets/shell_visuals.h"
 #include "ui/widgets/form_kit.h"
 #include "shell/system_status_service.h"

@@ -8,7 +8,7 @@
 #include "shell/main.h"
 #include "shell/quorvane_app.h"
 #include "account/session_lifecycle.h"
-#include "shell/shell_palette.h"
+#include "ui/colour_scale.h"
 #include "shell/widgets/shell_visuals.h"
 #include "ui/widgets/form_kit.h"
 #include "account/permission_route_helper.h"

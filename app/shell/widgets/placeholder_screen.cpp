@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "shell/shell_palette.h"
+#include "ui/colour_scale.h"
 #include "shell/widgets/app_sidebar.h"
 
 #include "shell/widgets/shell_visuals.h"

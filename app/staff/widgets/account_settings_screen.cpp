@@ -20,7 +20,7 @@
 #include "staff/staff_requests.h"
 #include "staff/widgets/relogin_flow.h"
 #include "staff/widgets/staff_form_parts.h"
-#include "staff/widgets/staff_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/app_toast.h"
 #include "ui/avatar_tile.h"
 #include "ui/image_loader.h"

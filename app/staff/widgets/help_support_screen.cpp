@@ -10,7 +10,7 @@
 #include "core/start_detached.h"
 #include "quorvane/channel.h"
 #include "staff/widgets/staff_form_parts.h"
-#include "staff/widgets/staff_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/navigator.h"
 #include "ui/theme_tokens.h"
 

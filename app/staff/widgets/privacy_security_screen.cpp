@@ -16,7 +16,7 @@
 #include "net/api_service.h"
 #include "staff/staff_requests.h"
 #include "staff/widgets/staff_form_parts.h"
-#include "staff/widgets/staff_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/app_toast.h"
 #include "ui/navigator.h"
 #include "ui/progress_ring.h"

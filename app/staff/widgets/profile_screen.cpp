@@ -28,7 +28,7 @@
 #include "staff/widgets/privacy_security_screen.h"
 #include "staff/widgets/relogin_flow.h"
 #include "staff/widgets/staff_form_parts.h"
-#include "staff/widgets/staff_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/app_toast.h"
 #include "ui/avatar_tile.h"
 #include "ui/elided_label.h"
@@ -516,10 +516,10 @@ void ProfileScreen::rebuild() {
   sw->setObjectName("notifications_switch");
   sw->setChecked(notificationsEnabled);
   connect(sw, &QCheckBox::toggled, this, [this](bool on) { toggleNotification(on); });
-  col->addWidget(settingTile(QStringLiteral("🔔"), staff_palette::kPink100, QStringLiteral("การแจ้งเตือน"),
+  col->addWidget(settingTile(QStringLiteral("🔔"), ui::scale::kPink100, QStringLiteral("การแจ้งเตือน"),
                              QStringLiteral("เตือนรายการและเป้าหมายที่กำหนดไว้"), {}, sw, column, "tile_notifications"));
   col->addWidget(settingTile(
-      QStringLiteral("❓"), staff_palette::kIndigo100, QStringLiteral("ความช่วยเหลือและการสนับสนุน"),
+      QStringLiteral("❓"), ui::scale::kIndigo100, QStringLiteral("ความช่วยเหลือและการสนับสนุน"),
       QStringLiteral("คำถามที่พบบ่อยและการติดต่อ"), [this] { openHelp(); }, nullptr, column, "tile_help"));
   if (canLeaveShop(rec, true)) {
     const QString shop = read::text(read::map(rec.value("current_brand")).value("name"));

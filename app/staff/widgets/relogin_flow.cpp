@@ -12,7 +12,7 @@
 #include "staff/staff_requests.h"
 #include "staff/widgets/staff_form_parts.h"
 #include "staff/staff_log.h"
-#include "staff/widgets/staff_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/app_toast.h"
 #include "ui/navigator.h"
 #include "ui/responsive_modal.h"

@@ -14,7 +14,7 @@
 #include "staff/widgets/staff_form_parts.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
-#include "staff/widgets/staff_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/avatar_tile.h"
 #include "ui/progress_ring.h"
 #include "ui/theme_tokens.h"

@@ -18,7 +18,7 @@
 #include "staff/staff_requests.h"
 #include "staff/widgets/staff_avatar_picker.h"
 #include "staff/widgets/staff_form_parts.h"
-#include "staff/widgets/staff_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"

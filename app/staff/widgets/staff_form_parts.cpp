@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "staff/widgets/staff_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/elided_label.h"
 #include "ui/layout.h"
 #include "ui/responsive_modal.h"

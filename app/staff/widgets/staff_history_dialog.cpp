@@ -10,7 +10,7 @@
 
 #include "staff/staff_permissions.h"
 #include "staff/widgets/staff_form_parts.h"
-#include "staff/widgets/staff_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/avatar_tile.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -69,7 +69,7 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   close->setText(QStringLiteral("✕"));
   close->setAutoRaise(true);
   connect(close, &QToolButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  col->addWidget(staff_ui::headingRow(QStringLiteral("🪪"), active ? staff_palette::kViolet600 : ui::scale::kSlate400,
+  col->addWidget(staff_ui::headingRow(QStringLiteral("🪪"), active ? ui::scale::kViolet600 : ui::scale::kSlate400,
                                       QStringLiteral("ประวัติพนักงานในระบบ"), QStringLiteral("บันทึกวันที่สร้างและวันที่ถอดสิทธิ์"),
                                       this, close));
   auto* body = new QWidget;

@@ -25,7 +25,7 @@
 #include "staff/widgets/staff_dialogs.h"
 #include "staff/widgets/staff_form_parts.h"
 #include "staff/widgets/staff_history_dialog.h"
-#include "staff/widgets/staff_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/avatar_tile.h"

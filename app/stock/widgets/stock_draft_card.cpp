@@ -6,13 +6,11 @@
 #include <QPainterPath>
 #include <QStringList>
 
-#include "stock/stock_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/painted_cache.h"
 #include "ui/theme_tokens.h"
 
 namespace qv::stock {
-
-namespace spal = stock_palette;
 
 namespace {
 
@@ -190,7 +188,7 @@ void DraftCardView::paintCard(QPainter& p) const {
   const int codeH = std::max(codeFm.height(), tag_.isEmpty() ? 0 : tagH);
   const int top = midY - (nameFm.height() + kNameToCode + codeH) / 2;
   p.setFont(f.name);
-  p.setPen(QColor::fromRgba(spal::kStone800));
+  p.setPen(QColor::fromRgba(ui::scale::kStone800));
   p.drawText(QRect(left, top, textW, nameFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
              nameFm.elidedText(name_, Qt::ElideRight, textW));
   const int codeY = top + nameFm.height() + kNameToCode;

@@ -17,7 +17,7 @@
 #include "ui/widgets/barcode_scanner_modal.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
-#include "stock/stock_palette.h"
+#include "ui/colour_scale.h"
 #include "stock/stock_rules.h"
 #include "stock/widgets/stock_draft_card.h"
 #include "stock/widgets/stock_page_frame.h"
@@ -33,8 +33,6 @@
 #include "ui/widgets/notice_card.h"
 
 namespace qv::stock {
-
-namespace spal = stock_palette;
 
 namespace {
 
@@ -192,7 +190,8 @@ StockDraftScreen::StockDraftScreen(StockKind kind, QWidget* parent) : QWidget(pa
   bar_->setAttribute(Qt::WA_StyledBackground);
   bar_->setStyleSheet(QStringLiteral("#stock_confirm_bar{background:white;border-top:1px solid %1;}")
                           .arg(ui::css(ui::scale::kSlate200)));
-  confirm_ = ui::form::button(QString(), ui::form::filled(receive ? ui::colors::kSuccess : spal::kOrange600), bar_);
+  confirm_ =
+      ui::form::button(QString(), ui::form::filled(receive ? ui::colors::kSuccess : ui::scale::kOrange600), bar_);
   confirm_->setObjectName("stock_confirm");
   confirm_->setMinimumHeight(50);
   connect(confirm_, &QPushButton::clicked, this, [this] { submit(); });
@@ -229,7 +228,7 @@ QWidget* StockDraftScreen::buildScanView() {
   search_->setObjectName("stock_search");
   search_->setMinimumHeight(48);
   connect(search_, &QLineEdit::returnPressed, this, [this] { startDetached(state_->searchProduct(search_->text())); });
-  camera_ = ui::form::button(QString(), ui::form::outlined(spal::kStone800, ui::scale::kSlate200), page);
+  camera_ = ui::form::button(QString(), ui::form::outlined(ui::scale::kStone800, ui::scale::kSlate200), page);
   // The mark from a kept picture, not colour-emoji text drawn at every paint.
   camera_->setIcon(
       QIcon(ui::emojiPixmap(QStringLiteral("📷"), camera_->font(), Qt::black, camera_->devicePixelRatioF())));
@@ -258,20 +257,22 @@ QWidget* StockDraftScreen::buildScanView() {
   link->setCursor(Qt::PointingHandCursor);
   link->setFocusPolicy(Qt::NoFocus);
   link->setStyleSheet(
-      QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(ui::css(spal::kSky600)));
+      QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(ui::css(ui::scale::kSky600)));
   connect(link, &QPushButton::clicked, this, [this] { state_->setViewMode(QStringLiteral("review")); });
   recentHead_ = new QWidget(recentBox_);
-  recentHeading_ = draftLabel(QString(), 14, QFont::Bold, spal::kStone800, recentHead_);
+  recentHeading_ = draftLabel(QString(), 14, QFont::Bold, ui::scale::kStone800, recentHead_);
   recentHead_->setLayout(ui::row({recentHeading_, ui::stretch(), link}, 8));
   recentLay_->addWidget(recentHead_);
   if (!receive) {
     guide_ = new QWidget(recentBox_);
     guide_->setLayout(ui::column(
-        {draftLabel(QStringLiteral("วิธีการปรับปรุงสต็อก"), 15, QFont::Bold, spal::kStone800, guide_),
+        {draftLabel(QStringLiteral("วิธีการปรับปรุงสต็อก"), 15, QFont::Bold, ui::scale::kStone800, guide_),
          draftLabel(QStringLiteral("1. สแกนสินค้าที่ต้องการปรับปรุงยอด"), 13, QFont::Normal, ui::colors::kSlate500, guide_),
          draftLabel(QStringLiteral("2. ระบุจำนวน และเลือกเหตุผล"), 13, QFont::Normal, ui::colors::kSlate500, guide_),
-         ui::row({ui::form::pill(QStringLiteral("ของเสีย / ชำรุด = ตัดยอดออก"), spal::kRose600, spal::kRose50, guide_),
-                  ui::form::pill(QStringLiteral("แก้ยอด = บวกยอดเข้า"), spal::kEmerald600, spal::kEmerald50, guide_),
+         ui::row({ui::form::pill(QStringLiteral("ของเสีย / ชำรุด = ตัดยอดออก"), ui::scale::kRose600, ui::scale::kRose50,
+                                 guide_),
+                  ui::form::pill(QStringLiteral("แก้ยอด = บวกยอดเข้า"), ui::scale::kEmerald600, ui::scale::kEmerald50,
+                                 guide_),
                   ui::stretch()},
                  8)},
         8, {4, 8, 4, 8}));
@@ -286,7 +287,7 @@ QWidget* StockDraftScreen::buildScanView() {
   waitingNote_->setStyleSheet(
       QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:12px;"
                      "padding:8px 12px;text-align:left;font-weight:bold;}")
-          .arg(ui::css(spal::kOrange100), ui::css(spal::kOrange700), ui::css(ui::scale::kAmber500)));
+          .arg(ui::css(ui::scale::kOrange100), ui::css(ui::scale::kOrange700), ui::css(ui::scale::kAmber500)));
   waitingNote_->hide();
   connect(waitingNote_, &QPushButton::clicked, this, [this] { state_->setViewMode(QStringLiteral("review")); });
   page->setLayout(
@@ -302,8 +303,8 @@ QWidget* StockDraftScreen::buildReviewView() {
   summary->setAttribute(Qt::WA_StyledBackground);
   summary->setStyleSheet(QStringLiteral("#stock_summary{background:white;border:1px solid %1;border-radius:16px;}")
                              .arg(ui::css(ui::scale::kSlate200)));
-  summaryCount_ = draftLabel(QString(), 18, 900, spal::kStone800, summary);
-  summaryTotal_ = draftLabel(QString(), 18, 900, receive ? ui::colors::kSuccess : spal::kOrange600, summary);
+  summaryCount_ = draftLabel(QString(), 18, 900, ui::scale::kStone800, summary);
+  summaryTotal_ = draftLabel(QString(), 18, 900, receive ? ui::colors::kSuccess : ui::scale::kOrange600, summary);
   summary->setLayout(ui::row(
       {ui::item(ui::column({draftLabel(QStringLiteral("จำนวนรายการ"), 12, QFont::Bold, ui::colors::kSlate500, summary),
                             summaryCount_},
@@ -332,18 +333,19 @@ QWidget* StockDraftScreen::buildReviewView() {
   reviewBox_->setAutoFillBackground(false);
   auto* listHead = new QWidget(reviewBox_);
   reviewCount_ = draftLabel(QString(), 12, QFont::Bold, ui::colors::kSlate500, listHead);
-  listHead->setLayout(ui::row({draftLabel(QStringLiteral("รายการสินค้า"), 14, QFont::Bold, spal::kStone800, listHead),
-                               ui::stretch(), reviewCount_},
-                              8));
+  listHead->setLayout(
+      ui::row({draftLabel(QStringLiteral("รายการสินค้า"), 14, QFont::Bold, ui::scale::kStone800, listHead), ui::stretch(),
+               reviewCount_},
+              8));
   reviewLay_->addWidget(listHead);
   ui::form::NoticeLook emptyLook;
-  emptyLook.title = {15, QFont::Bold, spal::kStone800};
+  emptyLook.title = {15, QFont::Bold, ui::scale::kStone800};
   emptyLook.message = {12.5, QFont::Normal, ui::colors::kSlate500};
   emptyLook.titleFit = emptyLook.messageFit = ui::form::Fit::OneLine;
   emptyLook.spacing = 10;
   emptyLook.padding = QMargins(0, 30, 0, 0);
   emptyLook.centred = false;
-  emptyLook.actionLook = ui::form::filled(spal::kStone800);
+  emptyLook.actionLook = ui::form::filled(ui::scale::kStone800);
   emptyLook.actionName = QStringLiteral("stock_go_scan");
   reviewEmpty_ = ui::form::notice(
       QStringLiteral("stock_review_empty"),
@@ -361,14 +363,14 @@ QWidget* StockDraftScreen::buildReviewView() {
   waitingBox_->setAttribute(Qt::WA_StyledBackground);
   waitingBox_->setStyleSheet(
       QStringLiteral("#stock_waiting_batch{background:%1;border:1px solid %2;border-radius:16px;}")
-          .arg(ui::css(spal::kOrange100), ui::css(ui::scale::kAmber500)));
-  auto* waitingTitle = draftLabel(StockDraftState::kWaitingTitle, 14, QFont::Bold, spal::kOrange700, waitingBox_);
-  auto* waitingHint = draftLabel(StockDraftState::kWaitingHint, 12, QFont::Normal, spal::kStone800, waitingBox_);
+          .arg(ui::css(ui::scale::kOrange100), ui::css(ui::scale::kAmber500)));
+  auto* waitingTitle = draftLabel(StockDraftState::kWaitingTitle, 14, QFont::Bold, ui::scale::kOrange700, waitingBox_);
+  auto* waitingHint = draftLabel(StockDraftState::kWaitingHint, 12, QFont::Normal, ui::scale::kStone800, waitingBox_);
   waitingHint->setWordWrap(true);
-  waitingLines_ = draftLabel(QString(), 13, QFont::Normal, spal::kStone800, waitingBox_);
+  waitingLines_ = draftLabel(QString(), 13, QFont::Normal, ui::scale::kStone800, waitingBox_);
   waitingLines_->setObjectName("stock_waiting_lines");
   waitingLines_->setWordWrap(true);
-  sendAgain_ = ui::form::button(StockDraftState::kSendAgain, ui::form::filled(spal::kOrange600), waitingBox_);
+  sendAgain_ = ui::form::button(StockDraftState::kSendAgain, ui::form::filled(ui::scale::kOrange600), waitingBox_);
   sendAgain_->setObjectName("stock_send_again");
   connect(sendAgain_, &QPushButton::clicked, this, [this] { submit(); });
   waitingBox_->setLayout(ui::column({ui::row({ui::item(waitingTitle, 1), sendAgain_}, 8), waitingLines_, waitingHint},
@@ -449,8 +451,8 @@ StockDraftScreen::DraftCard StockDraftScreen::draftCard(const QVariantMap& d, in
                  tag, tagInk);
   if (review) {
     // The bin drawn as the house's glyph: the emoji's outline came out faint in rose.
-    auto* del = ui::form::button(QString(), ui::form::outlined(spal::kRose600, spal::kRose100), card);
-    del->setIcon(ui::glyphIcon(ui::Glyph::Delete, QColor::fromRgba(spal::kRose600)));
+    auto* del = ui::form::button(QString(), ui::form::outlined(ui::scale::kRose600, ui::scale::kRose100), card);
+    del->setIcon(ui::glyphIcon(ui::Glyph::Delete, QColor::fromRgba(ui::scale::kRose600)));
     del->setIconSize(QSize(18, 18));
     del->setObjectName("draft_delete");
     del->setFixedSize(36, 36);
@@ -471,8 +473,8 @@ void StockDraftScreen::refreshCard(DraftCard& c, const QVariantMap& d, int posit
   const bool negative = qty < 0;
   const QString qtyText = receive ? QStringLiteral("+%1 ชิ้น").arg(qty)
                                   : (review ? signedText(qty) : signedText(qty) + QStringLiteral(" ชิ้น"));
-  c.card->setQuantity(qtyText, negative ? spal::kRose600 : spal::kEmerald600,
-                      negative ? spal::kRose50 : spal::kEmerald50);
+  c.card->setQuantity(qtyText, negative ? ui::scale::kRose600 : ui::scale::kEmerald600,
+                      negative ? ui::scale::kRose50 : ui::scale::kEmerald50);
   c.qty = qty;
   c.card->setProperty("draft_qty", qty);
 }
@@ -589,13 +591,13 @@ QCoro::Task<> StockDraftScreen::removeAsked(QString id, QString key) {
       box->setObjectName("stock_remove_waiting");
       box->setAttribute(Qt::WA_StyledBackground);
       box->setStyleSheet(QStringLiteral("#stock_remove_waiting{background:white;border-radius:20px;}"));
-      auto* title = draftLabel(StockDraftState::kRemoveWaitingTitle, 16, 900, spal::kStone800, box);
+      auto* title = draftLabel(StockDraftState::kRemoveWaitingTitle, 16, 900, ui::scale::kStone800, box);
       auto* text = draftLabel(StockDraftState::kRemoveWaitingText, 13, QFont::Normal, ui::colors::kSlate500, box);
       text->setWordWrap(true);
-      auto* cancel =
-          ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kStone800, ui::scale::kSlate200), box);
+      auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"),
+                                      ui::form::outlined(ui::scale::kStone800, ui::scale::kSlate200), box);
       cancel->setObjectName("stock_remove_cancel");
-      auto* remove = ui::form::button(StockDraftState::kRemoveAnyway, ui::form::filled(spal::kRose600), box);
+      auto* remove = ui::form::button(StockDraftState::kRemoveAnyway, ui::form::filled(ui::scale::kRose600), box);
       remove->setObjectName("stock_remove_confirm");
       QObject::connect(cancel, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, false); });
       QObject::connect(remove, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, true); });
@@ -673,7 +675,7 @@ StockDraftScreen::QtyBox StockDraftScreen::makeQtyBox() {
   // decoded from the font again at each layout and paint.
   auto* mark = new ui::EmojiLabel(QStringLiteral("📦"), 17, box);
   mark->setObjectName("stock_entry_mark");
-  q.title = draftLabel(QString(), 17, 900, spal::kStone800, box, ui::form::Fit::OneLine);
+  q.title = draftLabel(QString(), 17, 900, ui::scale::kStone800, box, ui::form::Fit::OneLine);
   q.title->setObjectName("stock_entry_title");
   q.code = draftLabel(QString(), 12, QFont::Normal, ui::colors::kSlate500, box);
   q.code->setObjectName("stock_entry_code");
@@ -685,7 +687,7 @@ StockDraftScreen::QtyBox StockDraftScreen::makeQtyBox() {
   q.field->installEventFilter(new ScanBurstFilter(q.field, [self](const QString& code) {
     if (self) self->codeWhileAsked(code, std::nullopt);
   }));
-  q.queued = draftLabel(QString(), 12, QFont::Bold, spal::kOrange700, box);
+  q.queued = draftLabel(QString(), 12, QFont::Bold, ui::scale::kOrange700, box);
   q.queued->setObjectName("stock_entry_queued");
   q.queued->setAlignment(Qt::AlignCenter);
   q.queued->hide();
@@ -697,7 +699,7 @@ StockDraftScreen::QtyBox StockDraftScreen::makeQtyBox() {
   auto* help = draftLabel(QStringLiteral("ใส่ - (ลบ) ด้านหน้าเพื่อลดยอด"), 12, QFont::Normal, ui::colors::kSlate500, box);
   help->setAlignment(Qt::AlignCenter);
   auto* cancel =
-      ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(spal::kStone800, ui::scale::kSlate200), box);
+      ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kStone800, ui::scale::kSlate200), box);
   cancel->setObjectName("stock_entry_cancel");
   auto* ok = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(ui::colors::kSuccess), box);
   ok->setObjectName("stock_entry_ok");
@@ -810,7 +812,7 @@ QCoro::Task<> StockDraftScreen::showAdjustDialog(QVariantMap product) {
     box->setStyleSheet(
         QStringLiteral("#stock_entry{background:white;border-top-left-radius:24px;border-top-right-radius:24px;}"));
     auto* pic = productPicture(product, 92);
-    auto* title = draftLabel(name.isEmpty() ? QStringLiteral("ไม่มีชื่อสินค้า") : name, 17, 900, spal::kStone800, box,
+    auto* title = draftLabel(name.isEmpty() ? QStringLiteral("ไม่มีชื่อสินค้า") : name, 17, 900, ui::scale::kStone800, box,
                              ui::form::Fit::OneLine);
     title->setAlignment(Qt::AlignCenter);
     auto* code = ui::form::label(barcode.isEmpty() ? QStringLiteral("-") : barcode,
@@ -827,7 +829,7 @@ QCoro::Task<> StockDraftScreen::showAdjustDialog(QVariantMap product) {
       if (add) types->append(add);
       for (QPushButton* b : *types) {
         const bool on = b->property("stock_type").toString() == *selected;
-        ui::form::restyle(b, on ? ui::form::filled(spal::kStone800)
+        ui::form::restyle(b, on ? ui::form::filled(ui::scale::kStone800)
                                 : ui::form::outlined(ui::colors::kSlate500, ui::scale::kSlate200));
       }
       hint->setText(*selected == kCorrection ? QStringLiteral("แก้ยอดจะบวกจำนวนตามที่กรอก")
@@ -853,7 +855,7 @@ QCoro::Task<> StockDraftScreen::showAdjustDialog(QVariantMap product) {
     field->setStyleSheet(
         QStringLiteral("QLineEdit{font-size:30px;font-weight:900;border:1.5px solid %1;border-radius:14px;}")
             .arg(ui::css(ui::scale::kSlate200)));
-    auto* ok = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(spal::kStone800), box);
+    auto* ok = ui::form::button(QStringLiteral("ตกลง"), ui::form::filled(ui::scale::kStone800), box);
     ok->setObjectName("stock_entry_ok");
     QObject::connect(ok, &QPushButton::clicked, box, [box, field, selected, product, st, ok] {
       const qint64 typed = typedQuantity(field->text());

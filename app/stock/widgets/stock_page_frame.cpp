@@ -30,11 +30,11 @@ PremiumPageWrapper::PremiumPageWrapper(const QString& title, const QString& subt
   back_->setCursor(Qt::PointingHandCursor);
   back_->setIcon(ui::glyphIcon(ui::Glyph::Back, Qt::white));
   back_->setStyleSheet(
-      QStringLiteral("QPushButton{background:%1;border:none;border-radius:13px;}").arg(ui::css(spal::kStone800)));
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:13px;}").arg(ui::css(ui::scale::kStone800)));
   connect(back_, &QPushButton::clicked, this, [] {
     if (Navigator* nav = Navigator::global()) nav->pop();
   });
-  auto* t = ui::form::label(title, {17, 900, spal::kStone800}, header_, ui::form::Fit::OneLine);
+  auto* t = ui::form::label(title, {17, 900, ui::scale::kStone800}, header_, ui::form::Fit::OneLine);
   t->setObjectName("stock_title");
   auto* s = ui::form::label(subtitle, {11.5, QFont::Bold, ui::colors::kSlate500}, header_, ui::form::Fit::OneLine);
   trailingSlot_ = new QWidget(header_);
@@ -108,7 +108,7 @@ StockOperationTabBar::StockOperationTabBar(int index, QWidget* parent) : QWidget
       },
       kReceiveTab);
   tabs_[1] = buildTabItem(
-      spal::kOrange600, QStringLiteral("☰"), index == 1,
+      ui::scale::kOrange600, QStringLiteral("☰"), index == 1,
       [index] {
         if (index != 1) openTab(1);
       },
@@ -131,7 +131,7 @@ QPushButton* StockOperationTabBar::buildTabItem(QRgb accent, const QString& icon
                                   .arg(ui::css(accent))
                             : QStringLiteral("QPushButton{background:transparent;border:none;border-radius:12px;"
                                              "color:%1;font-weight:bold;font-size:13px;}")
-                                  .arg(ui::css(spal::kStone500)));
+                                  .arg(ui::css(ui::scale::kStone500)));
   connect(b, &QPushButton::clicked, b, [onTap = std::move(onTap)] { onTap(); });
   return b;
 }
@@ -173,7 +173,7 @@ void HeaderIconButton::setActive(bool active) {
 void HeaderIconButton::restyle() {
   setStyleSheet(active_ ? QStringLiteral("QPushButton{background:white;border:none;border-radius:10px;color:%1;"
                                          "font-size:18px;}")
-                              .arg(ui::css(spal::kStone800))
+                              .arg(ui::css(ui::scale::kStone800))
                         : QStringLiteral("QPushButton{background:transparent;border:none;border-radius:10px;color:%1;"
                                          "font-size:18px;}")
                               .arg(ui::css(ui::scale::kSlate400)));

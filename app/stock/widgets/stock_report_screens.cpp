@@ -19,7 +19,7 @@
 #include "ui/widgets/barcode_scanner_modal.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
-#include "stock/stock_palette.h"
+#include "ui/colour_scale.h"
 #include "stock/widgets/stock_page_frame.h"
 #include "ui/app_toast.h"
 #include "net/cors_helper.h"
@@ -32,8 +32,6 @@
 #include "ui/zarvopos_loading.h"
 
 namespace qv::stock {
-
-namespace spal = stock_palette;
 
 namespace {
 
@@ -104,7 +102,8 @@ StockBalanceScreen::StockBalanceScreen(const QString& initialFilter, QWidget* pa
   clear_->setFixedSize(46, 46);
   clear_->hide();
   connect(clear_, &QPushButton::clicked, this, [this] { search_->clear(); });
-  auto* scan = ui::form::button(QStringLiteral("▦"), ui::form::outlined(spal::kStone800, ui::scale::kSlate200), body);
+  auto* scan =
+      ui::form::button(QStringLiteral("▦"), ui::form::outlined(ui::scale::kStone800, ui::scale::kSlate200), body);
   scan->setObjectName("stock_balance_scan");
   scan->setToolTip(QStringLiteral("สแกนบาร์โค้ด"));
   scan->setFixedSize(46, 46);
@@ -163,7 +162,7 @@ QLabel* StockBalanceScreen::emptyText() const { return list_->findChild<QLabel*>
 
 void StockBalanceScreen::rebuild() {
   const BalanceFigures f = state_->figures();
-  const QRgb dot = f.out > 0 ? ui::scale::kRed500 : f.low > 0 ? ui::scale::kAmber500 : spal::kEmerald500;
+  const QRgb dot = f.out > 0 ? ui::scale::kRed500 : f.low > 0 ? ui::scale::kAmber500 : ui::scale::kEmerald500;
   const QString pillText = QStringLiteral("●  %1 ชิ้น  📊").arg(groupedCount(f.pieces));
   if (pill_->text() != pillText) pill_->setText(pillText);
   const QString pillCss = QStringLiteral(
@@ -180,7 +179,7 @@ void StockBalanceScreen::rebuild() {
     bool highlight;
   };
   const ChipDef defs[] = {{"all", QStringLiteral("ทั้งหมด (%1)").arg(f.rows), 0, false},
-                          {"normal", QStringLiteral("ปกติ (%1)").arg(f.normal), spal::kEmerald500, false},
+                          {"normal", QStringLiteral("ปกติ (%1)").arg(f.normal), ui::scale::kEmerald500, false},
                           {"low", QStringLiteral("ใกล้หมด (%1)").arg(f.low), ui::scale::kAmber500, f.low > 0},
                           {"out", QStringLiteral("หมดสต็อก (%1)").arg(f.out), ui::scale::kRed500, f.out > 0}};
   for (const ChipDef& c : defs) {
@@ -194,11 +193,11 @@ void StockBalanceScreen::rebuild() {
     const QString css = selected ? QStringLiteral(
                                        "QPushButton{background:%1;color:white;border:none;border-radius:14px;"
                                        "padding:7px 14px;font-weight:bold;}")
-                                       .arg(ui::css(spal::kStone800))
+                                       .arg(ui::css(ui::scale::kStone800))
                                  : QStringLiteral(
                                        "QPushButton{background:white;color:%1;border:%2;border-radius:14px;"
                                        "padding:7px 14px;font-weight:bold;}")
-                                       .arg(ui::css(spal::kStone800),
+                                       .arg(ui::css(ui::scale::kStone800),
                                             c.highlight ? QStringLiteral("1.5px solid ") + ui::css(border.rgba())
                                                         : QStringLiteral("1px solid ") + ui::css(ui::scale::kSlate200));
     // A style sheet set again polishes again: only a changed look is set.
@@ -245,7 +244,7 @@ void StockBalanceScreen::rebuildRows() {
       all->setObjectName("stock_show_all");
       all->setFlat(true);
       all->setStyleSheet(
-          QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(ui::css(spal::kSky600)));
+          QStringLiteral("QPushButton{border:none;color:%1;font-weight:bold;}").arg(ui::css(ui::scale::kSky600)));
       connect(all, &QPushButton::clicked, this, [this] { state_->setFilter(QStringLiteral("all")); });
       col->addWidget(all, 0, Qt::AlignCenter);
     }
@@ -270,10 +269,14 @@ QFont sized(const QFont& base, double px, int weight) {
 }
 
 QRgb statusInk(StockStatus s) {
-  return s == StockStatus::Out ? spal::kRose600 : s == StockStatus::Low ? spal::kOrange700 : spal::kEmerald700;
+  return s == StockStatus::Out   ? ui::scale::kRose600
+         : s == StockStatus::Low ? ui::scale::kOrange700
+                                 : ui::scale::kEmerald700;
 }
 QRgb statusGround(StockStatus s) {
-  return s == StockStatus::Out ? spal::kRose100 : s == StockStatus::Low ? spal::kOrange100 : spal::kEmerald100;
+  return s == StockStatus::Out   ? ui::scale::kRose100
+         : s == StockStatus::Low ? ui::scale::kOrange100
+                                 : ui::scale::kEmerald100;
 }
 
 const QString kLeftCaption = QStringLiteral("คงเหลือ");
@@ -416,7 +419,7 @@ void StockRowList::paintCard(QPainter& p, const QRect& r, const QVariantMap& row
   p.setPen(QColor::fromRgba(ui::colors::kSlate500));
   p.drawText(QRect(rightX, rightTop, rightW, cm.height()), Qt::AlignRight | Qt::AlignVCenter, kLeftCaption);
   p.setFont(qty_);
-  p.setPen(QColor::fromRgba(q <= 0 ? ui::scale::kRed500 : spal::kStone800));
+  p.setPen(QColor::fromRgba(q <= 0 ? ui::scale::kRed500 : ui::scale::kStone800));
   p.drawText(QRect(rightX, rightTop + cm.height(), rightW, qm.height()), Qt::AlignRight | Qt::AlignVCenter, qtyText);
 
   // The texts: the status badge and the time, the name, the code.
@@ -443,7 +446,7 @@ void StockRowList::paintCard(QPainter& p, const QRect& r, const QVariantMap& row
                            std::max(0, x + w - ux)));
   y += pillH + 3;
   p.setFont(name_);
-  p.setPen(QColor::fromRgba(spal::kStone800));
+  p.setPen(QColor::fromRgba(ui::scale::kStone800));
   p.drawText(QRect(x, y, w, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
              nm.elidedText(read::text(row.value("name")), Qt::ElideRight, w));
   y += nm.height() + 3;
@@ -470,7 +473,7 @@ QWidget* StockBalanceScreen::buildOverview() {
   lay->setContentsMargins(22, 20, 22, 22);
   lay->setSpacing(14);
   lay->addLayout(ui::row({reportLabel(QStringLiteral("📊"), 22, QFont::Normal, 0, box),
-                          ui::item(ui::column({reportLabel(kOverviewTitle, 17, 900, spal::kStone800, box),
+                          ui::item(ui::column({reportLabel(kOverviewTitle, 17, 900, ui::scale::kStone800, box),
                                                reportLabel(QStringLiteral("STOCK HEALTH & ANALYTICS"), 11, QFont::Bold,
                                                            ui::colors::kSlate500, box)},
                                               1),
@@ -489,7 +492,7 @@ QWidget* StockBalanceScreen::buildOverview() {
     l->addWidget(
         reportLabel(icon + QStringLiteral("  ") + label + (filter.isEmpty() ? QString() : QStringLiteral("  ›")), 12.5,
                     QFont::Bold, ink, t));
-    auto* v = reportLabel(value, 22, 900, spal::kStone800, t, ui::form::Fit::OneLine);
+    auto* v = reportLabel(value, 22, 900, ui::scale::kStone800, t, ui::form::Fit::OneLine);
     v->setObjectName(name + "_value");
     l->addWidget(v);
     l->addWidget(reportLabel(caption, 11, QFont::Normal, ui::colors::kSlate500, t, ui::form::Fit::OneLine));
@@ -505,7 +508,7 @@ QWidget* StockBalanceScreen::buildOverview() {
     return t;
   };
   lay->addLayout(
-      ui::row({ui::item(tile("tile_ready", spal::kEmerald50, spal::kEmerald700, QStringLiteral("💰"),
+      ui::row({ui::item(tile("tile_ready", ui::scale::kEmerald50, ui::scale::kEmerald700, QStringLiteral("💰"),
                              QStringLiteral("%1 ชิ้น (%2 SKU)").arg(f.pieces).arg(f.rows), QStringLiteral("พร้อมขาย"),
                              formatCurrency(f.value), {}),
                         1),
@@ -515,13 +518,14 @@ QWidget* StockBalanceScreen::buildOverview() {
                         1)},
               10));
   lay->addLayout(ui::row(
-      {ui::item(tile("tile_low", spal::kOrange100, spal::kOrange700, QStringLiteral("⚠️"),
+      {ui::item(tile("tile_low", ui::scale::kOrange100, ui::scale::kOrange700, QStringLiteral("⚠️"),
                      QStringLiteral("สต็อกเหลือ ≤ 5 ชิ้น"), QStringLiteral("สินค้าใกล้หมด"),
                      QStringLiteral("%1 รายการ").arg(f.low), QStringLiteral("low")),
                 1),
-       ui::item(tile("tile_out", spal::kRose50, spal::kRose600, QStringLiteral("⛔"), QStringLiteral("สินค้าหมดคลัง"),
-                     QStringLiteral("หมดสต็อก"), QStringLiteral("%1 รายการ").arg(f.out), QStringLiteral("out")),
-                1)},
+       ui::item(
+           tile("tile_out", ui::scale::kRose50, ui::scale::kRose600, QStringLiteral("⛔"), QStringLiteral("สินค้าหมดคลัง"),
+                QStringLiteral("หมดสต็อก"), QStringLiteral("%1 รายการ").arg(f.out), QStringLiteral("out")),
+           1)},
       10));
   // The ratio bar: its segments' widths in tenths of a percent.
   auto* panel = new QWidget(box);
@@ -549,7 +553,7 @@ QWidget* StockBalanceScreen::buildOverview() {
   segment(w.out, ui::scale::kRed500, "ratio_out");
   if (w.normal + w.low + w.out == 0) segment(1, ui::scale::kSlate200, "ratio_none");
   panel->setLayout(ui::column(
-      {reportLabel(QStringLiteral("สัดส่วนสุขภาพสต็อก (Stock Ratio)"), 13, QFont::Bold, spal::kStone800, panel), bar,
+      {reportLabel(QStringLiteral("สัดส่วนสุขภาพสต็อก (Stock Ratio)"), 13, QFont::Bold, ui::scale::kStone800, panel), bar,
        ui::row({reportLabel(QStringLiteral("● ปกติ (%1)").arg(f.normal), 11.5, QFont::Bold, ui::colors::kSuccess, panel),
                 reportLabel(QStringLiteral("● ใกล้หมด (%1)").arg(f.low), 11.5, QFont::Bold, ui::scale::kAmber500, panel),
                 reportLabel(QStringLiteral("● หมด (%1)").arg(f.out), 11.5, QFont::Bold, ui::scale::kRed500, panel),
@@ -559,7 +563,7 @@ QWidget* StockBalanceScreen::buildOverview() {
   lay->addWidget(panel);
   const QList<QVariantMap> recent = state_->recentReceipts();
   if (!recent.isEmpty()) {
-    lay->addWidget(reportLabel(QStringLiteral("รายการรับเข้าล่าสุด"), 13, QFont::Bold, spal::kStone800, box));
+    lay->addWidget(reportLabel(QStringLiteral("รายการรับเข้าล่าสุด"), 13, QFont::Bold, ui::scale::kStone800, box));
     for (const QVariantMap& t : recent) {
       const QString ref = read::text(t.value("ref_no"));
       const QString note = read::text(t.value("note"));
@@ -568,7 +572,7 @@ QWidget* StockBalanceScreen::buildOverview() {
       row->setLayout(
           ui::row({reportLabel(QStringLiteral("⬇"), 14, QFont::Bold, ui::colors::kSuccess, row),
                    ui::item(ui::column({reportLabel(ref.isEmpty() ? QStringLiteral("ไม่มีเลขที่อ้างอิง") : ref, 13,
-                                                    QFont::Bold, spal::kStone800, row, ui::form::Fit::OneLine),
+                                                    QFont::Bold, ui::scale::kStone800, row, ui::form::Fit::OneLine),
                                         reportLabel(note.isEmpty() ? QStringLiteral("รับเข้าสต็อก") : note, 11,
                                                     QFont::Normal, ui::colors::kSlate500, row, ui::form::Fit::OneLine)},
                                        1),
@@ -613,14 +617,14 @@ TransactionCard::TransactionCard(const QVariantMap& transaction,
   month_->setAlignment(Qt::AlignCenter);
   day_->setAlignment(Qt::AlignCenter);
   dateBox_->setLayout(ui::column({month_, day_}, 0, {2, 4, 2, 4}));
-  auto* dir = ui::form::pill(directionText(), in ? spal::kEmerald700 : spal::kRose600,
-                             in ? spal::kEmerald100 : spal::kRose100, this);
+  auto* dir = ui::form::pill(directionText(), in ? ui::scale::kEmerald700 : ui::scale::kRose600,
+                             in ? ui::scale::kEmerald100 : ui::scale::kRose100, this);
   dir->setObjectName("stock_direction");
   auto* time = monoLabel(at.isValid() ? at.toString(QStringLiteral("HH:mm")) : QStringLiteral("--:--"), 11,
                          ui::colors::kSlate500, this);
   const QString note = read::text(transaction_.value("note"));
-  auto* title = reportLabel(note.isEmpty() ? QStringLiteral("ทำรายการสต็อก") : note, 14, QFont::Bold, spal::kStone800,
-                            this, ui::form::Fit::OneLine);
+  auto* title = reportLabel(note.isEmpty() ? QStringLiteral("ทำรายการสต็อก") : note, 14, QFont::Bold,
+                            ui::scale::kStone800, this, ui::form::Fit::OneLine);
   title->setObjectName("stock_transaction_title");
   const QString ref = read::text(transaction_.value("ref_no"));
   auto* refLabel =
@@ -629,7 +633,7 @@ TransactionCard::TransactionCard(const QVariantMap& transaction,
   refLabel->setObjectName("stock_transaction_ref");
   auto* total = reportLabel(QStringLiteral("ยอดรวม"), 10.5, QFont::Normal, ui::colors::kSlate500, this);
   total->setAlignment(Qt::AlignRight);
-  auto* netLabel = reportLabel(netText(), 16, 900, in ? spal::kEmerald600 : spal::kRose600, this);
+  auto* netLabel = reportLabel(netText(), 16, 900, in ? ui::scale::kEmerald600 : ui::scale::kRose600, this);
   netLabel->setObjectName("stock_transaction_net");
   netLabel->setAlignment(Qt::AlignRight);
   auto* head = new QWidget(this);
@@ -667,11 +671,11 @@ void TransactionCard::mouseReleaseEvent(QMouseEvent* e) {
 void TransactionCard::toggle() {
   expanded_ = !expanded_;
   setStyleSheet(QStringLiteral("#stock_transaction{background:white;border:%1;border-radius:18px;}")
-                    .arg(expanded_ ? QStringLiteral("1.5px solid ") + ui::css(spal::kStone800)
+                    .arg(expanded_ ? QStringLiteral("1.5px solid ") + ui::css(ui::scale::kStone800)
                                    : QStringLiteral("1px solid ") + ui::css(ui::scale::kSlate200)));
   dateBox_->setStyleSheet(
       expanded_ ? QStringLiteral("#stock_date_box{background:%1;border-radius:14px;} QLabel{color:white;}")
-                      .arg(ui::css(spal::kStone800))
+                      .arg(ui::css(ui::scale::kStone800))
                 : QStringLiteral("#stock_date_box{background:%1;border-radius:14px;} QLabel{color:%2;}")
                       .arg(ui::css(ui::scale::kSlate50), ui::css(ui::colors::kSlate500)));
   if (!expanded_) {
@@ -700,11 +704,11 @@ void TransactionCard::toggle() {
       row->setProperty("line_name", name);
       row->setProperty("line_barcode", barcode);
       auto* badge = ui::form::pill(change >= 0 ? QStringLiteral("+%1").arg(change) : QString::number(change),
-                                   change >= 0 ? spal::kEmerald600 : spal::kRose600,
-                                   change >= 0 ? spal::kEmerald50 : spal::kRose50, row);
+                                   change >= 0 ? ui::scale::kEmerald600 : ui::scale::kRose600,
+                                   change >= 0 ? ui::scale::kEmerald50 : ui::scale::kRose50, row);
       row->setLayout(ui::row(
           {pictureBox(resolve_ ? resolve_(product.value("image_url")) : QString(), 40),
-           ui::item(ui::column({reportLabel(name, 13, QFont::Bold, spal::kStone800, row, ui::form::Fit::OneLine),
+           ui::item(ui::column({reportLabel(name, 13, QFont::Bold, ui::scale::kStone800, row, ui::form::Fit::OneLine),
                                 monoLabel(barcode, 10.5, ui::colors::kSlate500, row)},
                                1),
                     1),

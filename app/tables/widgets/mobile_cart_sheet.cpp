@@ -9,7 +9,7 @@
 #include "pos/pos_screen.h"
 #include "pos/pos_screen_ui.h"
 #include "pos/widgets/cart_panel.h"
-#include "tables/widgets/tables_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"

@@ -15,7 +15,7 @@
 #include "tables/table_management_screen_state.h"
 #include "tables/tables_dialogs.h"
 #include "tables/widgets/tables_looks.h"
-#include "tables/widgets/tables_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/layout.h"
@@ -28,7 +28,6 @@ namespace qv::tables {
 namespace {
 
 namespace tok = ui::colors;
-namespace tpal = tables_palette;
 
 TableFormState::Opening openingFor(const TableManagementScreenState& s, const std::optional<QVariantMap>& table) {
   TableFormState::Opening o;
@@ -82,7 +81,7 @@ QCoro::Task<bool> askDiscard(QPointer<QWidget> context) {
     card->setStyleSheet(
         QStringLiteral("#table_discard_dialog{background:%1;border-radius:24px;}").arg(ui::css(ui::scale::kWhite)));
     auto* icon =
-        ui::form::mark(ui::form::glyphMark(ui::Glyph::Exclamation, tok::kWarning, tpal::kOrange50, 52, 26, 28));
+        ui::form::mark(ui::form::glyphMark(ui::Glyph::Exclamation, tok::kWarning, ui::scale::kOrange50, 52, 26, 28));
     auto* keep = ui::form::button(QStringLiteral("แก้ไขต่อ"), ui::form::outlined(tok::kSlate500, ui::scale::kSlate200));
     auto* drop = ui::form::button(QStringLiteral("ละทิ้ง"), ui::form::filled(tok::kError));
     keep->setObjectName(QStringLiteral("table_discard_cancel"));

@@ -28,7 +28,7 @@
 #include "ui/responsive_modal.h"
 #include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/question_dialog.h"
 
@@ -187,7 +187,7 @@ QCoro::Task<bool> askDelete(QPointer<QWidget> context, QVariantMap table) {
   if (!context) co_return false;
   const QString label = read::absent(table.value("label")) ? QString() : read::text(table.value("label"));
   ui::form::Question q;
-  q.mark = ui::form::glyphMark(ui::Glyph::Delete, tok::kError, tpal::kOrange50, 52, 26, 26);
+  q.mark = ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kOrange50, 52, 26, 26);
   q.title = QStringLiteral("ลบโต๊ะ ") + label + QStringLiteral("?");
   q.subtitle = QStringLiteral("ยืนยันการลบโต๊ะออกจากระบบ");
   q.lines << ui::form::QuestionLine{QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบโต๊ะนี้? "
@@ -546,14 +546,14 @@ void TableManagementScreen::rebuild() {
                                       ui::glyphIcon(ui::Glyph::Swap, Qt::white), QColor::fromRgba(tok::kBrandGreen),
                                       [this] { state_->toggleReorderMode(); }};
     actions << ui::FloatingToolAction{QStringLiteral("จัดการและแบ่งโซน"), ui::glyphIcon(ui::Glyph::Grid, Qt::white),
-                                      QColor::fromRgba(tpal::kIndigo500), [this] {
+                                      QColor::fromRgba(ui::scale::kIndigo500), [this] {
                                         state_->setState([this] { state_->isToolsMenuOpen = false; });
                                         openUnifiedZoneModal();
                                       }};
     if (s.canUseNfc())
       actions << ui::FloatingToolAction{
           s.nfcWriteMode ? QStringLiteral("ยกเลิกเขียน NFC") : QStringLiteral("เขียน NFC โต๊ะ"),
-          ui::glyphIcon(ui::Glyph::Bolt, Qt::white), QColor::fromRgba(tpal::kSky500),
+          ui::glyphIcon(ui::Glyph::Bolt, Qt::white), QColor::fromRgba(ui::scale::kSky500),
           [this] { startDetached(state_->toggleNfcWriteMode()); }};
     fab_->setActions(actions);
     fab_->setState(s.isToolsMenuOpen, false, 0);

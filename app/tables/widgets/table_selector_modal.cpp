@@ -81,12 +81,12 @@ void BlinkingGreenDot::paintDot(QPainter& p) {
   p.scale(scale(), scale());
   const double r = kDiameter / 2;
   QRadialGradient glow(QPointF(0, 0), r + 5);
-  glow.setColorAt(0, ui::withAlpha(pal::kEmerald500, opacity() / 2));
-  glow.setColorAt(1, ui::withAlpha(pal::kEmerald500, 0));
+  glow.setColorAt(0, ui::withAlpha(ui::scale::kEmerald500, opacity() / 2));
+  glow.setColorAt(1, ui::withAlpha(ui::scale::kEmerald500, 0));
   p.setPen(Qt::NoPen);
   p.setBrush(glow);
   p.drawEllipse(QPointF(0, 0), r + 5, r + 5);
-  p.setBrush(ui::withAlpha(pal::kEmerald500, opacity()));
+  p.setBrush(ui::withAlpha(ui::scale::kEmerald500, opacity()));
   p.drawEllipse(QPointF(0, 0), r, r);
 }
 
@@ -837,7 +837,7 @@ QList<TableSelectorModal::ActionOption> TableSelectorModal::actionOptions(bool h
             {QStringLiteral("show_qr"), QStringLiteral("พิมพ์ / แสดง QR Code"),
              QStringLiteral("ให้ลูกค้าสแกนสั่งอาหารด้วยตนเอง"), ui::Glyph::Qr, ui::colors::kSlate100, ui::scale::kSlate700}};
   return {{QStringLiteral("add_items"), QStringLiteral("สั่งอาหารเพิ่มเข้าโต๊ะนี้"),
-           QStringLiteral("เพิ่มรายการอาหารใหม่เข้าไปในบิลเดิม"), ui::Glyph::Cart, pal::kOrange600, ui::scale::kWhite},
+           QStringLiteral("เพิ่มรายการอาหารใหม่เข้าไปในบิลเดิม"), ui::Glyph::Cart, ui::scale::kOrange600, ui::scale::kWhite},
           {QStringLiteral("view_order"), QStringLiteral("ดูรายการ / เช็คบิลคิดเงิน"),
            QStringLiteral("ตรวจสอบยอดรวม ชำระเงินสดหรือสแกน"), ui::Glyph::Receipt, ui::colors::kSlate100,
            ui::colors::kSlate900},
@@ -896,17 +896,17 @@ QCoro::Task<std::optional<QString>> TableSelectorModal::showTableActionMenu(QWid
     col->setSpacing(10);
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
-    head->addWidget(
-        ui::form::mark(ui::form::glyphMark(ui::Glyph::Restaurant, hasOrder ? pal::kOrange600 : ui::colors::kBrandGreen,
-                                           hasOrder ? pal::kOrange50 : ui::scale::kGreen50, 44, 14, 22),
-                       menu));
+    head->addWidget(ui::form::mark(
+        ui::form::glyphMark(ui::Glyph::Restaurant, hasOrder ? ui::scale::kOrange600 : ui::colors::kBrandGreen,
+                            hasOrder ? ui::scale::kOrange50 : ui::scale::kGreen50, 44, 14, 22),
+        menu));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel* title = ui::form::label(QStringLiteral("โต๊ะ ") + label, ui::form::TextLook{18, 900, ui::colors::kSlate900},
                                     menu, ui::form::Fit::OneLine);
     title->setObjectName(QStringLiteral("table_action_title"));
     texts->addWidget(title);
-    const QRgb statusInk = hasOrder ? pal::kOrange600 : ui::colors::kBrandGreen;
+    const QRgb statusInk = hasOrder ? ui::scale::kOrange600 : ui::colors::kBrandGreen;
     QLabel* status = ui::form::label(QStringLiteral("● ") + (hasOrder ? kOrderStatus : kFreeStatus),
                                      ui::form::TextLook{12, QFont::DemiBold, statusInk}, menu);
     status->setObjectName(QStringLiteral("table_action_status"));

@@ -12,7 +12,7 @@
 #include "tables/table_management_screen_state.h"
 #include "tables/table_selector_grid_state.h"
 #include "tables/widgets/tables_looks.h"
-#include "tables/widgets/tables_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/app_icons.h"
 #include "ui/catalogue/catalogue_parts.h"
 #include "ui/layout.h"
@@ -28,7 +28,6 @@ namespace qv::tables {
 namespace {
 
 namespace tok = ui::colors;
-namespace tpal = tables_palette;
 
 using State = TableManagementScreenState;
 

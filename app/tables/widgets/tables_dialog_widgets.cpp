@@ -21,7 +21,7 @@
 #include "tables/tables_log.h"
 #include "tables/widgets/table_qr_modal.h"
 #include "tables/widgets/table_selector_modal.h"
-#include "tables/widgets/tables_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/text_lines.h"
@@ -52,7 +52,7 @@ struct Button {
 
 struct Card {
   ui::Glyph glyph = ui::Glyph::Table;
-  QRgb accent = tables_palette::kOrange600;
+  QRgb accent = ui::scale::kOrange600;
   QString title;
   QString subtitle;
   QString message;
@@ -174,7 +174,7 @@ QString tableTitle(const QVariantMap& t) {
 
 QCoro::Task<std::optional<QString>> confirmAssign(QWidget* context, AssignSummary s) {
   Card card;
-  card.accent = s.tableHasBill ? tables_palette::kOrange600 : ui::colors::kBrandGreen;
+  card.accent = s.tableHasBill ? ui::scale::kOrange600 : ui::colors::kBrandGreen;
   card.title = QStringLiteral("ผูกรายการเข้าโต๊ะ ") + s.label;
   card.subtitle = s.tableHasBill ? QStringLiteral("โต๊ะมีออเดอร์ค้างชำระ (จะเพิ่มเข้าบิลเดิม)")
                                  : QStringLiteral("โต๊ะว่าง (พร้อมเปิดโต๊ะและผูกรายการ)");
@@ -313,13 +313,12 @@ class SplitCounter : public QWidget {
  public:
   SplitCounter(int start, double payable) : count_(start), payable_(payable) {
     QVBoxLayout* col = checkout_ui::cardColumn(this, QStringLiteral("split_bill"));
-    checkout_ui::addDialogHeader(col, this, ui::Glyph::People, tables_palette::kOrange600,
-                                 QStringLiteral("หารบิลตามจำนวนคน"), QStringLiteral("เลือกจำนวนลูกค้าที่ต้องการหารเท่ากัน"),
-                                 QStringLiteral("split_close"));
+    checkout_ui::addDialogHeader(col, this, ui::Glyph::People, ui::scale::kOrange600, QStringLiteral("หารบิลตามจำนวนคน"),
+                                 QStringLiteral("เลือกจำนวนลูกค้าที่ต้องการหารเท่ากัน"), QStringLiteral("split_close"));
     auto* row = new QHBoxLayout;
-    minus_ = makeButton(QStringLiteral("−"), false, tables_palette::kOrange600, this);
+    minus_ = makeButton(QStringLiteral("−"), false, ui::scale::kOrange600, this);
     minus_->setObjectName(QStringLiteral("split_minus"));
-    plus_ = makeButton(QStringLiteral("+"), false, tables_palette::kOrange600, this);
+    plus_ = makeButton(QStringLiteral("+"), false, ui::scale::kOrange600, this);
     plus_->setObjectName(QStringLiteral("split_plus"));
     auto* mid = new QVBoxLayout;
     count_label_ = checkout_ui::plainLabel({}, 22, QFont::Bold, ui::colors::kSlate900, this);
@@ -333,8 +332,8 @@ class SplitCounter : public QWidget {
     row->addWidget(plus_);
     col->addLayout(row);
     auto* bar = new QHBoxLayout;
-    QPushButton* cancel = makeButton(QStringLiteral("ยกเลิก"), false, tables_palette::kOrange600, this);
-    QPushButton* use = makeButton(QStringLiteral("ใช้จำนวนนี้"), true, tables_palette::kOrange600, this);
+    QPushButton* cancel = makeButton(QStringLiteral("ยกเลิก"), false, ui::scale::kOrange600, this);
+    QPushButton* use = makeButton(QStringLiteral("ใช้จำนวนนี้"), true, ui::scale::kOrange600, this);
     use->setObjectName(QStringLiteral("split_use"));
     bar->addWidget(cancel);
     bar->addWidget(use);

@@ -19,14 +19,13 @@
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/tween.h"
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/zarvopos_loading.h"
 
 namespace qv::ui::catalogue {
 
 namespace tok = ui::colors;
-namespace upal = ui::ui_palette;
 
 std::function<void(Toast, QString)> toastHook(QPointer<QWidget> screen) {
   return [screen](Toast kind, QString message) {

@@ -12,12 +12,11 @@
 #include "ui/reorder_drag_controller.h"
 #include "ui/reorder_ui_widgets.h"
 #include "ui/theme_tokens.h"
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 
 namespace qv::ui::catalogue {
 
 namespace tok = ui::colors;
-namespace upal = ui::ui_palette;
 
 // ------------------------------------------------------------------- tile view
 

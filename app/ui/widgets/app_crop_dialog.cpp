@@ -25,7 +25,7 @@
 #include "ui/layout.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_log.h"
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/widgets/crop_dialog_parts.h"
 
 namespace qv::ui {

@@ -12,7 +12,7 @@
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/widgets/form_kit.h"
 
 namespace qv::ui {
@@ -46,20 +46,20 @@ BarcodeScannerModal::BarcodeScannerModal(OnCode onCode, ScanBeep beep, QWidget* 
   lay->setSpacing(10);
   auto* handle = new QWidget(this);
   handle->setFixedSize(44, 5);
-  handle->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(css(ui_palette::kStone300)));
+  handle->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(css(ui::scale::kStone300)));
   lay->addWidget(handle, 0, Qt::AlignHCenter);
   form::HeaderLook look;
-  look.title = form::TextLook(17, QFont::DemiBold, ui_palette::kStone900, QStringLiteral("Sarabun"));
-  look.subtitle = form::TextLook(13, QFont::Normal, ui_palette::kStone500, QStringLiteral("Sarabun"));
+  look.title = form::TextLook(17, QFont::DemiBold, ui::scale::kStone900, QStringLiteral("Sarabun"));
+  look.subtitle = form::TextLook(13, QFont::Normal, ui::scale::kStone500, QStringLiteral("Sarabun"));
   look.titleFit = look.subtitleFit = form::Fit::Wrap;
   look.textSpacing = -1;
   look.alignMarkTop = false;
   look.closeSize = 34;
   look.closeRadius = 17;
-  look.closeGround = ui_palette::kStone100;
-  look.closeInk = ui_palette::kStone600;
+  look.closeGround = ui::scale::kStone100;
+  look.closeInk = ui::scale::kStone600;
   const form::Header head = form::header(
-      this, form::glyphMark(Glyph::Barcode, ui_palette::kStone800, 0, 0, 0, 28), QStringLiteral("สแกน / ระบุบาร์โค้ดสินค้า"),
+      this, form::glyphMark(Glyph::Barcode, ui::scale::kStone800, 0, 0, 0, 28), QStringLiteral("สแกน / ระบุบาร์โค้ดสินค้า"),
       QStringLiteral("ยิงด้วยปืนบาร์โค้ด USB หรือพิมพ์รหัสสินค้า"), look, QStringLiteral("barcode_sheet_close"));
   QPushButton* close = head.close;
   close->unsetCursor();
@@ -68,37 +68,37 @@ BarcodeScannerModal::BarcodeScannerModal(OnCode onCode, ScanBeep beep, QWidget* 
   card->setObjectName(QStringLiteral("barcode_input_card"));
   card->setAttribute(Qt::WA_StyledBackground, true);
   card->setStyleSheet(QStringLiteral("#barcode_input_card{background:%1;border:1px solid %2;border-radius:16px;}")
-                          .arg(css(ui_palette::kStone50), css(ui_palette::kStone200)));
+                          .arg(css(ui::scale::kStone50), css(ui::scale::kStone200)));
   auto* cl = new QVBoxLayout(card);
   cl->setContentsMargins(14, 12, 14, 12);
   cl->addWidget(wrappedText(QStringLiteral("รองรับเครื่องสแกนบาร์โค้ด USB / แป้นพิมพ์"), 13, QFont::Medium,
-                            css(ui_palette::kStone600), card));
+                            css(ui::scale::kStone600), card));
   auto* fieldRow = new QHBoxLayout;
   field_ = new QLineEdit(card);
   field_->setObjectName(QStringLiteral("barcode_sheet_field"));
   field_->setPlaceholderText(QStringLiteral("ยิงหรือพิมพ์รหัสบาร์โค้ดที่นี่..."));
   field_->setFont(appFont(15));
   field_->setMinimumHeight(42);
-  field_->addAction(glyphIcon(Glyph::Qr, QColor::fromRgba(ui_palette::kStone500)), QLineEdit::LeadingPosition);
+  field_->addAction(glyphIcon(Glyph::Qr, QColor::fromRgba(ui::scale::kStone500)), QLineEdit::LeadingPosition);
   fieldRow->addWidget(field_, 1);
   submit_ = new QPushButton(card);
   submit_->setObjectName(QStringLiteral("barcode_sheet_submit"));
   submit_->setIcon(glyphIcon(Glyph::ArrowForward, Qt::white));
   submit_->setFixedSize(42, 42);
   submit_->setStyleSheet(
-      QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}").arg(css(ui_palette::kStone800)));
+      QStringLiteral("QPushButton{background:%1;border:none;border-radius:12px;}").arg(css(ui::scale::kStone800)));
   fieldRow->addWidget(submit_);
   cl->addLayout(fieldRow);
   lay->addWidget(card);
   lay->addWidget(wrappedText(QStringLiteral("💡 สามารถใช้เครื่องสแกนบาร์โค้ดยิงเข้าหน้านี้ หรือพิมพ์แล้วกด Enter ได้ทันที"), 12.5,
-                             QFont::Normal, css(ui_palette::kStone500), this));
+                             QFont::Normal, css(ui::scale::kStone500), this));
   lay->addStretch(1);
   cancel_ = new QPushButton(QStringLiteral("ยกเลิก"), this);
   cancel_->setObjectName(QStringLiteral("barcode_sheet_cancel"));
   cancel_->setMinimumHeight(46);
   cancel_->setFont(appFont(15, QFont::DemiBold));
   cancel_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:14px;}")
-                             .arg(css(ui_palette::kStone100), css(ui_palette::kStone700)));
+                             .arg(css(ui::scale::kStone100), css(ui::scale::kStone700)));
   lay->addWidget(cancel_);
   for (QPushButton* b : {close, cancel_})
     connect(b, &QPushButton::clicked, this, [this] { ResponsiveModal::finish(this); });

@@ -17,7 +17,7 @@
 #include "ui/app_icons.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/widgets/form_kit.h"
 
 namespace qv::ui {

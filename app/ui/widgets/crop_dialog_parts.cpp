@@ -12,7 +12,7 @@
 
 #include "ui/progress_ring.h"
 #include "ui/theme_tokens.h"
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/widgets/form_kit.h"
 
 namespace qv::ui::cropparts {

@@ -25,7 +25,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/toolkit_thai.h"
 #include "ui/ui_log.h"
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/widgets/app_crop_dialog.h"
 
 namespace qv::ui {

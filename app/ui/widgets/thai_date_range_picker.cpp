@@ -153,7 +153,7 @@ ThaiDateRangePickerDialog::ThaiDateRangePickerDialog(ThaiDateRangePickerParams p
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#thai_date_range_picker{background:%1; border:1px solid %2;"
                                "border-radius:24px;}")
-                    .arg(ui::css(ui::ui_palette::kPaper), ui::css(ui::ui_palette::kStone200)));
+                    .arg(ui::css(ui::ui_palette::kPaper), ui::css(ui::scale::kStone200)));
   root_ = new QVBoxLayout(this);
   root_->setContentsMargins(0, 0, 0, 0);
   root_->setSpacing(0);
@@ -200,7 +200,7 @@ void ThaiDateRangePickerDialog::rebuild() {
   v->addWidget(buildHeader());
   auto* divider = new QFrame;
   divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::ui_palette::kStone200)));
+  divider->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::scale::kStone200)));
   v->addWidget(divider);
   v->addWidget(state_->isWide() ? buildWideBody() : buildNarrowBody());
   root_->addWidget(body_);
@@ -317,7 +317,7 @@ QWidget* ThaiDateRangePickerDialog::buildWideBody() {
 
   auto* line = new QFrame;
   line->setFixedWidth(1);
-  line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::ui_palette::kStone200)));
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(ui::css(ui::scale::kStone200)));
   row->addWidget(line);
 
   auto* right = new QWidget;

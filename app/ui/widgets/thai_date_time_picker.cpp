@@ -16,7 +16,7 @@
 #include "ui/layout.h"
 #include "ui/theme_tokens.h"
 #include "ui/thai_date_range_picker_state.h"
-#include "ui/ui_palette.h"
+#include "ui/colour_scale.h"
 #include "ui/widgets/form_kit.h"
 
 namespace qv::ui {
