@@ -168,14 +168,16 @@ void ElidingLabel::resizeEvent(QResizeEvent* e) {
 
 void ElidingLabel::changeEvent(QEvent* e) {
   MeasuredLabel::changeEvent(e);
-  // A new font after the first cut cuts again; before it the full text stands.
-  if (e->type() == QEvent::FontChange && cut_) elide();
+  // A new font or new margins after the first cut cut again; before it the
+  // full text stands.
+  if ((e->type() == QEvent::FontChange || e->type() == QEvent::ContentsRectChange) && cut_) elide();
 }
 
 void ElidingLabel::elide() {
-  // The last cut kept: a row laid out again at the same width, or a height
-  // change, needs no new one.
-  const int w = width();
+  // The text has the box inside the contents margins. The last cut kept: a
+  // row laid out again at the same width, or a height change, needs no new
+  // one.
+  const int w = contentsRect().width();
   if (!cut_ || w != cutWidth_ || full_ != cutFull_ || font() != cutFont_) {
     cutText_ = sharedElided(full_, font(), w);
     cutFull_ = full_;

@@ -91,9 +91,10 @@ class MeasuredLabel : public QLabel {
   mutable std::pair<QSize, QSize> hints_;
 };
 
-// The label of Fit::Elide: one line ending in an ellipsis at the width it
-// gets, the full text its tip; a reused row gives it another full text. The
-// cut is kept until the full text, font or width changes.
+// The label of Fit::Elide: one line ending in an ellipsis at the width its
+// text gets (inside its margins), the full text its tip; a reused row gives
+// it another full text. The cut is kept until the full text, font or that
+// width changes.
 class ElidingLabel : public MeasuredLabel {
  public:
   explicit ElidingLabel(QString full, QWidget* parent = nullptr);
