@@ -469,14 +469,25 @@ QWidget* mark(const Mark& m, QWidget* parent) {
   return tile;
 }
 
-QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr) {
+namespace {
+
+// The program's font at px, whole: a symbol drawn in it looks the same
+// whatever font its parent has.
+QFont symbolFont(int px) {
   QFont f = QApplication::font();
   f.setPixelSize(std::max(1, px));
-  return emojiPixmap(symbol, f, QColor::fromRgba(ink), dpr);
+  f.setResolveMask(QFont::AllPropertiesResolved);
+  return f;
+}
+
+}  // namespace
+
+QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr) {
+  return emojiPixmap(symbol, symbolFont(px), QColor::fromRgba(ink), dpr);
 }
 
 SymbolTile::SymbolTile(const QString& symbol, int px, QRgb ink, int size, QRgb tile, int radius, QWidget* parent)
-    : QWidget(parent), symbol_(symbol), px_(px), ink_(ink), tile_(tile), radius_(radius) {
+    : EmojiLabel(symbol, 0, parent), font_(symbolFont(px)), ink_(ink), tile_(tile), radius_(radius) {
   setFixedSize(size, size);
   setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -489,10 +500,10 @@ void SymbolTile::paintEvent(QPaintEvent*) {
     p.setBrush(QColor::fromRgba(tile_));
     p.drawRoundedRect(QRectF(rect()), radius_, radius_);
   }
-  if (symbol_.isEmpty()) return;
-  const QPixmap pm = symbolPixmap(symbol_, px_, ink_, devicePixelRatioF());
-  const QSizeF s = pm.deviceIndependentSize();
-  p.drawPixmap(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), pm);
+  // Centred with an odd half pixel to the right and down, as a painter
+  // places a picture at a half pixel: the label centres in whole pixels, in
+  // the square shifted by one.
+  if (!text().isEmpty()) drawSymbol(p, rect().adjusted(1, 1, 0, 0), font_, QColor::fromRgba(ink_), Qt::AlignCenter);
 }
 
 QWidget* emojiTile(const QString& emoji, QRgb accent, int size, QWidget* parent, double radius) {

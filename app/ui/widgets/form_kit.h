@@ -38,6 +38,7 @@
 #include <utility>
 
 #include "ui/app_icons.h"
+#include "ui/emoji_label.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
 
@@ -238,18 +239,19 @@ QWidget* mark(const Mark& m, QWidget* parent = nullptr);
 QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr);
 
 // A fixed square with a symbol centred on a rounded tint (none when tile is
-// 0), painted from symbolPixmap.
-class SymbolTile : public QWidget {
+// 0): an EmojiLabel drawing the symbol in the program's font at px
+// (symbolPixmap's picture) over the tint. Its font and ink are kept by the
+// tile, not set on the widget: a list makes one a row.
+class SymbolTile : public EmojiLabel {
  public:
   SymbolTile(const QString& symbol, int px, QRgb ink, int size, QRgb tile = 0, int radius = 0,
              QWidget* parent = nullptr);
 
  protected:
-  void paintEvent(QPaintEvent*) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
-  QString symbol_;
-  int px_;
+  QFont font_;
   QRgb ink_, tile_;
   int radius_;
 };
