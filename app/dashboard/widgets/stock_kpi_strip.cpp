@@ -71,34 +71,41 @@ class KpiGrid : public QWidget {
   }
   int columns() const { return columns_; }
   bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int w) const override {
-    const int rows = (int(cells_.size()) + columns_ - 1) / columns_;
-    return rows * cellHeight(w) + std::max(rows - 1, 0) * kGap;
-  }
+  int heightForWidth(int w) const override { return heightFor(cellHeight(w, contentHeight())); }
   QSize sizeHint() const override { return {600, heightForWidth(600)}; }
   double cellWidth(int w) const { return (w - (columns_ - 1) * kGap) / double(columns_); }
-  // The width-to-height ratio, but no taller than the cards' content needs
-  // (a wide cell at the ratio left a tall empty middle) nor shorter.
-  int cellHeight(int w) const {
-    int content = 0;
-    for (const QWidget* c : cells_) content = std::max(content, c->sizeHint().height());
-    return std::clamp(int(std::round(cellWidth(w) / aspect_)), content, content + kSlack);
-  }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
+    // The cards measured once a resize: their heights give the cell's and
+    // the grid's.
     const double cw = cellWidth(width());
-    const int ch = cellHeight(width());
+    const int ch = cellHeight(width(), contentHeight());
     for (int i = 0; i < cells_.size(); ++i) {
       const int r = i / columns_, c = i % columns_;
       cells_[i]->setGeometry(int(std::round(c * (cw + kGap))), r * (ch + kGap), int(std::round(cw)), ch);
     }
-    if (height() != heightForWidth(width())) setFixedHeight(heightForWidth(width()));
+    if (const int h = heightFor(ch); height() != h) setFixedHeight(h);
   }
 
  private:
   static constexpr int kGap = 10;
   static constexpr int kSlack = 6;
+  // The tallest card's content.
+  int contentHeight() const {
+    int content = 0;
+    for (const QWidget* c : cells_) content = std::max(content, c->sizeHint().height());
+    return content;
+  }
+  // The width-to-height ratio, but no taller than the cards' content needs
+  // (a wide cell at the ratio left a tall empty middle) nor shorter.
+  int cellHeight(int w, int content) const {
+    return std::clamp(int(std::round(cellWidth(w) / aspect_)), content, content + kSlack);
+  }
+  int heightFor(int cell) const {
+    const int rows = (int(cells_.size()) + columns_ - 1) / columns_;
+    return rows * cell + std::max(rows - 1, 0) * kGap;
+  }
   int columns_;
   double aspect_;
   QList<QWidget*> cells_;
