@@ -517,8 +517,14 @@ Header header(QWidget* parent, const Mark& m, const QString& title, const QStrin
   Header h{};
   h.title = label(title, look.title, parent, look.titleFit);
   h.title->setObjectName(QStringLiteral("dialog_title"));
-  auto* texts = column({h.title}, look.textSpacing);
-  if (!subtitle.isEmpty()) {
+  QVBoxLayout* texts;
+  if (look.titleRow) {
+    h.titleRow = row({h.title, stretch()}, look.titleRowSpacing);
+    texts = column({h.titleRow}, look.textSpacing);
+  } else {
+    texts = column({h.title}, look.textSpacing);
+  }
+  if (!subtitle.isEmpty() || look.keepSubtitle) {
     h.subtitle = label(subtitle, look.subtitle, parent, look.subtitleFit);
     h.subtitle->setObjectName(QStringLiteral("dialog_subtitle"));
     texts->addWidget(h.subtitle);
@@ -539,22 +545,30 @@ Header header(QWidget* parent, const Mark& m, const QString& title, const QStrin
       tile = mark(m, parent);
     }
     h.layout->addWidget(tile, 0, look.alignMarkTop ? Qt::AlignTop : Qt::Alignment());
+    h.mark = tile;
   }
   h.layout->addLayout(texts, 1);
   const Qt::Alignment endAlign = look.alignEndTop ? Qt::AlignTop : Qt::Alignment();
-  if (trailing) h.layout->addWidget(trailing, 0, endAlign);
+  if (trailing) h.layout->addWidget(trailing, 0, look.fillTrailing ? Qt::Alignment() : endAlign);
   if (!closeName.isEmpty() && look.toolClose) {
     h.toolClose = new QToolButton(parent);
     h.toolClose->setObjectName(closeName);
-    h.toolClose->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(look.closeInk)));
-    if (look.closeIconPx > 0) h.toolClose->setIconSize(QSize(look.closeIconPx, look.closeIconPx));
+    if (look.closeSize == 0) {
+      h.toolClose->setText(QStringLiteral("✕"));
+    } else {
+      h.toolClose->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(look.closeInk)));
+      if (look.closeIconPx > 0) h.toolClose->setIconSize(QSize(look.closeIconPx, look.closeIconPx));
+    }
     h.toolClose->setAutoRaise(true);
     h.layout->addWidget(h.toolClose, 0, endAlign);
   } else if (!closeName.isEmpty()) {
     h.close = new QPushButton(parent);
     h.close->setObjectName(closeName);
-    h.close->setCursor(Qt::PointingHandCursor);
-    if (look.closeSize > 0) {
+    if (look.closeSize >= 0) h.close->setCursor(Qt::PointingHandCursor);
+    if (look.closeSize < 0) {
+      h.close->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(look.closeInk)));
+      if (!look.closeGround) h.close->setFlat(true);
+    } else if (look.closeSize > 0) {
       h.close->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(look.closeInk)));
       if (look.closeIconPx > 0) h.close->setIconSize(QSize(look.closeIconPx, look.closeIconPx));
       h.close->setFixedSize(look.closeSize, look.closeSize);

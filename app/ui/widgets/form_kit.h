@@ -261,8 +261,9 @@ QWidget* emojiTile(const QString& emoji, QRgb accent, int size, QWidget* parent 
 
 // ----------------------------------------------------------------- header
 
-// How a dialog's head looks. closeSize 0: a plain "✕" text button;
-// closeGround 0: a flat one.
+// How a dialog's head looks. closeSize 0: a plain "✕" text button; below 0:
+// the style's own push button holding the glyph (at the style's size and
+// icon size); closeGround 0: a flat one.
 struct HeaderLook {
   TextLook title{16, 800, colors::kSlate900};
   TextLook subtitle{12, QFont::Normal, colors::kSlate500};
@@ -272,6 +273,15 @@ struct HeaderLook {
   int textSpacing = 1;  // between title and subtitle; -1: the style's
   bool alignMarkTop = true;
   bool alignEndTop = true;  // the trailing widget and close button; else centred
+  // The trailing widget takes the row's height (its contents centred) while
+  // the close button keeps to alignEndTop.
+  bool fillTrailing = false;
+  // The title in a row of its own (Header::titleRow) ended by a stretch:
+  // tags that follow the title go before the stretch.
+  bool titleRow = false;
+  int titleRowSpacing = 6;
+  // A subtitle line also when the subtitle is empty (a caption set later).
+  bool keepSubtitle = false;
   // A glyph mark on a ground drawn by a style sheet (a label holding the
   // glyph), as the heads drawn that way had it, rather than painted.
   bool sheetMark = false;
@@ -279,8 +289,10 @@ struct HeaderLook {
   double closeRadius = 18;
   QRgb closeGround = colors::kSlate100;
   QRgb closeInk = colors::kSlate500;
-  int closeIconPx = 0;     // 0: the style's icon size
-  bool toolClose = false;  // an auto-raised tool button (Header::toolClose) in place of the push button
+  int closeIconPx = 0;  // 0: the style's icon size
+  // An auto-raised tool button (Header::toolClose) in place of the push
+  // button: the glyph, or with closeSize 0 a "✕" text.
+  bool toolClose = false;
 };
 
 // A dialog's head: the mark (none with neither glyph nor emoji), the title (objectName "dialog_title") over the
@@ -293,6 +305,8 @@ struct Header {
   QLabel* subtitle;                  // null without a subtitle
   QPushButton* close;                // null without closeName, or with a tool close
   QToolButton* toolClose = nullptr;  // the close of a look with toolClose
+  QWidget* mark = nullptr;           // null without a mark
+  QHBoxLayout* titleRow = nullptr;   // a look with titleRow only
 };
 Header header(QWidget* parent, const Mark& mark, const QString& title, const QString& subtitle,
               const HeaderLook& look = {}, const QString& closeName = {}, QWidget* trailing = nullptr);
