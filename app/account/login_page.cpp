@@ -31,6 +31,7 @@
 #include "ui/soft_shadow.h"
 #include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
 #include "ui/zarvopos_loading.h"
 
 namespace qv {
@@ -119,12 +120,15 @@ ui::Glyph fieldGlyph(const QString& name) {
 QWidget* sectionTitle(ui::Glyph glyph, const QString& text, QWidget* parent) {
   auto* w = new QWidget(parent);
   w->setObjectName(QStringLiteral("login_section_title"));
-  auto* row = new QHBoxLayout(w);
-  row->setContentsMargins(0, 4, 0, 0);
-  row->setSpacing(8);
-  row->addWidget(
-      new ui::GlyphTile(glyph, 28, ui::color(ui::colors::kSuccess), ui::color(ui::colors::kBrandGreenPale), 9, 16, w));
-  row->addWidget(plain(text, 15, QFont::Bold, ui::colors::kSlate900, w), 1);
+  ui::form::HeaderLook look;
+  look.title = {15, QFont::Bold, ui::colors::kSlate900, QStringLiteral("Sarabun")};
+  look.titleFit = ui::form::Fit::Wrap;
+  look.spacing = 8;
+  look.alignMarkTop = false;
+  const ui::form::Header h = ui::form::header(
+      w, ui::form::glyphMark(glyph, ui::colors::kSuccess, ui::colors::kBrandGreenPale, 28, 9, 16), text, {}, look);
+  h.layout->setContentsMargins(0, 4, 0, 0);
+  w->setLayout(h.layout);
   return w;
 }
 
