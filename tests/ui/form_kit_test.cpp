@@ -475,6 +475,25 @@ TEST(FormKit, AKeptLabelAnswerIsRenewedWhenItsTextFontOrBoxChanges) {
   }
 }
 
+// A cut line that takes its own width (less when short of room) asks for
+// its full text's width once cut, so that it shows whole again when the
+// room comes back.
+TEST(FormKit, ACutLineOfItsOwnWidthShowsWholeAgainWithRoom) {
+  QWidget host;
+  auto* name = form::elided(QStringLiteral("สมชาย ใจดี ร้านกาแฟริมทาง"), {15, QFont::Bold, colors::kSlate900}, &host);
+  name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  hold(&host, row({name, stretch()}, 0));
+  host.resize(500, 40);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  for (const int width : {500, 60, 500}) {
+    SCOPED_TRACE(width);
+    host.resize(width, 40);
+    qvtest::processEvents(4);
+    EXPECT_EQ(name->text() == name->fullText(), width == 500) << name->text().toStdString();
+  }
+}
+
 // A tap frame runs its tap on a left press released inside it, and only
 // then; a tap that deletes the frame (a screen rebuilt by it) runs whole.
 TEST(FormKit, ATapFrameRunsOnALeftReleaseInsideItOnly) {

@@ -161,6 +161,21 @@ void ElidingLabel::setFullText(const QString& full) {
   elide();
 }
 
+QSize ElidingLabel::sizeHint() const {
+  // At a width it ignores, the label's own answer; else the full text's
+  // advance and the 2 px that keep a cut at that width from taking a letter
+  // off on a rounding (cut or not), measured once.
+  const QSize own = hint(false);
+  if (sizePolicy().horizontalPolicy() == QSizePolicy::Ignored) return own;
+  if (wideWidth_ < 0 || wideFull_ != full_ || wideFont_ != font()) {
+    wideWidth_ = QFontMetrics(font()).horizontalAdvance(full_) + 2;
+    wideFull_ = full_;
+    wideFont_ = font();
+  }
+  const QMargins m = contentsMargins();
+  return {wideWidth_ + m.left() + m.right(), own.height()};
+}
+
 void ElidingLabel::resizeEvent(QResizeEvent* e) {
   QLabel::resizeEvent(e);
   elide();

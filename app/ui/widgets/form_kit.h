@@ -101,6 +101,10 @@ class ElidingLabel : public MeasuredLabel {
   explicit ElidingLabel(QString full, QWidget* parent = nullptr);
   QString fullText() const { return full_; }
   void setFullText(const QString& full);
+  // Given a policy that reads its width (its own width, less when short of
+  // room), as wide as the full text's advance also once cut, so that it
+  // gets its width back when the room comes back.
+  QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return {20, hint(true).height()}; }
 
  protected:
@@ -114,6 +118,9 @@ class ElidingLabel : public MeasuredLabel {
   QString cutFull_, cutText_;
   QFont cutFont_;
   int cutWidth_ = 0;
+  mutable QString wideFull_;
+  mutable QFont wideFont_;
+  mutable int wideWidth_ = -1;
 };
 
 // A label showing text as plain text in the look (a MeasuredLabel, or an
