@@ -23,7 +23,6 @@
 #include "ui/app_icons.h"
 #include "ui/avatar_tile.h"
 #include "ui/cross_fade.h"
-#include "ui/elided_label.h"
 #include "ui/glyph_tile.h"
 #include "ui/image_loader.h"
 #include "ui/progress_ring.h"
@@ -31,6 +30,7 @@
 #include "ui/soft_shadow.h"
 #include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
 #include "ui/zarvopos_loading.h"
 
 namespace qv {
@@ -43,6 +43,14 @@ QLabel* plain(const QString& text, double px, int weight, QRgb color, QWidget* p
   l->setText(text);
   l->setWordWrap(true);
   l->setFont(ui::appFont(px, weight));
+  l->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(ui::color(color).name(QColor::HexArgb)));
+  return l;
+}
+
+// One line cut at the edge, its ink in a style sheet as the page's other
+// labels have it (inside a card drawn by a style sheet a palette's is lost).
+ui::form::ElidingLabel* cutLine(const QString& text, double px, int weight, QRgb color, QWidget* parent) {
+  auto* l = ui::form::elided(text, {px, weight, 0, QStringLiteral("Sarabun")}, parent);
   l->setStyleSheet(QStringLiteral("color:%1;background:transparent").arg(ui::color(color).name(QColor::HexArgb)));
   return l;
 }
@@ -119,12 +127,15 @@ ui::Glyph fieldGlyph(const QString& name) {
 QWidget* sectionTitle(ui::Glyph glyph, const QString& text, QWidget* parent) {
   auto* w = new QWidget(parent);
   w->setObjectName(QStringLiteral("login_section_title"));
-  auto* row = new QHBoxLayout(w);
-  row->setContentsMargins(0, 4, 0, 0);
-  row->setSpacing(8);
-  row->addWidget(
-      new ui::GlyphTile(glyph, 28, ui::color(ui::colors::kSuccess), ui::color(ui::colors::kBrandGreenPale), 9, 16, w));
-  row->addWidget(plain(text, 15, QFont::Bold, ui::colors::kSlate900, w), 1);
+  ui::form::HeaderLook look;
+  look.title = {15, QFont::Bold, ui::colors::kSlate900, QStringLiteral("Sarabun")};
+  look.titleFit = ui::form::Fit::Wrap;
+  look.spacing = 8;
+  look.alignMarkTop = false;
+  const ui::form::Header h = ui::form::header(
+      w, ui::form::glyphMark(glyph, ui::colors::kSuccess, ui::colors::kBrandGreenPale, 28, 9, 16), text, {}, look);
+  h.layout->setContentsMargins(0, 4, 0, 0);
+  w->setLayout(h.layout);
   return w;
 }
 
@@ -364,10 +375,10 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
   mid->setSpacing(3);
   auto* top = new QHBoxLayout;
   top->setSpacing(6);
-  auto* name = new ui::ElidedLabel(a.fullName, b);
+  auto* name = cutLine(a.fullName, 15, QFont::Bold, ui::colors::kSlate900, b);
   name->setObjectName("saved_account_name");
-  name->setFont(ui::appFont(15, QFont::Bold));
-  name->setColor(ui::color(ui::colors::kSlate900));
+  // One line of its font high, as the name has stood over the e-mail.
+  name->setFixedHeight(name->fontMetrics().height());
   name->setAttribute(Qt::WA_TransparentForMouseEvents);
   name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // its own width, less when short of room
   top->addWidget(name);
@@ -395,10 +406,9 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
     branch->setWordWrap(false);
     second->addWidget(branch);
   }
-  auto* mail = new ui::ElidedLabel(a.email, b);
-  mail->setFont(ui::appFont(12));
-  mail->setColor(ui::color(ui::colors::kSlate500));
+  auto* mail = cutLine(a.email, 12, QFont::Normal, ui::colors::kSlate500, b);
   mail->setAttribute(Qt::WA_TransparentForMouseEvents);
+  mail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   second->addWidget(mail, 1);
   mid->addLayout(second);
   l->addLayout(mid, 1);
@@ -573,9 +583,8 @@ void LoginPage::addFields(QVBoxLayout* lay) {
           QStringLiteral("QFrame{background:%1;border-radius:12px}").arg(ui::css(ui::colors::kSlate100)));
       auto* bl = new QHBoxLayout(box);
       bl->addWidget(glyphLabel(ui::Glyph::Mail, ui::colors::kSlate500, 18, box));
-      auto* address = new ui::ElidedLabel(state_->email.trimmed(), box);
-      address->setFont(ui::appFont(14, QFont::DemiBold));
-      address->setColor(ui::color(ui::scale::kSlate700));
+      auto* address = cutLine(state_->email.trimmed(), 14, QFont::DemiBold, ui::scale::kSlate700, box);
+      address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
       bl->addWidget(address, 1);
       const bool recovery = state_->otpType == QLatin1String("recovery");
       auto* edit = textButton(QStringLiteral("แก้ไขอีเมล"), ui::colors::kSuccess, box);

@@ -56,11 +56,15 @@ void EmojiLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   // The frame and a style sheet's background and border, then the symbol.
   drawFrame(&p);
-  const QPixmap pix = pixmapOf(this);
+  drawSymbol(p, contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin())), font(),
+             palette().color(foregroundRole()), alignment());
+}
+
+void EmojiLabel::drawSymbol(QPainter& p, const QRect& area, const QFont& font, const QColor& ink,
+                            Qt::Alignment align) const {
+  const QPixmap pix = emojiPixmap(text(), font, ink, devicePixelRatioF());
   const QSize s = (QSizeF(pix.size()) / pix.devicePixelRatio()).toSize();
-  const QRect area = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
-  p.drawPixmap(QStyle::alignedRect(layoutDirection(), QStyle::visualAlignment(layoutDirection(), alignment()), s, area),
-               pix);
+  p.drawPixmap(QStyle::alignedRect(layoutDirection(), QStyle::visualAlignment(layoutDirection(), align), s, area), pix);
 }
 
 }  // namespace qv::ui

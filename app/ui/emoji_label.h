@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPixmap>
 
+class QPainter;
+
 namespace qv::ui {
 
 class EmojiLabel : public QLabel {
@@ -21,6 +23,9 @@ class EmojiLabel : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  // The symbol's kept picture in font and ink, placed by align in area (in
+  // whole pixels): how this label draws it, for a subclass that paints more.
+  void drawSymbol(QPainter& p, const QRect& area, const QFont& font, const QColor& ink, Qt::Alignment align) const;
 };
 
 // symbol drawn in font and ink at the device pixel ratio dpr, made once and

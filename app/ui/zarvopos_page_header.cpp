@@ -6,10 +6,10 @@
 #include <QVBoxLayout>
 
 #include "ui/app_icons.h"
-#include "ui/elided_label.h"
 #include "ui/navigator.h"
 #include "ui/soft_shadow.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
 
 namespace qv::ui {
 
@@ -56,23 +56,21 @@ ZarvoPosPageHeader::ZarvoPosPageHeader(const QIcon& icon, const QString& title, 
                                        std::function<void()> onIconTap, QWidget* trailing, QWidget* parent)
     : QWidget(parent),
       tile_(new Tile(icon, this)),
-      title_(new ElidedLabel(title, this)),
-      subtitle_(new ElidedLabel(subtitle, this)),
+      title_(form::elided(title, {20, QFont::ExtraBold, colors::kSlate900, QStringLiteral("Kanit")}, this)),
+      subtitle_(form::elided(subtitle, {13, QFont::Normal, colors::kSlate500, QStringLiteral("Sarabun")}, this)),
       onIconTap_(std::move(onIconTap)) {
   setObjectName(QStringLiteral("zarvopos_page_header"));
   setAttribute(Qt::WA_TranslucentBackground);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  title_->setFont(appFont(20, QFont::ExtraBold, QStringLiteral("Kanit")));
-  title_->setColor(color(colors::kSlate900));
-  subtitle_->setFont(appFont(13));
-  subtitle_->setColor(color(colors::kSlate500));
+  for (QWidget* l : {static_cast<QWidget*>(title_), static_cast<QWidget*>(subtitle_)})
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   subtitle_->setVisible(!subtitle.isEmpty());
   trailing_ = trailing;
   relayout();
 }
 
 QWidget* ZarvoPosPageHeader::iconTile() const { return tile_; }
-QString ZarvoPosPageHeader::title() const { return title_->text(); }
+QString ZarvoPosPageHeader::title() const { return title_->fullText(); }
 
 void ZarvoPosPageHeader::setWayOut(std::function<void()> back, std::function<void()> drawer) {
   back_ = std::move(back);
@@ -119,10 +117,10 @@ void ZarvoPosPageHeader::tapped() {
   }
 }
 
-void ZarvoPosPageHeader::setTitle(const QString& title) { title_->setText(title); }
+void ZarvoPosPageHeader::setTitle(const QString& title) { title_->setFullText(title); }
 
 void ZarvoPosPageHeader::setSubtitle(const QString& subtitle) {
-  subtitle_->setText(subtitle);
+  subtitle_->setFullText(subtitle);
   subtitle_->setVisible(!subtitle.isEmpty() && !subtitleRow_);
 }
 
@@ -165,7 +163,7 @@ void ZarvoPosPageHeader::relayout() {
     subtitle_->hide();
     texts->addWidget(subtitleRow_);
   } else {
-    subtitle_->setVisible(!subtitle_->text().isEmpty());
+    subtitle_->setVisible(!subtitle_->fullText().isEmpty());
     texts->addWidget(subtitle_);
   }
   row->addLayout(texts, 1);
@@ -181,7 +179,7 @@ void ZarvoPosPageHeader::relayout() {
 bool ZarvoPosPageHeader::trailingFitsBeside(int width) const {
   if (!trailing_) return true;
   const int inner = 14;
-  const int titleW = QFontMetrics(title_->font()).horizontalAdvance(title_->text()) + 2;
+  const int titleW = QFontMetrics(title_->font()).horizontalAdvance(title_->fullText()) + 2;
   const int trailingW = trailing_->sizeHint().expandedTo(trailing_->minimumSize()).width();
   const int need = 2 * (margin_ + inner) + tile_->width() + 12 + titleW + 12 + trailingW;
   return width >= need;

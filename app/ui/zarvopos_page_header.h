@@ -11,7 +11,9 @@
 
 namespace qv::ui {
 
-class ElidedLabel;
+namespace form {
+class ElidingLabel;
+}
 
 class ZarvoPosPageHeader : public QWidget {
   Q_OBJECT
@@ -61,8 +63,8 @@ class ZarvoPosPageHeader : public QWidget {
   void tapped();
   class Tile;
   Tile* tile_;
-  ElidedLabel* title_;
-  ElidedLabel* subtitle_;
+  form::ElidingLabel* title_;
+  form::ElidingLabel* subtitle_;
   QPointer<QWidget> subtitleRow_;
   QPointer<QWidget> trailing_;
   std::function<void()> onIconTap_;

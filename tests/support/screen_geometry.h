@@ -18,7 +18,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "ui/elided_label.h"
+#include "ui/widgets/form_kit.h"
 #include "ui/reorder_ui_widgets.h"
 #include "ui/zarvopos_page_header.h"
 
@@ -139,12 +139,12 @@ inline QStringList cutTitles(const QWidget* window) {
   QStringList out;
   for (const auto* header : window->findChildren<qv::ui::ZarvoPosPageHeader*>()) {
     if (!header->isVisibleTo(window)) continue;
-    // ElidedLabel has no meta-object of its own: every child is looked at.
+    // ElidingLabel has no meta-object of its own: every child is looked at.
     for (const QWidget* w : header->findChildren<QWidget*>())
-      if (const auto* l = dynamic_cast<const qv::ui::ElidedLabel*>(w);
-          l && l->isVisibleTo(window) && l->text() == header->title() &&
-          l->width() < QFontMetrics(l->font()).horizontalAdvance(l->text()))
-        out << QStringLiteral("\"%1\" in %2").arg(l->text()).arg(l->width());
+      if (const auto* l = dynamic_cast<const qv::ui::form::ElidingLabel*>(w);
+          l && l->isVisibleTo(window) && l->fullText() == header->title() &&
+          l->width() < QFontMetrics(l->font()).horizontalAdvance(l->fullText()))
+        out << QStringLiteral("\"%1\" in %2").arg(l->fullText()).arg(l->width());
   }
   return out;
 }

@@ -418,7 +418,8 @@ TEST(FormKit, TextPiecesCarryTheirLookInFontAndPalette) {
 // A kit label keeps its last answer (its size hints; a cut line's cut text)
 // and answers anew once what the answer was made from changed: after each
 // step its hints are a fresh QLabel's for the same text, font and box, and a
-// cut line's text is the cut of its full text in its font at its width.
+// cut line's text is the cut of its full text in its font at the width
+// inside its margins (where QLabel draws it).
 TEST(FormKit, AKeptLabelAnswerIsRenewedWhenItsTextFontOrBoxChanges) {
   QWidget host;
   host.setFont(QFont(host.font().family(), -1));
@@ -443,6 +444,7 @@ TEST(FormKit, AKeptLabelAnswerIsRenewedWhenItsTextFontOrBoxChanges) {
       {"narrower", [&] { cut->resize(90, 24); }},
       {"taller only", [&] { cut->resize(90, 30); }},
       {"wider", [&] { cut->resize(400, 30); }},
+      {"cut's margins", [&] { cut->setContentsMargins(90, 0, 120, 0); }},
       {"full text", [&] { cut->setFullText(QStringLiteral("เมนูขายดีประจำสัปดาห์นี้ของร้านกาแฟ")); }},
       {"inherited font",
        [&] {
@@ -455,7 +457,8 @@ TEST(FormKit, AKeptLabelAnswerIsRenewedWhenItsTextFontOrBoxChanges) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.change();
-    EXPECT_EQ(cut->text(), QFontMetrics(cut->font()).elidedText(cut->fullText(), Qt::ElideRight, cut->width()));
+    EXPECT_EQ(cut->text(),
+              QFontMetrics(cut->font()).elidedText(cut->fullText(), Qt::ElideRight, cut->contentsRect().width()));
     EXPECT_EQ(cut->toolTip(), cut->fullText());
     for (QLabel* l : {plain, static_cast<QLabel*>(cut)}) {
       QLabel fresh(l->text());
@@ -469,6 +472,25 @@ TEST(FormKit, AKeptLabelAnswerIsRenewedWhenItsTextFontOrBoxChanges) {
       else
         EXPECT_EQ(l->minimumSizeHint().height(), fresh.minimumSizeHint().height());
     }
+  }
+}
+
+// A cut line that takes its own width (less when short of room) asks for
+// its full text's width once cut, so that it shows whole again when the
+// room comes back.
+TEST(FormKit, ACutLineOfItsOwnWidthShowsWholeAgainWithRoom) {
+  QWidget host;
+  auto* name = form::elided(QStringLiteral("สมชาย ใจดี ร้านกาแฟริมทาง"), {15, QFont::Bold, colors::kSlate900}, &host);
+  name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  hold(&host, row({name, stretch()}, 0));
+  host.resize(500, 40);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  for (const int width : {500, 60, 500}) {
+    SCOPED_TRACE(width);
+    host.resize(width, 40);
+    qvtest::processEvents(4);
+    EXPECT_EQ(name->text() == name->fullText(), width == 500) << name->text().toStdString();
   }
 }
 

@@ -72,7 +72,7 @@ TEST(ResponsiveRules, BreakpointsOfModalContentAndWide) {
 
 #include "support/test_support.h"
 #include "ui/app_icons.h"
-#include "ui/elided_label.h"
+#include "ui/widgets/form_kit.h"
 #include "ui/overlay_host.h"
 #include "ui/responsive_modal.h"
 #include "ui/responsive_page_shell.h"
@@ -297,12 +297,12 @@ TEST(ZarvoPosPageHeaderWidget, TheTitleStaysWholeOnANarrowWindow) {
     window.resize(width, 300);
     window.show();
     qvtest::processEvents();
-    ElidedLabel* title = nullptr;
-    // ElidedLabel has no meta-object of its own: every child is looked at.
+    form::ElidingLabel* title = nullptr;
+    // ElidingLabel has no meta-object of its own: every child is looked at.
     for (auto* w : header->findChildren<QWidget*>())
-      if (auto* l = dynamic_cast<ElidedLabel*>(w); l && l->text() == header->title()) title = l;
+      if (auto* l = dynamic_cast<form::ElidingLabel*>(w); l && l->fullText() == header->title()) title = l;
     ASSERT_NE(title, nullptr);
-    EXPECT_GE(title->width(), QFontMetrics(title->font()).horizontalAdvance(title->text()));
+    EXPECT_GE(title->width(), QFontMetrics(title->font()).horizontalAdvance(title->fullText()));
     const QRect inHeader(trailing->mapTo(header, QPoint(0, 0)), trailing->size());
     EXPECT_TRUE(header->rect().contains(inHeader));
     EXPECT_EQ(header->trailingBelow(), width != 1000);

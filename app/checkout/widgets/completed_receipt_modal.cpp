@@ -19,6 +19,7 @@
 #include "ui/overlay_host.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
 
 namespace qv {
 
@@ -201,40 +202,31 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
   auto* hcol = new QVBoxLayout(header_);
   hcol->setContentsMargins(16, 14, 16, 8);
   hcol->setSpacing(8);
-  auto* top = new QHBoxLayout;
-  top->setSpacing(10);
-  auto* tile = new QLabel(header_);
-  tile->setObjectName(QStringLiteral("receipt-icon"));
-  tile->setFixedSize(40, 40);
-  tile->setAlignment(Qt::AlignCenter);
+  // The head: the kind's tile, the title (a long one, "ใบแจ้งยอดชำระ
+  // PromptPay", takes a second line rather than being cut on a narrow
+  // dialog) with its badges over the caption, the paper sizes and the close.
+  ui::form::HeaderLook look;
+  look.title = checkout_ui::kanit(17, QFont::Bold, ui::colors::kSlate900);
+  look.subtitle = checkout_ui::kanit(12, QFont::Normal, ui::colors::kSlate500);
+  look.titleFit = ui::form::Fit::Wrap;
+  look.subtitleFit = ui::form::Fit::Natural;
+  look.spacing = 10;
+  look.textSpacing = 2;
+  look.titleRow = true;
+  look.keepSubtitle = true;
+  look.sheetMark = true;
+  look.fillTrailing = true;
+  look.closeSize = 32;
+  look.closeRadius = 16;
+  look.closeGround = ui::scale::kWhite;
+  look.closeInk = ui::colors::kSlate500;
   const bool kitchen = state_->isKitchenTicket();
-  tile->setPixmap(ui::glyphIcon(kitchen ? ui::Glyph::Restaurant : ui::Glyph::Receipt, Qt::white).pixmap(22, 22));
-  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;")
-                          .arg(kitchen ? QColor::fromRgba(kAmber).name() : ui::css(ui::scale::kGray900)));
-  top->addWidget(tile, 0, Qt::AlignTop);
-  auto* titles = new QVBoxLayout;
-  titles->setSpacing(2);
-  auto* titleRow = new QHBoxLayout;
-  titleRow->setSpacing(6);
-  title_ = label(QString(), 17, QFont::Bold, ui::colors::kSlate900, header_);
-  title_->setObjectName(QStringLiteral("receipt-title"));
-  // A long title ("ใบแจ้งยอดชำระ PromptPay") takes a second line rather than
-  // being cut on a narrow dialog.
-  title_->setWordWrap(true);
-  titleRow->addWidget(title_);
-  badges_ = new QHBoxLayout;
-  badges_->setSpacing(4);
-  titleRow->addLayout(badges_);
-  titleRow->addStretch(1);
-  titles->addLayout(titleRow);
-  caption_ = label(QString(), 12, QFont::Normal, ui::colors::kSlate500, header_);
-  caption_->setObjectName(QStringLiteral("receipt-caption"));
-  titles->addWidget(caption_);
-  top->addLayout(titles, 1);
-  auto* sizes = new QHBoxLayout;
+  auto* sizesBox = new QWidget(header_);
+  auto* sizes = new QHBoxLayout(sizesBox);
+  sizes->setContentsMargins(0, 0, 0, 0);
   sizes->setSpacing(0);
-  size58_ = new QPushButton(QStringLiteral("58mm"), header_);
-  size80_ = new QPushButton(QStringLiteral("80mm"), header_);
+  size58_ = new QPushButton(QStringLiteral("58mm"), sizesBox);
+  size80_ = new QPushButton(QStringLiteral("80mm"), sizesBox);
   size58_->setObjectName(QStringLiteral("receipt-size-58mm"));
   size80_->setObjectName(QStringLiteral("receipt-size-80mm"));
   for (QPushButton* b : {size58_, size80_}) {
@@ -242,16 +234,22 @@ CompletedReceiptDialog::CompletedReceiptDialog(ReceiptRequest request, QWidget* 
     sizes->addWidget(b);
     connect(b, &QPushButton::clicked, this, [this, b] { state_->selectPaperSize(b->text()); });
   }
-  top->addLayout(sizes);
-  auto* close = new QPushButton(header_);
-  close->setObjectName(QStringLiteral("receipt-close"));
-  close->setToolTip(QStringLiteral("ปิด"));
-  close->setIcon(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::colors::kSlate500)));
-  close->setFixedSize(32, 32);
-  close->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; background: white; border: none; }"));
-  connect(close, &QPushButton::clicked, this, [this] { state_->close(); });
-  top->addWidget(close, 0, Qt::AlignTop);
-  hcol->addLayout(top);
+  const ui::form::Header head =
+      ui::form::header(header_,
+                       ui::form::glyphMark(kitchen ? ui::Glyph::Restaurant : ui::Glyph::Receipt, ui::scale::kWhite,
+                                           kitchen ? kAmber : ui::scale::kGray900, 40, 12, 22),
+                       QString(), QString(), look, QStringLiteral("receipt-close"), sizesBox);
+  head.mark->setObjectName(QStringLiteral("receipt-icon"));
+  title_ = head.title;
+  title_->setObjectName(QStringLiteral("receipt-title"));
+  badges_ = new QHBoxLayout;
+  badges_->setSpacing(4);
+  head.titleRow->insertLayout(1, badges_);
+  caption_ = head.subtitle;
+  caption_->setObjectName(QStringLiteral("receipt-caption"));
+  head.close->setToolTip(QStringLiteral("ปิด"));
+  connect(head.close, &QPushButton::clicked, this, [this] { state_->close(); });
+  hcol->addLayout(head.layout);
 
   auto* divider = new QWidget(header_);
   divider->setFixedHeight(1);

@@ -732,21 +732,23 @@ void DashboardScreen::showVatExplanationDialog(qint64 bills, double totalSales, 
     auto* inner = new QWidget;
     auto* col = new QVBoxLayout(inner);
     col->setSpacing(10);
-    auto* head = new QHBoxLayout;
-    head->addWidget(ui::form::emojiTile(QStringLiteral("🧾"), ui::scale::kSky500, 36, inner, 8));
-    auto* titles = new QVBoxLayout;
-    titles->addWidget(
-        ui::form::label(QStringLiteral("รายละเอียดภาษีและยอดขาย"), {16, 800, ui::colors::kSlate900}, inner));
-    titles->addWidget(ui::form::label(QStringLiteral("แจกแจงตามประวัติใบเสร็จจริง (") + billText + QStringLiteral(" บิล)"),
-                                      {12, 400, ui::colors::kSlate500}, inner));
-    head->addLayout(titles, 1);
-    auto* close =
-        new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::scale::kSlate600)), QString(), inner);
-    close->setObjectName(QStringLiteral("vat-dialog-close"));
-    close->setFlat(true);
-    QObject::connect(close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
-    head->addWidget(close);
-    col->addLayout(head);
+    ui::form::HeaderLook look;
+    look.title = {16, 800, ui::colors::kSlate900};
+    look.subtitle = {12, 400, ui::colors::kSlate500};
+    look.titleFit = look.subtitleFit = ui::form::Fit::Natural;
+    look.textSpacing = -1;
+    look.alignMarkTop = false;
+    look.alignEndTop = false;
+    look.closeSize = -1;
+    look.closeGround = 0;
+    look.closeInk = ui::scale::kSlate600;
+    const ui::form::Header head = ui::form::header(
+        inner, ui::form::widgetMark(ui::form::emojiTile(QStringLiteral("🧾"), ui::scale::kSky500, 36, inner, 8)),
+        QStringLiteral("รายละเอียดภาษีและยอดขาย"),
+        QStringLiteral("แจกแจงตามประวัติใบเสร็จจริง (") + billText + QStringLiteral(" บิล)"), look,
+        QStringLiteral("vat-dialog-close"));
+    QObject::connect(head.close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
+    col->addLayout(head.layout);
     col->addWidget(endsApart(
         ui::form::label(QStringLiteral("ยอดขายรวมสุทธิทั้งหมด\nรวมจากทุกบิลที่ชำระ (") + billText + QStringLiteral(" บิล)"),
                         {12, 600, ui::colors::kSlate800}),

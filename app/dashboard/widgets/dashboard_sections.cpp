@@ -174,18 +174,7 @@ QWidget* DashboardScreen::buildSectionCard(const QString& icon, QRgb colour, con
 }
 
 QWidget* DashboardScreen::buildViewAllLink(int count, QRgb colour, std::function<void()> onTap) {
-  ui::form::ButtonLook look;
-  look.ground = 0;
-  look.ink = colour;
-  look.height = 0;
-  look.radius = 0;
-  look.padding.clear();
-  look.font = ui::form::TextLook{12, 700};
-  auto* b = ui::form::button(kViewAllPrefix + QString::number(count) + QStringLiteral(") ›"), look);
-  b->setObjectName(QStringLiteral("view-all"));
-  b->setFlat(true);
-  connect(b, &QPushButton::clicked, this, [onTap] { onTap(); });
-  return b;
+  return buildHeaderViewAllButton(colour, std::move(onTap), count, true);
 }
 
 QWidget* DashboardScreen::buildDashboardDetailSections(bool wide) {

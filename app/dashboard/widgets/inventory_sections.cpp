@@ -376,27 +376,37 @@ void setPaginationBarTotal(QWidget* bar, int page, int total) {
 }
 
 namespace {
-QString viewAllText(int count) {
-  return inventory_texts::kViewAllPrefix + QString::number(count) + QStringLiteral(")  ›");
+// The bare link keeps one space before its arrow, the padded one two.
+QString viewAllText(int count, bool bare) {
+  return inventory_texts::kViewAllPrefix + QString::number(count) +
+         (bare ? QStringLiteral(") ›") : QStringLiteral(")  ›"));
 }
 }  // namespace
 
 void setHeaderViewAllCount(QWidget* link, int count) {
   auto* b = qobject_cast<QPushButton*>(link);
-  if (b && b->text() != viewAllText(count)) b->setText(viewAllText(count));
+  if (!b) return;
+  const QString text = viewAllText(count, b->isFlat());
+  if (b->text() != text) b->setText(text);
 }
 
-QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int count) {
+QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int count, bool bare) {
   ui::form::ButtonLook look;
   look.ground = 0;
   look.ink = colour;
   look.height = 0;
-  look.radius = 8;
-  look.padding = QStringLiteral("4px 6px");
   look.font = ui::form::TextLook{12, 700};
-  look.hoverGround = ui::withAlpha(colour, 0.08).rgba();
-  auto* b = ui::form::button(viewAllText(count), look);
+  if (bare) {
+    look.radius = 0;
+    look.padding.clear();
+  } else {
+    look.radius = 8;
+    look.padding = QStringLiteral("4px 6px");
+    look.hoverGround = ui::withAlpha(colour, 0.08).rgba();
+  }
+  auto* b = ui::form::button(viewAllText(count, bare), look);
   b->setObjectName(QStringLiteral("view-all"));
+  b->setFlat(bare);
   QObject::connect(b, &QPushButton::clicked, b, [onTap] {
     if (onTap) onTap();
   });

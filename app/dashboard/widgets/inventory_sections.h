@@ -50,8 +50,9 @@ void setPaginationBarPage(QWidget* bar, int page);
 // The same for another number of items (a bar that was built for more
 // than five).
 void setPaginationBarTotal(QWidget* bar, int page, int total);
-// "ดูทั้งหมด (N)" with a forward arrow.
-QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int count);
+// "ดูทั้งหมด (N)" with a forward arrow: padded with a tint under the
+// pointer, or bare (a flat text link).
+QWidget* buildHeaderViewAllButton(QRgb colour, std::function<void()> onTap, int count, bool bare = false);
 void setHeaderViewAllCount(QWidget* link, int count);
 QWidget* buildEmptySectionCard(const QString& icon, const QString& message, const QString& title);
 

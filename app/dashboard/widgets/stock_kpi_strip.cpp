@@ -71,34 +71,41 @@ class KpiGrid : public QWidget {
   }
   int columns() const { return columns_; }
   bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int w) const override {
-    const int rows = (int(cells_.size()) + columns_ - 1) / columns_;
-    return rows * cellHeight(w) + std::max(rows - 1, 0) * kGap;
-  }
+  int heightForWidth(int w) const override { return heightFor(cellHeight(w, contentHeight())); }
   QSize sizeHint() const override { return {600, heightForWidth(600)}; }
   double cellWidth(int w) const { return (w - (columns_ - 1) * kGap) / double(columns_); }
-  // The width-to-height ratio, but no taller than the cards' content needs
-  // (a wide cell at the ratio left a tall empty middle) nor shorter.
-  int cellHeight(int w) const {
-    int content = 0;
-    for (const QWidget* c : cells_) content = std::max(content, c->sizeHint().height());
-    return std::clamp(int(std::round(cellWidth(w) / aspect_)), content, content + kSlack);
-  }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
+    // The cards measured once a resize: their heights give the cell's and
+    // the grid's.
     const double cw = cellWidth(width());
-    const int ch = cellHeight(width());
+    const int ch = cellHeight(width(), contentHeight());
     for (int i = 0; i < cells_.size(); ++i) {
       const int r = i / columns_, c = i % columns_;
       cells_[i]->setGeometry(int(std::round(c * (cw + kGap))), r * (ch + kGap), int(std::round(cw)), ch);
     }
-    if (height() != heightForWidth(width())) setFixedHeight(heightForWidth(width()));
+    if (const int h = heightFor(ch); height() != h) setFixedHeight(h);
   }
 
  private:
   static constexpr int kGap = 10;
   static constexpr int kSlack = 6;
+  // The tallest card's content.
+  int contentHeight() const {
+    int content = 0;
+    for (const QWidget* c : cells_) content = std::max(content, c->sizeHint().height());
+    return content;
+  }
+  // The width-to-height ratio, but no taller than the cards' content needs
+  // (a wide cell at the ratio left a tall empty middle) nor shorter.
+  int cellHeight(int w, int content) const {
+    return std::clamp(int(std::round(cellWidth(w) / aspect_)), content, content + kSlack);
+  }
+  int heightFor(int cell) const {
+    const int rows = (int(cells_.size()) + columns_ - 1) / columns_;
+    return rows * cell + std::max(rows - 1, 0) * kGap;
+  }
   int columns_;
   double aspect_;
   QList<QWidget*> cells_;
@@ -245,6 +252,7 @@ void AdaptiveKpiSection::refreshControls() {
 KpiCarouselStrip::KpiCarouselStrip(QList<KpiCardData> cards, int start, QWidget* parent)
     : QWidget(parent),
       cards_(std::move(cards)),
+      cuts_(cards_.size()),
       position_(start),
       lastNearest_(start),
       animation_(new QVariantAnimation(this)) {
@@ -258,6 +266,7 @@ KpiCarouselStrip::KpiCarouselStrip(QList<KpiCardData> cards, int start, QWidget*
 
 void KpiCarouselStrip::setCards(QList<KpiCardData> cards) {
   cards_ = std::move(cards);
+  cuts_ = QList<Cut>(cards_.size());
   update();
 }
 
@@ -331,18 +340,38 @@ void KpiCarouselStrip::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(badgeRect, 10, 10);
     p.setPen(QColor::fromRgba(kInvSlate500));
     p.drawText(badgeRect, Qt::AlignCenter, badge);
-    // One line of the card in its size, weight and ink, cut at its box.
-    const auto line = [&](const QRectF& box, int px, QFont::Weight weight, QRgb ink, const QString& text) {
-      f.setPixelSize(px);
-      f.setWeight(weight);
+    const double textLeft = tile.right() + 10, textWidth = badgeRect.left() - 8 - textLeft;
+    const QRectF titleBox(textLeft, page.top() + 12, textWidth, 20),
+        subtitleBox(textLeft, page.top() + 32, textWidth, 18),
+        valueBox(page.left() + 14, page.bottom() - 44, page.width() - 28, 34);
+    // The card's lines cut once for their boxes' widths (the slide moves and
+    // scales the boxes, their widths stay).
+    Cut& cut = cuts_[i];
+    if (!cut.made || cut.textWidth != textWidth || cut.valueWidth != valueBox.width() || cut.font != font()) {
+      const auto cutAt = [&](int px, QFont::Weight weight, const QString& text, double w) {
+        f.setPixelSize(px);
+        f.setWeight(weight);
+        return QFontMetricsF(f).elidedText(text, Qt::ElideRight, w);
+      };
+      cut.title = cutAt(kTitleLine.px, kTitleLine.weight, c.title, textWidth);
+      cut.subtitle = cutAt(kSubtitleLine.px, kSubtitleLine.weight, c.subtitle, textWidth);
+      cut.value = cutAt(kValueLine.px, kValueLine.weight, c.value, valueBox.width());
+      cut.textWidth = textWidth;
+      cut.valueWidth = valueBox.width();
+      cut.font = font();
+      cut.made = true;
+    }
+    // One line of the card in its size, weight and ink.
+    const auto line = [&](const QRectF& box, const Line& look, QRgb ink, const QString& text) {
+      f.setPixelSize(look.px);
+      f.setWeight(look.weight);
       p.setFont(f);
       p.setPen(QColor::fromRgba(ink));
-      p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(f).elidedText(text, Qt::ElideRight, box.width()));
+      p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
     };
-    const double textLeft = tile.right() + 10, textWidth = badgeRect.left() - 8 - textLeft;
-    line(QRectF(textLeft, page.top() + 12, textWidth, 20), 13, QFont::Bold, kInvSlate900, c.title);
-    line(QRectF(textLeft, page.top() + 32, textWidth, 18), 11, QFont::Normal, kInvSlate500, c.subtitle);
-    line(QRectF(page.left() + 14, page.bottom() - 44, page.width() - 28, 34), 24, QFont::Black, kInvSlate900, c.value);
+    line(titleBox, kTitleLine, kInvSlate900, cut.title);
+    line(subtitleBox, kSubtitleLine, kInvSlate500, cut.subtitle);
+    line(valueBox, kValueLine, kInvSlate900, cut.value);
     p.restore();
   }
 }

@@ -3,6 +3,7 @@
 // dots. It fetches nothing.
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -94,7 +95,21 @@ class KpiCarouselStrip : public QWidget {
   void setPosition(double p);
   double pageWidth() const { return width() * 0.92; }
 
+  // A card's three lines as cut for the widths they were cut at.
+  struct Cut {
+    bool made = false;
+    double textWidth = 0, valueWidth = 0;
+    QFont font;
+    QString title, subtitle, value;
+  };
+  struct Line {
+    int px;
+    QFont::Weight weight;
+  };
+  static constexpr Line kTitleLine{13, QFont::Bold}, kSubtitleLine{11, QFont::Normal}, kValueLine{24, QFont::Black};
+
   QList<KpiCardData> cards_;
+  QList<Cut> cuts_;
   double position_ = 0;
   int lastNearest_ = 0;
   QVariantAnimation* animation_;

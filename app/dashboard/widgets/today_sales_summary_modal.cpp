@@ -17,6 +17,7 @@
 #include "dashboard/dashboard_report.h"
 #include "dashboard/dashboard_screen_state.h"
 #include "data/sync/sync_manager.h"
+#include "ui/layout.h"
 #include "ui/navigator.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -119,42 +120,47 @@ TodaySalesSummaryModal::TodaySalesSummaryModal(MoneyText formatCurrency, QWidget
   col->setContentsMargins(16, 16, 16, 14);
   col->setSpacing(10);
 
-  auto* header = new QHBoxLayout;
-  header->setSpacing(10);
+  // The head: the purse tile, the title over the day's line, and at the end
+  // the refresh and the close.
   auto* tile = ui::form::label(QStringLiteral("👛"), {18, 400, ui::scale::kWhite}, this);
   tile->setFixedSize(40, 40);
   tile->setAlignment(Qt::AlignCenter);
   tile->setStyleSheet(tile->styleSheet() +
                       QStringLiteral("background: %1; border-radius: 12px;").arg(ui::css(kTodayDark)));
-  header->addWidget(tile);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(0);
-  texts->addWidget(ui::form::label(kTitle, {16, 800, kTodayInk}, this));
-  auto* date = ui::form::label(QStringLiteral("ประจำวันที่ ") + formatTodayThai(storeToday(CurrentAccess::brandId())) +
-                                   QStringLiteral(" • อ้างอิงยอดแดชบอร์ด"),
-                               {11, 400, kTodayGrey}, this, ui::form::Fit::Elide);
-  date->setObjectName(QStringLiteral("today-date"));
-  texts->addWidget(date);
-  header->addLayout(texts, 1);
-  refresh_ = new QPushButton(QStringLiteral("🔄"), this);
+  auto* end = new QWidget(this);
+  refresh_ = new QPushButton(QStringLiteral("🔄"), end);
   refresh_->setObjectName(QStringLiteral("today-refresh"));
   refresh_->setToolTip(QStringLiteral("รีเฟรชยอดล่าสุด"));
   refresh_->setFixedSize(36, 36);
   refresh_->setCursor(Qt::PointingHandCursor);
   connect(refresh_, &QPushButton::clicked, this, [this] { startDetached(state_->fetchTodaySummary()); });
-  header->addWidget(refresh_);
-  auto* close = new QPushButton(QStringLiteral("×"), this);
+  auto* close = new QPushButton(QStringLiteral("×"), end);
   close->setObjectName(QStringLiteral("today-close"));
   close->setToolTip(QStringLiteral("ปิด"));
   close->setFixedSize(36, 36);
   close->setCursor(Qt::PointingHandCursor);
   connect(close, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  header->addWidget(close);
   for (QPushButton* b : {refresh_, close})
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 18px; color: %2; "
                                     "font-size: 15px; } QPushButton:disabled { color: %3; }")
                          .arg(ui::css(kTodayLight), ui::css(kTodayInk), ui::css(ui::scale::kSlate300)));
-  col->addLayout(header);
+  ui::hold(end, ui::row({refresh_, close}, 10));
+  ui::form::HeaderLook look;
+  look.title = {16, 800, kTodayInk};
+  look.subtitle = {11, 400, kTodayGrey};
+  look.titleFit = ui::form::Fit::Natural;
+  look.subtitleFit = ui::form::Fit::Elide;
+  look.spacing = 10;
+  look.textSpacing = 0;
+  look.alignMarkTop = false;
+  look.alignEndTop = false;
+  const ui::form::Header head =
+      ui::form::header(this, ui::form::widgetMark(tile), kTitle,
+                       QStringLiteral("ประจำวันที่ ") + formatTodayThai(storeToday(CurrentAccess::brandId())) +
+                           QStringLiteral(" • อ้างอิงยอดแดชบอร์ด"),
+                       look, {}, end);
+  head.subtitle->setObjectName(QStringLiteral("today-date"));
+  col->addLayout(head.layout);
   col->addWidget(ui::form::divider(ui::colors::kSlate100, this));
   bodyHost_ = new QVBoxLayout;
   col->addLayout(bodyHost_, 1);

@@ -623,18 +623,18 @@ QCoro::Task<> TopItemsListScreen::showDateSelectionSheet() {
     QVBoxLayout* col = frame.column;
     if (toppings) {
       // The toppings' sheet: its title beside a × that only closes it.
-      auto* head = new QHBoxLayout;
-      head->addWidget(ui::form::label(QStringLiteral("เลือกช่วงเวลาข้อมูล"), {15, 800, ui::colors::kSlate900}, box), 1);
-      auto* close =
-          new QPushButton(ui::glyphIcon(ui::Glyph::Close, QColor::fromRgba(ui::colors::kSlate500)), QString(), box);
-      close->setObjectName(QStringLiteral("top-list-sheet-close"));
-      close->setFlat(true);
-      close->setCursor(Qt::PointingHandCursor);
-      close->setFixedSize(32, 32);
-      close->setIconSize(QSize(18, 18));
-      QObject::connect(close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
-      head->addWidget(close);
-      col->addLayout(head);
+      ui::form::HeaderLook look;
+      look.title = {15, 800, ui::colors::kSlate900};
+      look.titleFit = ui::form::Fit::Natural;
+      look.alignEndTop = false;
+      look.closeSize = 32;
+      look.closeGround = 0;
+      look.closeInk = ui::colors::kSlate500;
+      look.closeIconPx = 18;
+      const ui::form::Header head = ui::form::header(box, {}, QStringLiteral("เลือกช่วงเวลาข้อมูล"), QString(), look,
+                                                     QStringLiteral("top-list-sheet-close"));
+      QObject::connect(head.close, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box); });
+      col->addLayout(head.layout);
       col->addWidget(ui::form::divider(ui::colors::kSlate100, box));
     } else {
       col->addWidget(ui::form::label(QStringLiteral("เลือกช่วงเวลาดูข้อมูล"), {15, 800, ui::colors::kSlate900}, box));

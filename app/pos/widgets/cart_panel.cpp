@@ -28,6 +28,7 @@
 #include "ui/responsive_rules.h"
 #include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
 #include "pos/widgets/pos_palette.h"
 
 namespace qv::ui {
@@ -402,45 +403,53 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
   headerBox_ = new QWidget(this);
   headerBox_->setObjectName(QStringLiteral("cart_header"));
   headerBox_->setAttribute(Qt::WA_StyledBackground, true);
-  auto* hh = new QHBoxLayout(headerBox_);
-  hh->setContentsMargins(6, 4, 6, 4);
-  hh->setSpacing(8);
+  // The head: the badge and the title (one control, both take the tap),
+  // the bill's chip and its close after the title, and at the end the
+  // actions and the selection's buttons.
   badge_ = new QLabel(headerBox_);
   badge_->setObjectName(QStringLiteral("cart_badge"));
   badge_->setFixedSize(36, 36);
-  hh->addWidget(badge_);
   badge_->installEventFilter(this);
-  title_ = plain(QStringLiteral("cart_title"), 19, QFont::DemiBold,
-                 QStringLiteral("color:%1;").arg(ui::css(ui::scale::kStone900)), headerBox_, QStringLiteral("Kanit"));
-  hh->addWidget(title_);
-  title_->installEventFilter(this);
   chip_ = plain(QStringLiteral("cart_chip"), 12.5, QFont::DemiBold, QString(), headerBox_);
-  hh->addWidget(chip_);
   chipClose_ = new QToolButton(headerBox_);
   chipClose_->setObjectName(QStringLiteral("cart_chip_close"));
   chipClose_->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(ui::scale::kOrange600)));
   chipClose_->setAutoRaise(true);
-  hh->addWidget(chipClose_);
-  hh->addStretch(1);
-  actionsBox_ = new QWidget(headerBox_);
+  auto* end = new QWidget(headerBox_);
+  actionsBox_ = new QWidget(end);
   actionsLayout_ = new QHBoxLayout(actionsBox_);
   actionsLayout_->setContentsMargins(0, 0, 0, 0);
   actionsLayout_->setSpacing(6);
-  hh->addWidget(actionsBox_);
-  selectAll_ = new QPushButton(headerBox_);
+  selectAll_ = new QPushButton(end);
   selectAll_->setObjectName(QStringLiteral("cart_select_all"));
   selectAll_->setFlat(true);
   selectAll_->setCursor(Qt::PointingHandCursor);
   selectAll_->setFont(appFont(13, QFont::DemiBold));
   selectAll_->setStyleSheet(
       QStringLiteral("QPushButton{color:%1;border:none;background:transparent;}").arg(ui::css(ui::scale::kRose600)));
-  hh->addWidget(selectAll_);
-  selectClose_ = new QToolButton(headerBox_);
+  selectClose_ = new QToolButton(end);
   selectClose_->setObjectName(QStringLiteral("cart_select_close"));
   selectClose_->setToolTip(QStringLiteral("ยกเลิกโหมดเลือกรายการ"));
   selectClose_->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(kRose)));
   selectClose_->setAutoRaise(true);
-  hh->addWidget(selectClose_);
+  ui::hold(end, ui::row({actionsBox_, selectAll_, selectClose_}, 8));
+  ui::form::HeaderLook look;
+  look.title = {19, QFont::DemiBold, ui::scale::kStone900, QStringLiteral("Kanit")};
+  look.titleFit = ui::form::Fit::Natural;
+  look.spacing = 8;
+  look.titleRow = true;
+  look.titleRowSpacing = 8;
+  look.alignMarkTop = false;
+  look.alignEndTop = false;
+  const ui::form::Header head =
+      ui::form::header(headerBox_, ui::form::widgetMark(badge_), QString(), QString(), look, {}, end);
+  title_ = head.title;
+  title_->setObjectName(QStringLiteral("cart_title"));
+  title_->installEventFilter(this);
+  head.titleRow->insertWidget(1, chip_);
+  head.titleRow->insertWidget(2, chipClose_);
+  head.layout->setContentsMargins(6, 4, 6, 4);
+  headerBox_->setLayout(head.layout);
   lay->addWidget(headerBox_);
   connect(chipClose_, &QToolButton::clicked, this, [this] {
     if (params_.onSwitchToWalkIn) params_.onSwitchToWalkIn();

@@ -21,9 +21,9 @@
 #include "session/preference_store.h"
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
-#include "ui/elided_label.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
 
 namespace qv {
 
@@ -168,23 +168,28 @@ PrinterFailureDialog::PrinterFailureDialog(QString brandId, QPointer<QWidget> co
   v->setContentsMargins(20, 20, 20, 20);
   v->setSpacing(12);
 
-  auto* header = new QHBoxLayout;
-  auto* icon = new QLabel;
-  icon->setPixmap(ui::glyphIcon(ui::Glyph::Exclamation, QColor::fromRgba(ui::colors::kError)).pixmap(28, 28));
-  header->addWidget(icon);
-  auto* titles = new QVBoxLayout;
-  auto* title = new QLabel(QStringLiteral("พิมพ์ไม่สำเร็จ"));
-  title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:16px;"));
-  titles->addWidget(title);
-  auto* sub = new ui::ElidedLabel(subtitle);
-  sub->setObjectName(QStringLiteral("subtitle"));
-  titles->addWidget(sub);
-  header->addLayout(titles, 1);
-  closeButton_ = new QPushButton(ui::glyphIcon(ui::Glyph::Close), QString());
-  closeButton_->setObjectName(QStringLiteral("close"));
+  // The head in the style's own fonts and buttons: a bare glyph, the title
+  // over the job's line cut at the edge, the style's close button.
+  ui::form::HeaderLook look;
+  look.title = {16, QFont::Bold, 0};
+  look.subtitle = {0, 0, 0};
+  look.titleFit = ui::form::Fit::Natural;
+  look.subtitleFit = ui::form::Fit::Elide;
+  look.keepSubtitle = true;
+  look.textSpacing = -1;
+  look.alignMarkTop = false;
+  look.alignEndTop = false;
+  look.closeSize = -1;
+  look.closeInk = ui::scale::kBlack;
+  const ui::form::Header head =
+      ui::form::header(card, ui::form::glyphMark(ui::Glyph::Exclamation, ui::colors::kError, 0, 0, 0, 28),
+                       QStringLiteral("พิมพ์ไม่สำเร็จ"), subtitle, look, QStringLiteral("close"));
+  head.subtitle->setObjectName(QStringLiteral("subtitle"));
+  // One line of the style's font high, as the line has stood under the title.
+  head.subtitle->setFixedHeight(head.subtitle->fontMetrics().height());
+  closeButton_ = head.close;
   connect(closeButton_, &QPushButton::clicked, this, [this] { close(); });
-  header->addWidget(closeButton_);
-  v->addLayout(header);
+  v->addLayout(head.layout);
 
   status_ = new QLabel;
   status_->setObjectName(QStringLiteral("status"));

@@ -26,6 +26,7 @@
 #include "ui/app_toast.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
 
 namespace qv::receipts {
 namespace {
@@ -131,29 +132,30 @@ TaxInvoiceA4Dialog::TaxInvoiceA4Dialog(QString brandId, BuyerTaxInfo buyer, QVar
   col->setContentsMargins(16, 16, 16, 16);
   col->setSpacing(12);
 
-  auto* titleRow = new QHBoxLayout;
+  // The head: the PDF tile, the page's title over its count line (both set
+  // with the page), the close.
   auto* icon = new QLabel(QStringLiteral("PDF"), this);
   icon->setAlignment(Qt::AlignCenter);
   icon->setFixedSize(44, 44);
   icon->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:12px;font-weight:800;")
                           .arg(ui::css(ui::colors::kBrandGreenPale), ui::css(ui::colors::kSuccess)));
-  auto* titles = new QVBoxLayout;
-  title_ = new QLabel(this);
+  ui::form::HeaderLook look;
+  look.title = {17, 800, ui::colors::kSlate900};
+  look.subtitle = {12, QFont::Normal, ui::colors::kSlate500};
+  look.titleFit = ui::form::Fit::Natural;
+  look.subtitleFit = ui::form::Fit::Natural;
+  look.textSpacing = -1;
+  look.keepSubtitle = true;
+  look.alignMarkTop = false;
+  look.closeSize = 0;
+  const ui::form::Header head =
+      ui::form::header(this, ui::form::widgetMark(icon), QString(), QString(), look, QStringLiteral("closeButton"));
+  title_ = head.title;
   title_->setObjectName(QStringLiteral("title"));
-  title_->setStyleSheet(QStringLiteral("font-size:17px;font-weight:800;color:%1;").arg(ui::css(ui::colors::kSlate900)));
-  subtitle_ = new QLabel(this);
+  subtitle_ = head.subtitle;
   subtitle_->setObjectName(QStringLiteral("subtitle"));
-  subtitle_->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(ui::css(ui::colors::kSlate500)));
-  titles->addWidget(title_);
-  titles->addWidget(subtitle_);
-  auto* close = new QPushButton(QStringLiteral("✕"), this);
-  close->setObjectName(QStringLiteral("closeButton"));
-  close->setFlat(true);
-  connect(close, &QPushButton::clicked, this, &TaxInvoiceA4Dialog::closeRequested);
-  titleRow->addWidget(icon);
-  titleRow->addLayout(titles, 1);
-  titleRow->addWidget(close, 0, Qt::AlignTop);
-  col->addLayout(titleRow);
+  connect(head.close, &QPushButton::clicked, this, &TaxInvoiceA4Dialog::closeRequested);
+  col->addLayout(head.layout);
 
   // Toolbar; it scrolls sideways when the window is narrow.
   auto* barScroll = new QScrollArea(this);

@@ -31,7 +31,6 @@
 #include "ui/colour_scale.h"
 #include "ui/app_toast.h"
 #include "ui/avatar_tile.h"
-#include "ui/elided_label.h"
 #include "ui/image_loader.h"
 #include "ui/navigator.h"
 #include "ui/progress_ring.h"

@@ -32,16 +32,6 @@ bool wideWindow(QWidget* w) {
   return top && top->width() >= staff_ui::kWideDialog;
 }
 
-QToolButton* closeButton(QWidget* parent, bool enabled, std::function<void()> onTap) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName("dialog_close");
-  b->setText(QStringLiteral("✕"));
-  b->setEnabled(enabled);
-  b->setAutoRaise(true);
-  QObject::connect(b, &QToolButton::clicked, parent, [onTap] { onTap(); });
-  return b;
-}
-
 QLineEdit* passwordField(QWidget* parent, const QString& hint, bool obscure, std::function<void()> onFlip) {
   auto* e = ui::form::lineField(hint, {}, QStringLiteral("🔒"), {}, parent);
   e->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
@@ -179,8 +169,9 @@ void StaffFormDialog::rebuild() {
   auto* col = new QVBoxLayout(body_);
   col->setContentsMargins(18, 16, 18, 14);
   col->setSpacing(12);
-  col->addWidget(staff_ui::headingRow(h.icon, ui::colors::kSlate900, h.title, h.subtitle, body_,
-                                      closeButton(body_, !isSaving, [this] { ui::ResponsiveModal::finish(this); })));
+  col->addWidget(staff_ui::closingHeadingRow(
+      h.icon, ui::colors::kSlate900, h.title, h.subtitle, body_, [this] { ui::ResponsiveModal::finish(this); },
+      !isSaving));
   col->addWidget(staff_ui::buildStepTabs(
       f.step, f.permissions.count(), [this](int s) { setStep(s); }, body_));
   col->addWidget(divider(body_));

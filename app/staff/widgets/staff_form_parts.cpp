@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "ui/colour_scale.h"
-#include "ui/elided_label.h"
 #include "ui/layout.h"
 #include "ui/responsive_modal.h"
 #include "ui/text_lines.h"
@@ -260,6 +259,19 @@ QWidget* headingRow(const QString& icon, QRgb tile, const QString& title, const 
                     QWidget* trailing) {
   return ui::hold(new QWidget(parent),
                   ui::form::header(parent, ui::form::emojiMark(icon, tile), title, subtitle, {}, {}, trailing).layout);
+}
+
+QWidget* closingHeadingRow(const QString& icon, QRgb tile, const QString& title, const QString& subtitle,
+                           QWidget* parent, std::function<void()> onClose, bool closeEnabled,
+                           const QString& closeName) {
+  ui::form::HeaderLook look;
+  look.toolClose = true;
+  look.closeSize = 0;
+  const ui::form::Header h =
+      ui::form::header(parent, ui::form::emojiMark(icon, tile), title, subtitle, look, closeName);
+  h.toolClose->setEnabled(closeEnabled);
+  QObject::connect(h.toolClose, &QToolButton::clicked, parent, [onClose] { onClose(); });
+  return ui::hold(new QWidget(parent), h.layout);
 }
 
 QCoro::Task<bool> confirm(QWidget* context, QString icon, QRgb tile, QString title, QString subtitle, QStringList lines,

@@ -73,6 +73,11 @@ QToolButton* passwordEye(QLineEdit* field, bool hidden);
 // A dialog heading with its pictograph tile, on a widget of its own.
 QWidget* headingRow(const QString& icon, QRgb tile, const QString& title, const QString& subtitle, QWidget* parent,
                     QWidget* trailing = nullptr);
+// The same ending in the dialog's "✕" close (named closeName), which runs
+// onClose; it takes no tap while closeEnabled is false.
+QWidget* closingHeadingRow(const QString& icon, QRgb tile, const QString& title, const QString& subtitle,
+                           QWidget* parent, std::function<void()> onClose, bool closeEnabled = true,
+                           const QString& closeName = QStringLiteral("dialog_close"));
 
 // A dialog with the heading, body text lines and two buttons; true only for
 // the confirm button.

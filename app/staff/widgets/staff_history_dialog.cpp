@@ -64,14 +64,10 @@ StaffHistoryDialog::StaffHistoryDialog(StaffRow staff, std::function<void()> onE
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(18, 16, 18, 14);
   col->setSpacing(10);
-  auto* close = new QToolButton(this);
-  close->setObjectName("dialog_close");
-  close->setText(QStringLiteral("✕"));
-  close->setAutoRaise(true);
-  connect(close, &QToolButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  col->addWidget(staff_ui::headingRow(QStringLiteral("🪪"), active ? ui::scale::kViolet600 : ui::scale::kSlate400,
-                                      QStringLiteral("ประวัติพนักงานในระบบ"), QStringLiteral("บันทึกวันที่สร้างและวันที่ถอดสิทธิ์"),
-                                      this, close));
+  col->addWidget(
+      staff_ui::closingHeadingRow(QStringLiteral("🪪"), active ? ui::scale::kViolet600 : ui::scale::kSlate400,
+                                  QStringLiteral("ประวัติพนักงานในระบบ"), QStringLiteral("บันทึกวันที่สร้างและวันที่ถอดสิทธิ์"), this,
+                                  [this] { ui::ResponsiveModal::finish(this); }));
   auto* body = new QWidget;
   auto* bc = new QVBoxLayout(body);
   bc->setContentsMargins(0, 0, 6, 0);

@@ -29,7 +29,6 @@
 #include "ui/app_icons.h"
 #include "ui/app_toast.h"
 #include "ui/avatar_tile.h"
-#include "ui/elided_label.h"
 #include "ui/layout.h"
 #include "ui/navigator.h"
 #include "ui/progress_ring.h"

@@ -472,14 +472,18 @@ QWidget* StockBalanceScreen::buildOverview() {
   auto* lay = new QVBoxLayout(box);
   lay->setContentsMargins(22, 20, 22, 22);
   lay->setSpacing(14);
-  lay->addLayout(ui::row({reportLabel(QStringLiteral("📊"), 22, QFont::Normal, 0, box),
-                          ui::item(ui::column({reportLabel(kOverviewTitle, 17, 900, ui::scale::kStone800, box),
-                                               reportLabel(QStringLiteral("STOCK HEALTH & ANALYTICS"), 11, QFont::Bold,
-                                                           ui::colors::kSlate500, box)},
-                                              1),
-                                   1),
-                          close},
-                         10));
+  ui::form::HeaderLook look;
+  look.title = {17, 900, ui::scale::kStone800};
+  look.subtitle = {11, QFont::Bold, ui::colors::kSlate500};
+  look.titleFit = look.subtitleFit = ui::form::Fit::Natural;
+  look.spacing = 10;
+  look.textSpacing = 1;
+  look.alignMarkTop = false;
+  look.alignEndTop = false;
+  lay->addLayout(ui::form::header(box,
+                                  ui::form::widgetMark(reportLabel(QStringLiteral("📊"), 22, QFont::Normal, 0, box)),
+                                  kOverviewTitle, QStringLiteral("STOCK HEALTH & ANALYTICS"), look, {}, close)
+                     .layout);
   QPointer<StockBalanceScreen> self(this);
   const auto tile = [box, self](const QString& name, QRgb ground, QRgb ink, const QString& icon, const QString& caption,
                                 const QString& label, const QString& value, const QString& filter) {

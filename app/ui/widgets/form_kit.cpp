@@ -161,6 +161,21 @@ void ElidingLabel::setFullText(const QString& full) {
   elide();
 }
 
+QSize ElidingLabel::sizeHint() const {
+  // At a width it ignores, the label's own answer; else the full text's
+  // advance and the 2 px that keep a cut at that width from taking a letter
+  // off on a rounding (cut or not), measured once.
+  const QSize own = hint(false);
+  if (sizePolicy().horizontalPolicy() == QSizePolicy::Ignored) return own;
+  if (wideWidth_ < 0 || wideFull_ != full_ || wideFont_ != font()) {
+    wideWidth_ = QFontMetrics(font()).horizontalAdvance(full_) + 2;
+    wideFull_ = full_;
+    wideFont_ = font();
+  }
+  const QMargins m = contentsMargins();
+  return {wideWidth_ + m.left() + m.right(), own.height()};
+}
+
 void ElidingLabel::resizeEvent(QResizeEvent* e) {
   QLabel::resizeEvent(e);
   elide();
@@ -168,14 +183,16 @@ void ElidingLabel::resizeEvent(QResizeEvent* e) {
 
 void ElidingLabel::changeEvent(QEvent* e) {
   MeasuredLabel::changeEvent(e);
-  // A new font after the first cut cuts again; before it the full text stands.
-  if (e->type() == QEvent::FontChange && cut_) elide();
+  // A new font or new margins after the first cut cut again; before it the
+  // full text stands.
+  if ((e->type() == QEvent::FontChange || e->type() == QEvent::ContentsRectChange) && cut_) elide();
 }
 
 void ElidingLabel::elide() {
-  // The last cut kept: a row laid out again at the same width, or a height
-  // change, needs no new one.
-  const int w = width();
+  // The text has the box inside the contents margins. The last cut kept: a
+  // row laid out again at the same width, or a height change, needs no new
+  // one.
+  const int w = contentsRect().width();
   if (!cut_ || w != cutWidth_ || full_ != cutFull_ || font() != cutFont_) {
     cutText_ = sharedElided(full_, font(), w);
     cutFull_ = full_;
@@ -467,14 +484,25 @@ QWidget* mark(const Mark& m, QWidget* parent) {
   return tile;
 }
 
-QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr) {
+namespace {
+
+// The program's font at px, whole: a symbol drawn in it looks the same
+// whatever font its parent has.
+QFont symbolFont(int px) {
   QFont f = QApplication::font();
   f.setPixelSize(std::max(1, px));
-  return emojiPixmap(symbol, f, QColor::fromRgba(ink), dpr);
+  f.setResolveMask(QFont::AllPropertiesResolved);
+  return f;
+}
+
+}  // namespace
+
+QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr) {
+  return emojiPixmap(symbol, symbolFont(px), QColor::fromRgba(ink), dpr);
 }
 
 SymbolTile::SymbolTile(const QString& symbol, int px, QRgb ink, int size, QRgb tile, int radius, QWidget* parent)
-    : QWidget(parent), symbol_(symbol), px_(px), ink_(ink), tile_(tile), radius_(radius) {
+    : EmojiLabel(symbol, 0, parent), font_(symbolFont(px)), ink_(ink), tile_(tile), radius_(radius) {
   setFixedSize(size, size);
   setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -487,10 +515,10 @@ void SymbolTile::paintEvent(QPaintEvent*) {
     p.setBrush(QColor::fromRgba(tile_));
     p.drawRoundedRect(QRectF(rect()), radius_, radius_);
   }
-  if (symbol_.isEmpty()) return;
-  const QPixmap pm = symbolPixmap(symbol_, px_, ink_, devicePixelRatioF());
-  const QSizeF s = pm.deviceIndependentSize();
-  p.drawPixmap(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), pm);
+  // Centred with an odd half pixel to the right and down, as a painter
+  // places a picture at a half pixel: the label centres in whole pixels, in
+  // the square shifted by one.
+  if (!text().isEmpty()) drawSymbol(p, rect().adjusted(1, 1, 0, 0), font_, QColor::fromRgba(ink_), Qt::AlignCenter);
 }
 
 QWidget* emojiTile(const QString& emoji, QRgb accent, int size, QWidget* parent, double radius) {
@@ -504,8 +532,14 @@ Header header(QWidget* parent, const Mark& m, const QString& title, const QStrin
   Header h{};
   h.title = label(title, look.title, parent, look.titleFit);
   h.title->setObjectName(QStringLiteral("dialog_title"));
-  auto* texts = column({h.title}, look.textSpacing);
-  if (!subtitle.isEmpty()) {
+  QVBoxLayout* texts;
+  if (look.titleRow) {
+    h.titleRow = row({h.title, stretch()}, look.titleRowSpacing);
+    texts = column({h.titleRow}, look.textSpacing);
+  } else {
+    texts = column({h.title}, look.textSpacing);
+  }
+  if (!subtitle.isEmpty() || look.keepSubtitle) {
     h.subtitle = label(subtitle, look.subtitle, parent, look.subtitleFit);
     h.subtitle->setObjectName(QStringLiteral("dialog_subtitle"));
     texts->addWidget(h.subtitle);
@@ -526,22 +560,30 @@ Header header(QWidget* parent, const Mark& m, const QString& title, const QStrin
       tile = mark(m, parent);
     }
     h.layout->addWidget(tile, 0, look.alignMarkTop ? Qt::AlignTop : Qt::Alignment());
+    h.mark = tile;
   }
   h.layout->addLayout(texts, 1);
   const Qt::Alignment endAlign = look.alignEndTop ? Qt::AlignTop : Qt::Alignment();
-  if (trailing) h.layout->addWidget(trailing, 0, endAlign);
+  if (trailing) h.layout->addWidget(trailing, 0, look.fillTrailing ? Qt::Alignment() : endAlign);
   if (!closeName.isEmpty() && look.toolClose) {
     h.toolClose = new QToolButton(parent);
     h.toolClose->setObjectName(closeName);
-    h.toolClose->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(look.closeInk)));
-    if (look.closeIconPx > 0) h.toolClose->setIconSize(QSize(look.closeIconPx, look.closeIconPx));
+    if (look.closeSize == 0) {
+      h.toolClose->setText(QStringLiteral("✕"));
+    } else {
+      h.toolClose->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(look.closeInk)));
+      if (look.closeIconPx > 0) h.toolClose->setIconSize(QSize(look.closeIconPx, look.closeIconPx));
+    }
     h.toolClose->setAutoRaise(true);
     h.layout->addWidget(h.toolClose, 0, endAlign);
   } else if (!closeName.isEmpty()) {
     h.close = new QPushButton(parent);
     h.close->setObjectName(closeName);
-    h.close->setCursor(Qt::PointingHandCursor);
-    if (look.closeSize > 0) {
+    if (look.closeSize >= 0) h.close->setCursor(Qt::PointingHandCursor);
+    if (look.closeSize < 0) {
+      h.close->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(look.closeInk)));
+      if (!look.closeGround) h.close->setFlat(true);
+    } else if (look.closeSize > 0) {
       h.close->setIcon(glyphIcon(Glyph::Close, QColor::fromRgba(look.closeInk)));
       if (look.closeIconPx > 0) h.close->setIconSize(QSize(look.closeIconPx, look.closeIconPx));
       h.close->setFixedSize(look.closeSize, look.closeSize);

@@ -38,6 +38,7 @@
 #include <utility>
 
 #include "ui/app_icons.h"
+#include "ui/emoji_label.h"
 #include "ui/theme_tokens.h"
 #include "ui/ui_palette.h"
 
@@ -91,14 +92,19 @@ class MeasuredLabel : public QLabel {
   mutable std::pair<QSize, QSize> hints_;
 };
 
-// The label of Fit::Elide: one line ending in an ellipsis at the width it
-// gets, the full text its tip; a reused row gives it another full text. The
-// cut is kept until the full text, font or width changes.
+// The label of Fit::Elide: one line ending in an ellipsis at the width its
+// text gets (inside its margins), the full text its tip; a reused row gives
+// it another full text. The cut is kept until the full text, font or that
+// width changes.
 class ElidingLabel : public MeasuredLabel {
  public:
   explicit ElidingLabel(QString full, QWidget* parent = nullptr);
   QString fullText() const { return full_; }
   void setFullText(const QString& full);
+  // Given a policy that reads its width (its own width, less when short of
+  // room), as wide as the full text's advance also once cut, so that it
+  // gets its width back when the room comes back.
+  QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return {20, hint(true).height()}; }
 
  protected:
@@ -112,6 +118,9 @@ class ElidingLabel : public MeasuredLabel {
   QString cutFull_, cutText_;
   QFont cutFont_;
   int cutWidth_ = 0;
+  mutable QString wideFull_;
+  mutable QFont wideFont_;
+  mutable int wideWidth_ = -1;
 };
 
 // A label showing text as plain text in the look (a MeasuredLabel, or an
@@ -237,18 +246,19 @@ QWidget* mark(const Mark& m, QWidget* parent = nullptr);
 QPixmap symbolPixmap(const QString& symbol, int px, QRgb ink, qreal dpr);
 
 // A fixed square with a symbol centred on a rounded tint (none when tile is
-// 0), painted from symbolPixmap.
-class SymbolTile : public QWidget {
+// 0): an EmojiLabel drawing the symbol in the program's font at px
+// (symbolPixmap's picture) over the tint. Its font and ink are kept by the
+// tile, not set on the widget: a list makes one a row.
+class SymbolTile : public EmojiLabel {
  public:
   SymbolTile(const QString& symbol, int px, QRgb ink, int size, QRgb tile = 0, int radius = 0,
              QWidget* parent = nullptr);
 
  protected:
-  void paintEvent(QPaintEvent*) override;
+  void paintEvent(QPaintEvent* e) override;
 
  private:
-  QString symbol_;
-  int px_;
+  QFont font_;
   QRgb ink_, tile_;
   int radius_;
 };
@@ -258,8 +268,9 @@ QWidget* emojiTile(const QString& emoji, QRgb accent, int size, QWidget* parent 
 
 // ----------------------------------------------------------------- header
 
-// How a dialog's head looks. closeSize 0: a plain "✕" text button;
-// closeGround 0: a flat one.
+// How a dialog's head looks. closeSize 0: a plain "✕" text button; below 0:
+// the style's own push button holding the glyph (at the style's size and
+// icon size); closeGround 0: a flat one.
 struct HeaderLook {
   TextLook title{16, 800, colors::kSlate900};
   TextLook subtitle{12, QFont::Normal, colors::kSlate500};
@@ -269,6 +280,15 @@ struct HeaderLook {
   int textSpacing = 1;  // between title and subtitle; -1: the style's
   bool alignMarkTop = true;
   bool alignEndTop = true;  // the trailing widget and close button; else centred
+  // The trailing widget takes the row's height (its contents centred) while
+  // the close button keeps to alignEndTop.
+  bool fillTrailing = false;
+  // The title in a row of its own (Header::titleRow) ended by a stretch:
+  // tags that follow the title go before the stretch.
+  bool titleRow = false;
+  int titleRowSpacing = 6;
+  // A subtitle line also when the subtitle is empty (a caption set later).
+  bool keepSubtitle = false;
   // A glyph mark on a ground drawn by a style sheet (a label holding the
   // glyph), as the heads drawn that way had it, rather than painted.
   bool sheetMark = false;
@@ -276,8 +296,10 @@ struct HeaderLook {
   double closeRadius = 18;
   QRgb closeGround = colors::kSlate100;
   QRgb closeInk = colors::kSlate500;
-  int closeIconPx = 0;     // 0: the style's icon size
-  bool toolClose = false;  // an auto-raised tool button (Header::toolClose) in place of the push button
+  int closeIconPx = 0;  // 0: the style's icon size
+  // An auto-raised tool button (Header::toolClose) in place of the push
+  // button: the glyph, or with closeSize 0 a "✕" text.
+  bool toolClose = false;
 };
 
 // A dialog's head: the mark (none with neither glyph nor emoji), the title (objectName "dialog_title") over the
@@ -290,6 +312,8 @@ struct Header {
   QLabel* subtitle;                  // null without a subtitle
   QPushButton* close;                // null without closeName, or with a tool close
   QToolButton* toolClose = nullptr;  // the close of a look with toolClose
+  QWidget* mark = nullptr;           // null without a mark
+  QHBoxLayout* titleRow = nullptr;   // a look with titleRow only
 };
 Header header(QWidget* parent, const Mark& mark, const QString& title, const QString& subtitle,
               const HeaderLook& look = {}, const QString& closeName = {}, QWidget* trailing = nullptr);

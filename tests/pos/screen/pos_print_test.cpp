@@ -10,7 +10,7 @@
 #include "printing/print_fixtures.h"
 #include "session/preference_store.h"
 #include "support/clock_pump.h"
-#include "ui/elided_label.h"
+#include "ui/widgets/form_kit.h"
 #include "ui/overlay_card.h"
 
 namespace {
@@ -196,9 +196,9 @@ TEST_F(PosPrint, APaymentRequestSlipIsToldToWaitAndFailsInItsOwnWords) {
     EXPECT_FALSE(*result);
     EXPECT_EQ(toastText(*f.state), c.text);
     ASSERT_TRUE(stepUntil(f, [&] { return qv::PrinterFailureDialog::current() != nullptr; }));
-    auto* subtitle = qv::PrinterFailureDialog::current()->findChild<qv::ui::ElidedLabel*>("subtitle");
+    auto* subtitle = qv::PrinterFailureDialog::current()->findChild<qv::ui::form::ElidingLabel*>("subtitle");
     ASSERT_NE(subtitle, nullptr);
-    EXPECT_EQ(subtitle->text(), c.text);
+    EXPECT_EQ(subtitle->fullText(), c.text);
     qv::PrinterFailureDialog::current()->close();
     ASSERT_TRUE(stepUntil(f, [&] { return !qv::PrinterFailureDialog::isShowing(); }));
   }
