@@ -286,6 +286,18 @@ inline double sum(const QList<Buy>& buys) {
 
 inline PrintedLine divider(int n = 32) { return {QString(n, QLatin1Char('-')), {}}; }
 
+// A set as it is written: each receipt's head, its bought lines printed one
+// way, its foot and its photograph's look.
+struct ReceiptSet {
+  QList<PhotographedReceipt> receipts;
+  void add(const QString& name, const QList<PrintedLine>& head, const QList<Buy>& buys, Style style,
+           const QList<PrintedLine>& foot, const CameraLook& look, bool decimalComma = false) {
+    PhotographedReceipt r{name, head, truth(buys), look};
+    r.lines << itemLines(buys, style, decimalComma) << foot;
+    receipts << r;
+  }
+};
+
 }  // namespace photo_detail
 
 // The ingredient names the set's receipts buy, for a shop to match them
@@ -306,13 +318,7 @@ inline QList<PhotographedReceipt> photographedReceipts(const QString& fontDir) {
   const QString medium = fontDir + QStringLiteral("/Sarabun_500Medium.ttf");
   const QString semibold = fontDir + QStringLiteral("/Sarabun_600SemiBold.ttf");
   const QString kanit = fontDir + QStringLiteral("/Kanit_400Regular.ttf");
-  QList<PhotographedReceipt> set;
-  const auto add = [&](const QString& name, const QList<PrintedLine>& head, const QList<Buy>& buys, Style style,
-                       const QList<PrintedLine>& foot, const CameraLook& look, bool decimalComma = false) {
-    PhotographedReceipt r{name, head, truth(buys), look};
-    r.lines << itemLines(buys, style, decimalComma) << foot;
-    set << r;
-  };
+  ReceiptSet set;
 
   {
     const QList<Buy> b{{"หมูสับ", 2, "kg", 120},  {"อกไก่", 2, "kg", 95},       {"กุ้งสด", 1, "kg", 260},
@@ -321,19 +327,19 @@ inline QList<PhotographedReceipt> photographedReceipts(const QString& fontDir) {
     CameraLook k;
     k.dpi = 150, k.rotationDeg = 1.2, k.perspective = 0.04, k.paper = QColor(246, 238, 214);
     k.lightFrom = 1.0, k.lightTo = 0.62, k.blurPx = 1.0, k.noise = 6, k.jpegQuality = 70, k.fontFile = regular;
-    add("makro_bangna",
-        {{"MAKRO สาขา บางนา", {}},
-         {"ใบกำกับภาษีอย่างย่อ", {}},
-         {"TAX ID 0105551234567", {}},
-         {"วันที่ 15/01/2567 10:32", {}},
-         divider()},
-        b, Style::QtyUnitPrice,
-        {divider(),
-         {"ยอดสุทธิ", money(sum(b))},
-         {"เงินสด", "1,200.00"},
-         {"เงินทอน", money(1200 - sum(b))},
-         {"ขอบคุณที่ใช้บริการ", {}}},
-        k);
+    set.add("makro_bangna",
+            {{"MAKRO สาขา บางนา", {}},
+             {"ใบกำกับภาษีอย่างย่อ", {}},
+             {"TAX ID 0105551234567", {}},
+             {"วันที่ 15/01/2567 10:32", {}},
+             divider()},
+            b, Style::QtyUnitPrice,
+            {divider(),
+             {"ยอดสุทธิ", money(sum(b))},
+             {"เงินสด", "1,200.00"},
+             {"เงินทอน", money(1200 - sum(b))},
+             {"ขอบคุณที่ใช้บริการ", {}}},
+            k);
   }
   {
     const QList<Buy> b{{"ผักบุ้ง", 1, {}, 20},   {"กะหล่ำปลี", 1, {}, 35}, {"มะนาว", 1, {}, 45},
@@ -341,8 +347,8 @@ inline QList<PhotographedReceipt> photographedReceipts(const QString& fontDir) {
     CameraLook k;
     k.dpi = 160, k.rotationDeg = -2.0, k.perspective = 0.05, k.paper = QColor(240, 236, 226);
     k.lightFrom = 0.7, k.lightTo = 1.0, k.blurPx = 0.8, k.noise = 7, k.jpegQuality = 65, k.fontFile = regular;
-    add("market_auntie", {{"ร้านป้าแดง ผักสด", {}}, {"ตลาดสี่มุมเมือง", {}}, {"วันที่ 03/02/2567", {}}, divider()}, b,
-        Style::NameTotal, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"ขอบคุณค่ะ", {}}}, k);
+    set.add("market_auntie", {{"ร้านป้าแดง ผักสด", {}}, {"ตลาดสี่มุมเมือง", {}}, {"วันที่ 03/02/2567", {}}, divider()}, b,
+            Style::NameTotal, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"ขอบคุณค่ะ", {}}}, k);
   }
   {
     const QList<Buy> b{{"หมูสับ", 2.5, {}, 120},
@@ -353,9 +359,9 @@ inline QList<PhotographedReceipt> photographedReceipts(const QString& fontDir) {
     CameraLook k;
     k.dpi = 170, k.rotationDeg = 0.8, k.perspective = 0.03, k.paper = QColor(250, 246, 236);
     k.lightFrom = 0.95, k.lightTo = 0.6, k.blurPx = 1.0, k.noise = 5, k.jpegQuality = 75, k.fontFile = medium;
-    add("butcher_weighed",
-        {{"เจ๊หมวย เนื้อสัตว์สด", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ MK-20240117", {}}, {"17/01/2567", {}}, divider()}, b,
-        Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินสด", "1,500.00"}}, k);
+    set.add("butcher_weighed",
+            {{"เจ๊หมวย เนื้อสัตว์สด", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ MK-20240117", {}}, {"17/01/2567", {}}, divider()}, b,
+            Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินสด", "1,500.00"}}, k);
   }
   {
     const QList<Buy> b{
@@ -364,14 +370,14 @@ inline QList<PhotographedReceipt> photographedReceipts(const QString& fontDir) {
     k.dpi = 180, k.rotationDeg = -1.0, k.perspective = 0.06, k.paper = QColor(236, 240, 244);
     k.lightFrom = 1.0, k.lightTo = 0.7, k.blurPx = 0.8, k.noise = 8, k.jpegQuality = 60, k.fontFile = regular;
     k.table = 0.04;
-    add("seven_eleven",
-        {{"7-Eleven สาขา ลาดพร้าว 71", {}},
-         {"TAX#0107542000011 (VAT Included)", {}},
-         {"POS#12 RCPT 004512", {}},
-         {"20/01/2024 08:15", {}},
-         divider()},
-        b, Style::QtyFirst, {divider(), {"Total", money(sum(b))}, {"Cash", "500.00"}, {"Change", money(500 - sum(b))}},
-        k);
+    set.add("seven_eleven",
+            {{"7-Eleven สาขา ลาดพร้าว 71", {}},
+             {"TAX#0107542000011 (VAT Included)", {}},
+             {"POS#12 RCPT 004512", {}},
+             {"20/01/2024 08:15", {}},
+             divider()},
+            b, Style::QtyFirst,
+            {divider(), {"Total", money(sum(b))}, {"Cash", "500.00"}, {"Change", money(500 - sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"กะหล่ำปลี", 2, {}, 25}, {"มะเขือเทศ", 3, {}, 18}, {"แตงกวา", 4, {}, 10}, {"ต้นหอม", 2, {}, 15},
@@ -379,7 +385,8 @@ inline QList<PhotographedReceipt> photographedReceipts(const QString& fontDir) {
     CameraLook k;
     k.dpi = 150, k.rotationDeg = 2.5, k.perspective = 0.03, k.paper = QColor(244, 232, 206);
     k.lightFrom = 0.65, k.lightTo = 1.0, k.blurPx = 1.0, k.noise = 6, k.jpegQuality = 70, k.fontFile = regular;
-    add("veg_wholesale",
+    set.add(
+        "veg_wholesale",
         {{"สมใจ ผักส่ง", {}}, {"ใบส่งของ/ใบเสร็จรับเงิน", {}}, {"บิลเลขที่ 2567/0311", {}}, {"วันที่ 11/03/2567", {}}, divider()},
         b, Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
   }
@@ -389,15 +396,15 @@ inline QList<PhotographedReceipt> photographedReceipts(const QString& fontDir) {
     CameraLook k;
     k.dpi = 200, k.paperWidthMm = 120, k.rotationDeg = -1.5, k.perspective = 0.05, k.paper = QColor(248, 248, 242);
     k.lightFrom = 1.0, k.lightTo = 0.66, k.blurPx = 1.2, k.noise = 5, k.jpegQuality = 70, k.fontFile = regular;
-    add("villa_invoice",
-        {{"Villa Market Sukhumvit 33", {}},
-         {"TAX INVOICE", {}},
-         {"Invoice No: VM-884512", {}},
-         {"Date 22/01/2024", {}},
-         divider(48),
-         {"Description", "Amount", "Qty", "Price"}},
-        b, Style::Columns,
-        {divider(48), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}, {"Thank you", {}}}, k);
+    set.add("villa_invoice",
+            {{"Villa Market Sukhumvit 33", {}},
+             {"TAX INVOICE", {}},
+             {"Invoice No: VM-884512", {}},
+             {"Date 22/01/2024", {}},
+             divider(48),
+             {"Description", "Amount", "Qty", "Price"}},
+            b, Style::Columns,
+            {divider(48), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}, {"Thank you", {}}}, k);
   }
   {
     const QList<Buy> b{{"น้ำมันพืช", 2, "ขวด", 57},
@@ -408,8 +415,8 @@ inline QList<PhotographedReceipt> photographedReceipts(const QString& fontDir) {
     CameraLook k;
     k.dpi = 160, k.rotationDeg = 1.8, k.perspective = 0.04, k.paper = QColor(242, 240, 232);
     k.lightFrom = 0.9, k.lightTo = 0.6, k.blurPx = 0.8, k.noise = 7, k.jpegQuality = 65, k.fontFile = regular;
-    add("bakery_supply", {{"ร้านเบเกอรี่ซัพพลาย", {}}, {"ใบเสร็จรับเงิน", {}}, {"วันที่ 05/02/2567", {}}, divider()}, b,
-        Style::QtyUnitPrice, {divider(), {"ยอดรวมทั้งสิ้น", money(sum(b), true)}, {"ขอบคุณ", {}}}, k, true);
+    set.add("bakery_supply", {{"ร้านเบเกอรี่ซัพพลาย", {}}, {"ใบเสร็จรับเงิน", {}}, {"วันที่ 05/02/2567", {}}, divider()}, b,
+            Style::QtyUnitPrice, {divider(), {"ยอดรวมทั้งสิ้น", money(sum(b), true)}, {"ขอบคุณ", {}}}, k, true);
   }
   {
     const QList<Buy> b{{"ข้าวหอมมะลิ", 2, "ถุง", 245},
@@ -420,13 +427,13 @@ inline QList<PhotographedReceipt> photographedReceipts(const QString& fontDir) {
     CameraLook k;
     k.dpi = 190, k.paperWidthMm = 110, k.rotationDeg = -0.6, k.perspective = 0.05, k.paper = QColor(238, 242, 236);
     k.lightFrom = 0.62, k.lightTo = 1.0, k.blurPx = 1.2, k.noise = 6, k.jpegQuality = 60, k.fontFile = semibold;
-    add("lotus_wholesale",
-        {{"Lotus's สาขา รามอินทรา", {}},
-         {"ใบกำกับภาษีอย่างย่อ", {}},
-         {"เลขประจำตัวผู้เสียภาษี 0105536017715", {}},
-         {"22/02/2024 14:05", {}},
-         divider(44)},
-        b, Style::Columns, {divider(44), {"ยอดสุทธิ", money(sum(b))}, {"บัตรเครดิต", money(sum(b))}}, k);
+    set.add("lotus_wholesale",
+            {{"Lotus's สาขา รามอินทรา", {}},
+             {"ใบกำกับภาษีอย่างย่อ", {}},
+             {"เลขประจำตัวผู้เสียภาษี 0105536017715", {}},
+             {"22/02/2024 14:05", {}},
+             divider(44)},
+            b, Style::Columns, {divider(44), {"ยอดสุทธิ", money(sum(b))}, {"บัตรเครดิต", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"ผักบุ้ง", 1, {}, 18}, {"มะเขือเทศ", 1, {}, 35}, {"ไข่ไก่", 1, {}, 112},
@@ -435,14 +442,14 @@ inline QList<PhotographedReceipt> photographedReceipts(const QString& fontDir) {
     k.dpi = 170, k.rotationDeg = 1.0, k.perspective = 0.06, k.paper = QColor(250, 244, 230);
     k.lightFrom = 1.0, k.lightTo = 0.58, k.blurPx = 1.0, k.noise = 8, k.jpegQuality = 62, k.fontFile = regular;
     k.table = 0.03;
-    add("tops_vat",
-        {{"Tops Supermarket สาขา สีลม", {}},
-         {"ใบกำกับภาษีอย่างย่อ", {}},
-         {"TAX ID 0105556088141", {}},
-         {"08/03/2024 19:40", {}},
-         divider()},
-        b, Style::NameTotalVat,
-        {divider(), {"TOTAL", money(sum(b))}, {"พร้อมเพย์", money(sum(b))}, {"สมาชิก The1 คะแนน 5", {}}}, k);
+    set.add("tops_vat",
+            {{"Tops Supermarket สาขา สีลม", {}},
+             {"ใบกำกับภาษีอย่างย่อ", {}},
+             {"TAX ID 0105556088141", {}},
+             {"08/03/2024 19:40", {}},
+             divider()},
+            b, Style::NameTotalVat,
+            {divider(), {"TOTAL", money(sum(b))}, {"พร้อมเพย์", money(sum(b))}, {"สมาชิก The1 คะแนน 5", {}}}, k);
   }
   {
     const QList<Buy> b{{"วิปปิ้งครีม", 2, "ขวด", 165}, {"นมสด", 6, "ขวด", 48},  {"เนยสด", 2, "kg", 310},
@@ -450,9 +457,9 @@ inline QList<PhotographedReceipt> photographedReceipts(const QString& fontDir) {
     CameraLook k;
     k.dpi = 150, k.rotationDeg = -2.2, k.perspective = 0.04, k.paper = QColor(245, 235, 220);
     k.lightFrom = 0.95, k.lightTo = 0.6, k.blurPx = 0.8, k.noise = 7, k.jpegQuality = 60, k.fontFile = kanit;
-    add("bigc_kanit",
-        {{"Big C สาขา รัชดาภิเษก", {}}, {"ใบกำกับภาษีอย่างย่อ/ใบเสร็จรับเงิน", {}}, {"วันที่ 12/04/2567 11:02", {}}, divider()}, b,
-        Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b))}, {"เงินสด", "2,000.00"}}, k);
+    set.add("bigc_kanit",
+            {{"Big C สาขา รัชดาภิเษก", {}}, {"ใบกำกับภาษีอย่างย่อ/ใบเสร็จรับเงิน", {}}, {"วันที่ 12/04/2567 11:02", {}}, divider()},
+            b, Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b))}, {"เงินสด", "2,000.00"}}, k);
   }
   {
     const QList<Buy> b{{"หมูสับ", 3, "kg", 118}, {"อกไก่", 4, "kg", 92},    {"เนื้อปูก้อน", 1, "kg", 650},
@@ -461,17 +468,17 @@ inline QList<PhotographedReceipt> photographedReceipts(const QString& fontDir) {
     CameraLook k;
     k.dpi = 175, k.paperWidthMm = 130, k.rotationDeg = 1.4, k.perspective = 0.05, k.paper = QColor(244, 244, 236);
     k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 1.2, k.noise = 7, k.jpegQuality = 58, k.fontFile = medium;
-    add("makro_invoice",
-        {{"สยามแม็คโคร สาขา ลาดพร้าว", {}},
-         {"ใบกำกับภาษี", {}},
-         {"Tax Inv: LP-0098812", {}},
-         {"วันที่ 02/05/2567", {}},
-         divider(52),
-         {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
-        b, Style::Columns,
-        {divider(52), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}, {"โอนเงิน", money(sum(b))}}, k);
+    set.add("makro_invoice",
+            {{"สยามแม็คโคร สาขา ลาดพร้าว", {}},
+             {"ใบกำกับภาษี", {}},
+             {"Tax Inv: LP-0098812", {}},
+             {"วันที่ 02/05/2567", {}},
+             divider(52),
+             {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
+            b, Style::Columns,
+            {divider(52), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}, {"โอนเงิน", money(sum(b))}}, k);
   }
-  return set;
+  return set.receipts;
 }
 
 // A second set drawn by the same means, kept apart: other shops, other
@@ -493,13 +500,7 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
   const QString bold = fontDir + QStringLiteral("/Sarabun_700Bold.ttf");
   const QString kanit = fontDir + QStringLiteral("/Kanit_400Regular.ttf");
   const QString kanitMedium = fontDir + QStringLiteral("/Kanit_500Medium.ttf");
-  QList<PhotographedReceipt> set;
-  const auto add = [&](const QString& name, const QList<PrintedLine>& head, const QList<Buy>& buys, Style style,
-                       const QList<PrintedLine>& foot, const CameraLook& look, bool decimalComma = false) {
-    PhotographedReceipt r{name, head, truth(buys), look};
-    r.lines << itemLines(buys, style, decimalComma) << foot;
-    set << r;
-  };
+  ReceiptSet set;
 
   {
     const QList<Buy> b{{"ตะไคร้", 1, "kg", 40}, {"ข่า", 1, "kg", 60},       {"ใบมะกรูด", 1, "ถุง", 25},
@@ -507,8 +508,8 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
     CameraLook k;
     k.dpi = 155, k.rotationDeg = -1.6, k.perspective = 0.05, k.paper = QColor(244, 236, 218);
     k.lightFrom = 0.68, k.lightTo = 1.0, k.blurPx = 0.9, k.noise = 7, k.jpegQuality = 66, k.fontFile = regular;
-    add("herb_stall", {{"ร้านสมุนไพรแม่ศรี", {}}, {"ตลาดไท แผง 112", {}}, {"วันที่ 07/06/2567", {}}, divider()}, b,
-        Style::QtyUnitPrice, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "500.00"}}, k);
+    set.add("herb_stall", {{"ร้านสมุนไพรแม่ศรี", {}}, {"ตลาดไท แผง 112", {}}, {"วันที่ 07/06/2567", {}}, divider()}, b,
+            Style::QtyUnitPrice, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "500.00"}}, k);
   }
   {
     const QList<Buy> b{{"คะน้า", 1, {}, 30},  {"ผักกาดขาว", 1, {}, 28}, {"ถั่วฝักยาว", 1, {}, 24}, {"เห็ดฟาง", 1, {}, 65},
@@ -516,8 +517,8 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
     CameraLook k;
     k.dpi = 165, k.rotationDeg = 1.4, k.perspective = 0.04, k.paper = QColor(238, 238, 228);
     k.lightFrom = 1.0, k.lightTo = 0.64, k.blurPx = 0.9, k.noise = 6, k.jpegQuality = 68, k.fontFile = medium;
-    add("greens_cart", {{"ผักสดลุงชม", {}}, {"ตลาดยิ่งเจริญ", {}}, {"08/06/2567 06:20", {}}, divider()}, b, Style::NameTotal,
-        {divider(), {"ยอดรวม", money(sum(b))}, {"ขอบคุณครับ", {}}}, k);
+    set.add("greens_cart", {{"ผักสดลุงชม", {}}, {"ตลาดยิ่งเจริญ", {}}, {"08/06/2567 06:20", {}}, divider()}, b,
+            Style::NameTotal, {divider(), {"ยอดรวม", money(sum(b))}, {"ขอบคุณครับ", {}}}, k);
   }
   {
     const QList<Buy> b{{"ปีกไก่", 3, {}, 89},
@@ -529,8 +530,9 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
     k.dpi = 180, k.rotationDeg = 0.5, k.perspective = 0.06, k.paper = QColor(248, 244, 232);
     k.lightFrom = 0.6, k.lightTo = 0.96, k.blurPx = 1.1, k.noise = 6, k.jpegQuality = 62, k.fontFile = kanit;
     k.table = 0.03;
-    add("fresh_market_scale", {{"ตลาดสดบางกะปิ ร้านเฮียต๋อง", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ BK-0456", {}}, divider()}, b,
-        Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินโอน", money(sum(b))}}, k);
+    set.add("fresh_market_scale",
+            {{"ตลาดสดบางกะปิ ร้านเฮียต๋อง", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ BK-0456", {}}, divider()}, b, Style::Weighed,
+            {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินโอน", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"แครอท", 2, {}, 25},
@@ -541,14 +543,14 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
     CameraLook k;
     k.dpi = 170, k.rotationDeg = -2.4, k.perspective = 0.03, k.paper = QColor(234, 238, 242);
     k.lightFrom = 1.0, k.lightTo = 0.68, k.blurPx = 0.8, k.noise = 8, k.jpegQuality = 60, k.fontFile = regular;
-    add("mini_mart",
-        {{"CJ Express สาขา พระราม 9", {}},
-         {"TAX#0105559012345 (VAT Included)", {}},
-         {"POS#03 RCPT 118820", {}},
-         {"09/06/2024 12:44", {}},
-         divider()},
-        b, Style::QtyFirst, {divider(), {"Total", money(sum(b))}, {"Cash", "500.00"}, {"Change", money(500 - sum(b))}},
-        k);
+    set.add("mini_mart",
+            {{"CJ Express สาขา พระราม 9", {}},
+             {"TAX#0105559012345 (VAT Included)", {}},
+             {"POS#03 RCPT 118820", {}},
+             {"09/06/2024 12:44", {}},
+             divider()},
+            b, Style::QtyFirst,
+            {divider(), {"Total", money(sum(b))}, {"Cash", "500.00"}, {"Change", money(500 - sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"ซอสหอยนางรม", 2, {}, 42}, {"น้ำส้มสายชู", 3, {}, 19}, {"น้ำมันหอย", 1, {}, 55},
@@ -556,9 +558,9 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
     CameraLook k;
     k.dpi = 150, k.rotationDeg = 2.0, k.perspective = 0.05, k.paper = QColor(246, 234, 212);
     k.lightFrom = 0.95, k.lightTo = 0.6, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 64, k.fontFile = regular;
-    add("grocer_numbered",
-        {{"ร้านเจ๊กฮะ ของชำส่ง", {}}, {"บิลเงินสด", {}}, {"บิลเลขที่ 67/1204", {}}, {"วันที่ 10/06/2567", {}}, divider()}, b,
-        Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
+    set.add("grocer_numbered",
+            {{"ร้านเจ๊กฮะ ของชำส่ง", {}}, {"บิลเงินสด", {}}, {"บิลเลขที่ 67/1204", {}}, {"วันที่ 10/06/2567", {}}, divider()}, b,
+            Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"Mozzarella", 2, "kg", 420}, {"Olive Oil", 3, {}, 289}, {"Heavy Cream", 4, {}, 125},
@@ -566,15 +568,15 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
     CameraLook k;
     k.dpi = 195, k.paperWidthMm = 125, k.rotationDeg = 1.1, k.perspective = 0.04, k.paper = QColor(246, 246, 240);
     k.lightFrom = 0.7, k.lightTo = 1.0, k.blurPx = 1.2, k.noise = 6, k.jpegQuality = 66, k.fontFile = medium;
-    add("gourmet_invoice",
-        {{"Gourmet Market Emporium", {}},
-         {"TAX INVOICE / RECEIPT", {}},
-         {"Invoice No: GM-220913", {}},
-         {"Date 11/06/2024", {}},
-         divider(50),
-         {"Item", "Amount", "Qty", "Unit Price"}},
-        b, Style::Columns,
-        {divider(50), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}, {"Thank you", {}}}, k);
+    set.add("gourmet_invoice",
+            {{"Gourmet Market Emporium", {}},
+             {"TAX INVOICE / RECEIPT", {}},
+             {"Invoice No: GM-220913", {}},
+             {"Date 11/06/2024", {}},
+             divider(50),
+             {"Item", "Amount", "Qty", "Unit Price"}},
+            b, Style::Columns,
+            {divider(50), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}, {"Thank you", {}}}, k);
   }
   {
     const QList<Buy> b{{"ขนมปังปอนด์", 3, "แพ็ค", 42},
@@ -585,9 +587,9 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
     CameraLook k;
     k.dpi = 160, k.rotationDeg = -0.9, k.perspective = 0.05, k.paper = QColor(242, 236, 226);
     k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 0.9, k.noise = 7, k.jpegQuality = 62, k.fontFile = kanitMedium;
-    add("lotus_go_fresh",
-        {{"Lotus's go fresh สาขา อารีย์", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"วันที่ 12/06/2567 18:12", {}}, divider()}, b,
-        Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b), true)}, {"เงินสด", "1,000,00"}}, k, true);
+    set.add("lotus_go_fresh",
+            {{"Lotus's go fresh สาขา อารีย์", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"วันที่ 12/06/2567 18:12", {}}, divider()}, b,
+            Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b), true)}, {"เงินสด", "1,000,00"}}, k, true);
   }
   {
     const QList<Buy> b{
@@ -596,13 +598,13 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
     k.dpi = 175, k.rotationDeg = -1.3, k.perspective = 0.06, k.paper = QColor(250, 246, 234);
     k.lightFrom = 0.62, k.lightTo = 1.0, k.blurPx = 1.0, k.noise = 8, k.jpegQuality = 60, k.fontFile = regular;
     k.table = 0.04;
-    add("foodland_vat",
-        {{"Foodland สาขา ลาดพร้าว", {}},
-         {"ใบกำกับภาษีอย่างย่อ", {}},
-         {"TAX ID 0105520011223", {}},
-         {"13/06/2024 21:05", {}},
-         divider()},
-        b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"บัตรเดบิต", money(sum(b))}}, k);
+    set.add("foodland_vat",
+            {{"Foodland สาขา ลาดพร้าว", {}},
+             {"ใบกำกับภาษีอย่างย่อ", {}},
+             {"TAX ID 0105520011223", {}},
+             {"13/06/2024 21:05", {}},
+             divider()},
+            b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"บัตรเดบิต", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"สันในหมู", 4, "kg", 165}, {"ปลากะพง", 3, "kg", 230}, {"หอยแมลงภู่", 5, "kg", 68},
@@ -610,14 +612,14 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
     CameraLook k;
     k.dpi = 185, k.paperWidthMm = 120, k.rotationDeg = 0.7, k.perspective = 0.05, k.paper = QColor(240, 242, 236);
     k.lightFrom = 1.0, k.lightTo = 0.62, k.blurPx = 1.2, k.noise = 6, k.jpegQuality = 60, k.fontFile = bold;
-    add("seafood_invoice",
-        {{"บจก. ทะเลสดมหาชัย", {}},
-         {"ใบกำกับภาษี/ใบส่งของ", {}},
-         {"Tax Inv: MC-67-0771", {}},
-         {"วันที่ 14/06/2567", {}},
-         divider(50),
-         {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
-        b, Style::Columns, {divider(50), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}}, k);
+    set.add("seafood_invoice",
+            {{"บจก. ทะเลสดมหาชัย", {}},
+             {"ใบกำกับภาษี/ใบส่งของ", {}},
+             {"Tax Inv: MC-67-0771", {}},
+             {"วันที่ 14/06/2567", {}},
+             divider(50),
+             {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
+            b, Style::Columns, {divider(50), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"หัวหอมใหญ่", 2.4, {}, 35},
@@ -628,10 +630,10 @@ inline QList<PhotographedReceipt> heldOutPhotographedReceipts(const QString& fon
     CameraLook k;
     k.dpi = 160, k.rotationDeg = 2.8, k.perspective = 0.03, k.paper = QColor(244, 240, 224);
     k.lightFrom = 0.9, k.lightTo = 0.62, k.blurPx = 0.9, k.noise = 6, k.jpegQuality = 68, k.fontFile = medium;
-    add("veg_by_weight", {{"สหกรณ์ผักปลอดสาร", {}}, {"ใบเสร็จรับเงิน", {}}, {"15/06/2567", {}}, divider()}, b,
-        Style::Weighed, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "500.00"}}, k);
+    set.add("veg_by_weight", {{"สหกรณ์ผักปลอดสาร", {}}, {"ใบเสร็จรับเงิน", {}}, {"15/06/2567", {}}, divider()}, b,
+            Style::Weighed, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "500.00"}}, k);
   }
-  return set;
+  return set.receipts;
 }
 
 // A third set, kept apart from both: other shops and ingredients (short
@@ -656,13 +658,7 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
   const QString kanitMedium = fontDir + QStringLiteral("/Kanit_500Medium.ttf");
   const QString kanitSemi = fontDir + QStringLiteral("/Kanit_600SemiBold.ttf");
   const QString kanitBold = fontDir + QStringLiteral("/Kanit_700Bold.ttf");
-  QList<PhotographedReceipt> set;
-  const auto add = [&](const QString& name, const QList<PrintedLine>& head, const QList<Buy>& buys, Style style,
-                       const QList<PrintedLine>& foot, const CameraLook& look, bool decimalComma = false) {
-    PhotographedReceipt r{name, head, truth(buys), look};
-    r.lines << itemLines(buys, style, decimalComma) << foot;
-    set << r;
-  };
+  ReceiptSet set;
 
   {
     const QList<Buy> b{{"เนื้อวัว", 1.25, "kg", 320},
@@ -673,7 +669,8 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
     CameraLook k;
     k.dpi = 165, k.rotationDeg = 1.7, k.perspective = 0.05, k.paper = QColor(245, 239, 222);
     k.lightFrom = 1.0, k.lightTo = 0.63, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 64, k.fontFile = kanitMedium;
-    add("meat_depot",
+    set.add(
+        "meat_depot",
         {{"ร้านเฮียเส็ง เนื้อสัตว์ส่ง", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ HS-67-0932", {}}, {"วันที่ 19/07/2567", {}}, divider()},
         b, Style::QtyUnitPrice, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "2,000.00"}}, k);
   }
@@ -686,9 +683,9 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
     CameraLook k;
     k.dpi = 155, k.rotationDeg = -2.1, k.perspective = 0.04, k.paper = QColor(242, 236, 214);
     k.lightFrom = 0.66, k.lightTo = 1.0, k.blurPx = 0.9, k.noise = 7, k.jpegQuality = 66, k.fontFile = sarabunSemi;
-    add("fruit_scale", {{"แผงผลไม้ป้านวล", {}}, {"ตลาดบางลำภู", {}}, {"20/07/2567 07:45", {}}, divider()}, b,
-        Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินสด", "500.00"}, {"เงินทอน", money(500 - sum(b))}},
-        k);
+    set.add("fruit_scale", {{"แผงผลไม้ป้านวล", {}}, {"ตลาดบางลำภู", {}}, {"20/07/2567 07:45", {}}, divider()}, b,
+            Style::Weighed,
+            {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินสด", "500.00"}, {"เงินทอน", money(500 - sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"ใบโหระพา", 1, {}, 15}, {"พริกหยวก", 1, {}, 35}, {"บรอกโคลี", 1, {}, 79},
@@ -697,13 +694,13 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
     k.dpi = 175, k.rotationDeg = 0.9, k.perspective = 0.06, k.paper = QColor(236, 240, 236);
     k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 1.1, k.noise = 6, k.jpegQuality = 60, k.fontFile = kanit;
     k.table = 0.03;
-    add("organic_vat",
-        {{"Gourmet Organic สาขา ทองหล่อ", {}},
-         {"ใบกำกับภาษีอย่างย่อ", {}},
-         {"TAX ID 0105561007788", {}},
-         {"21/07/2024 16:30", {}},
-         divider()},
-        b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"บัตรเครดิต", money(sum(b))}}, k);
+    set.add("organic_vat",
+            {{"Gourmet Organic สาขา ทองหล่อ", {}},
+             {"ใบกำกับภาษีอย่างย่อ", {}},
+             {"TAX ID 0105561007788", {}},
+             {"21/07/2024 16:30", {}},
+             divider()},
+            b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"บัตรเครดิต", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"ถั่วลิสง", 2, {}, 38},  {"งาขาว", 3, {}, 25}, {"น้ำผึ้ง", 1, {}, 159},
@@ -711,9 +708,9 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
     CameraLook k;
     k.dpi = 160, k.rotationDeg = 2.3, k.perspective = 0.04, k.paper = QColor(247, 237, 216);
     k.lightFrom = 0.92, k.lightTo = 0.6, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 62, k.fontFile = sarabunBold;
-    add("dry_goods_numbered",
-        {{"ร้านตั้งฮั่วเส็ง ของแห้ง", {}}, {"บิลเงินสด", {}}, {"บิลเลขที่ 67/2291", {}}, {"วันที่ 22/07/2567", {}}, divider()}, b,
-        Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
+    set.add("dry_goods_numbered",
+            {{"ร้านตั้งฮั่วเส็ง ของแห้ง", {}}, {"บิลเงินสด", {}}, {"บิลเลขที่ 67/2291", {}}, {"วันที่ 22/07/2567", {}}, divider()}, b,
+            Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"Salmon Fillet", 1.35, "kg", 890}, {"Parmesan", 2, {}, 275},
@@ -722,15 +719,15 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
     CameraLook k;
     k.dpi = 200, k.paperWidthMm = 125, k.rotationDeg = -1.2, k.perspective = 0.05, k.paper = QColor(247, 247, 241);
     k.lightFrom = 1.0, k.lightTo = 0.64, k.blurPx = 1.2, k.noise = 6, k.jpegQuality = 64, k.fontFile = sarabunSemi;
-    add("deli_invoice",
-        {{"Rimping Supermarket Nimman", {}},
-         {"TAX INVOICE", {}},
-         {"Invoice No: RP-447120", {}},
-         {"Date 23/07/2024", {}},
-         divider(50),
-         {"Item", "Amount", "Qty", "Price"}},
-        b, Style::Columns,
-        {divider(50), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}, {"Thank you", {}}}, k);
+    set.add("deli_invoice",
+            {{"Rimping Supermarket Nimman", {}},
+             {"TAX INVOICE", {}},
+             {"Invoice No: RP-447120", {}},
+             {"Date 23/07/2024", {}},
+             divider(50),
+             {"Item", "Amount", "Qty", "Price"}},
+            b, Style::Columns,
+            {divider(50), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}, {"Thank you", {}}}, k);
   }
   {
     const QList<Buy> b{{"โยเกิร์ต", 6, {}, 18},
@@ -741,14 +738,14 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
     CameraLook k;
     k.dpi = 185, k.rotationDeg = -0.7, k.perspective = 0.05, k.paper = QColor(234, 236, 240);
     k.lightFrom = 1.0, k.lightTo = 0.7, k.blurPx = 0.9, k.noise = 8, k.jpegQuality = 60, k.fontFile = kanitSemi;
-    add("corner_mart",
-        {{"Family Mart สาขา อ่อนนุช", {}},
-         {"TAX#0105548123456 (VAT Included)", {}},
-         {"POS#07 RCPT 220418", {}},
-         {"24/07/2024 09:12", {}},
-         divider()},
-        b, Style::QtyFirst,
-        {divider(), {"Total", money(sum(b))}, {"Cash", "1,000.00"}, {"Change", money(1000 - sum(b))}}, k);
+    set.add("corner_mart",
+            {{"Family Mart สาขา อ่อนนุช", {}},
+             {"TAX#0105548123456 (VAT Included)", {}},
+             {"POS#07 RCPT 220418", {}},
+             {"24/07/2024 09:12", {}},
+             divider()},
+            b, Style::QtyFirst,
+            {divider(), {"Total", money(sum(b))}, {"Cash", "1,000.00"}, {"Change", money(1000 - sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"เนื้อวัว", 2.25, "kg", 310}, {"ปลาแซลมอน", 1.15, "kg", 780}, {"สะโพกไก่", 3, "kg", 85},
@@ -756,15 +753,15 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
     CameraLook k;
     k.dpi = 180, k.paperWidthMm = 125, k.rotationDeg = 1.3, k.perspective = 0.04, k.paper = QColor(243, 243, 235);
     k.lightFrom = 0.64, k.lightTo = 1.0, k.blurPx = 1.2, k.noise = 7, k.jpegQuality = 58, k.fontFile = kanitMedium;
-    add("frozen_invoice",
-        {{"บจก. ห้องเย็นศรีราชา", {}},
-         {"ใบกำกับภาษี/ใบส่งของ", {}},
-         {"Tax Inv: SR-67-1180", {}},
-         {"วันที่ 25/07/2567", {}},
-         divider(52),
-         {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
-        b, Style::Columns,
-        {divider(52), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}, {"โอนเงิน", money(sum(b))}}, k);
+    set.add("frozen_invoice",
+            {{"บจก. ห้องเย็นศรีราชา", {}},
+             {"ใบกำกับภาษี/ใบส่งของ", {}},
+             {"Tax Inv: SR-67-1180", {}},
+             {"วันที่ 25/07/2567", {}},
+             divider(52),
+             {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
+            b, Style::Columns,
+            {divider(52), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}, {"โอนเงิน", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"งาขาว", 1.5, "kg", 120},
@@ -775,9 +772,10 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
     CameraLook k;
     k.dpi = 170, k.rotationDeg = -1.9, k.perspective = 0.03, k.paper = QColor(244, 238, 226);
     k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 0.9, k.noise = 7, k.jpegQuality = 62, k.fontFile = sarabun;
-    add("wholesale_comma",
-        {{"Go Wholesale สาขา ศรีนครินทร์", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"วันที่ 26/07/2567 13:20", {}}, divider()}, b,
-        Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b), true)}, {"บัตรเดบิต", money(sum(b), true)}}, k, true);
+    set.add("wholesale_comma",
+            {{"Go Wholesale สาขา ศรีนครินทร์", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"วันที่ 26/07/2567 13:20", {}}, divider()}, b,
+            Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b), true)}, {"บัตรเดบิต", money(sum(b), true)}}, k,
+            true);
   }
   {
     const QList<Buy> b{{"บรอกโคลี", 1, {}, 65}, {"ขิง", 1, {}, 25},      {"Beef Mince", 1, {}, 189},
@@ -785,8 +783,8 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
     CameraLook k;
     k.dpi = 150, k.rotationDeg = 1.1, k.perspective = 0.05, k.paper = QColor(248, 242, 228);
     k.lightFrom = 0.9, k.lightTo = 0.58, k.blurPx = 0.8, k.noise = 6, k.jpegQuality = 66, k.fontFile = kanitBold;
-    add("night_market", {{"ร้านผักพี่ต้อม", {}}, {"ตลาดนัดรถไฟ", {}}, {"วันที่ 27/07/2567", {}}, divider()}, b, Style::NameTotal,
-        {divider(), {"ยอดรวม", money(sum(b))}, {"ขอบคุณครับ", {}}}, k);
+    set.add("night_market", {{"ร้านผักพี่ต้อม", {}}, {"ตลาดนัดรถไฟ", {}}, {"วันที่ 27/07/2567", {}}, divider()}, b,
+            Style::NameTotal, {divider(), {"ยอดรวม", money(sum(b))}, {"ขอบคุณครับ", {}}}, k);
   }
   {
     const QList<Buy> b{{"ปลาแซลมอน", 0.85, {}, 790},
@@ -798,8 +796,8 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
     k.dpi = 190, k.rotationDeg = 0.6, k.perspective = 0.06, k.paper = QColor(250, 245, 233);
     k.lightFrom = 0.62, k.lightTo = 0.98, k.blurPx = 1.1, k.noise = 6, k.jpegQuality = 62, k.fontFile = kanit;
     k.table = 0.03;
-    add("market_weighed", {{"ตลาดสดเทพารักษ์ ร้านเจ๊อ้อย", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ TP-1187", {}}, divider()}, b,
-        Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"พร้อมเพย์", money(sum(b))}}, k);
+    set.add("market_weighed", {{"ตลาดสดเทพารักษ์ ร้านเจ๊อ้อย", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ TP-1187", {}}, divider()}, b,
+            Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"พร้อมเพย์", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"โยเกิร์ต", 12, "ถุง", 17},    {"ผงฟู", 3, "ถุง", 30},    {"เส้นหมี่", 5, "kg", 44},
@@ -807,15 +805,15 @@ inline QList<PhotographedReceipt> freshPhotographedReceipts(const QString& fontD
     CameraLook k;
     k.dpi = 160, k.rotationDeg = -2.6, k.perspective = 0.04, k.paper = QColor(240, 234, 220);
     k.lightFrom = 1.0, k.lightTo = 0.62, k.blurPx = 1.0, k.noise = 8, k.jpegQuality = 60, k.fontFile = kanitSemi;
-    add("noodle_supply",
-        {{"ห้างหุ้นส่วน เส้นทองโภชนา", {}},
-         {"ใบส่งของ/ใบเสร็จรับเงิน", {}},
-         {"เลขที่ NT-0771", {}},
-         {"28/07/2567 10:05", {}},
-         divider()},
-        b, Style::QtyUnitPrice, {divider(), {"ยอดรวมทั้งสิ้น", money(sum(b))}, {"เงินโอน", money(sum(b))}}, k);
+    set.add("noodle_supply",
+            {{"ห้างหุ้นส่วน เส้นทองโภชนา", {}},
+             {"ใบส่งของ/ใบเสร็จรับเงิน", {}},
+             {"เลขที่ NT-0771", {}},
+             {"28/07/2567 10:05", {}},
+             divider()},
+            b, Style::QtyUnitPrice, {divider(), {"ยอดรวมทั้งสิ้น", money(sum(b))}, {"เงินโอน", money(sum(b))}}, k);
   }
-  return set;
+  return set.receipts;
 }
 
 // A fourth set, made before the recogniser was tuned on the third and kept
@@ -840,13 +838,7 @@ inline QList<PhotographedReceipt> unseenPhotographedReceipts(const QString& font
   const QString kanitMedium = fontDir + QStringLiteral("/Kanit_500Medium.ttf");
   const QString kanitSemi = fontDir + QStringLiteral("/Kanit_600SemiBold.ttf");
   const QString kanitBold = fontDir + QStringLiteral("/Kanit_700Bold.ttf");
-  QList<PhotographedReceipt> set;
-  const auto add = [&](const QString& name, const QList<PrintedLine>& head, const QList<Buy>& buys, Style style,
-                       const QList<PrintedLine>& foot, const CameraLook& look, bool decimalComma = false) {
-    PhotographedReceipt r{name, head, truth(buys), look};
-    r.lines << itemLines(buys, style, decimalComma) << foot;
-    set << r;
-  };
+  ReceiptSet set;
 
   {
     const QList<Buy> b{{"ซี่โครงหมู", 1.75, "kg", 180},
@@ -857,14 +849,14 @@ inline QList<PhotographedReceipt> unseenPhotographedReceipts(const QString& font
     CameraLook k;
     k.dpi = 170, k.rotationDeg = -1.4, k.perspective = 0.05, k.paper = QColor(244, 238, 220);
     k.lightFrom = 1.0, k.lightTo = 0.61, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 63, k.fontFile = kanit;
-    add("pork_stall",
-        {{"ร้านหมูเจ๊ติ๋ม ตลาดมีนบุรี", {}},
-         {"ใบเสร็จรับเงิน", {}},
-         {"เลขที่ MB-2207", {}},
-         {"วันที่ 02/08/2567 06:40", {}},
-         divider()},
-        b, Style::QtyUnitPrice,
-        {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "1,000.00"}, {"เงินทอน", money(1000 - sum(b))}}, k);
+    set.add("pork_stall",
+            {{"ร้านหมูเจ๊ติ๋ม ตลาดมีนบุรี", {}},
+             {"ใบเสร็จรับเงิน", {}},
+             {"เลขที่ MB-2207", {}},
+             {"วันที่ 02/08/2567 06:40", {}},
+             divider()},
+            b, Style::QtyUnitPrice,
+            {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "1,000.00"}, {"เงินทอน", money(1000 - sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"ปลานิล", 2.35, {}, 65},
@@ -875,8 +867,8 @@ inline QList<PhotographedReceipt> unseenPhotographedReceipts(const QString& font
     CameraLook k;
     k.dpi = 160, k.rotationDeg = 2.2, k.perspective = 0.04, k.paper = QColor(246, 240, 222);
     k.lightFrom = 0.64, k.lightTo = 1.0, k.blurPx = 0.9, k.noise = 6, k.jpegQuality = 66, k.fontFile = sarabunMedium;
-    add("fish_pier", {{"แพปลาลุงเปี๊ยก", {}}, {"ท่าเรือแม่กลอง", {}}, {"03/08/2567 05:15", {}}, divider()}, b, Style::Weighed,
-        {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินโอน", money(sum(b))}}, k);
+    set.add("fish_pier", {{"แพปลาลุงเปี๊ยก", {}}, {"ท่าเรือแม่กลอง", {}}, {"03/08/2567 05:15", {}}, divider()}, b,
+            Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"เงินโอน", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"มะเขือยาว", 1, {}, 28}, {"บวบ", 1, {}, 20},   {"มะระ", 1, {}, 25},
@@ -885,13 +877,13 @@ inline QList<PhotographedReceipt> unseenPhotographedReceipts(const QString& font
     k.dpi = 180, k.rotationDeg = -0.8, k.perspective = 0.06, k.paper = QColor(238, 240, 234);
     k.lightFrom = 1.0, k.lightTo = 0.62, k.blurPx = 1.1, k.noise = 7, k.jpegQuality = 61, k.fontFile = kanitMedium;
     k.table = 0.03;
-    add("maxvalu_green_vat",
-        {{"Max Valu สาขา พัฒนาการ", {}},
-         {"ใบกำกับภาษีอย่างย่อ", {}},
-         {"TAX ID 0105539004411", {}},
-         {"04/08/2024 17:55", {}},
-         divider()},
-        b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"บัตรเครดิต", money(sum(b))}}, k);
+    set.add("maxvalu_green_vat",
+            {{"Max Valu สาขา พัฒนาการ", {}},
+             {"ใบกำกับภาษีอย่างย่อ", {}},
+             {"TAX ID 0105539004411", {}},
+             {"04/08/2024 17:55", {}},
+             divider()},
+            b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"บัตรเครดิต", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"กล้วยหอม", 3, {}, 25}, {"ส้มเขียวหวาน", 2, {}, 60}, {"แตงโม", 1, {}, 89},
@@ -899,9 +891,9 @@ inline QList<PhotographedReceipt> unseenPhotographedReceipts(const QString& font
     CameraLook k;
     k.dpi = 155, k.rotationDeg = 1.6, k.perspective = 0.05, k.paper = QColor(247, 236, 214);
     k.lightFrom = 0.94, k.lightTo = 0.6, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 63, k.fontFile = sarabunSemi;
-    add("fruit_wholesale_numbered",
-        {{"ร้านผลไม้เจริญผล ค้าส่ง", {}}, {"บิลเงินสด", {}}, {"บิลเลขที่ 67/3308", {}}, {"วันที่ 05/08/2567", {}}, divider()}, b,
-        Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
+    set.add("fruit_wholesale_numbered",
+            {{"ร้านผลไม้เจริญผล ค้าส่ง", {}}, {"บิลเงินสด", {}}, {"บิลเลขที่ 67/3308", {}}, {"วันที่ 05/08/2567", {}}, divider()}, b,
+            Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"แป้งข้าวเจ้า", 4, {}, 26},
@@ -912,14 +904,14 @@ inline QList<PhotographedReceipt> unseenPhotographedReceipts(const QString& font
     CameraLook k;
     k.dpi = 190, k.rotationDeg = -1.1, k.perspective = 0.04, k.paper = QColor(236, 238, 242);
     k.lightFrom = 1.0, k.lightTo = 0.68, k.blurPx = 0.9, k.noise = 8, k.jpegQuality = 60, k.fontFile = kanitSemi;
-    add("lawson_qty_first",
-        {{"Lawson 108 สาขา สาทร", {}},
-         {"TAX#0105550019922 (VAT Included)", {}},
-         {"POS#03 RCPT 118204", {}},
-         {"06/08/2024 08:47", {}},
-         divider()},
-        b, Style::QtyFirst, {divider(), {"Total", money(sum(b))}, {"Cash", "500.00"}, {"Change", money(500 - sum(b))}},
-        k);
+    set.add("lawson_qty_first",
+            {{"Lawson 108 สาขา สาทร", {}},
+             {"TAX#0105550019922 (VAT Included)", {}},
+             {"POS#03 RCPT 118204", {}},
+             {"06/08/2024 08:47", {}},
+             divider()},
+            b, Style::QtyFirst,
+            {divider(), {"Total", money(sum(b))}, {"Cash", "500.00"}, {"Change", money(500 - sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"Pork Loin", 2.45, "kg", 245}, {"Ricotta", 3, {}, 165},  {"Blueberry", 4, {}, 119},
@@ -927,15 +919,15 @@ inline QList<PhotographedReceipt> unseenPhotographedReceipts(const QString& font
     CameraLook k;
     k.dpi = 200, k.paperWidthMm = 125, k.rotationDeg = 0.8, k.perspective = 0.05, k.paper = QColor(246, 246, 238);
     k.lightFrom = 0.66, k.lightTo = 1.0, k.blurPx = 1.2, k.noise = 6, k.jpegQuality = 62, k.fontFile = sarabunMedium;
-    add("harbour_invoice",
-        {{"Harbour Fine Foods Co., Ltd.", {}},
-         {"TAX INVOICE / DELIVERY NOTE", {}},
-         {"Invoice No: HF-558031", {}},
-         {"Date 07/08/2024", {}},
-         divider(50),
-         {"Item", "Amount", "Qty", "Unit Price"}},
-        b, Style::Columns,
-        {divider(50), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}, {"Thank you", {}}}, k);
+    set.add("harbour_invoice",
+            {{"Harbour Fine Foods Co., Ltd.", {}},
+             {"TAX INVOICE / DELIVERY NOTE", {}},
+             {"Invoice No: HF-558031", {}},
+             {"Date 07/08/2024", {}},
+             divider(50),
+             {"Item", "Amount", "Qty", "Unit Price"}},
+            b, Style::Columns,
+            {divider(50), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}, {"Thank you", {}}}, k);
   }
   {
     const QList<Buy> b{{"ซี่โครงหมู", 3.25, "kg", 175},
@@ -946,14 +938,14 @@ inline QList<PhotographedReceipt> unseenPhotographedReceipts(const QString& font
     CameraLook k;
     k.dpi = 185, k.paperWidthMm = 120, k.rotationDeg = -1.5, k.perspective = 0.05, k.paper = QColor(241, 242, 234);
     k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 1.1, k.noise = 6, k.jpegQuality = 60, k.fontFile = kanit;
-    add("chinatown_invoice",
-        {{"หจก. เยาวราชโภชนภัณฑ์", {}},
-         {"ใบกำกับภาษี/ใบส่งของ", {}},
-         {"Tax Inv: YW-67-0412", {}},
-         {"วันที่ 08/08/2567", {}},
-         divider(50),
-         {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
-        b, Style::Columns, {divider(50), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}}, k);
+    set.add("chinatown_invoice",
+            {{"หจก. เยาวราชโภชนภัณฑ์", {}},
+             {"ใบกำกับภาษี/ใบส่งของ", {}},
+             {"Tax Inv: YW-67-0412", {}},
+             {"วันที่ 08/08/2567", {}},
+             divider(50),
+             {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
+            b, Style::Columns, {divider(50), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"ข้าวเหนียว", 1, {}, 45}, {"พริกแห้ง", 1, {}, 60},   {"ถั่วเขียว", 1, {}, 35},
@@ -961,8 +953,8 @@ inline QList<PhotographedReceipt> unseenPhotographedReceipts(const QString& font
     CameraLook k;
     k.dpi = 150, k.rotationDeg = 1.3, k.perspective = 0.05, k.paper = QColor(249, 243, 229);
     k.lightFrom = 0.92, k.lightTo = 0.6, k.blurPx = 0.8, k.noise = 6, k.jpegQuality = 65, k.fontFile = sarabunBold;
-    add("morning_market", {{"ร้านแม่บุญมี ของสด", {}}, {"ตลาดเช้าหนองมน", {}}, {"วันที่ 09/08/2567", {}}, divider()}, b,
-        Style::NameTotal, {divider(), {"ยอดรวม", money(sum(b))}, {"ขอบใจจ้า", {}}}, k);
+    set.add("morning_market", {{"ร้านแม่บุญมี ของสด", {}}, {"ตลาดเช้าหนองมน", {}}, {"วันที่ 09/08/2567", {}}, divider()}, b,
+            Style::NameTotal, {divider(), {"ยอดรวม", money(sum(b))}, {"ขอบใจจ้า", {}}}, k);
   }
   {
     const QList<Buy> b{{"ข้าวเหนียว", 5, "kg", 42},
@@ -973,9 +965,9 @@ inline QList<PhotographedReceipt> unseenPhotographedReceipts(const QString& font
     CameraLook k;
     k.dpi = 170, k.rotationDeg = 2.0, k.perspective = 0.03, k.paper = QColor(243, 237, 224);
     k.lightFrom = 1.0, k.lightTo = 0.62, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 62, k.fontFile = kanitBold;
-    add("cash_carry_comma",
-        {{"Siam Cash & Carry สาขา รังสิต", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"วันที่ 10/08/2567 11:05", {}}, divider()}, b,
-        Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b), true)}, {"เงินสด", "1,000,00"}}, k, true);
+    set.add("cash_carry_comma",
+            {{"Siam Cash & Carry สาขา รังสิต", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"วันที่ 10/08/2567 11:05", {}}, divider()}, b,
+            Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b), true)}, {"เงินสด", "1,000,00"}}, k, true);
   }
   {
     const QList<Buy> b{
@@ -984,8 +976,8 @@ inline QList<PhotographedReceipt> unseenPhotographedReceipts(const QString& font
     k.dpi = 175, k.rotationDeg = -2.4, k.perspective = 0.05, k.paper = QColor(250, 244, 232);
     k.lightFrom = 0.6, k.lightTo = 0.97, k.blurPx = 1.1, k.noise = 6, k.jpegQuality = 62, k.fontFile = kanitSemi;
     k.table = 0.03;
-    add("seafood_scale", {{"ร้านอาหารทะเลป้าจันทร์", {}}, {"ตลาดสดบางแสน", {}}, {"เลขที่ BS-3320", {}}, divider()}, b,
-        Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"พร้อมเพย์", money(sum(b))}}, k);
+    set.add("seafood_scale", {{"ร้านอาหารทะเลป้าจันทร์", {}}, {"ตลาดสดบางแสน", {}}, {"เลขที่ BS-3320", {}}, divider()}, b,
+            Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"พร้อมเพย์", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"Rye Bread", 1, {}, 85},
@@ -996,15 +988,15 @@ inline QList<PhotographedReceipt> unseenPhotographedReceipts(const QString& font
     CameraLook k;
     k.dpi = 165, k.rotationDeg = 0.7, k.perspective = 0.06, k.paper = QColor(244, 244, 238);
     k.lightFrom = 1.0, k.lightTo = 0.64, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 64, k.fontFile = sarabun;
-    add("gourmet_vat_english",
-        {{"Central Food Hall Chidlom", {}},
-         {"ใบกำกับภาษีอย่างย่อ", {}},
-         {"TAX ID 0105536092641", {}},
-         {"11/08/2024 19:20", {}},
-         divider()},
-        b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"Credit Card", money(sum(b))}}, k);
+    set.add("gourmet_vat_english",
+            {{"Central Food Hall Chidlom", {}},
+             {"ใบกำกับภาษีอย่างย่อ", {}},
+             {"TAX ID 0105536092641", {}},
+             {"11/08/2024 19:20", {}},
+             divider()},
+            b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"Credit Card", money(sum(b))}}, k);
   }
-  return set;
+  return set.receipts;
 }
 
 // A check set, written before the per-line readings were tuned and kept out
@@ -1021,13 +1013,7 @@ inline QStringList checkReceiptIngredients() {
 inline QList<PhotographedReceipt> checkPhotographedReceipts(const QString& fontDir) {
   using namespace photo_detail;
   const auto font = [&fontDir](const char* file) { return fontDir + QLatin1Char('/') + QLatin1String(file); };
-  QList<PhotographedReceipt> set;
-  const auto add = [&](const QString& name, const QList<PrintedLine>& head, const QList<Buy>& buys, Style style,
-                       const QList<PrintedLine>& foot, const CameraLook& look, bool decimalComma = false) {
-    PhotographedReceipt r{name, head, truth(buys), look};
-    r.lines << itemLines(buys, style, decimalComma) << foot;
-    set << r;
-  };
+  ReceiptSet set;
 
   {
     const QList<Buy> b{{"ถั่วงอก", 2, "kg", 28},      {"คะน้า", 1.5, "kg", 45}, {"ตะไคร้", 1, "kg", 40},
@@ -1036,9 +1022,9 @@ inline QList<PhotographedReceipt> checkPhotographedReceipts(const QString& fontD
     k.dpi = 160, k.rotationDeg = -1.4, k.perspective = 0.05, k.paper = QColor(245, 237, 218);
     k.lightFrom = 1.0, k.lightTo = 0.62, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 64,
     k.fontFile = font("Sarabun_500Medium.ttf");
-    add("veg_stall",
-        {{"ร้านผักป้าแดง ตลาดไท", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ PD-2204", {}}, {"วันที่ 02/08/2567", {}}, divider()}, b,
-        Style::QtyUnitPrice, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "1,000.00"}}, k);
+    set.add("veg_stall",
+            {{"ร้านผักป้าแดง ตลาดไท", {}}, {"ใบเสร็จรับเงิน", {}}, {"เลขที่ PD-2204", {}}, {"วันที่ 02/08/2567", {}}, divider()},
+            b, Style::QtyUnitPrice, {divider(), {"รวมทั้งสิ้น", money(sum(b))}, {"เงินสด", "1,000.00"}}, k);
   }
   {
     const QList<Buy> b{{"ปีกไก่", 2.35, {}, 95},
@@ -1050,8 +1036,8 @@ inline QList<PhotographedReceipt> checkPhotographedReceipts(const QString& fontD
     k.dpi = 170, k.rotationDeg = 1.9, k.perspective = 0.04, k.paper = QColor(240, 236, 222);
     k.lightFrom = 0.64, k.lightTo = 1.0, k.blurPx = 1.1, k.noise = 6, k.jpegQuality = 62,
     k.fontFile = font("Kanit_400Regular.ttf");
-    add("fish_scale", {{"แผงอาหารทะเลเจ๊หมวย", {}}, {"ตลาดมหาชัย", {}}, {"03/08/2567 06:20", {}}, divider()}, b,
-        Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"พร้อมเพย์", money(sum(b))}}, k);
+    set.add("fish_scale", {{"แผงอาหารทะเลเจ๊หมวย", {}}, {"ตลาดมหาชัย", {}}, {"03/08/2567 06:20", {}}, divider()}, b,
+            Style::Weighed, {divider(), {"ยอดชำระ", money(sum(b))}, {"พร้อมเพย์", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"เห็ดหอม", 1, {}, 55},
@@ -1064,13 +1050,13 @@ inline QList<PhotographedReceipt> checkPhotographedReceipts(const QString& fontD
     k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 1.2, k.noise = 7, k.jpegQuality = 60,
     k.fontFile = font("Sarabun_700Bold.ttf");
     k.table = 0.03;
-    add("green_vat",
-        {{"Villa Market สาขา พหลโยธิน", {}},
-         {"ใบกำกับภาษีอย่างย่อ", {}},
-         {"TAX ID 0105537004411", {}},
-         {"04/08/2024 18:05", {}},
-         divider()},
-        b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"บัตรเครดิต", money(sum(b))}}, k);
+    set.add("green_vat",
+            {{"Villa Market สาขา พหลโยธิน", {}},
+             {"ใบกำกับภาษีอย่างย่อ", {}},
+             {"TAX ID 0105537004411", {}},
+             {"04/08/2024 18:05", {}},
+             divider()},
+            b, Style::NameTotalVat, {divider(), {"TOTAL", money(sum(b))}, {"บัตรเครดิต", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"ซอสหอยนางรม", 3, {}, 42},
@@ -1082,9 +1068,9 @@ inline QList<PhotographedReceipt> checkPhotographedReceipts(const QString& fontD
     k.dpi = 155, k.rotationDeg = 2.4, k.perspective = 0.03, k.paper = QColor(247, 239, 219);
     k.lightFrom = 0.95, k.lightTo = 0.6, k.blurPx = 0.9, k.noise = 7, k.jpegQuality = 64,
     k.fontFile = font("Kanit_600SemiBold.ttf");
-    add("sauce_numbered",
-        {{"ร้านง่วนเชียง เครื่องปรุง", {}}, {"บิลเงินสด", {}}, {"บิลเลขที่ 67/3310", {}}, {"วันที่ 05/08/2567", {}}, divider()}, b,
-        Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
+    set.add("sauce_numbered",
+            {{"ร้านง่วนเชียง เครื่องปรุง", {}}, {"บิลเงินสด", {}}, {"บิลเลขที่ 67/3310", {}}, {"วันที่ 05/08/2567", {}}, divider()},
+            b, Style::Numbered, {divider(), {"รวมเป็นเงิน", money(sum(b))}, {"ยอดสุทธิ", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"Mozzarella", 2, {}, 245},
@@ -1096,14 +1082,14 @@ inline QList<PhotographedReceipt> checkPhotographedReceipts(const QString& fontD
     k.dpi = 195, k.paperWidthMm = 125, k.rotationDeg = 1.0, k.perspective = 0.05, k.paper = QColor(246, 246, 238);
     k.lightFrom = 1.0, k.lightTo = 0.66, k.blurPx = 1.2, k.noise = 6, k.jpegQuality = 62,
     k.fontFile = font("Sarabun_400Regular.ttf");
-    add("bakery_invoice",
-        {{"Foodland Supermarket Pattaya", {}},
-         {"TAX INVOICE", {}},
-         {"Invoice No: FL-558812", {}},
-         {"Date 06/08/2024", {}},
-         divider(50),
-         {"Item", "Amount", "Qty", "Price"}},
-        b, Style::Columns, {divider(50), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}}, k);
+    set.add("bakery_invoice",
+            {{"Foodland Supermarket Pattaya", {}},
+             {"TAX INVOICE", {}},
+             {"Invoice No: FL-558812", {}},
+             {"Date 06/08/2024", {}},
+             divider(50),
+             {"Item", "Amount", "Qty", "Price"}},
+            b, Style::Columns, {divider(50), {"Subtotal", money(sum(b))}, {"Grand Total", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"ครีมเทียม", 4, {}, 29}, {"ขนมปังแผ่น", 2, {}, 38}, {"ผงกะหรี่", 3, {}, 25}, {"ใบชา", 2, {}, 65}};
@@ -1111,9 +1097,10 @@ inline QList<PhotographedReceipt> checkPhotographedReceipts(const QString& fontD
     k.dpi = 175, k.rotationDeg = -2.0, k.perspective = 0.04, k.paper = QColor(238, 240, 236);
     k.lightFrom = 1.0, k.lightTo = 0.68, k.blurPx = 0.9, k.noise = 8, k.jpegQuality = 60,
     k.fontFile = font("Kanit_700Bold.ttf");
-    add("mini_mart",
-        {{"Lotus's go fresh สาขา ลาดพร้าว", {}}, {"POS#03 RCPT 118204", {}}, {"07/08/2024 08:41", {}}, divider()}, b,
-        Style::QtyFirst, {divider(), {"Total", money(sum(b))}, {"Cash", "500.00"}, {"Change", money(500 - sum(b))}}, k);
+    set.add("mini_mart",
+            {{"Lotus's go fresh สาขา ลาดพร้าว", {}}, {"POS#03 RCPT 118204", {}}, {"07/08/2024 08:41", {}}, divider()}, b,
+            Style::QtyFirst, {divider(), {"Total", money(sum(b))}, {"Cash", "500.00"}, {"Change", money(500 - sum(b))}},
+            k);
   }
   {
     const QList<Buy> b{{"ปีกไก่", 3, "kg", 92},
@@ -1125,9 +1112,10 @@ inline QList<PhotographedReceipt> checkPhotographedReceipts(const QString& fontD
     k.dpi = 165, k.rotationDeg = 1.5, k.perspective = 0.04, k.paper = QColor(244, 240, 228);
     k.lightFrom = 1.0, k.lightTo = 0.6, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 62,
     k.fontFile = font("Sarabun_600SemiBold.ttf");
-    add("cash_and_carry_comma",
-        {{"Big C Extra สาขา รัตนาธิเบศร์", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"วันที่ 08/08/2567 11:05", {}}, divider()}, b,
-        Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b), true)}, {"บัตรเดบิต", money(sum(b), true)}}, k, true);
+    set.add("cash_and_carry_comma",
+            {{"Big C Extra สาขา รัตนาธิเบศร์", {}}, {"ใบกำกับภาษีอย่างย่อ", {}}, {"วันที่ 08/08/2567 11:05", {}}, divider()}, b,
+            Style::QtyUnitPrice, {divider(), {"ยอดสุทธิ", money(sum(b), true)}, {"บัตรเดบิต", money(sum(b), true)}}, k,
+            true);
   }
   {
     const QList<Buy> b{{"คะน้า", 1, {}, 35},  {"ถั่วงอก", 1, {}, 15}, {"ตะไคร้", 1, {}, 20},
@@ -1136,8 +1124,8 @@ inline QList<PhotographedReceipt> checkPhotographedReceipts(const QString& fontD
     k.dpi = 150, k.rotationDeg = -1.1, k.perspective = 0.05, k.paper = QColor(248, 240, 224);
     k.lightFrom = 0.9, k.lightTo = 0.6, k.blurPx = 0.8, k.noise = 6, k.jpegQuality = 66,
     k.fontFile = font("Kanit_500Medium.ttf");
-    add("evening_market", {{"ร้านผักลุงชม", {}}, {"ตลาดนัดจตุจักร", {}}, {"วันที่ 09/08/2567", {}}, divider()}, b,
-        Style::NameTotal, {divider(), {"ยอดรวม", money(sum(b))}, {"ขอบคุณครับ", {}}}, k);
+    set.add("evening_market", {{"ร้านผักลุงชม", {}}, {"ตลาดนัดจตุจักร", {}}, {"วันที่ 09/08/2567", {}}, divider()}, b,
+            Style::NameTotal, {divider(), {"ยอดรวม", money(sum(b))}, {"ขอบคุณครับ", {}}}, k);
   }
   {
     const QList<Buy> b{{"ปลาดุก", 2, "kg", 78},
@@ -1149,15 +1137,15 @@ inline QList<PhotographedReceipt> checkPhotographedReceipts(const QString& fontD
     k.dpi = 185, k.paperWidthMm = 120, k.rotationDeg = 0.7, k.perspective = 0.06, k.paper = QColor(242, 242, 234);
     k.lightFrom = 0.62, k.lightTo = 1.0, k.blurPx = 1.1, k.noise = 7, k.jpegQuality = 60,
     k.fontFile = font("Sarabun_500Medium.ttf");
-    add("seafood_invoice",
-        {{"บจก. ทะเลสดบางแสน", {}},
-         {"ใบกำกับภาษี/ใบส่งของ", {}},
-         {"Tax Inv: BS-67-2041", {}},
-         {"วันที่ 10/08/2567", {}},
-         divider(52),
-         {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
-        b, Style::Columns,
-        {divider(52), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}, {"โอนเงิน", money(sum(b))}}, k);
+    set.add("seafood_invoice",
+            {{"บจก. ทะเลสดบางแสน", {}},
+             {"ใบกำกับภาษี/ใบส่งของ", {}},
+             {"Tax Inv: BS-67-2041", {}},
+             {"วันที่ 10/08/2567", {}},
+             divider(52),
+             {"รายการ", "จำนวนเงิน", "จำนวน", "ราคา"}},
+            b, Style::Columns,
+            {divider(52), {"รวมเงิน", money(sum(b))}, {"จำนวนเงินทั้งสิ้น", money(sum(b))}, {"โอนเงิน", money(sum(b))}}, k);
   }
   {
     const QList<Buy> b{{"ผงกะหรี่", 1, {}, 27},
@@ -1169,10 +1157,11 @@ inline QList<PhotographedReceipt> checkPhotographedReceipts(const QString& fontD
     k.dpi = 160, k.rotationDeg = 2.2, k.perspective = 0.04, k.paper = QColor(246, 236, 214);
     k.lightFrom = 1.0, k.lightTo = 0.64, k.blurPx = 1.0, k.noise = 7, k.jpegQuality = 64,
     k.fontFile = font("Sarabun_400Regular.ttf");
-    add("grocer_plain", {{"ร้านเจริญพาณิชย์", {}}, {"ใบส่งของ", {}}, {"เลขที่ CP-0771", {}}, divider()}, b, Style::NameTotal,
-        {divider(), {"รวมเงิน", money(sum(b))}, {"เงินสด", "500.00"}, {"เงินทอน", money(500 - sum(b))}}, k);
+    set.add("grocer_plain", {{"ร้านเจริญพาณิชย์", {}}, {"ใบส่งของ", {}}, {"เลขที่ CP-0771", {}}, divider()}, b,
+            Style::NameTotal,
+            {divider(), {"รวมเงิน", money(sum(b))}, {"เงินสด", "500.00"}, {"เงินทอน", money(500 - sum(b))}}, k);
   }
-  return set;
+  return set.receipts;
 }
 
 }  // namespace qvtest
