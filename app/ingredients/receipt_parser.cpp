@@ -1065,8 +1065,9 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   // quantity in the same form that as a count would cost under a baht each
   // ("สะโพกไก่ 165 151.80") is such a weight with its point lost, when two
   // lines or more show the form.
-  // A line of the form whose quantity the printed total gave a fraction
-  // ("075 33750" as 0.75 and 337.50) prints a weight as well.
+  // A line of the form whose quantity is a fraction, as printed with one
+  // decimal or as the printed total gave it ("075 33750" as 0.75 and
+  // 337.50), prints a weight as well.
   const auto weighed = std::count_if(out.items.begin(), out.items.end(), [](const ReceiptParsedItem& item) {
     using Weighed = ReceiptParsedItem::Weighed;
     const bool fraction = item.quantity != std::floor(item.quantity);

@@ -10,6 +10,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <cmath>
 #include <optional>
 
 #include "ui/theme_tokens.h"
@@ -345,9 +346,11 @@ void KpiCarouselStrip::paintEvent(QPaintEvent*) {
         subtitleBox(textLeft, page.top() + 32, textWidth, 18),
         valueBox(page.left() + 14, page.bottom() - 44, page.width() - 28, 34);
     // The card's lines cut once for their boxes' widths (the slide moves and
-    // scales the boxes, their widths stay).
+    // scales the boxes, their widths stay, but for the last bits of the
+    // sliding offset that the subtraction leaves).
     Cut& cut = cuts_[i];
-    if (!cut.made || cut.textWidth != textWidth || cut.valueWidth != valueBox.width() || cut.font != font()) {
+    const auto moved = [](double a, double b) { return std::abs(a - b) > 0.01; };
+    if (!cut.made || moved(cut.textWidth, textWidth) || moved(cut.valueWidth, valueBox.width()) || cut.font != font()) {
       const auto cutAt = [&](int px, QFont::Weight weight, const QString& text, double w) {
         f.setPixelSize(px);
         f.setWeight(weight);
