@@ -202,12 +202,22 @@ void ProductTileView::paintRim(QPainter& p, const QRectF& box, QRgb colour, doub
   p.drawPath(card);
 }
 
-QFont ProductTileView::paintTileName(QPainter& p, const QRectF& box, const QString& name, double textH) const {
-  QFont f = font();
-  f.setPixelSize(13);
+namespace {
+
+// A tile's name: bold, of the given size, in the card's ink; the font set
+// on the painter is handed back for the lines under it.
+QFont nameFont(QPainter& p, QFont f, int px) {
+  f.setPixelSize(px);
   f.setBold(true);
   p.setFont(f);
   p.setPen(QColor::fromRgba(colors::kSlate900));
+  return f;
+}
+
+}  // namespace
+
+QFont ProductTileView::paintTileName(QPainter& p, const QRectF& box, const QString& name, double textH) const {
+  const QFont f = nameFont(p, font(), 13);
   const QRectF nameBox(box.left() + 8, box.bottom() - textH - 2, box.width() - 16, 20);
   p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
              QFontMetrics(f).elidedText(name, Qt::ElideRight, int(nameBox.width())));
@@ -215,11 +225,7 @@ QFont ProductTileView::paintTileName(QPainter& p, const QRectF& box, const QStri
 }
 
 QFont ProductTileView::paintRowTexts(QPainter& p, const QRectF& box, const QString& name, double rightRoom) const {
-  QFont f = font();
-  f.setPixelSize(14);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(QColor::fromRgba(colors::kSlate900));
+  QFont f = nameFont(p, font(), 14);
   const double left = box.left() + 82, textW = box.width() - 82 - rightRoom;
   p.drawText(QRectF(left, box.top() + 14, textW, 22), Qt::AlignLeft | Qt::AlignVCenter,
              QFontMetrics(f).elidedText(name, Qt::ElideRight, int(textW)));
