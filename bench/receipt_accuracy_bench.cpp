@@ -4,8 +4,10 @@
 // other fonts, shops and quantities, an unseen set of eleven made before
 // any tuning on the fresh one, and a check set of ten made the same way
 // before the per-line readings (both at first kept out of tuning, since
-// studied line by line as well), and a kept-out set of eleven written after
-// the last tuning and read only for its summary, each read through
+// studied line by line as well), a kept-out set of eleven written after
+// the tuning on those, and a sealed set of twelve written after the last
+// tuning that had landed (none on the kept-out set yet), kept out of all
+// tuning and read for its summary only (never with -v), each read through
 // "pos_quorvane/receipt_scanner" (the plug-in on libtesseract, as the
 // goods-receipt screen reads a picture), parsed and matched against a shop
 // that stocks their ingredients. An item line is right when a row has its
@@ -20,7 +22,7 @@
 // Release build:
 //   cmake --build --preset release --target receipt_accuracy_bench
 //   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench [folder to keep the pictures] [-v]
-//     [--set=photographed|held-out|fresh|unseen|check|kept-out] [--receipt=NAME]
+//     [--set=photographed|held-out|fresh|unseen|check|kept-out|sealed] [--receipt=NAME]
 // or, for one picture of one's own, its recognised lines:
 //   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench --read PICTURE
 #include <QApplication>
@@ -40,6 +42,7 @@
 #include "support/kept_out_receipts.h"
 #include "support/photographed_receipts.h"
 #include "support/receipt_accuracy.h"
+#include "support/sealed_receipts.h"
 
 namespace qvtest {
 QString sourceDir();
@@ -65,6 +68,11 @@ QList<QVariantMap> checkReceiptShop() {
 // The kept-out set's shop: it stocks the ingredients of all six sets.
 QList<QVariantMap> keptOutReceiptShop() {
   return qvtest::stockingAlso(checkReceiptShop(), qvtest::keptOutReceiptIngredients(), QStringLiteral("k"));
+}
+
+// The sealed set's shop: it stocks the ingredients of all seven sets.
+QList<QVariantMap> sealedReceiptShop() {
+  return qvtest::stockingAlso(keptOutReceiptShop(), qvtest::sealedReceiptIngredients(), QStringLiteral("s"));
 }
 
 QStringList readThroughChannel(const QString& path, QString* error, QList<QStringList>* others = nullptr) {
@@ -125,6 +133,7 @@ int main(int argc, char** argv) {
       {"unseen set", qvtest::unseenPhotographedReceipts(fonts), unseenReceiptShop()},
       {"check set", qvtest::checkPhotographedReceipts(fonts), checkReceiptShop()},
       {"kept-out set", qvtest::keptOutPhotographedReceipts(fonts), keptOutReceiptShop()},
+      {"sealed set", qvtest::sealedPhotographedReceipts(fonts), sealedReceiptShop()},
   };
   bool allMet = true;
   for (const Set& set : sets) {
