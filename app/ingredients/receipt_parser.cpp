@@ -672,6 +672,12 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   // The tax mark goes before Thai is parted from numbers ("6.00ฯ4") and
   // again once misread digits are put right ("3O.00 V").
   t = parserWithoutTaxMark(t.trimmed());
+  // A leading quantity whose "x" was read as Thai signs that begin no word
+  // (a vowel after or above a consonant, a tone mark: "3ะน้ำปลา", "2ิะ
+  // กะปิ"): the quantity and its "x".
+  static const QRegularExpression leadingTimes(QStringLiteral(
+      "^([0-9]{1,3})\\s*[\\x{0E30}-\\x{0E3A}\\x{0E47}-\\x{0E4E}]+\\s*(?=[\\x{0E01}-\\x{0E2E}\\x{0E40}-\\x{0E44}])"));
+  t.replace(leadingTimes, QStringLiteral("\\1 x "));
   // A name and a number the recogniser ran together ("ปลากะพง180",
   // "2แผง130.00"): Thai is never written against a number on a receipt line.
   static const QRegularExpression thaiThenDigit(QStringLiteral("(?<=[\\x{0E01}-\\x{0E4E}])(?=[0-9])"));
@@ -705,6 +711,14 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
     if (parserDigitCount(m.captured(1) + m.captured(3)) < 2) continue;
     const QChar letter = m.captured(2).at(0).toLower();
     t.replace(m.capturedStart(2), 1, letter == QLatin1Char('s') ? QLatin1Char('5') : QLatin1Char('0'));
+  }
+  // A 5 read as a dollar sign, which no baht receipt prints ("$30.00",
+  // "1$0.00"), in a word of digits otherwise.
+  static const QRegularExpression dollarInNumber(QStringLiteral("(?<![^\\s])([0-9.,]*)\\$([0-9.,]*)(?![^\\s])"));
+  for (QRegularExpressionMatchIterator it = dollarInNumber.globalMatch(t); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (parserDigitCount(m.captured(1) + m.captured(2)) >= 2)
+      t.replace(m.capturedStart(0) + m.captured(1).size(), 1, QLatin1Char('5'));
   }
   t = parserWithoutTaxMark(t);
 
@@ -753,13 +767,15 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
     if (auto head = parseItemLine(m.captured("head")); head && head->agreesWithUnitPrice) return head;
 
   // A unit the recogniser made a word of no unit ("2.45เ9", "3 qv"; Thai
-  // is parted from digits above), where the quantity before it times the
-  // unit price after it is the line total to the satang. A word of letters
-  // alone stays the printed unit (for the review to confirm); one of digits
-  // or signs too is none.
-  static const QRegularExpression oddUnit(QStringLiteral(
-      "^(?<name>.*[^0-9\\s].*?)\\s+(?<qty>[0-9]+(?:\\.[0-9]+)?)\\s*(?<word>[^\\s0-9.,@xX](?:\\s?\\S){0,2})\\s+"
-      "(?<unitPrice>[0-9,]+\\.[0-9]{2})\\s+(?<price>[0-9,]+\\.[0-9]{2})$"));
+  // is parted from digits above), or one the parser does not know ("3
+  // แท่ง", "2 กล่อง"), where the quantity before it times the unit price
+  // after it is the line total to the satang. A word of letters alone stays
+  // the printed unit (for the review to confirm); one of digits or signs too
+  // is none.
+  static const QRegularExpression oddUnit(
+      QStringLiteral("^(?<name>.*[^0-9\\s].*?)\\s+(?<qty>[0-9]+(?:\\.[0-9]+)?)\\s*"
+                     "(?<word>[\\x{0E01}-\\x{0E4E}]{4,8}|[^\\s0-9.,@xX](?:\\s?\\S){0,2})\\s+"
+                     "(?<unitPrice>[0-9,]+\\.[0-9]{2})\\s+(?<price>[0-9,]+\\.[0-9]{2})$"));
   static const QRegularExpression knownUnit(QStringLiteral("^(?:kg|g|กก\\.|กรัม|ขวด|แพ็ค|ถุง|แผง|ลัง|ชิ้น)$"),
                                             QRegularExpression::CaseInsensitiveOption);
   if (const QRegularExpressionMatch m = oddUnit.match(t);
@@ -944,9 +960,11 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
       continue;
     }
     if (hit[kPayment]) {
-      // Before any item, a payment word without an amount is the receipt's
-      // title ("บิลเงินสด", a cash bill), not a payment: the items follow.
-      if (out.items.isEmpty() && !summary && !extractAmountFromLine(l)) continue;
+      // Before any item, a payment word without an amount in baht and satang
+      // is the receipt's title ("บิลเงินสด", a cash bill, perhaps with its
+      // number), not a payment: the items follow.
+      static const QRegularExpression money(QStringLiteral("[0-9]\\.[0-9]{2}(?![0-9])"));
+      if (out.items.isEmpty() && !summary && !money.match(l).hasMatch()) continue;
       summary = true;
       continue;
     }

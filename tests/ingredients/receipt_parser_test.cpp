@@ -71,6 +71,12 @@ TEST(ReceiptParser, TotalsDiscountsAndSummary) {
       // a cash bill; "CASH SALE"): a heading, the items follow.
       {{"ร้านเจ๊กฮะ", "บิลเงินสด", "บิลเลขที่ 67/1204", "ผักชี 25.00", "ต้นหอม 15.00", "ยอดสุทธิ 40.00"}, 40.00, 2, {}},
       {{"Shop A", "CASH SALE", "Pork 100.00", "Cash 200.00", "Chicken 50.00"}, 100.00, 1, {}},
+      // Nor with the bill's number beside it, an amount in no baht and satang.
+      {{"ร้านลุงเปี๊ยก", "บิลเงินสด เล่ม 3 เลขที่ 0418", "ข้าวสาร 2 kg 30.00 60.00", "น้ำแข็ง 20.00", "รวมทั้งสิ้น 80.00"},
+       80.00,
+       2,
+       {}},
+      {{"Shop A", "CASH BILL 2207", "Pork 100.00", "Chicken 50.00", "Total 150.00"}, 150.00, 2, {}},
       // A summary keyword misread by a letter or two after the items: still
       // the total and a payment, not items.
       {{"ร้านเส้นทอง", "เส้นหมี่ 5 kg 44.00 220.00", "ยอดรวบกิ้งสิ้น 220.00", "เงินไอน 220.00"}, 220.00, 1, {}},
@@ -318,6 +324,9 @@ TEST(ReceiptParser, ItemLines) {
       {"Pork Loin 2.45เ9 245.00 600.25", true, "Pork Loin", 2.45, 600.25, 245.00, {}},
       {"ไข่ไก่ 30 ฟอง 3.00 90.00", true, "ไข่ไก่", 30, 90.00, 3.00, QString("ฟอง")},
       {"ไข่ไก่ 30 ฟอง 3.00 95.00", true, "ไข่ไก่ 30 ฟอง", 3, 95.00, 31.0 + 2.0 / 3, {}},
+      // A unit word the parser does not know, of Thai letters, where they agree.
+      {"ปลากระป๋อง 4 กล่อง 25.00 100.00", true, "ปลากระป๋อง", 4, 100.00, 25.00, QString("กล่อง")},
+      {"ข้าวเหนียว 3 กระสอบ 450.00 1,350.00", true, "ข้าวเหนียว", 3, 1350.00, 450.00, QString("กระสอบ")},
       // A short number after a line whose amounts agree is a mark beyond it.
       {"หอยแมลงภู่ 3 kg 55.00 165.00 70", true, "หอยแมลงภู่", 3, 165.00, 55.00, QString("kg")},
       {"ไข่ไก่ 3 x 30.00 90.00", true, "ไข่ไก่", 3, 90.00, 30.00, {}},
@@ -353,6 +362,9 @@ TEST(ReceiptParser, ItemLines) {
       {"ปลาแซลมอน 11S kg 780.00 897.00", true, "ปลาแซลมอน", 1.15, 897.00, 780.00, QString("kg")},
       {"Coke 2 x 15.00 3O.00", true, "Coke", 2, 30.00, 15.00, {}},
       {"Sos 2 x 15.00 30.00", true, "Sos", 2, 30.00, 15.00, {}},
+      // A 5 read as "$" in a number, no baht receipt printing one.
+      {"Cream Cheese 3 x $5.00 165.00", true, "Cream Cheese", 3, 165.00, 55.00, {}},
+      {"ผงกะหรี่ 2 x 4$.00 90.00", true, "ผงกะหรี่", 2, 90.00, 45.00, {}},
       // The tax mark after the line total goes, also where the recogniser
       // made Thai signs of it.
       {"Coke 2 x 15.00 30.00 V", true, "Coke", 2, 30.00, 15.00, {}},
@@ -374,6 +386,10 @@ TEST(ReceiptParser, ItemLines) {
       // A leading quantity's "x" read as "%" before the name.
       {"2%เส้นใหญ่ 50.00", true, "เส้นใหญ่", 2, 50.00, 25.00, {}},
       {"2 x นมสด 45.00 V", true, "นมสด", 2, 45.00, 22.50, {}},
+      // Or read as Thai signs that begin no word (a vowel after or above a
+      // consonant, a tone mark).
+      {"4ะกะปิ 60.00", true, "กะปิ", 4, 60.00, 15.00, {}},
+      {"2ิะ ถั่วงอก 30.00", true, "ถั่วงอก", 2, 30.00, 15.00, {}},
       {"1. ผักกาด 35.00", true, "ผักกาด", 1, 35.00, 35.00, {}},
       // The token form: a quantity with a trailing point, or a decimal one.
       {"2. หอมแดง 50.00฿฿", true, "หอมแดง", 2, 50.00, 25.00, {}},
