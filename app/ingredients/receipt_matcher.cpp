@@ -221,6 +221,18 @@ int matcherEdits(const QString& a, const QString& b) {
   return prev[size_t(b.size())];
 }
 
+// Scores from a whole name (as printed, inside another, or its skeleton)
+// stand at this or above; below it a score is the share of letter pairs.
+constexpr double kWholeNameScore = 0.7;
+// Two ingredients whose scores for a name found by its letter pairs are
+// less than this apart are both as likely.
+constexpr double kAmbiguousMargin = 0.1;
+
+// How near by its letter pairs a read name holding a shorter ingredient's
+// name must be to a longer ingredient built on that name to be the longer
+// one: half its pairs.
+constexpr double kCompoundPairShare = 0.5;
+
 // A name whose skeleton is one letter off an ingredient's, or the
 // ingredient's with two letters added (strokes read as letters of their
 // own: "ปปฏลาตุก" for "ปลาดุก"), where the pairs of letters found nothing (a
@@ -288,20 +300,50 @@ QList<ScannedReceiptItem> IngredientMatcher::matchReceiptItems(const QList<QVari
     // ingredient better.
     QStringList readNames{item.name};
     readNames << item.otherNames;
-    for (const QString& readName : readNames) {
-      const MatcherName itemName = matcherPrepared(readName);
+    QList<MatcherName> prepared;
+    for (const QString& readName : readNames) prepared << matcherPrepared(readName);
+    qsizetype bestAt = -1, bestReading = 0;
+    bool compound = false;
+    for (qsizetype r = 0; r < prepared.size(); ++r)
       for (qsizetype k = 0; k < ingredients.size(); ++k) {
-        const double s = matcherScore(itemName, names.at(k));
-        if (s > bestScore) {
-          bestScore = s;
-          best = &ingredients.at(k);
-          bestName = readName;
+        const double s = matcherScore(prepared.at(r), names.at(k));
+        if (s > bestScore) bestScore = s, bestAt = k, bestReading = r;
+      }
+    if (bestAt >= 0) {
+      // A read name that holds a shorter ingredient's name whole ("เนย" in
+      // "เนยถั่ว" misread) and reads near, by its letter pairs, to a longer
+      // ingredient whose name is built on that one is the longer one: it
+      // explains the letters the shorter leaves over.
+      const MatcherName& read = prepared.at(bestReading);
+      const QString& inner = names.at(bestAt).text;
+      if (read.text != inner && matcherContainsWhole(read.text, inner)) {
+        double nearest = kCompoundPairShare;
+        for (qsizetype k = 0; k < ingredients.size(); ++k) {
+          const MatcherName& longer = names.at(k);
+          if (longer.length <= names.at(bestAt).length || !matcherContainsWhole(longer.text, inner)) continue;
+          const double share = qMax(matcherPairShare(read.pairs, longer.pairs),
+                                    kSkeletonWeight * matcherPairShare(read.skeletonPairs, longer.skeletonPairs));
+          if (share >= nearest) nearest = share, bestAt = k, bestScore = share, compound = true;
         }
       }
+      best = &ingredients.at(bestAt);
+      bestName = readNames.at(bestReading);
     }
+    // A name found only by its letter pairs, about as near to another
+    // ingredient ("ปีกไก่" misread is as near to "อกไก่"): none, for the
+    // review to ask; a wrong ingredient would book stock to it.
+    if (best && !compound && bestScore < kWholeNameScore)
+      for (qsizetype k = 0; k < ingredients.size() && best; ++k) {
+        if (k == bestAt || names.at(k).text == names.at(bestAt).text) continue;
+        for (const MatcherName& read : prepared) {
+          const double rival = matcherScore(read, names.at(k));
+          if (rival >= kMinScore && rival > bestScore - kAmbiguousMargin) {
+            best = nullptr;
+            break;
+          }
+        }
+      }
     if (bestScore < kMinScore) {
-      QList<MatcherName> prepared;
-      for (const QString& readName : readNames) prepared << matcherPrepared(readName);
       if (const auto near = matcherOneLetterOff(prepared, names); near && near->score > bestScore) {
         bestScore = near->score;
         best = &ingredients.at(near->ingredient);

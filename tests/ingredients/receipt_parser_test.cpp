@@ -739,6 +739,40 @@ TEST(ReceiptMatcher, NamesWithRecogniserSlips) {
   EXPECT_NEAR(IngredientMatcher::calculateSimilarity("กั้ง", "กุ้ง"), 0.9, 1e-9);
 }
 
+// A read name near two ingredients: one built on the other's name, where
+// the read letters beyond the shorter name fit the longer; two found only by
+// their letter pairs about as near, neither (a wrong ingredient books stock
+// to it; the review asks).
+TEST(ReceiptMatcher, NameNearTwoIngredients) {
+  struct Case {
+    QStringList shop;
+    QString read;
+    QString ingredient;  // empty: none
+  };
+  const QList<Case> cases{
+      // "เนยสด" is "เนย" once its filler word goes: "เนยขาว" with a stray letter
+      // holds it.
+      {{"เนยสด", "เนยขาว"}, "เนยชขาว", "เนยขาว"},
+      {{"เนยสด", "เนยขาว"}, "เนยเค็ม", "เนยสด"},
+      {{"เนยสด"}, "เนยชขาว", "เนยสด"},
+      // Letter pairs alone, as near to either.
+      {{"อกเป็ด", "ปีกเป็ด"}, "ยึกเป็ด", ""},
+      {{"อกเป็ด"}, "ยึกเป็ด", "อกเป็ด"},
+      {{"อกเป็ด", "ปีกเป็ด"}, "ปีกเป็ค", "ปีกเป็ด"},
+  };
+  for (const Case& c : cases) {
+    QList<QVariantMap> shop;
+    for (const QString& name : c.shop) shop << matcherIngredient(name, name);
+    ReceiptParsedItem item;
+    item.name = c.read;
+    item.price = 10;
+    const auto rows = IngredientMatcher::matchReceiptItems(shop, {item});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).ingredient ? rows.at(0).ingredient->value("id").toString() : QString(), c.ingredient)
+        << c.read.toStdString() << " in " << c.shop.join(", ").toStdString();
+  }
+}
+
 // A name one letter off an ingredient where the pairs of letters found
 // nothing: taken only for a name of five letters or more (marks and
 // look-alikes aside) when no other ingredient is as near.
