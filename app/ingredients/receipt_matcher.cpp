@@ -234,8 +234,8 @@ constexpr double kAmbiguousMargin = 0.1;
 constexpr double kCompoundPairShare = 0.5;
 
 // A name whose skeleton is one letter off an ingredient's, or the
-// ingredient's with two letters added (strokes read as letters of their
-// own: "ปปฏลาตุก" for "ปลาดุก"), where the pairs of letters found nothing (a
+// ingredient's with two letters added side by side (a stroke read as
+// letters of its own: "ปปฏลาตุก" for "ปลาดุก"), where the pairs of letters found nothing (a
 // slip near the start of a name, or one that also moved its marks, breaks
 // most of its pairs: "เภลือปัน" for "เกลือป่น"). Only for skeletons of five
 // letters or more, where one letter is at most a fifth of the name, and
@@ -245,12 +245,17 @@ constexpr double kCompoundPairShare = 0.5;
 // skeletons' likeness, less the share of the letters.
 constexpr qsizetype kMinSkeletonForEdits = 5;
 
-// Whether the letters of `inner` stand in `outer` in their order.
-bool matcherWithin(const QString& inner, const QString& outer) {
-  qsizetype at = 0;
-  for (const QChar c : outer)
-    if (at < inner.size() && inner.at(at) == c) ++at;
-  return at == inner.size();
+// Whether `outer` is `inner` with two letters side by side added (one
+// stroke read as two letters of its own): two letters added apart, each
+// somewhere in the name, are two slips, and a name scattered so holds many
+// names' letters.
+bool matcherTwoAddedTogether(const QString& inner, const QString& outer) {
+  if (outer.size() != inner.size() + 2) return false;
+  for (qsizetype at = 0; at + 2 <= outer.size(); ++at)
+    if (QStringView(outer).left(at) == QStringView(inner).left(at) &&
+        QStringView(outer).mid(at + 2) == QStringView(inner).mid(at))
+      return true;
+  return false;
 }
 
 struct MatcherNear {
@@ -268,7 +273,7 @@ std::optional<MatcherNear> matcherOneLetterOff(const QList<MatcherName>& reading
       if (other.isEmpty()) continue;
       const qsizetype added = read.size() - other.size();
       const bool oneOff = std::abs(added) <= 1 && matcherEdits(read, other) == 1;
-      if (!oneOff && !(added == 2 && matcherWithin(other, read))) continue;
+      if (!oneOff && !(added == 2 && matcherTwoAddedTogether(other, read))) continue;
       if (other.size() < kMinSkeletonForEdits || (found && found->ingredient != k)) return std::nullopt;
       if (found) continue;
       const double longer = double(qMax(other.size(), read.size()));

@@ -798,6 +798,9 @@ TEST(ReceiptMatcher, NameOneLetterOffAnIngredient) {
       {{"ปลาดุก", "ปลาทู"}, "ปปฏาดุก", "ปลาดุก", {"ปปฏลาตุก"}},
       {{"ปลาดุก", "ปลาทู"}, "ปปฏลาตุก", "ปลาดุก"},
       {{"ปลาดุก"}, "ปปฏลาตุกง", ""},
+      // Two letters added apart are two slips: the name's letters scattered.
+      {{"ปลาดุก"}, "ปงลาขดุก", ""},
+      {{"ปลาดุก"}, "ปลงาดขุก", ""},
       // Two ingredients as near: neither.
       {{"เกลือป่น", "เกลือปั่น", "น้ำปลา"}, "เภลือปัน", ""},
       // Short names: one letter is too much of them.
