@@ -557,7 +557,17 @@ void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, c
 // one set of that many changes alone does it. Failing that, every amount
 // whose point was lost read with it, when that alone adds up (a face whose
 // points the recogniser loses throughout).
-std::optional<double> parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& targets) {
+struct ParserFitTarget {
+  double amount;
+  // Printed as the first reading gave it (or with its lost point); else an
+  // amount only other readings of the total's line give, a guess itself:
+  // more than one line changes to meet it only to readings that two of the
+  // recogniser's readings gave, as two guesses that agree by chance are
+  // no confirmation.
+  bool asRead;
+};
+
+std::optional<double> parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<ParserFitTarget>& targets) {
   // More lines than this are changed only to readings that two of the
   // recogniser's readings gave: the more lines may change, the more sets of
   // single misreadings add up by chance.
@@ -599,12 +609,14 @@ std::optional<double> parserFitToPrinted(QList<ReceiptParsedItem>& items, const 
       item.unitPrice = o.price / o.quantity;
     item.otherReadings.clear();
   };
-  for (const double printed : targets) {
+  for (const ParserFitTarget& target : targets) {
+    const double printed = target.amount;
+    const bool asRead = target.asRead;
     if (parserSameMoney(sum, printed)) return printed;
     const qsizetype n = changeable.size();
     bool ambiguous = false;
     for (int changes = 1; changes <= std::min<qsizetype>(kMaxSupportedChanges, n) && !ambiguous; ++changes) {
-      const int fewestReadings = changes > kMaxChanges ? 2 : 1;
+      const int fewestReadings = changes > (asRead ? kMaxChanges : 1) ? 2 : 1;
       QList<std::pair<qsizetype, qsizetype>> found, tried;
       int fits = 0;
       // Each set of `changes` lines, each with each of its readings.
@@ -1057,13 +1069,13 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   // changes that make the items add up to it, when only one set of changes
   // does; a total whose own point was lost is tried too.
   const auto printedOptions = [&](const std::optional<double>& printed, bool pointLost) {
-    QList<double> o;
+    QList<ParserFitTarget> o;
     if (!printed) return o;
-    o << *printed;
-    if (pointLost) o << *printed / 100;
+    o << ParserFitTarget{*printed, true};
+    if (pointLost) o << ParserFitTarget{*printed / 100, true};
     return o;
   };
-  QList<double> targets = printedOptions(total, totalPointLost);
+  QList<ParserFitTarget> targets = printedOptions(total, totalPointLost);
   targets << printedOptions(out.subtotal, subtotalPointLost);
   // Then a total or subtotal that two or more other readings of its line
   // give (the amount as first read may be the misread one), those most read
@@ -1071,7 +1083,7 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   std::stable_sort(otherTotals.begin(), otherTotals.end(),
                    [](const OtherAmount& a, const OtherAmount& b) { return a.readings > b.readings; });
   for (const OtherAmount& o : otherTotals)
-    if (o.readings >= 2) targets << o.amount;
+    if (o.readings >= 2) targets << ParserFitTarget{o.amount, false};
   const auto fitted = parserFitToPrinted(out.items, targets);
   // The items add up to another reading of the total: the receipt's total.
   if (fitted && std::any_of(otherTotals.begin(), otherTotals.end(), [&](const OtherAmount& o) {

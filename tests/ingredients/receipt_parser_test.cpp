@@ -630,6 +630,11 @@ TEST(ReceiptMatcher, OtherReadingsOfALine) {
       {{"ร้านผัก", "ผักชี 35.00", "ขิง 5.00", "ยอดรวม 80.00"},
        {{}, {}, {"ขิง 1500"}, {"ยอดรวม 5000"}},
        {{"coriander", 1, 35.00}, {"ginger", 1, 5.00}}},
+      // Such a total is a guess itself: two lines changed to one reading each
+      // to meet it is no confirmation.
+      {{"ร้านผัก", "ผักชี 35.00", "ขิง 5.00", "ยอดรวม 80.00"},
+       {{}, {"ผักชี 38.00"}, {"ขิง 8.00"}, {"ยอดรวม 46.00", "ยอดรวม 4600"}},
+       {{"coriander", 1, 35.00}, {"ginger", 1, 5.00}}},
       // A bare three-digit weight that as a count would cost under a baht
       // each, which another reading writes with its point: the weight; it and
       // a weight the printed total gave its point are two weighed lines, so
