@@ -24,6 +24,7 @@
 #include "ingredients/receipt_parser.h"
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
+#include "receipt_scanner/read_lines.h"
 #include "receipt_scanner/receipt_scanner_plugin.h"
 #include "support/photographed_receipts.h"
 #include "support/receipt_accuracy.h"
@@ -183,6 +184,46 @@ TEST_F(ReceiptRecogniser, TwoPrintedLinesReadAsOneTakeThePlaceOfNeither) {
                             [&](const qvtest::TrueItem& t) { return std::fabs(t.lineTotal - item.lineTotal) < 0.005; }))
         << total.toStdString() << "\n"
         << seen;
+  }
+}
+
+// The merge of a page's readings, on lines placed by hand: a later reading
+// standing on two lines found is two printed lines read as one where those
+// lie one above the other (it takes the place of neither), and one printed
+// row that the first reading split in two (its name, its amounts) where
+// they stand at one height (the whole row takes their place, unless it says
+// less than they do).
+TEST(ReceiptLineMerge, ALineOnTwoFoundTakesTheirPlaceOnlyWhereTheyAreOneRow) {
+  using qvreceiptscanner::ReadLine;
+  const auto line = [](const char* text, double top, double bottom, double confidence = 80) {
+    ReadLine l;
+    l.text = QString::fromUtf8(text);
+    l.top = top, l.bottom = bottom, l.confidence = confidence;
+    return l;
+  };
+  struct Case {
+    QList<QList<ReadLine>> readings;
+    QStringList merged;
+  };
+  const QList<Case> cases{
+      // One row split at one height: the whole row.
+      {{{line("ถั่วงอก 3 kg 24.00", 10, 30), line("72.00", 11, 31), line("คะน้า 2 kg 40.00 80.00", 40, 60)},
+        {line("ถั่วงอก 3 kg 24.00 72.00", 10, 31, 70)}},
+       {"ถั่วงอก 3 kg 24.00 72.00", "คะน้า 2 kg 40.00 80.00"}},
+      // Not by a reading of one part of it.
+      {{{line("ถั่วงอก 3 kg 24.00", 10, 30), line("72.00", 11, 31)}, {line("72.00", 10, 31, 95)}},
+       {"ถั่วงอก 3 kg 24.00", "72.00"}},
+      // Two printed lines, one above the other, read as one: neither.
+      {{{line("ถั่วงอก 3 kg 24.00 72.00", 10, 30), line("คะน้า 2 kg 40.00 80.00", 34, 54)},
+        {line("ถั่วงอก 3 kg 24.00 80.00", 15, 50, 95)}},
+       {"ถั่วงอก 3 kg 24.00 72.00", "คะน้า 2 kg 40.00 80.00"}},
+      // A line on one found replaces it where it is more trusted.
+      {{{line("ถั่วงอก 3 kg 24.00 7200", 10, 30)}, {line("ถั่วงอก 3 kg 24.00 72.00", 11, 31)}}, {"ถั่วงอก 3 kg 24.00 72.00"}},
+  };
+  for (const Case& c : cases) {
+    QStringList merged;
+    for (const ReadLine* l : qvreceiptscanner::mergedReadings(c.readings)) merged << l->text;
+    EXPECT_EQ(merged, c.merged) << merged.join(" | ").toStdString();
   }
 }
 
