@@ -579,6 +579,16 @@ QString pointsShown(const WordCrop& crop, const QString& digits) {
   while (left < boxRight && upper[left] < 0.6f) ++left;
   while (right > left && upper[right] < 0.6f) --right;
   if (right - left < digitH) return {};
+  // The digits' foot: the lowest ink in a column of their strokes (the
+  // word's box reaches lower where a comma's tail hangs below it).
+  int foot = top;
+  for (int x = left; x <= right; ++x)
+    if (upper[x] >= 0.35f)
+      for (int y = std::min(ht - 1, bottom + 2); y > foot; --y)
+        if (t[size_t(y) * w + x] >= 0.45f) {
+          foot = y;
+          break;
+        }
   // The strokes' runs (digits, or digits run together) and the marks at
   // their foot with nothing above.
   struct Mark {
@@ -606,7 +616,8 @@ QString pointsShown(const WordCrop& crop, const QString& digits) {
     if (markFrom < 0) continue;
     const int markW = markTo - markFrom + 1;
     if (markW < 0.04 * digitH || markW > 0.45 * digitH || markTop < bottom - 0.3 * digitH) continue;
-    // A comma stands taller than a point and reaches below the foot.
+    // A comma stands taller than a point and its tail hangs below the
+    // digits' foot; a point that a soft focus made as tall does not.
     int markBottom = markTop;
     for (int y = markTop; y < ht; ++y) {
       bool inked = false;
@@ -614,7 +625,7 @@ QString pointsShown(const WordCrop& crop, const QString& digits) {
       if (!inked) break;
       markBottom = y;
     }
-    const bool comma = markBottom - markTop > 0.2 * digitH;
+    const bool comma = markBottom - markTop > 0.2 * digitH && markBottom > foot + 0.1 * digitH;
     marks << Mark{runs, (markFrom + markTo) / 2.0, comma};
   }
   // The point of a weight or an amount leaves two digits after it. Where
@@ -630,6 +641,26 @@ QString pointsShown(const WordCrop& crop, const QString& digits) {
   if (points != 1 || pointAt != n - 2) return {};
   return digits.left(pointAt) + QLatin1Char('.') + digits.mid(pointAt);
 }
+
+}  // namespace
+
+QString qvreceiptscanner::pointShownInWord(const std::vector<unsigned char>& grey, int width, int height,
+                                           const ReadWord& word, const QString& digits) {
+  if (width <= 0 || height <= 0 || grey.size() != size_t(width) * size_t(height)) return {};
+  Pix* page = pixCreate(width, height, 8);
+  if (!page) return {};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixSetPixel(page, x, y, grey[size_t(y) * width + x]);
+  QString shown;
+  {
+    const WordCrop crop(page, word, kDigitPx);
+    shown = pointsShown(crop, digits);
+  }
+  pixDestroy(&page);
+  return shown;
+}
+
+namespace {
 
 // The merged lines with their numbers and their Latin-looking short words
 // read once more, each on its own (digits that a lost point split, as "240

@@ -1,10 +1,12 @@
 // The recogniser's readings of a page as the receipt scanner merges them:
-// its lines and words placed on the prepared page, and the merge that keeps
-// each printed line's most trusted reading (public for its tests).
+// its lines and words placed on the prepared page, the merge that keeps
+// each printed line's most trusted reading, and the decimal point found in
+// a number's picture (public for their tests).
 #pragma once
 
 #include <QList>
 #include <QString>
+#include <vector>
 
 namespace qvreceiptscanner {
 
@@ -32,5 +34,14 @@ struct ReadLine {
 // order; a line only another reading found joins at its place. The lines
 // point into `readings`.
 __attribute__((visibility("default"))) QList<const ReadLine*> mergedReadings(const QList<QList<ReadLine>>& readings);
+
+// The digits of a number that its readings gave without a decimal point,
+// written with the point a grey picture (paper white, one byte a pixel)
+// shows at the digits' foot in the word's box; empty where it shows none
+// that leaves two digits after it (a comma, its tail below the foot, is no
+// point).
+__attribute__((visibility("default"))) QString pointShownInWord(const std::vector<unsigned char>& grey, int width,
+                                                                int height, const ReadWord& word,
+                                                                const QString& digits);
 
 }  // namespace qvreceiptscanner
