@@ -1026,6 +1026,15 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
         item->weighed = ReceiptParsedItem::Weighed::AsPrinted;
       }
     }
+    // The amounts a reading of the line gives: its line total, its unit
+    // price, and those with a lost point put back.
+    const auto amountsOf = [](const ReceiptParsedItem& read) {
+      QList<double> amounts{read.price};
+      if (read.unitPrice) amounts << *read.unitPrice;
+      for (const auto& [q, p] : read.otherReadings) amounts << p;
+      return amounts;
+    };
+    const QList<double> ownAmounts = amountsOf(*item);
     for (const QString& text : others.at(i)) {
       const auto other = parseItemLine(text);
       if (!other || other->isDiscount != item->isDiscount) continue;
@@ -1042,7 +1051,20 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
           if (!agreeing) agreeing = *other, agreeing->quantity = q, agreeing->price = p;
         }
       }
-      if (other->name != item->name && !item->otherNames.contains(other->name)) item->otherNames << other->name;
+      // Not the name of a reading that the line beside gives too and that
+      // shares none of this line's amounts: it is of the line beside (a
+      // line box standing on two), and its name would match this line to
+      // that line's ingredient.
+      const QList<double> amounts = amountsOf(*other);
+      const bool sharesAmount = std::any_of(amounts.begin(), amounts.end(), [&](double a) {
+        return std::any_of(ownAmounts.begin(), ownAmounts.end(), [a](double b) { return parserSameMoney(a, b); });
+      });
+      const auto besideGives = [&](qsizetype j) {
+        return j >= 0 && j < lines.size() && j != i && (lines.at(j) == text || others.at(j).contains(text));
+      };
+      const bool ofLineBeside = !sharesAmount && (besideGives(i - 1) || besideGives(i + 1));
+      if (!ofLineBeside && other->name != item->name && !item->otherNames.contains(other->name))
+        item->otherNames << other->name;
       // Its own reading and, where it lost a decimal point, those with the
       // point put back.
       QList<std::pair<double, double>> readings{{other->quantity, other->price}};

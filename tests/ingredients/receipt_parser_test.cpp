@@ -581,6 +581,18 @@ TEST(ReceiptMatcher, OtherReadingsOfALine) {
       {{"ร้านเฮียเส็ง", "เมื่อวัว 1.25 kg 320.00 400.00", "รวมทั้งสิ้น 400.00"},
        {{}, {"เมื่อวัว125 kg 320.00 400.00", "เนื่อวัว 1.25 kg 320.00 400.00"}, {}},
        {{"beef", 1.25, 400.00}}},
+      // Not the name of a reading that the line beside gives too and that
+      // gives none of this line's amounts: it is of the line beside. A
+      // reading with another amount only this line gives is this line's.
+      {{"ร้านเฮียเส็ง", "ab 2 kg 64.00 128.00", "หมูสับ 3 kg 120.00 360.00", "รวมทั้งสิ้น 488.00"},
+       {{}, {"หมูสับ 3 kg 120.00 360.00"}, {}, {}},
+       {{"", 2, 128.00}, {"pork", 3, 360.00}}},
+      {{"ร้านเฮียเส็ง", "ab 2 kg 64.00 128.00", "หมูสับ 3 kg 120.00 360.00", "รวมทั้งสิ้น 488.00"},
+       {{}, {"ขิง 2 kg 64.00 1280"}, {}, {}},
+       {{"ginger", 2, 128.00}, {"pork", 3, 360.00}}},
+      {{"ร้านเฮียเส็ง", "ab 2 kg 64.00 128.00", "หมูสับ 3 kg 120.00 360.00", "รวมทั้งสิ้น 488.00"},
+       {{}, {"ขิง 66.00"}, {}, {}},
+       {{"ginger", 2, 128.00}, {"pork", 3, 360.00}}},
       // A name that fits as read keeps it against a worse other reading.
       {{"ร้านผัก", "ผักชี 25.00", "ยอดรวม 25.00"}, {{}, {"หมูลับ 25.00"}, {}}, {{"coriander", 1, 25.00}}},
       // Another reading's line total, where it alone makes the lines add up
