@@ -221,9 +221,21 @@ int matcherEdits(const QString& a, const QString& b) {
   return prev[size_t(b.size())];
 }
 
+// Scores from a whole name (as printed, inside another, or its skeleton)
+// stand at this or above; below it a score is the share of letter pairs.
+constexpr double kWholeNameScore = 0.7;
+// Two ingredients whose scores for a name found by its letter pairs are
+// less than this apart are both as likely.
+constexpr double kAmbiguousMargin = 0.1;
+
+// How near by its letter pairs a read name holding a shorter ingredient's
+// name must be to a longer ingredient built on that name to be the longer
+// one: half its pairs.
+constexpr double kCompoundPairShare = 0.5;
+
 // A name whose skeleton is one letter off an ingredient's, or the
-// ingredient's with two letters added (strokes read as letters of their
-// own: "ปปฏลาตุก" for "ปลาดุก"), where the pairs of letters found nothing (a
+// ingredient's with two letters added side by side (a stroke read as
+// letters of its own: "ปปฏลาตุก" for "ปลาดุก"), where the pairs of letters found nothing (a
 // slip near the start of a name, or one that also moved its marks, breaks
 // most of its pairs: "เภลือปัน" for "เกลือป่น"). Only for skeletons of five
 // letters or more, where one letter is at most a fifth of the name, and
@@ -233,12 +245,17 @@ int matcherEdits(const QString& a, const QString& b) {
 // skeletons' likeness, less the share of the letters.
 constexpr qsizetype kMinSkeletonForEdits = 5;
 
-// Whether the letters of `inner` stand in `outer` in their order.
-bool matcherWithin(const QString& inner, const QString& outer) {
-  qsizetype at = 0;
-  for (const QChar c : outer)
-    if (at < inner.size() && inner.at(at) == c) ++at;
-  return at == inner.size();
+// Whether `outer` is `inner` with two letters side by side added (one
+// stroke read as two letters of its own): two letters added apart, each
+// somewhere in the name, are two slips, and a name scattered so holds many
+// names' letters.
+bool matcherTwoAddedTogether(const QString& inner, const QString& outer) {
+  if (outer.size() != inner.size() + 2) return false;
+  for (qsizetype at = 0; at + 2 <= outer.size(); ++at)
+    if (QStringView(outer).left(at) == QStringView(inner).left(at) &&
+        QStringView(outer).mid(at + 2) == QStringView(inner).mid(at))
+      return true;
+  return false;
 }
 
 struct MatcherNear {
@@ -256,7 +273,7 @@ std::optional<MatcherNear> matcherOneLetterOff(const QList<MatcherName>& reading
       if (other.isEmpty()) continue;
       const qsizetype added = read.size() - other.size();
       const bool oneOff = std::abs(added) <= 1 && matcherEdits(read, other) == 1;
-      if (!oneOff && !(added == 2 && matcherWithin(other, read))) continue;
+      if (!oneOff && !(added == 2 && matcherTwoAddedTogether(other, read))) continue;
       if (other.size() < kMinSkeletonForEdits || (found && found->ingredient != k)) return std::nullopt;
       if (found) continue;
       const double longer = double(qMax(other.size(), read.size()));
@@ -288,20 +305,50 @@ QList<ScannedReceiptItem> IngredientMatcher::matchReceiptItems(const QList<QVari
     // ingredient better.
     QStringList readNames{item.name};
     readNames << item.otherNames;
-    for (const QString& readName : readNames) {
-      const MatcherName itemName = matcherPrepared(readName);
+    QList<MatcherName> prepared;
+    for (const QString& readName : readNames) prepared << matcherPrepared(readName);
+    qsizetype bestAt = -1, bestReading = 0;
+    bool compound = false;
+    for (qsizetype r = 0; r < prepared.size(); ++r)
       for (qsizetype k = 0; k < ingredients.size(); ++k) {
-        const double s = matcherScore(itemName, names.at(k));
-        if (s > bestScore) {
-          bestScore = s;
-          best = &ingredients.at(k);
-          bestName = readName;
+        const double s = matcherScore(prepared.at(r), names.at(k));
+        if (s > bestScore) bestScore = s, bestAt = k, bestReading = r;
+      }
+    if (bestAt >= 0) {
+      // A read name that holds a shorter ingredient's name whole ("เนย" in
+      // "เนยถั่ว" misread) and reads near, by its letter pairs, to a longer
+      // ingredient whose name is built on that one is the longer one: it
+      // explains the letters the shorter leaves over.
+      const MatcherName& read = prepared.at(bestReading);
+      const QString& inner = names.at(bestAt).text;
+      if (read.text != inner && matcherContainsWhole(read.text, inner)) {
+        double nearest = kCompoundPairShare;
+        for (qsizetype k = 0; k < ingredients.size(); ++k) {
+          const MatcherName& longer = names.at(k);
+          if (longer.length <= names.at(bestAt).length || !matcherContainsWhole(longer.text, inner)) continue;
+          const double share = qMax(matcherPairShare(read.pairs, longer.pairs),
+                                    kSkeletonWeight * matcherPairShare(read.skeletonPairs, longer.skeletonPairs));
+          if (share >= nearest) nearest = share, bestAt = k, bestScore = share, compound = true;
         }
       }
+      best = &ingredients.at(bestAt);
+      bestName = readNames.at(bestReading);
     }
+    // A name found only by its letter pairs, about as near to another
+    // ingredient ("ปีกไก่" misread is as near to "อกไก่"): none, for the
+    // review to ask; a wrong ingredient would book stock to it.
+    if (best && !compound && bestScore < kWholeNameScore)
+      for (qsizetype k = 0; k < ingredients.size() && best; ++k) {
+        if (k == bestAt || names.at(k).text == names.at(bestAt).text) continue;
+        for (const MatcherName& read : prepared) {
+          const double rival = matcherScore(read, names.at(k));
+          if (rival >= kMinScore && rival > bestScore - kAmbiguousMargin) {
+            best = nullptr;
+            break;
+          }
+        }
+      }
     if (bestScore < kMinScore) {
-      QList<MatcherName> prepared;
-      for (const QString& readName : readNames) prepared << matcherPrepared(readName);
       if (const auto near = matcherOneLetterOff(prepared, names); near && near->score > bestScore) {
         bestScore = near->score;
         best = &ingredients.at(near->ingredient);

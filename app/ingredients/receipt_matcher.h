@@ -15,7 +15,9 @@ namespace qv::ingredients {
 
 struct ScannedReceiptItem {
   QString receiptRawName;
-  std::optional<QVariantMap> ingredient;  // score at least 0.4
+  // Score at least 0.4; none also where a name found by its letter pairs
+  // is about as near to another ingredient (the review asks).
+  std::optional<QVariantMap> ingredient;
   std::optional<QString> unitId, unitName, unitSymbol;
   double conversionToBase = 1;
   double quantity = 1;

@@ -557,7 +557,17 @@ void parserRepairByArithmetic(ReceiptParsedItem& item, const QString& qtyText, c
 // one set of that many changes alone does it. Failing that, every amount
 // whose point was lost read with it, when that alone adds up (a face whose
 // points the recogniser loses throughout).
-std::optional<double> parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<double>& targets) {
+struct ParserFitTarget {
+  double amount;
+  // Printed as the first reading gave it (or with its lost point); else an
+  // amount only other readings of the total's line give, a guess itself:
+  // more than one line changes to meet it only to readings that two of the
+  // recogniser's readings gave, as two guesses that agree by chance are
+  // no confirmation.
+  bool asRead;
+};
+
+std::optional<double> parserFitToPrinted(QList<ReceiptParsedItem>& items, const QList<ParserFitTarget>& targets) {
   // More lines than this are changed only to readings that two of the
   // recogniser's readings gave: the more lines may change, the more sets of
   // single misreadings add up by chance.
@@ -599,12 +609,14 @@ std::optional<double> parserFitToPrinted(QList<ReceiptParsedItem>& items, const 
       item.unitPrice = o.price / o.quantity;
     item.otherReadings.clear();
   };
-  for (const double printed : targets) {
+  for (const ParserFitTarget& target : targets) {
+    const double printed = target.amount;
+    const bool asRead = target.asRead;
     if (parserSameMoney(sum, printed)) return printed;
     const qsizetype n = changeable.size();
     bool ambiguous = false;
     for (int changes = 1; changes <= std::min<qsizetype>(kMaxSupportedChanges, n) && !ambiguous; ++changes) {
-      const int fewestReadings = changes > kMaxChanges ? 2 : 1;
+      const int fewestReadings = changes > (asRead ? kMaxChanges : 1) ? 2 : 1;
       QList<std::pair<qsizetype, qsizetype>> found, tried;
       int fits = 0;
       // Each set of `changes` lines, each with each of its readings.
@@ -672,6 +684,12 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   // The tax mark goes before Thai is parted from numbers ("6.00ฯ4") and
   // again once misread digits are put right ("3O.00 V").
   t = parserWithoutTaxMark(t.trimmed());
+  // A leading quantity whose "x" was read as Thai signs that begin no word
+  // (a vowel after or above a consonant, a tone mark: "3ะน้ำปลา", "2ิะ
+  // กะปิ"): the quantity and its "x".
+  static const QRegularExpression leadingTimes(QStringLiteral(
+      "^([0-9]{1,3})\\s*[\\x{0E30}-\\x{0E3A}\\x{0E47}-\\x{0E4E}]+\\s*(?=[\\x{0E01}-\\x{0E2E}\\x{0E40}-\\x{0E44}])"));
+  t.replace(leadingTimes, QStringLiteral("\\1 x "));
   // A name and a number the recogniser ran together ("ปลากะพง180",
   // "2แผง130.00"): Thai is never written against a number on a receipt line.
   static const QRegularExpression thaiThenDigit(QStringLiteral("(?<=[\\x{0E01}-\\x{0E4E}])(?=[0-9])"));
@@ -705,6 +723,14 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
     if (parserDigitCount(m.captured(1) + m.captured(3)) < 2) continue;
     const QChar letter = m.captured(2).at(0).toLower();
     t.replace(m.capturedStart(2), 1, letter == QLatin1Char('s') ? QLatin1Char('5') : QLatin1Char('0'));
+  }
+  // A 5 read as a dollar sign, which no baht receipt prints ("$30.00",
+  // "1$0.00"), in a word of digits otherwise.
+  static const QRegularExpression dollarInNumber(QStringLiteral("(?<![^\\s])([0-9.,]*)\\$([0-9.,]*)(?![^\\s])"));
+  for (QRegularExpressionMatchIterator it = dollarInNumber.globalMatch(t); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (parserDigitCount(m.captured(1) + m.captured(2)) >= 2)
+      t.replace(m.capturedStart(0) + m.captured(1).size(), 1, QLatin1Char('5'));
   }
   t = parserWithoutTaxMark(t);
 
@@ -753,13 +779,15 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
     if (auto head = parseItemLine(m.captured("head")); head && head->agreesWithUnitPrice) return head;
 
   // A unit the recogniser made a word of no unit ("2.45เ9", "3 qv"; Thai
-  // is parted from digits above), where the quantity before it times the
-  // unit price after it is the line total to the satang. A word of letters
-  // alone stays the printed unit (for the review to confirm); one of digits
-  // or signs too is none.
-  static const QRegularExpression oddUnit(QStringLiteral(
-      "^(?<name>.*[^0-9\\s].*?)\\s+(?<qty>[0-9]+(?:\\.[0-9]+)?)\\s*(?<word>[^\\s0-9.,@xX](?:\\s?\\S){0,2})\\s+"
-      "(?<unitPrice>[0-9,]+\\.[0-9]{2})\\s+(?<price>[0-9,]+\\.[0-9]{2})$"));
+  // is parted from digits above), or one the parser does not know ("3
+  // แท่ง", "2 กล่อง"), where the quantity before it times the unit price
+  // after it is the line total to the satang. A word of letters alone stays
+  // the printed unit (for the review to confirm); one of digits or signs too
+  // is none.
+  static const QRegularExpression oddUnit(
+      QStringLiteral("^(?<name>.*[^0-9\\s].*?)\\s+(?<qty>[0-9]+(?:\\.[0-9]+)?)\\s*"
+                     "(?<word>[\\x{0E01}-\\x{0E4E}]{4,8}|[^\\s0-9.,@xX](?:\\s?\\S){0,2})\\s+"
+                     "(?<unitPrice>[0-9,]+\\.[0-9]{2})\\s+(?<price>[0-9,]+\\.[0-9]{2})$"));
   static const QRegularExpression knownUnit(QStringLiteral("^(?:kg|g|กก\\.|กรัม|ขวด|แพ็ค|ถุง|แผง|ลัง|ชิ้น)$"),
                                             QRegularExpression::CaseInsensitiveOption);
   if (const QRegularExpressionMatch m = oddUnit.match(t);
@@ -944,9 +972,11 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
       continue;
     }
     if (hit[kPayment]) {
-      // Before any item, a payment word without an amount is the receipt's
-      // title ("บิลเงินสด", a cash bill), not a payment: the items follow.
-      if (out.items.isEmpty() && !summary && !extractAmountFromLine(l)) continue;
+      // Before any item, a payment word without an amount in baht and satang
+      // is the receipt's title ("บิลเงินสด", a cash bill, perhaps with its
+      // number), not a payment: the items follow.
+      static const QRegularExpression money(QStringLiteral("[0-9]\\.[0-9]{2}(?![0-9])"));
+      if (out.items.isEmpty() && !summary && !money.match(l).hasMatch()) continue;
       summary = true;
       continue;
     }
@@ -996,6 +1026,15 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
         item->weighed = ReceiptParsedItem::Weighed::AsPrinted;
       }
     }
+    // The amounts a reading of the line gives: its line total, its unit
+    // price, and those with a lost point put back.
+    const auto amountsOf = [](const ReceiptParsedItem& read) {
+      QList<double> amounts{read.price};
+      if (read.unitPrice) amounts << *read.unitPrice;
+      for (const auto& [q, p] : read.otherReadings) amounts << p;
+      return amounts;
+    };
+    const QList<double> ownAmounts = amountsOf(*item);
     for (const QString& text : others.at(i)) {
       const auto other = parseItemLine(text);
       if (!other || other->isDiscount != item->isDiscount) continue;
@@ -1012,7 +1051,20 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
           if (!agreeing) agreeing = *other, agreeing->quantity = q, agreeing->price = p;
         }
       }
-      if (other->name != item->name && !item->otherNames.contains(other->name)) item->otherNames << other->name;
+      // Not the name of a reading that the line beside gives too and that
+      // shares none of this line's amounts: it is of the line beside (a
+      // line box standing on two), and its name would match this line to
+      // that line's ingredient.
+      const QList<double> amounts = amountsOf(*other);
+      const bool sharesAmount = std::any_of(amounts.begin(), amounts.end(), [&](double a) {
+        return std::any_of(ownAmounts.begin(), ownAmounts.end(), [a](double b) { return parserSameMoney(a, b); });
+      });
+      const auto besideGives = [&](qsizetype j) {
+        return j >= 0 && j < lines.size() && j != i && (lines.at(j) == text || others.at(j).contains(text));
+      };
+      const bool ofLineBeside = !sharesAmount && (besideGives(i - 1) || besideGives(i + 1));
+      if (!ofLineBeside && other->name != item->name && !item->otherNames.contains(other->name))
+        item->otherNames << other->name;
       // Its own reading and, where it lost a decimal point, those with the
       // point put back.
       QList<std::pair<double, double>> readings{{other->quantity, other->price}};
@@ -1039,13 +1091,13 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   // changes that make the items add up to it, when only one set of changes
   // does; a total whose own point was lost is tried too.
   const auto printedOptions = [&](const std::optional<double>& printed, bool pointLost) {
-    QList<double> o;
+    QList<ParserFitTarget> o;
     if (!printed) return o;
-    o << *printed;
-    if (pointLost) o << *printed / 100;
+    o << ParserFitTarget{*printed, true};
+    if (pointLost) o << ParserFitTarget{*printed / 100, true};
     return o;
   };
-  QList<double> targets = printedOptions(total, totalPointLost);
+  QList<ParserFitTarget> targets = printedOptions(total, totalPointLost);
   targets << printedOptions(out.subtotal, subtotalPointLost);
   // Then a total or subtotal that two or more other readings of its line
   // give (the amount as first read may be the misread one), those most read
@@ -1053,7 +1105,7 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
   std::stable_sort(otherTotals.begin(), otherTotals.end(),
                    [](const OtherAmount& a, const OtherAmount& b) { return a.readings > b.readings; });
   for (const OtherAmount& o : otherTotals)
-    if (o.readings >= 2) targets << o.amount;
+    if (o.readings >= 2) targets << ParserFitTarget{o.amount, false};
   const auto fitted = parserFitToPrinted(out.items, targets);
   // The items add up to another reading of the total: the receipt's total.
   if (fitted && std::any_of(otherTotals.begin(), otherTotals.end(), [&](const OtherAmount& o) {

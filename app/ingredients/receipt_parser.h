@@ -35,7 +35,9 @@ struct ReceiptParsedItem {
   // once for each reading of the recogniser that gave it.
   QList<std::pair<double, double>> otherReadings;
   // The names the recogniser's other readings of the line gave, for the
-  // matcher to try where the name as read fits no ingredient as well.
+  // matcher to try where the name as read fits no ingredient as well (not a
+  // reading that the line beside gives too and that shares none of this
+  // line's amounts: it is that line's).
   QStringList otherNames;
 };
 

@@ -18,7 +18,8 @@
 // recogniser's confidence, an amount in baht and satang, quantity x unit
 // price = line total, the same text from other readings; a line read alone
 // only by the last two; a reading whose line stands on two printed lines,
-// none), and the others go with it. Each amount
+// none, but one that holds whole a printed row another reading split in
+// two takes the parts' place), and the others go with it. Each amount
 // is then read once more on its own, sharpened, in digits only (a number
 // still without its point gets the one the picture shows at the digits'
 // foot, unless another number of its line still lacks its own), and each
@@ -66,6 +67,7 @@
 #include "quorvane/engine.h"
 
 #define QV_PLUGIN_EXPORT __attribute__((visibility("default")))
+#include "receipt_scanner/read_lines.h"
 #include "receipt_scanner/receipt_scanner_plugin.h"
 
 // After the engine's headers: it names BOOL its own way.
@@ -248,24 +250,8 @@ QString withDecimalPoints(const QString& line) {
   return out.replace(spaced, QStringLiteral("."));
 }
 
-// One recognised word, placed on the evened page.
-struct ReadWord {
-  QString text;
-  double confidence = 0;
-  double left = 0, top = 0, right = 0, bottom = 0;
-};
-
-// One recognised line, placed on the evened page, with its words from left
-// to right.
-struct ReadLine {
-  QString text;
-  double confidence = 0;
-  double top = 0, bottom = 0;
-  QList<ReadWord> words;
-  // Read on its own in its box: its confidence is not comparable with a
-  // block reading's (a line alone reads surer whatever it says).
-  bool alone = false;
-};
+using qvreceiptscanner::ReadLine;
+using qvreceiptscanner::ReadWord;
 
 // What the form of a reading of a line adds to its trust: more when its
 // last amount is written in baht and satang, and more again when it ends as
@@ -289,9 +275,6 @@ double shapeTrust(const ReadLine& line) {
 // and its form.
 double trust(const ReadLine& line) { return line.confidence + shapeTrust(line); }
 
-// The lines of several readings of one page merged, each line's most
-// trusted reading kept: the first reading gives the lines and their order; a
-// line only another reading found joins at its place.
 // Whether two readings' lines are one printed line: the middle of either
 // lies within the other's height.
 bool sameLine(const ReadLine& a, const ReadLine& b) {
@@ -302,7 +285,9 @@ bool sameLine(const ReadLine& a, const ReadLine& b) {
   return within(a, b) || within(b, a);
 }
 
-QList<const ReadLine*> mergedReadings(const QList<QList<ReadLine>>& readings) {
+}  // namespace
+
+QList<const ReadLine*> qvreceiptscanner::mergedReadings(const QList<QList<ReadLine>>& readings) {
   if (readings.isEmpty()) return {};
   // Each reading of a line gains from every other reading that gave the
   // same text.
@@ -317,25 +302,45 @@ QList<const ReadLine*> mergedReadings(const QList<QList<ReadLine>>& readings) {
   for (const ReadLine& line : readings.first()) lines << &line;
   for (qsizetype r = 1; r < readings.size(); ++r)
     for (const ReadLine& other : readings.at(r)) {
-      // A line that stands on two of the lines found is two printed lines
-      // read as one (the other's words lost): it takes the place of neither.
-      if (std::count_if(lines.begin(), lines.end(), [&](const ReadLine* line) { return sameLine(*line, other); }) > 1)
-        continue;
-      bool placed = false;
-      for (const ReadLine*& line : lines)
-        if (sameLine(*line, other)) {
-          placed = true;
-          // A line read alone only where its form is the better one.
-          if (other.alone ? shapeTrust(other) > shapeTrust(*line) : trusted(other) > trusted(*line)) line = &other;
-          break;
+      QList<qsizetype> on;
+      for (qsizetype i = 0; i < lines.size(); ++i)
+        if (sameLine(*lines.at(i), other)) on << i;
+      if (on.size() > 1) {
+        // A line that stands on two of the lines found is two printed lines
+        // read as one (the other's words lost): it takes the place of
+        // neither. Unless those stand at one height: then they are one
+        // printed row that a reading split (its name, its amounts), and the
+        // line holding the row whole takes their place where its form is
+        // trusted as much as each part's and it says as much as they do.
+        bool oneRow = true;
+        qsizetype partsLength = 0;
+        double partsShape = 0;
+        for (const qsizetype i : on) {
+          for (const qsizetype j : on) oneRow = oneRow && (i == j || sameLine(*lines.at(i), *lines.at(j)));
+          partsLength += lines.at(i)->text.size();
+          partsShape = std::max(partsShape, shapeTrust(*lines.at(i)));
         }
-      if (placed || other.alone || other.confidence < 60) continue;
+        if (oneRow && shapeTrust(other) >= partsShape && other.text.size() * 5 >= partsLength * 4) {
+          lines[on.first()] = &other;
+          for (qsizetype k = on.size() - 1; k >= 1; --k) lines.removeAt(on.at(k));
+        }
+        continue;
+      }
+      if (!on.isEmpty()) {
+        const ReadLine*& line = lines[on.first()];
+        // A line read alone only where its form is the better one.
+        if (other.alone ? shapeTrust(other) > shapeTrust(*line) : trusted(other) > trusted(*line)) line = &other;
+        continue;
+      }
+      if (other.alone || other.confidence < 60) continue;
       qsizetype at = 0;
       while (at < lines.size() && lines.at(at)->top < other.top) ++at;
       lines.insert(at, &other);
     }
   return lines;
 }
+
+namespace {
 
 // A word printed as a number, as the line reading gave it: digits, points
 // and commas, beginning with a digit.
@@ -574,6 +579,16 @@ QString pointsShown(const WordCrop& crop, const QString& digits) {
   while (left < boxRight && upper[left] < 0.6f) ++left;
   while (right > left && upper[right] < 0.6f) --right;
   if (right - left < digitH) return {};
+  // The digits' foot: the lowest ink in a column of their strokes (the
+  // word's box reaches lower where a comma's tail hangs below it).
+  int foot = top;
+  for (int x = left; x <= right; ++x)
+    if (upper[x] >= 0.35f)
+      for (int y = std::min(ht - 1, bottom + 2); y > foot; --y)
+        if (t[size_t(y) * w + x] >= 0.45f) {
+          foot = y;
+          break;
+        }
   // The strokes' runs (digits, or digits run together) and the marks at
   // their foot with nothing above.
   struct Mark {
@@ -601,7 +616,8 @@ QString pointsShown(const WordCrop& crop, const QString& digits) {
     if (markFrom < 0) continue;
     const int markW = markTo - markFrom + 1;
     if (markW < 0.04 * digitH || markW > 0.45 * digitH || markTop < bottom - 0.3 * digitH) continue;
-    // A comma stands taller than a point and reaches below the foot.
+    // A comma stands taller than a point and its tail hangs below the
+    // digits' foot; a point that a soft focus made as tall does not.
     int markBottom = markTop;
     for (int y = markTop; y < ht; ++y) {
       bool inked = false;
@@ -609,7 +625,7 @@ QString pointsShown(const WordCrop& crop, const QString& digits) {
       if (!inked) break;
       markBottom = y;
     }
-    const bool comma = markBottom - markTop > 0.2 * digitH;
+    const bool comma = markBottom - markTop > 0.2 * digitH && markBottom > foot + 0.1 * digitH;
     marks << Mark{runs, (markFrom + markTo) / 2.0, comma};
   }
   // The point of a weight or an amount leaves two digits after it. Where
@@ -625,6 +641,26 @@ QString pointsShown(const WordCrop& crop, const QString& digits) {
   if (points != 1 || pointAt != n - 2) return {};
   return digits.left(pointAt) + QLatin1Char('.') + digits.mid(pointAt);
 }
+
+}  // namespace
+
+QString qvreceiptscanner::pointShownInWord(const std::vector<unsigned char>& grey, int width, int height,
+                                           const ReadWord& word, const QString& digits) {
+  if (width <= 0 || height <= 0 || grey.size() != size_t(width) * size_t(height)) return {};
+  Pix* page = pixCreate(width, height, 8);
+  if (!page) return {};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixSetPixel(page, x, y, grey[size_t(y) * width + x]);
+  QString shown;
+  {
+    const WordCrop crop(page, word, kDigitPx);
+    shown = pointsShown(crop, digits);
+  }
+  pixDestroy(&page);
+  return shown;
+}
+
+namespace {
 
 // The merged lines with their numbers and their Latin-looking short words
 // read once more, each on its own (digits that a lost point split, as "240

@@ -71,6 +71,12 @@ TEST(ReceiptParser, TotalsDiscountsAndSummary) {
       // a cash bill; "CASH SALE"): a heading, the items follow.
       {{"ร้านเจ๊กฮะ", "บิลเงินสด", "บิลเลขที่ 67/1204", "ผักชี 25.00", "ต้นหอม 15.00", "ยอดสุทธิ 40.00"}, 40.00, 2, {}},
       {{"Shop A", "CASH SALE", "Pork 100.00", "Cash 200.00", "Chicken 50.00"}, 100.00, 1, {}},
+      // Nor with the bill's number beside it, an amount in no baht and satang.
+      {{"ร้านลุงเปี๊ยก", "บิลเงินสด เล่ม 3 เลขที่ 0418", "ข้าวสาร 2 kg 30.00 60.00", "น้ำแข็ง 20.00", "รวมทั้งสิ้น 80.00"},
+       80.00,
+       2,
+       {}},
+      {{"Shop A", "CASH BILL 2207", "Pork 100.00", "Chicken 50.00", "Total 150.00"}, 150.00, 2, {}},
       // A summary keyword misread by a letter or two after the items: still
       // the total and a payment, not items.
       {{"ร้านเส้นทอง", "เส้นหมี่ 5 kg 44.00 220.00", "ยอดรวบกิ้งสิ้น 220.00", "เงินไอน 220.00"}, 220.00, 1, {}},
@@ -318,6 +324,9 @@ TEST(ReceiptParser, ItemLines) {
       {"Pork Loin 2.45เ9 245.00 600.25", true, "Pork Loin", 2.45, 600.25, 245.00, {}},
       {"ไข่ไก่ 30 ฟอง 3.00 90.00", true, "ไข่ไก่", 30, 90.00, 3.00, QString("ฟอง")},
       {"ไข่ไก่ 30 ฟอง 3.00 95.00", true, "ไข่ไก่ 30 ฟอง", 3, 95.00, 31.0 + 2.0 / 3, {}},
+      // A unit word the parser does not know, of Thai letters, where they agree.
+      {"ปลากระป๋อง 4 กล่อง 25.00 100.00", true, "ปลากระป๋อง", 4, 100.00, 25.00, QString("กล่อง")},
+      {"ข้าวเหนียว 3 กระสอบ 450.00 1,350.00", true, "ข้าวเหนียว", 3, 1350.00, 450.00, QString("กระสอบ")},
       // A short number after a line whose amounts agree is a mark beyond it.
       {"หอยแมลงภู่ 3 kg 55.00 165.00 70", true, "หอยแมลงภู่", 3, 165.00, 55.00, QString("kg")},
       {"ไข่ไก่ 3 x 30.00 90.00", true, "ไข่ไก่", 3, 90.00, 30.00, {}},
@@ -353,6 +362,9 @@ TEST(ReceiptParser, ItemLines) {
       {"ปลาแซลมอน 11S kg 780.00 897.00", true, "ปลาแซลมอน", 1.15, 897.00, 780.00, QString("kg")},
       {"Coke 2 x 15.00 3O.00", true, "Coke", 2, 30.00, 15.00, {}},
       {"Sos 2 x 15.00 30.00", true, "Sos", 2, 30.00, 15.00, {}},
+      // A 5 read as "$" in a number, no baht receipt printing one.
+      {"Cream Cheese 3 x $5.00 165.00", true, "Cream Cheese", 3, 165.00, 55.00, {}},
+      {"ผงกะหรี่ 2 x 4$.00 90.00", true, "ผงกะหรี่", 2, 90.00, 45.00, {}},
       // The tax mark after the line total goes, also where the recogniser
       // made Thai signs of it.
       {"Coke 2 x 15.00 30.00 V", true, "Coke", 2, 30.00, 15.00, {}},
@@ -374,6 +386,10 @@ TEST(ReceiptParser, ItemLines) {
       // A leading quantity's "x" read as "%" before the name.
       {"2%เส้นใหญ่ 50.00", true, "เส้นใหญ่", 2, 50.00, 25.00, {}},
       {"2 x นมสด 45.00 V", true, "นมสด", 2, 45.00, 22.50, {}},
+      // Or read as Thai signs that begin no word (a vowel after or above a
+      // consonant, a tone mark).
+      {"4ะกะปิ 60.00", true, "กะปิ", 4, 60.00, 15.00, {}},
+      {"2ิะ ถั่วงอก 30.00", true, "ถั่วงอก", 2, 30.00, 15.00, {}},
       {"1. ผักกาด 35.00", true, "ผักกาด", 1, 35.00, 35.00, {}},
       // The token form: a quantity with a trailing point, or a decimal one.
       {"2. หอมแดง 50.00฿฿", true, "หอมแดง", 2, 50.00, 25.00, {}},
@@ -565,6 +581,18 @@ TEST(ReceiptMatcher, OtherReadingsOfALine) {
       {{"ร้านเฮียเส็ง", "เมื่อวัว 1.25 kg 320.00 400.00", "รวมทั้งสิ้น 400.00"},
        {{}, {"เมื่อวัว125 kg 320.00 400.00", "เนื่อวัว 1.25 kg 320.00 400.00"}, {}},
        {{"beef", 1.25, 400.00}}},
+      // Not the name of a reading that the line beside gives too and that
+      // gives none of this line's amounts: it is of the line beside. A
+      // reading with another amount only this line gives is this line's.
+      {{"ร้านเฮียเส็ง", "ab 2 kg 64.00 128.00", "หมูสับ 3 kg 120.00 360.00", "รวมทั้งสิ้น 488.00"},
+       {{}, {"หมูสับ 3 kg 120.00 360.00"}, {}, {}},
+       {{"", 2, 128.00}, {"pork", 3, 360.00}}},
+      {{"ร้านเฮียเส็ง", "ab 2 kg 64.00 128.00", "หมูสับ 3 kg 120.00 360.00", "รวมทั้งสิ้น 488.00"},
+       {{}, {"ขิง 2 kg 64.00 1280"}, {}, {}},
+       {{"ginger", 2, 128.00}, {"pork", 3, 360.00}}},
+      {{"ร้านเฮียเส็ง", "ab 2 kg 64.00 128.00", "หมูสับ 3 kg 120.00 360.00", "รวมทั้งสิ้น 488.00"},
+       {{}, {"ขิง 66.00"}, {}, {}},
+       {{"ginger", 2, 128.00}, {"pork", 3, 360.00}}},
       // A name that fits as read keeps it against a worse other reading.
       {{"ร้านผัก", "ผักชี 25.00", "ยอดรวม 25.00"}, {{}, {"หมูลับ 25.00"}, {}}, {{"coriander", 1, 25.00}}},
       // Another reading's line total, where it alone makes the lines add up
@@ -613,6 +641,11 @@ TEST(ReceiptMatcher, OtherReadingsOfALine) {
        {{"coriander", 1, 35.00}, {"ginger", 1, 15.00}}},
       {{"ร้านผัก", "ผักชี 35.00", "ขิง 5.00", "ยอดรวม 80.00"},
        {{}, {}, {"ขิง 1500"}, {"ยอดรวม 5000"}},
+       {{"coriander", 1, 35.00}, {"ginger", 1, 5.00}}},
+      // Such a total is a guess itself: two lines changed to one reading each
+      // to meet it is no confirmation.
+      {{"ร้านผัก", "ผักชี 35.00", "ขิง 5.00", "ยอดรวม 80.00"},
+       {{}, {"ผักชี 38.00"}, {"ขิง 8.00"}, {"ยอดรวม 46.00", "ยอดรวม 4600"}},
        {{"coriander", 1, 35.00}, {"ginger", 1, 5.00}}},
       // A bare three-digit weight that as a count would cost under a baht
       // each, which another reading writes with its point: the weight; it and
@@ -723,6 +756,40 @@ TEST(ReceiptMatcher, NamesWithRecogniserSlips) {
   EXPECT_NEAR(IngredientMatcher::calculateSimilarity("กั้ง", "กุ้ง"), 0.9, 1e-9);
 }
 
+// A read name near two ingredients: one built on the other's name, where
+// the read letters beyond the shorter name fit the longer; two found only by
+// their letter pairs about as near, neither (a wrong ingredient books stock
+// to it; the review asks).
+TEST(ReceiptMatcher, NameNearTwoIngredients) {
+  struct Case {
+    QStringList shop;
+    QString read;
+    QString ingredient;  // empty: none
+  };
+  const QList<Case> cases{
+      // "เนยสด" is "เนย" once its filler word goes: "เนยขาว" with a stray letter
+      // holds it.
+      {{"เนยสด", "เนยขาว"}, "เนยชขาว", "เนยขาว"},
+      {{"เนยสด", "เนยขาว"}, "เนยเค็ม", "เนยสด"},
+      {{"เนยสด"}, "เนยชขาว", "เนยสด"},
+      // Letter pairs alone, as near to either.
+      {{"อกเป็ด", "ปีกเป็ด"}, "ยึกเป็ด", ""},
+      {{"อกเป็ด"}, "ยึกเป็ด", "อกเป็ด"},
+      {{"อกเป็ด", "ปีกเป็ด"}, "ปีกเป็ค", "ปีกเป็ด"},
+  };
+  for (const Case& c : cases) {
+    QList<QVariantMap> shop;
+    for (const QString& name : c.shop) shop << matcherIngredient(name, name);
+    ReceiptParsedItem item;
+    item.name = c.read;
+    item.price = 10;
+    const auto rows = IngredientMatcher::matchReceiptItems(shop, {item});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).ingredient ? rows.at(0).ingredient->value("id").toString() : QString(), c.ingredient)
+        << c.read.toStdString() << " in " << c.shop.join(", ").toStdString();
+  }
+}
+
 // A name one letter off an ingredient where the pairs of letters found
 // nothing: taken only for a name of five letters or more (marks and
 // look-alikes aside) when no other ingredient is as near.
@@ -748,6 +815,9 @@ TEST(ReceiptMatcher, NameOneLetterOffAnIngredient) {
       {{"ปลาดุก", "ปลาทู"}, "ปปฏาดุก", "ปลาดุก", {"ปปฏลาตุก"}},
       {{"ปลาดุก", "ปลาทู"}, "ปปฏลาตุก", "ปลาดุก"},
       {{"ปลาดุก"}, "ปปฏลาตุกง", ""},
+      // Two letters added apart are two slips: the name's letters scattered.
+      {{"ปลาดุก"}, "ปงลาขดุก", ""},
+      {{"ปลาดุก"}, "ปลงาดขุก", ""},
       // Two ingredients as near: neither.
       {{"เกลือป่น", "เกลือปั่น", "น้ำปลา"}, "เภลือปัน", ""},
       // Short names: one letter is too much of them.

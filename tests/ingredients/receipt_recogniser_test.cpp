@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QImage>
+#include <QPainter>
 #include <QLocale>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -24,6 +25,7 @@
 #include "ingredients/receipt_parser.h"
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
+#include "receipt_scanner/read_lines.h"
 #include "receipt_scanner/receipt_scanner_plugin.h"
 #include "support/photographed_receipts.h"
 #include "support/receipt_accuracy.h"
@@ -183,6 +185,101 @@ TEST_F(ReceiptRecogniser, TwoPrintedLinesReadAsOneTakeThePlaceOfNeither) {
                             [&](const qvtest::TrueItem& t) { return std::fabs(t.lineTotal - item.lineTotal) < 0.005; }))
         << total.toStdString() << "\n"
         << seen;
+  }
+}
+
+// The merge of a page's readings, on lines placed by hand: a later reading
+// standing on two lines found is two printed lines read as one where those
+// lie one above the other (it takes the place of neither), and one printed
+// row that the first reading split in two (its name, its amounts) where
+// they stand at one height (the whole row takes their place, unless it says
+// less than they do).
+TEST(ReceiptLineMerge, ALineOnTwoFoundTakesTheirPlaceOnlyWhereTheyAreOneRow) {
+  using qvreceiptscanner::ReadLine;
+  const auto line = [](const char* text, double top, double bottom, double confidence = 80) {
+    ReadLine l;
+    l.text = QString::fromUtf8(text);
+    l.top = top, l.bottom = bottom, l.confidence = confidence;
+    return l;
+  };
+  struct Case {
+    QList<QList<ReadLine>> readings;
+    QStringList merged;
+  };
+  const QList<Case> cases{
+      // One row split at one height: the whole row.
+      {{{line("ถั่วงอก 3 kg 24.00", 10, 30), line("72.00", 11, 31), line("คะน้า 2 kg 40.00 80.00", 40, 60)},
+        {line("ถั่วงอก 3 kg 24.00 72.00", 10, 31, 70)}},
+       {"ถั่วงอก 3 kg 24.00 72.00", "คะน้า 2 kg 40.00 80.00"}},
+      // Not by a reading of one part of it.
+      {{{line("ถั่วงอก 3 kg 24.00", 10, 30), line("72.00", 11, 31)}, {line("72.00", 10, 31, 95)}},
+       {"ถั่วงอก 3 kg 24.00", "72.00"}},
+      // Two printed lines, one above the other, read as one: neither.
+      {{{line("ถั่วงอก 3 kg 24.00 72.00", 10, 30), line("คะน้า 2 kg 40.00 80.00", 34, 54)},
+        {line("ถั่วงอก 3 kg 24.00 80.00", 15, 50, 95)}},
+       {"ถั่วงอก 3 kg 24.00 72.00", "คะน้า 2 kg 40.00 80.00"}},
+      // A line on one found replaces it where it is more trusted.
+      {{{line("ถั่วงอก 3 kg 24.00 7200", 10, 30)}, {line("ถั่วงอก 3 kg 24.00 72.00", 11, 31)}}, {"ถั่วงอก 3 kg 24.00 72.00"}},
+  };
+  for (const Case& c : cases) {
+    QStringList merged;
+    for (const ReadLine* l : qvreceiptscanner::mergedReadings(c.readings)) merged << l->text;
+    EXPECT_EQ(merged, c.merged) << merged.join(" | ").toStdString();
+  }
+}
+
+// A number drawn small and soft, as a photograph shows a weight, and read
+// without its point: the point its picture shows put back, also where the
+// soft focus made it as tall as a comma (a comma's tail hangs below the
+// digits' foot), and a thousands comma taken for none.
+TEST(ReceiptNumberPicture, APointIsToldFromACommaByItsTail) {
+  const QString fonts = qvtest::sourceDir() + "/app/assets/fonts";
+  struct Case {
+    QString printed, font;
+    double blur;
+    QString shown;
+  };
+  const QList<Case> cases{
+      {"3.60", "Kanit_500Medium.ttf", 0.6, "3.60"},
+      {"2.80", "Kanit_500Medium.ttf", 1.2, "2.80"},
+      // The point run into the foot of the digit before it, as tall as a
+      // comma but without its tail.
+      {"1.25", "Kanit_500Medium.ttf", 1.4, "1.25"},
+      {"2.80", "Sarabun_600SemiBold.ttf", 1.2, "2.80"},
+      {"2.80", "Sarabun_600SemiBold.ttf", 1.5, "2.80"},
+      // A thousands comma beside the point is no second point.
+      {"1,350.00", "Kanit_500Medium.ttf", 1.0, "1350.00"},
+      {"1,350.00", "Sarabun_600SemiBold.ttf", 1.2, "1350.00"},
+  };
+
+  for (const Case& c : cases) {
+    QImage img(120, 40, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      p.setRenderHint(QPainter::TextAntialiasing);
+      QFont f = qvtest::photo_detail::face(fonts + "/" + c.font);
+      f.setPixelSize(19);
+      p.setFont(f);
+      p.setPen(QColor(30, 30, 40));
+      p.drawText(QRect(0, 0, 120, 40), Qt::AlignCenter, c.printed);
+    }
+    qvtest::photo_detail::blur(img, c.blur);
+    const QImage grey = img.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<unsigned char> bytes(size_t(grey.width()) * grey.height());
+    qvreceiptscanner::ReadWord word;
+    word.left = grey.width(), word.top = grey.height();
+    for (int y = 0; y < grey.height(); ++y)
+      for (int x = 0; x < grey.width(); ++x) {
+        const unsigned char v = grey.constScanLine(y)[x];
+        bytes[size_t(y) * grey.width() + x] = v;
+        if (v > 128) continue;
+        word.left = std::min<double>(word.left, x), word.right = std::max<double>(word.right, x + 1);
+        word.top = std::min<double>(word.top, y), word.bottom = std::max<double>(word.bottom, y + 1);
+      }
+    word.text = QString(c.printed).remove('.').remove(',');
+    const QString shown = qvreceiptscanner::pointShownInWord(bytes, grey.width(), grey.height(), word, word.text);
+    EXPECT_EQ(shown, c.shown) << c.printed.toStdString() << " " << c.font.toStdString() << " " << c.blur;
   }
 }
 

@@ -109,7 +109,7 @@ inline QList<PhotographedReceipt> keptOutPhotographedReceipts(const QString& fon
             k);
   }
   {
-    const QList<Buy> b{{"สะตอ", 2, {}, 60},
+    const QList<Buy> b{{"สะตอ", 1, {}, 120},
                        {"มะพร้าวอ่อน", 1, {}, 35},
                        {"ผักกาดดอง", 1, {}, 25},
                        {"ผักโขม", 1, {}, 30},

@@ -292,6 +292,12 @@ struct ReceiptSet {
   QList<PhotographedReceipt> receipts;
   void add(const QString& name, const QList<PrintedLine>& head, const QList<Buy>& buys, Style style,
            const QList<PrintedLine>& foot, const CameraLook& look, bool decimalComma = false) {
+    // A line printed as its name and total alone shows no quantity: what it
+    // bought is one of it, or no reader could get the quantity right.
+    if (style == Style::NameTotal || style == Style::NameTotalVat)
+      for (const Buy& b : buys)
+        if (b.quantity != 1)
+          qFatal("%s: %s is printed without its quantity", qPrintable(name), qPrintable(b.ingredient));
     PhotographedReceipt r{name, head, truth(buys), look};
     r.lines << itemLines(buys, style, decimalComma) << foot;
     receipts << r;
