@@ -18,7 +18,6 @@
 #include "ui/reorder_ui_widgets.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
-#include "ui/tween.h"
 #include "ui/colour_scale.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/zarvopos_loading.h"
@@ -291,22 +290,8 @@ QLabel* reorderPicture(const QString& url, int decodeWidth, Glyph fallback, int 
 // ------------------------------------------------------------------ trash zone
 
 TrashZone::TrashZone(QString idleText, QString hotText, QWidget* parent)
-    : QWidget(parent), idleText_(std::move(idleText)), hotText_(std::move(hotText)) {
+    : DropTarget(kFadeMs, parent), idleText_(std::move(idleText)), hotText_(std::move(hotText)) {
   setFixedHeight(64);
-  tween_ = new Tween(kFadeMs, QEasingCurve::OutCubic, this);
-  connect(tween_, &Tween::valueChanged, this, [this] {
-    heat_ = tween_->value();
-    update();
-  });
-}
-
-void TrashZone::setHot(bool hot) {
-  if (hot == hot_) return;
-  hot_ = hot;
-  if (hot)
-    tween_->forward();
-  else
-    tween_->reverse();
 }
 
 void TrashZone::paintEvent(QPaintEvent*) {
@@ -314,14 +299,10 @@ void TrashZone::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(16, 6, -16, -6);
   const QColor red = QColor::fromRgba(tok::kError);
-  QColor ground = QColor::fromRgba(ui::scale::kWhite);
-  ground = QColor::fromRgbF(ground.redF() + (red.redF() - ground.redF()) * heat_,
-                            ground.greenF() + (red.greenF() - ground.greenF()) * heat_,
-                            ground.blueF() + (red.blueF() - ground.blueF()) * heat_);
   p.setPen(QPen(red, 2));
-  p.setBrush(ground);
+  p.setBrush(warmed(QColor::fromRgba(ui::scale::kWhite), red));
   p.drawRoundedRect(box, 14, 14);
-  const QColor ink = hot_ ? QColor(Qt::white) : red;
+  const QColor ink = isHot() ? QColor(Qt::white) : red;
   const QRectF icon(box.center().x() - 110, box.center().y() - 11, 22, 22);
   paintTintedIcon(p, icon, glyphIcon(Glyph::Delete), ink);
   QFont f = font();

@@ -16,6 +16,7 @@
 
 #include "ui/app_icons.h"
 #include "ui/catalogue/catalogue_state.h"
+#include "ui/catalogue/drop_target.h"
 #include "ui/widgets/question_dialog.h"
 
 class QAbstractButton;
@@ -29,7 +30,6 @@ namespace qv::ui {
 class ChipStrip;
 class FloatingToolsAndAddFab;
 class ReorderDragController;
-class Tween;
 }  // namespace qv::ui
 
 namespace qv::ui::catalogue {
@@ -139,23 +139,18 @@ QLabel* reorderPicture(const QString& url, int decodeWidth, Glyph fallback, int 
 
 // The bar a dragged tile is dropped on to delete it; warms to red while the
 // tile is over it.
-class TrashZone : public QWidget {
+class TrashZone : public DropTarget {
   Q_OBJECT
  public:
   static constexpr qint64 kFadeMs = 140;
   TrashZone(QString idleText, QString hotText, QWidget* parent = nullptr);
-  void setHot(bool hot);
-  bool isHot() const { return hot_; }
-  QString text() const { return hot_ ? hotText_ : idleText_; }
+  QString text() const { return isHot() ? hotText_ : idleText_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
   QString idleText_, hotText_;
-  bool hot_ = false;
-  double heat_ = 0;
-  Tween* tween_ = nullptr;
 };
 
 }  // namespace qv::ui::catalogue
