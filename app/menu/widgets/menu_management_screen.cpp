@@ -243,14 +243,14 @@ cat::TileView* MenuProductCanvas::makeView(const QVariantMap& product, const QSt
   // tile is painted and taps by itself: the drag lifts it with an effect of
   // its own.
   return new MenuTileView(product, isListView(), state_.categoryName(product.value("category_id")),
-                          tap(id, [this, id, product] {
+                          tap<MenuManagementScreen>(id, [this, id, product](MenuManagementScreen& screen) {
                             QVariantMap current = product;
                             for (const QVariantMap& p : state_.products)
                               if (productId(p) == id) {
                                 current = p;
                                 break;
                               }
-                            if (auto* screen = holder<MenuManagementScreen>()) screen->openProductFormModal(current);
+                            screen.openProductFormModal(current);
                           }));
 }
 

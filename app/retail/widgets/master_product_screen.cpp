@@ -181,10 +181,9 @@ bool MasterProductCanvas::draggable(const QString& id) const {
 QString MasterProductCanvas::draggedId() const { return state_.draggingId.value_or(QString()); }
 
 cat::TileView* MasterProductCanvas::makeView(const QVariantMap& product, const QString& id) {
-  return new MasterTileView(product, isListView(), state_.categoryName(product.value("category_id")),
-                            tap(id, [this, product] {
-                              if (auto* screen = holder<MasterProductScreen>()) screen->openMasterFormModal(product);
-                            }));
+  return new MasterTileView(
+      product, isListView(), state_.categoryName(product.value("category_id")),
+      tap<MasterProductScreen>(id, [product](MasterProductScreen& screen) { screen.openMasterFormModal(product); }));
 }
 
 // ---------------------------------------------------------------------- screen

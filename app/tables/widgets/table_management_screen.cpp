@@ -359,10 +359,8 @@ bool TableCanvas::draggable(const QString& id) const { return !state_.nfcWriting
 QString TableCanvas::draggedId() const { return state_.draggingTableId.value_or(QString()); }
 
 cat::TileView* TableCanvas::makeView(const QVariantMap& table, const QString&) {
-  QPointer<QWidget> canvas(this);
-  return new TableCardView(table, state_.isListView, state_.nfcWritingOn(), [canvas, table] {
-    if (auto* screen = cat::screenOf<TableManagementScreen>(canvas)) screen->onTableTapped(table);
-  });
+  return new TableCardView(table, state_.isListView, state_.nfcWritingOn(),
+                           tapOn<TableManagementScreen>([table](TableManagementScreen& s) { s.onTableTapped(table); }));
 }
 
 // --------------------------------------------------------------------- screen

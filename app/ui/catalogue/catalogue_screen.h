@@ -171,8 +171,9 @@ class ProductCanvas : public TileCanvas {
   Geometry layoutFor(double availableWidth) const override;
   bool isSelected(const QString& id) const override;
   // A tile's tap: in multi-select mode it chooses the tile's product, else
-  // `open` runs (while the canvas is there).
-  template <typename Open>
+  // `open` gets the screen of type S that holds the canvas (while the
+  // canvas is there).
+  template <typename S, typename Open>
   std::function<void()> tap(const QString& id, Open open) {
     QPointer<QWidget> canvas(this);
     ProductScreenState* s = &product_;
@@ -180,16 +181,9 @@ class ProductCanvas : public TileCanvas {
       if (!canvas) return;
       if (s->selecting())
         s->toggleSelectItem(id);
-      else
-        open();
+      else if (auto* screen = screenOf<S>(canvas))
+        open(*screen);
     };
-  }
-  // The screen of type S that holds this canvas, or none.
-  template <typename S>
-  S* holder() {
-    for (QWidget* w = this; w; w = w->parentWidget())
-      if (auto* s = qobject_cast<S*>(w)) return s;
-    return nullptr;
   }
 
  private:
