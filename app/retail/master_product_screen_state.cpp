@@ -48,7 +48,8 @@ QString MasterProductScreenState::importText(int count) {
   return QStringLiteral("นำเข้าสินค้าสำเร็จ %1 รายการ!").arg(count);
 }
 
-MasterProductScreenState::MasterProductScreenState() : WithUi(lcRetail, QStringLiteral("[Retail]"), kGeneral) {
+MasterProductScreenState::MasterProductScreenState()
+    : WithUi(lcRetail, QStringLiteral("[Retail]"), kGeneral), MergedDrag(*this, draggingId, lastReorderTargetId) {
   own({.categoryFilter = &selectedCategoryId,
        .selecting = &isMultiSelectMode,
        .chosen = &selectedIds,
@@ -392,16 +393,10 @@ void MasterProductScreenState::cancelReorderMasterProducts() {
   });
 }
 
-void MasterProductScreenState::beginDrag(const QString& id) {
-  beginMergedDrag(lastReorderTargetId);
-  setState([this, id] { draggingId = id; });
-}
-
 bool MasterProductScreenState::liveReorderMasterProduct(const QString& draggedId, const QString& targetId,
                                                         const QList<QVariantMap>& visible) {
   std::optional<QList<QVariantMap>> rows = mergedStep(
-      draggedId, targetId, visible, [this] { return sortedAllMasterProducts(); }, kLiveReorderGapMs,
-      lastReorderTargetId);
+      draggedId, targetId, visible, [this] { return sortedAllMasterProducts(); }, kLiveReorderGapMs);
   if (!rows) return false;
   setState([this, &rows] {
     products = std::move(*rows);
@@ -410,17 +405,9 @@ bool MasterProductScreenState::liveReorderMasterProduct(const QString& draggedId
   return true;
 }
 
-void MasterProductScreenState::endDrag() {
-  setState([this] {
-    draggingId.reset();
-    lastReorderTargetId.reset();
-  });
-  startDetached(finalizeMasterDragReorder());
-}
-
 QCoro::Task<> MasterProductScreenState::finalizeMasterDragReorder() {
   auto self = shared_from_this();
-  const std::optional<QList<QVariantMap>> items = takePending(lastReorderTargetId);
+  const std::optional<QList<QVariantMap>> items = takePending();
   if (!items) co_return;
   auto job = persistMasterSortOrderPayload(*items, false);
   co_await std::move(job);

@@ -73,7 +73,9 @@ QVariantMap withoutDisplayOrder(QVariantMap m) {
 }  // namespace
 
 TableManagementScreenState::TableManagementScreenState()
-    : WithUi(lcTables, QStringLiteral("[TABLES]")), selectedZone(kAllZones) {}
+    : WithUi(lcTables, QStringLiteral("[TABLES]")),
+      MergedDrag(*this, draggingTableId, lastReorderTargetId),
+      selectedZone(kAllZones) {}
 
 std::shared_ptr<TableManagementScreenState> TableManagementScreenState::create() {
   return std::make_shared<TableManagementScreenState>();
@@ -571,11 +573,6 @@ void TableManagementScreenState::toggleReorderMode() {
 
 // -------------------------------------------------------------------- drag
 
-void TableManagementScreenState::beginDrag(const QString& id) {
-  beginMergedDrag();
-  setState([this, id] { draggingTableId = id; });
-}
-
 bool TableManagementScreenState::liveReorderTable(const QString& dragged, const QString& target,
                                                   const QList<QVariantMap>& visible) {
   std::optional<QList<QVariantMap>> rows = mergedStep(
@@ -583,14 +580,6 @@ bool TableManagementScreenState::liveReorderTable(const QString& dragged, const 
   if (!rows) return false;
   setState([this, rows = std::move(*rows)] { tables = rows; });
   return true;
-}
-
-void TableManagementScreenState::endDrag() {
-  setState([this] {
-    draggingTableId.reset();
-    lastTargetId_.reset();
-  });
-  startDetached(finalizeTableDragReorder());
 }
 
 QCoro::Task<> TableManagementScreenState::finalizeTableDragReorder() {

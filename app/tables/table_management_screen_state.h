@@ -148,11 +148,9 @@ class TableManagementScreenState
   void toggleReorderMode();
 
   // ---------------------------------------------------------------- drag
-  void beginDrag(const QString& id);
+  // (The drag's start and end: MergedDrag.)
   // A hover of the dragged table over the target during a drag.
   bool liveReorderTable(const QString& draggedId, const QString& targetId, const QList<QVariantMap>& visible);
-  // Drop, release or cancel: the drag's state cleared, the order stored once.
-  void endDrag();
   QCoro::Task<> finalizeTableDragReorder();
 
   // --------------------------------------------------------------- table form
@@ -216,8 +214,11 @@ class TableManagementScreenState
   bool isToolsMenuOpen = false;
   bool isReorderMode = false;
   std::optional<QString> draggingTableId;
+  // The table the last live move went onto.
+  std::optional<QString> lastReorderTargetId;
 
  private:
+  QCoro::Task<> finishDrag() override { return finalizeTableDragReorder(); }
   // What the search, the zone filter and the order read of each table,
   // made once per list of tables: a keystroke walks plain texts in display
   // order instead of sorting. It holds a copy of the list it was made

@@ -271,7 +271,9 @@ bool admitLiveStep(const QString& dragged, const QString& target, std::optional<
 // A live drag over the shown rows whose whole order is stored once, when
 // the drag ends (the retail goods, the tables): each step, paced as
 // admitLiveStep, moves the dragged row onto the target among the shown ones
-// and merges them back into the whole order.
+// and merges them back into the whole order. The lifted row and the row
+// the last step moved onto are the state's own fields, bound when it is
+// made; the drag's end runs the state's own finish (finishDrag).
 class MergedDrag {
  public:
   bool hasPendingReorder = false;
@@ -279,26 +281,29 @@ class MergedDrag {
   std::optional<QList<QVariantMap>> pendingReorderItems;
   qint64 lastLiveReorderAt = 0;
 
+  // A long press lifted the row: no step taken yet, its id kept (redraw).
+  void beginDrag(const QString& id);
+  // Drop, release or cancel: the lifted row and the last target cleared
+  // (redraw), then the order stored once by finishDrag.
+  void endDrag();
+
  protected:
-  // lastTarget: the row the last step moved onto, where the state keeps
-  // it (lastTargetId_ unless it names its own).
-  void beginMergedDrag() { beginMergedDrag(lastTargetId_); }
-  void beginMergedDrag(std::optional<QString>& lastTarget);
+  MergedDrag(ScreenState& state, std::optional<QString>& dragging, std::optional<QString>& lastTarget);
+  ~MergedDrag() = default;
   // The whole order after the step (`all` gives it before), none when the
   // step is not taken.
   std::optional<QList<QVariantMap>> mergedStep(const QString& dragged, const QString& target,
                                                const QList<QVariantMap>& shown,
-                                               const std::function<QList<QVariantMap>()>& all, qint64 gapMs) {
-    return mergedStep(dragged, target, shown, all, gapMs, lastTargetId_);
-  }
-  std::optional<QList<QVariantMap>> mergedStep(const QString& dragged, const QString& target,
-                                               const QList<QVariantMap>& shown,
-                                               const std::function<QList<QVariantMap>()>& all, qint64 gapMs,
-                                               std::optional<QString>& lastTarget);
+                                               const std::function<QList<QVariantMap>()>& all, qint64 gapMs);
   // The drag ended: the positions to store, none when nothing moved.
-  std::optional<QList<QVariantMap>> takePending() { return takePending(lastTargetId_); }
-  std::optional<QList<QVariantMap>> takePending(std::optional<QString>& lastTarget);
-  std::optional<QString> lastTargetId_;
+  std::optional<QList<QVariantMap>> takePending();
+  // What the state stores when a drag ends, under its own name.
+  virtual QCoro::Task<> finishDrag() = 0;
+
+ private:
+  ScreenState& state_;
+  std::optional<QString>& dragging_;
+  std::optional<QString>& lastTarget_;
 };
 
 // The keys of a catalogue order read once per row (a sort of thousands then
