@@ -213,7 +213,6 @@ class MenuManagementScreenState
                                 std::optional<QString> bearer, HttpHeaders extra = {});
   void writeSortOrders(const QList<QVariantMap>& rows);
 
-  quint64 loadGeneration_ = 0;
   bool reorderRunning_ = false;
   std::optional<ReorderSend> reorderWaiting_;
 };

@@ -160,10 +160,7 @@ QList<QVariantMap> MasterProductScreenState::sortedAllMasterProducts() const { r
 
 QCoro::Task<> MasterProductScreenState::fetchMasterData() {
   auto self = shared_from_this();
-  setState([this] {
-    isLoading = true;
-    hasLoadError = false;
-  });
+  beginLoad([this] { hasLoadError = false; });
   QList<QVariantMap> prods, cats;
   bool ok = false;
   try {
@@ -188,19 +185,14 @@ QCoro::Task<> MasterProductScreenState::fetchMasterData() {
   } catch (const std::exception& e) {
     qCWarning(lcRetail).noquote() << "[Retail] Loading the retail goods failed:" << e.what();
   }
-  ++loadsFinished_;
   if (!ok) {
-    setState([this] {
-      hasLoadError = true;
-      isLoading = false;
-    });
+    finishLoad([this] { hasLoadError = true; });
     co_return;
   }
-  setState([this, &prods, &cats] {
+  finishLoad([this, &prods, &cats] {
     products = prods;
     ++productsRevision_;
     categories = cats;
-    isLoading = false;
   });
   if (!mounted_) co_return;
   auto mirror = syncMasterSortToSqlite(prods, cats);

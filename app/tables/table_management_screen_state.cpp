@@ -289,11 +289,7 @@ QStringList TableManagementScreenState::cleanZoneOrder(const QVariant& value) {
 
 QCoro::Task<> TableManagementScreenState::fetchTablesData() {
   auto self = shared_from_this();
-  const quint64 generation = ++loadGeneration_;
-  setState([this] {
-    isLoading = true;
-    errorMessage.clear();
-  });
+  const quint64 load = beginLoad([this] { errorMessage.clear(); });
   auto finding = brand();
   const QString shop = co_await std::move(finding);
   QString failure;
@@ -316,42 +312,35 @@ QCoro::Task<> TableManagementScreenState::fetchTablesData() {
     const QStringList order = cleanZoneOrder(o.value(QStringLiteral("zone_order")).toVariant());
     if (!shop.isEmpty() && !PreferenceStore::instance().setStringList(kZoneOrderKeyPrefix + shop, order))
       throw std::runtime_error("the zone order could not be kept on this device");
-    if (generation != loadGeneration_) co_return;  // a newer load began: its answer wins
+    if (!isCurrentLoad(load)) co_return;  // a newer load began: its answer wins
     auto cache = cacheTablesToSqlite(shop, rows);
     co_await std::move(cache);
-    if (generation != loadGeneration_) co_return;
-    ++loadsFinished_;
-    setState([this, &rows, &order] {
+    if (!isCurrentLoad(load)) co_return;
+    finishLoad([this, &rows, &order] {
       tables = rows;
       zoneOrder = order;
-      isLoading = false;
     });
     co_return;
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   }
   qCWarning(lcTables).noquote() << "[TABLES] Loading the tables failed, reading this device's copy:" << failure;
-  if (generation != loadGeneration_) co_return;
+  if (!isCurrentLoad(load)) co_return;
   auto fallback = loadTablesFromSqlite(shop);
   const std::optional<QList<QVariantMap>> cached = co_await std::move(fallback);
-  if (generation != loadGeneration_) co_return;
-  ++loadsFinished_;
+  if (!isCurrentLoad(load)) co_return;
   if (cached) {
     QStringList order;
     if (!shop.isEmpty())
       order = PreferenceStore::instance().getStringList(kZoneOrderKeyPrefix + shop).value_or(QStringList());
-    setState([this, &cached, &order] {
+    finishLoad([this, &cached, &order] {
       tables = *cached;
       if (!order.isEmpty()) zoneOrder = order;
-      isLoading = false;
       errorMessage.clear();
     });
     co_return;
   }
-  setState([this, failure] {
-    errorMessage = failure;
-    isLoading = false;
-  });
+  finishLoad([this, failure] { errorMessage = failure; });
 }
 
 std::optional<QVariantMap> TableManagementScreenState::mirrorRow(const QString& brandId, const QVariantMap& t) {

@@ -200,7 +200,6 @@ class TableManagementScreenState
 
   // ----------------------------------------------------------- the state
   QList<QVariantMap> tables;
-  bool isLoading = true;
   QString errorMessage;
   std::optional<QString> authToken;
   QString searchText;
@@ -241,8 +240,6 @@ class TableManagementScreenState
   // The NFC write mode off, or on when a writer answers (else the refusal).
   QCoro::Task<> switchNfcWriteMode(QString refusal);
   QString knownBrand() const { return brandId.value_or(QString()).trimmed(); }
-
-  quint64 loadGeneration_ = 0;
 };
 
 }  // namespace qv::tables

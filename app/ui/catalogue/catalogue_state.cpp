@@ -71,6 +71,23 @@ void ScreenState::setState(const std::function<void()>& change) {
       });
 }
 
+quint64 ScreenState::beginLoad(const std::function<void()>& clearFailure) {
+  const quint64 load = ++loadGeneration_;
+  setState([this, &clearFailure] {
+    isLoading = true;
+    clearFailure();
+  });
+  return load;
+}
+
+void ScreenState::finishLoad(const std::function<void()>& change) {
+  ++loadsFinished_;
+  setState([this, &change] {
+    change();
+    isLoading = false;
+  });
+}
+
 void ScreenState::warn(const char* what, const QString& why) const {
   if (why.isEmpty())
     qCWarning(log_).noquote() << tag_ << what;

@@ -73,6 +73,7 @@ class ScreenState : public QObject {
 
   std::optional<QString> brandId;
   bool isListView = false;
+  bool isLoading = true;
 
  signals:
   void changed();
@@ -90,6 +91,14 @@ class ScreenState : public QObject {
   // What keeps the state alive across a coroutine's waits.
   virtual std::shared_ptr<void> keepAlive() = 0;
   void warn(const char* what, const QString& why = {}) const;
+  // A load began: the loading flag on and its failure cleared by
+  // clearFailure (one redraw). Its number: once a later load began it is
+  // no longer current, and its answer is dropped.
+  quint64 beginLoad(const std::function<void()>& clearFailure);
+  bool isCurrentLoad(quint64 load) const { return load == loadGeneration_; }
+  // A load ended: counted, and `change` applied with the loading flag off
+  // (one redraw).
+  void finishLoad(const std::function<void()>& change);
 
   bool mounted_ = true;
   int loadsFinished_ = 0;
@@ -99,6 +108,7 @@ class ScreenState : public QObject {
   QString tag_;
   bool redrawQueued_ = false;
   quint64 changeCount_ = 0;
+  quint64 loadGeneration_ = 0;
 };
 
 // A category (or zone) chip: its id, its name and how many rows it holds.
@@ -172,7 +182,6 @@ class ProductScreenState : public ScreenState {
 
   QList<QVariantMap> products;
   QList<QVariantMap> categories;
-  bool isLoading = true;
   QString searchQuery;
   bool isReorderMode = false;
   QString productSize = QStringLiteral("normal");
