@@ -727,10 +727,8 @@ QCoro::Task<> MenuManagementScreenState::confirmAndDeleteSingleProduct(QVariantM
   const QString id = idOf(product);
   if (id.isEmpty()) co_return;
   const QString name = read::absent(product.value("name")) ? QStringLiteral("เมนูนี้") : read::text(product.value("name"));
-  if (!ui_.confirmDeleteOne) co_return;
-  auto ask = ui_.confirmDeleteOne(name);
-  const bool yes = co_await std::move(ask);
-  if (!yes || !mounted_) co_return;
+  auto asking = confirmed(ui_.confirmDeleteOne, name);
+  if (!co_await std::move(asking)) co_return;
   auto job = deleteProductData(id);
   co_await std::move(job);
 }

@@ -511,10 +511,9 @@ QCoro::Task<bool> MasterProductScreenState::deleteMasterProductData(QString id) 
 QCoro::Task<> MasterProductScreenState::deleteSelectedProducts() {
   auto self = shared_from_this();
   const int n = int(selectedIds.size());
-  if (n == 0 || !ui_.confirmDeleteMany) co_return;
-  auto ask = ui_.confirmDeleteMany(n);
-  const bool yes = co_await std::move(ask);
-  if (!yes || !mounted_) co_return;
+  if (n == 0) co_return;
+  auto asking = confirmed(ui_.confirmDeleteMany, n);
+  if (!co_await std::move(asking)) co_return;
   QStringList ids(selectedIds.begin(), selectedIds.end());
   // The order of the list on screen, not of the set.
   QStringList ordered;

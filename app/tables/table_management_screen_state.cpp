@@ -738,10 +738,8 @@ QCoro::Task<> TableManagementScreenState::saveBatchTables(QList<QVariantMap> ent
 
 QCoro::Task<> TableManagementScreenState::confirmDelete(QVariantMap table) {
   auto self = shared_from_this();
-  if (!ui_.confirmDelete) co_return;
-  auto asking = ui_.confirmDelete(table);
-  const bool yes = co_await std::move(asking);
-  if (!yes || !mounted_) co_return;
+  auto asking = confirmed(ui_.confirmDelete, table);
+  if (!co_await std::move(asking)) co_return;
   auto job = deleteTable(tableIdOf(table));
   co_await std::move(job);
 }

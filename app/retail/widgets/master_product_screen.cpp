@@ -112,14 +112,10 @@ QToolButton* headerButton(ui::Glyph g, const QString& name, const QString& tip) 
 }
 
 QCoro::Task<bool> confirmMany(QPointer<QWidget> context, int count) {
-  if (!context) co_return false;
   ui::form::Question q;
   q.mark = ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kRed50, 40, 12, 22);
   q.title = QStringLiteral("ยืนยันการลบ");
   q.subtitle = QStringLiteral("ข้อมูลที่ลบจะไม่สามารถกู้คืนได้");
-  q.lines << ui::form::QuestionLine{QStringLiteral("ต้องการลบสินค้าที่เลือก %1 รายการใช่ไหม?").arg(count),
-                                    {14, QFont::Normal, tok::kSlate900}};
-  q.no = QStringLiteral("ยกเลิก");
   q.yes = QStringLiteral("ลบ %1 รายการ").arg(count);
   ui::form::QuestionLook look =
       cat::questionLook(QStringLiteral("master_delete_many"), QStringLiteral("master_delete_many_cancel"),
@@ -130,7 +126,8 @@ QCoro::Task<bool> confirmMany(QPointer<QWidget> context, int count) {
   look.head.alignMarkTop = false;
   look.maxWidth = 420;
   look.modal.barrierColor = QColor(0, 0, 0, 89);
-  auto asked = ui::form::ask(context, q, look);
+  auto asked = cat::deleteQuestion(context, q, QStringLiteral("ต้องการลบสินค้าที่เลือก %1 รายการใช่ไหม?").arg(count),
+                                   tok::kSlate900, look);
   co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }
 

@@ -184,23 +184,19 @@ class TableCardView : public cat::TileView {
 QWidget* dialogCard(const QString& name) { return cat::dialogCard(name, 24, 340); }
 
 QCoro::Task<bool> askDelete(QPointer<QWidget> context, QVariantMap table) {
-  if (!context) co_return false;
   const QString label = read::absent(table.value("label")) ? QString() : read::text(table.value("label"));
   ui::form::Question q;
   q.mark = ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kOrange50, 52, 26, 26);
   q.title = QStringLiteral("ลบโต๊ะ ") + label + QStringLiteral("?");
   q.subtitle = QStringLiteral("ยืนยันการลบโต๊ะออกจากระบบ");
-  q.lines << ui::form::QuestionLine{QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบโต๊ะนี้? "
-                                                   "ข้อมูลโต๊ะและประวัติจะถูกนำออกจากระบบ"),
-                                    {14, QFont::Normal, tok::kSlate900}};
-  q.no = QStringLiteral("ยกเลิก");
   q.yes = QStringLiteral("ลบโต๊ะ");
   ui::form::QuestionLook look =
       cat::questionLook(QStringLiteral("table_delete_dialog"), QStringLiteral("table_delete_cancel"),
                         QStringLiteral("table_delete_confirm"), 24, 340);
   look.centred = true;
   look.maxWidth = 420;
-  auto asked = ui::form::ask(context, q, look);
+  auto asked = cat::deleteQuestion(
+      context, q, QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบโต๊ะนี้? ข้อมูลโต๊ะและประวัติจะถูกนำออกจากระบบ"), tok::kSlate900, look);
   co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }
 

@@ -82,6 +82,15 @@ form::QuestionLook questionLook(const QString& name, const QString& cancelName, 
   return look;
 }
 
+QCoro::Task<form::Answer> deleteQuestion(QPointer<QWidget> context, form::Question q, QString text, QRgb ink,
+                                         form::QuestionLook look) {
+  if (!context) co_return form::Answer::None;
+  q.lines << form::QuestionLine{text, {14, QFont::Normal, ink}};
+  q.no = QStringLiteral("ยกเลิก");
+  auto asked = form::ask(context, q, look);
+  co_return co_await std::move(asked);
+}
+
 // ------------------------------------------------------------------------ chips
 
 ChipRow::ChipRow(const QString& stripName, QString rowName, QString chipName, bool fixedHeight)

@@ -49,6 +49,11 @@ QWidget* dialogCard(const QString& name, int radius, int minimumWidth);
 // centred dialog.
 form::QuestionLook questionLook(const QString& name, const QString& cancelName, const QString& yesName, double radius,
                                 int minimumWidth);
+// A delete question (the screen's head and yes in `q`): its message `text`
+// in 14 px of `ink` under the head and "ยกเลิก" beside the yes; None once
+// the context is gone.
+QCoro::Task<form::Answer> deleteQuestion(QPointer<QWidget> context, form::Question q, QString text, QRgb ink,
+                                         form::QuestionLook look);
 
 // The category (or zone) chips: one button a category with its count, the
 // chosen one dark; built again only when what they show changed.

@@ -255,6 +255,15 @@ class WithUi : public Base, public std::enable_shared_from_this<Derived> {
   void toast(Toast kind, const QString& message) {
     if (this->mounted_ && ui_.toast) ui_.toast(kind, message);
   }
+  // The screen's question (`ask`, one of the hooks; none without a screen)
+  // answered yes, with the screen still open.
+  template <typename Ask, typename... Args>
+  QCoro::Task<bool> confirmed(const Ask& ask, Args... args) {
+    if (!ask) co_return false;
+    auto asking = ask(std::move(args)...);
+    const bool yes = co_await std::move(asking);
+    co_return yes&& this->mounted_;
+  }
   Ui ui_;
 };
 
