@@ -365,7 +365,9 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
     : TableManagementScreen(TableManagementScreenState::create(), parent) {}
 
 TableManagementScreen::TableManagementScreen(std::shared_ptr<TableManagementScreenState> state, QWidget* parent)
-    : CatalogueScreen(*state, QStringLiteral("table"), parent), state_(std::move(state)) {
+    : CatalogueScreen(*state, QStringLiteral("table"), parent),
+      state_(std::move(state)),
+      zones_(QStringLiteral("table_zone_strip"), QStringLiteral("table_zone_chips"), {}, false, 38) {
   setObjectName(QStringLiteral("TableManagementScreen"));
   QPointer<TableManagementScreen> self(this);
   std::weak_ptr<Screen> weak = state_;
@@ -403,11 +405,6 @@ TableManagementScreen::TableManagementScreen(std::shared_ptr<TableManagementScre
     nfcNotice_->setLayout(ui::row({n, ui::item(t, 1)}, 10, {14, 8, 14, 8}));
   }
 
-  chips_ = new QWidget;
-  chipsScroll_ = new ui::ChipStrip;
-  chipsScroll_->setObjectName(QStringLiteral("table_zone_strip"));
-  chipsScroll_->setFixedHeight(38);
-  chipsScroll_->setRow(chips_);
   manageZones_ = ui::form::button(QStringLiteral("+ จัดการโซน"), ui::form::outlined(tok::kInfo, ui::scale::kSlate200));
   manageZones_->setObjectName(QStringLiteral("table_manage_zones"));
   manageZones_->setIcon(ui::glyphIcon(ui::Glyph::Grid, QColor::fromRgba(tok::kInfo)));
@@ -448,7 +445,7 @@ TableManagementScreen::TableManagementScreen(std::shared_ptr<TableManagementScre
 
   showPage({Screen::kTitle, QStringLiteral("เพิ่มและแก้ไขเบอร์โต๊ะ สร้าง QR Code"), ui::Glyph::Table, toggle, kDrawerKey},
            ui::column({ui::row({ui::item(search_, 1), nfcButton_}, 8), nfcNotice_,
-                       ui::row({ui::item(chipsScroll_, 1), manageZones_}, 8), banner_, ui::item(body_->host(), 1)},
+                       ui::row({ui::item(zones_.strip(), 1), manageZones_}, 8), banner_, ui::item(body_->host(), 1)},
                       8));
 
   ui::FloatingToolsAndAddFab::Config fab;
@@ -466,31 +463,22 @@ TableManagementScreen::TableManagementScreen(std::shared_ptr<TableManagementScre
 
 TableManagementScreen::~TableManagementScreen() { state_->unmount(); }
 
-QList<TableZoneChip*> TableManagementScreen::zoneChips() const { return chips_->findChildren<TableZoneChip*>(); }
+QList<TableZoneChip*> TableManagementScreen::zoneChips() const { return zones_.row()->findChildren<TableZoneChip*>(); }
 
 void TableManagementScreen::rebuildChips() {
   QStringList key{state_->selectedZone};
   const QList<Screen::ZoneChip> entries = state_->zoneChips();
   for (const Screen::ZoneChip& c : entries) key << c.zone << QString::number(c.count);
-  const QString joined = key.join(QChar(0x1f));
-  if (joined == chipsKey_) return;
-  chipsKey_ = joined;
-  for (TableZoneChip* old : zoneChips()) drag_->detach(old);
-  auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("table_zone_chips"));
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 2, 0, 2);
-  h->setSpacing(6);
-  for (const Screen::ZoneChip& c : entries) {
-    const QString zone = c.zone;
-    auto* chip =
-        new TableZoneChip(zone, c.count, zone == state_->selectedZone, [this, zone] { state_->selectZone(zone); });
-    h->addWidget(chip);
-    if (zone != kAllZones) drag_->attach(chip, kZoneTargetPrefix + zone);
-  }
-  h->addStretch();
-  chips_ = row;
-  chipsScroll_->setRow(row);
+  zones_.show(key.join(QChar(0x1f)), {0, 2, 0, 2}, 6, [this, &entries](QHBoxLayout* h) {
+    for (TableZoneChip* old : zoneChips()) drag_->detach(old);
+    for (const Screen::ZoneChip& c : entries) {
+      const QString zone = c.zone;
+      auto* chip =
+          new TableZoneChip(zone, c.count, zone == state_->selectedZone, [this, zone] { state_->selectZone(zone); });
+      h->addWidget(chip);
+      if (zone != kAllZones) drag_->attach(chip, kZoneTargetPrefix + zone);
+    }
+  });
 }
 
 void TableManagementScreen::rebuildBody(std::vector<int> shown) {

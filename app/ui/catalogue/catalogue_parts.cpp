@@ -93,7 +93,7 @@ QCoro::Task<form::Answer> deleteQuestion(QPointer<QWidget> context, form::Questi
 
 // ------------------------------------------------------------------------ chips
 
-ChipRow::ChipRow(const QString& stripName, QString rowName, QString chipName, bool fixedHeight)
+ChipRow::ChipRow(const QString& stripName, QString rowName, QString chipName, bool fixedHeight, int stripHeight)
     : strip_(new ChipStrip),
       row_(new QWidget),
       rowName_(std::move(rowName)),
@@ -101,41 +101,48 @@ ChipRow::ChipRow(const QString& stripName, QString rowName, QString chipName, bo
       fixedHeight_(fixedHeight) {
   row_->setObjectName(rowName_);
   strip_->setObjectName(stripName);
-  strip_->setFixedHeight(44);
+  strip_->setFixedHeight(stripHeight);
   strip_->setRow(row_);
 }
 
 QList<QAbstractButton*> ChipRow::buttons() const { return row_->findChildren<QAbstractButton*>(); }
 
+bool ChipRow::show(const QString& key, const QMargins& margins, int spacing,
+                   const std::function<void(QHBoxLayout*)>& fill) {
+  if (key == key_) return false;
+  key_ = key;
+  auto* row = new QWidget;
+  row->setObjectName(rowName_);
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(margins);
+  h->setSpacing(spacing);
+  fill(h);
+  h->addStretch();
+  row_ = row;
+  strip_->setRow(row);
+  return true;
+}
+
 void ChipRow::show(const QList<Chip>& chips, const QString& chosen, QObject* context,
                    const std::function<void(QString)>& onTap) {
   QStringList key{chosen};
   for (const Chip& c : chips) key << c.id << c.name << QString::number(c.count);
-  const QString joined = key.join(QChar(0x1f));
-  if (joined == key_) return;
-  key_ = joined;
-  auto* row = new QWidget;
-  row->setObjectName(rowName_);
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 4, 0, 4);
-  h->setSpacing(8);
-  for (const Chip& c : chips) {
-    auto* b = form::button(
-        QStringLiteral("%1 (%2)").arg(c.name).arg(c.count),
-        c.id == chosen ? form::filled(tok::kSlate900) : form::outlined(tok::kSlate500, ui::scale::kSlate200));
-    b->setObjectName(chipName_);
-    b->setProperty("category_id", c.id);
-    if (fixedHeight_)
-      b->setFixedHeight(36);
-    else
-      b->setMinimumHeight(36);
-    const QString id = c.id;
-    QObject::connect(b, &QPushButton::clicked, context, [onTap, id] { onTap(id); });
-    h->addWidget(b);
-  }
-  h->addStretch();
-  row_ = row;
-  strip_->setRow(row);
+  show(key.join(QChar(0x1f)), {0, 4, 0, 4}, 8, [&](QHBoxLayout* h) {
+    for (const Chip& c : chips) {
+      auto* b = form::button(
+          QStringLiteral("%1 (%2)").arg(c.name).arg(c.count),
+          c.id == chosen ? form::filled(tok::kSlate900) : form::outlined(tok::kSlate500, ui::scale::kSlate200));
+      b->setObjectName(chipName_);
+      b->setProperty("category_id", c.id);
+      if (fixedHeight_)
+        b->setFixedHeight(36);
+      else
+        b->setMinimumHeight(36);
+      const QString id = c.id;
+      QObject::connect(b, &QPushButton::clicked, context, [onTap, id] { onTap(id); });
+      h->addWidget(b);
+    }
+  });
 }
 
 // -------------------------------------------------------------- selection bar

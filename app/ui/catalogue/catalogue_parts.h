@@ -20,6 +20,7 @@
 #include "ui/widgets/question_dialog.h"
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -55,16 +56,22 @@ form::QuestionLook questionLook(const QString& name, const QString& cancelName, 
 QCoro::Task<form::Answer> deleteQuestion(QPointer<QWidget> context, form::Question q, QString text, QRgb ink,
                                          form::QuestionLook look);
 
-// The category (or zone) chips: one button a category with its count, the
-// chosen one dark; built again only when what they show changed.
+// The category (or zone) chips in a strip that scrolls sideways: one
+// button a category with its count, the chosen one dark, or chips of the
+// screen's own; built again only when what they show changed.
 class ChipRow {
  public:
   // fixedHeight: the chips are 36 px high (else at least 36 px).
-  ChipRow(const QString& stripName, QString rowName, QString chipName, bool fixedHeight);
+  ChipRow(const QString& stripName, QString rowName, QString chipName, bool fixedHeight, int stripHeight = 44);
   ChipStrip* strip() const { return strip_; }
+  QWidget* row() const { return row_; }
   QList<QAbstractButton*> buttons() const;
   void show(const QList<Chip>& chips, const QString& chosen, QObject* context,
             const std::function<void(QString)>& onTap);
+  // The screen's own chips: a new row, laid out by `fill` (the row shown
+  // until then is still row()), only when `key` differs from the last one;
+  // false when it did not.
+  bool show(const QString& key, const QMargins& margins, int spacing, const std::function<void(QHBoxLayout*)>& fill);
 
  private:
   ChipStrip* strip_;
