@@ -444,10 +444,7 @@ QList<QVariantMap> MenuManagementScreenState::visibleProducts(QStringList* ids) 
 MenuState::Body MenuManagementScreenState::body() const { return body(visibleProducts()); }
 
 MenuState::Body MenuManagementScreenState::body(const QList<QVariantMap>& visible) const {
-  if (!errorMessage.isEmpty()) return Body::Error;
-  if (isLoading) return Body::Loading;
-  if (visible.isEmpty()) return Body::Empty;
-  return Body::Loaded;
+  return bodyFor(!errorMessage.isEmpty(), visible.isEmpty());
 }
 
 QString MenuManagementScreenState::getImageUrl(const QVariant& value) {

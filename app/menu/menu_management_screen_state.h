@@ -61,7 +61,7 @@ class MenuManagementScreenState
   static inline const QString kSaveGone = QStringLiteral("บันทึกข้อมูลเมนูไม่สำเร็จ เมนูนี้ถูกลบไปแล้ว");
 
   using Toast = ui::catalogue::Toast;
-  enum class Body { Error, Loading, Empty, Loaded };
+  using Body = ui::catalogue::Body;
 
   using Ui = MenuScreenUi;
 

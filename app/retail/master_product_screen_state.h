@@ -62,7 +62,7 @@ class MasterProductScreenState
   static QString importText(int count);
 
   using Toast = ui::catalogue::Toast;
-  enum class Body { Loading, Error, Reorder, Loaded, Empty };
+  using Body = ui::catalogue::Body;
 
   using Ui = MasterProductScreenUi;
 

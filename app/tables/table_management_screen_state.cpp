@@ -511,9 +511,7 @@ QList<State::ZoneChip> TableManagementScreenState::zoneChips() const {
 State::Body TableManagementScreenState::body() const { return body(visiblePlaces().empty()); }
 
 State::Body TableManagementScreenState::body(bool noneShown) const {
-  if (!errorMessage.isEmpty()) return Body::Error;
-  if (isLoading) return Body::Loading;
-  return noneShown ? Body::Empty : Body::Loaded;
+  return bodyFor(!errorMessage.isEmpty(), noneShown);
 }
 
 State::Geometry TableManagementScreenState::gridGeometry(double available, double textScale, bool nfcWriting) {

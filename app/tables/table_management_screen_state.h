@@ -82,7 +82,7 @@ class TableManagementScreenState
   static QString zoneExists(const QString& name) { return QStringLiteral("มีโซน \"%1\" อยู่แล้ว").arg(name); }
 
   using Toast = ui::catalogue::Toast;
-  enum class Body { Loading, Error, Empty, Loaded };
+  using Body = ui::catalogue::Body;
 
   using Ui = TableManagementScreenUi;
 

@@ -360,22 +360,15 @@ void MenuManagementScreen::rebuildReorderList() {
 }
 
 void MenuManagementScreen::rebuildBody(const QList<QVariantMap>& visible, const QStringList& ids) {
-  const Screen::Body body = state_->body(visible);
-  QWidget* next = nullptr;
-  if (body == Screen::Body::Error || body == Screen::Body::Loading)
-    next = statusView(body == Screen::Body::Error);
-  else if (body == Screen::Body::Empty)
-    next = emptyStatus(ui::Glyph::Restaurant, Screen::kEmpty);
-  else if (state_->isReorderMode && qobject_cast<QScrollArea*>(body_->current()) && body_->current() != scroll_) {
+  QWidget* next =
+      statusView(state_->body(visible), [this] { return emptyStatus(ui::Glyph::Restaurant, Screen::kEmpty); });
+  if (!next && state_->isReorderMode && qobject_cast<QScrollArea*>(body_->current()) && body_->current() != scroll_) {
     // The arranged rows changed: the list again.
     rebuildReorderList();
     static_cast<QScrollArea*>(body_->current())->setWidget(reorderList_);
     return;
-  } else if (state_->isReorderMode) {
-    next = reorderScroll();
-  } else {
-    next = scroll_;
   }
+  if (!next) next = state_->isReorderMode ? reorderScroll() : scroll_;
   body_->put(next);
   if (next == scroll_) canvas_->refresh(visible, ids);
 }

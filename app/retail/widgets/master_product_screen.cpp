@@ -292,12 +292,7 @@ void MasterProductScreen::rebuildReorderList() {
 
 void MasterProductScreen::rebuildBody(std::vector<int> shown) {
   const Screen::Body body = state_->body(qsizetype(shown.size()));
-  QWidget* next = nullptr;
-  if (body == Screen::Body::Error || body == Screen::Body::Loading) {
-    next = statusView(body == Screen::Body::Error);
-  } else if (body == Screen::Body::Empty) {
-    next = emptyStatus(ui::Glyph::Inbox, Screen::kEmpty);
-  } else if (body == Screen::Body::Reorder) {
+  if (body == Screen::Body::Reorder) {
     QStringList key;
     for (const QVariantMap& p : state_->reorderItems) key << productId(p);
     const QString joined = key.join(QLatin1Char(','));
@@ -307,10 +302,10 @@ void MasterProductScreen::rebuildBody(std::vector<int> shown) {
     // A new arrangement replaces the list shown, of the same name.
     body_->put(reorderScroll(QStringLiteral("master_reorder_scroll")), true);
     return;
-  } else {
-    next = scroll_;
   }
-  if (body != Screen::Body::Reorder) reorderKey_.clear();
+  reorderKey_.clear();
+  QWidget* next = statusView(body, [this] { return emptyStatus(ui::Glyph::Inbox, Screen::kEmpty); });
+  if (!next) next = scroll_;
   body_->put(next);
   if (next == scroll_) canvas_->refresh(std::move(shown));
 }

@@ -482,18 +482,13 @@ void TableManagementScreen::rebuildChips() {
 }
 
 void TableManagementScreen::rebuildBody(std::vector<int> shown) {
-  const Screen::Body body = state_->body(shown.empty());
-  QWidget* next = nullptr;
-  if (body == Screen::Body::Error || body == Screen::Body::Loading) {
-    next = statusView(body == Screen::Body::Error);
-  } else if (body == Screen::Body::Empty) {
+  QWidget* next = statusView(state_->body(shown.empty()), [] {
     auto* label = ui::form::label(Screen::kEmpty, {15, QFont::DemiBold, tok::kSlate500});
     label->setAlignment(Qt::AlignCenter);
     label->setObjectName(QStringLiteral("table_empty_view"));
-    next = label;
-  } else {
-    next = scroll_;
-  }
+    return label;
+  });
+  if (!next) next = scroll_;
   // A loading scene of the same kind stays; a new one would restart it.
   body_->put(next);
   if (next == scroll_) canvas_->refresh(std::move(shown));

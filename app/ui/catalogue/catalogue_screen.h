@@ -86,6 +86,9 @@ class CatalogueScreen : public QWidget {
   // <prefix>_error_view) and its empty view (<prefix>_empty_view).
   QWidget* statusView(bool failed) const;
   QWidget* emptyStatus(Glyph glyph, const QString& text) const;
+  // The body's view for a load failed or running, or for none shown (made by
+  // `empty`); none when the screen's own rows are to be shown.
+  QWidget* statusView(Body body, const std::function<QWidget*()>& empty) const;
 
   // Places the floating buttons; the canvas gets the room its last row
   // needs to scroll clear of them.

@@ -88,6 +88,12 @@ void ScreenState::finishLoad(const std::function<void()>& change) {
   });
 }
 
+Body ScreenState::bodyFor(bool failed, bool noneShown) const {
+  if (failed) return Body::Error;
+  if (isLoading) return Body::Loading;
+  return noneShown ? Body::Empty : Body::Loaded;
+}
+
 void ScreenState::warn(const char* what, const QString& why) const {
   if (why.isEmpty())
     qCWarning(log_).noquote() << tag_ << what;

@@ -47,6 +47,10 @@ using Toast = ::Feedback;
 // warning between.
 Toast batchToast(int done, int n);
 
+// What a catalogue screen's body shows: the loading scene, the failure, the
+// empty view, the rows, or (the retail goods) the reorder list.
+enum class Body { Loading, Error, Empty, Loaded, Reorder };
+
 // What the three states hold alike: whether their screen is still open, one
 // redraw for all the changes of a turn, the store, the view mode kept on
 // this device and the stored sign-in a screen starts from.
@@ -99,6 +103,8 @@ class ScreenState : public QObject {
   // A load ended: counted, and `change` applied with the loading flag off
   // (one redraw).
   void finishLoad(const std::function<void()>& change);
+  // A failed load first, then a running one, then none shown or the rows.
+  Body bodyFor(bool failed, bool noneShown) const;
 
   bool mounted_ = true;
   int loadsFinished_ = 0;
