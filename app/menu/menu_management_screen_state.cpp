@@ -210,11 +210,7 @@ const MenuState::ProductIndex& MenuManagementScreenState::productIndex() const {
 
 QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
   auto self = shared_from_this();
-  const quint64 generation = ++loadGeneration_;
-  setState([this] {
-    isLoading = true;
-    errorMessage.clear();
-  });
+  const quint64 load = beginLoad([this] { errorMessage.clear(); });
   QString brand = brandId.value_or(QString());
   if (!brandId) {
     auto job = StorageService::getBrandId();
@@ -256,7 +252,7 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
                       read::text(p.value(kIdKey).toVariant()), int(i)});
     }
     const std::vector<int> order = sortedPositions(keys, true);
-    if (generation != loadGeneration_) co_return;  // a newer load began: its answer wins
+    if (!isCurrentLoad(load)) co_return;  // a newer load began: its answer wins
     // The copy is written on the database's worker from the answer itself,
     // while this thread makes the screen's maps and their index; the screen
     // takes them only once the copy is written.
@@ -277,13 +273,12 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
     }
     ProductIndex ready = indexOf(prods, 0, sortedPositions(std::move(listed), false));
     co_await std::move(cache);
-    if (generation != loadGeneration_) co_return;
-    ++loadsFinished_;
+    if (!isCurrentLoad(load)) co_return;
     // The list and index this answer replaces are freed on a pool thread:
     // 5,000 maps took about 20 ms of this thread before the new grid could
     // be drawn. Nothing points into them once they are swapped out.
     auto replaced = std::make_shared<std::pair<QList<QVariantMap>, ProductIndex>>();
-    setState([this, &prods, &cats, &ready, &replaced] {
+    finishLoad([this, &prods, &cats, &ready, &replaced] {
       replaced->first.swap(products);
       products = std::move(prods);
       ++productsRevision_;
@@ -293,7 +288,6 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
       std::swap(replaced->second, index_);
       index_ = std::move(ready);
       categories = std::move(cats);
-      isLoading = false;
     });
     if (!replaced->first.isEmpty())
       QThreadPool::globalInstance()->start([gone = std::move(replaced)]() mutable { gone.reset(); });
@@ -302,16 +296,15 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
     failure = QString::fromUtf8(e.what());
   }
   qCWarning(lcMenu).noquote() << "[Menu] Loading the menu failed, reading this device's copy:" << failure;
-  if (generation != loadGeneration_) co_return;
+  if (!isCurrentLoad(load)) co_return;
   auto fallback = loadMenuFromSqlite(brand);
   const bool shown = co_await std::move(fallback);
-  if (generation != loadGeneration_) co_return;
-  ++loadsFinished_;
-  if (shown) co_return;
-  setState([this, failure] {
-    errorMessage = failure;
-    isLoading = false;
-  });
+  if (!isCurrentLoad(load)) co_return;
+  if (shown) {
+    ++loadsFinished_;
+    co_return;
+  }
+  finishLoad([this, failure] { errorMessage = failure; });
 }
 
 const QStringList& MenuManagementScreenState::mirrorProductColumns() {
@@ -451,10 +444,7 @@ QList<QVariantMap> MenuManagementScreenState::visibleProducts(QStringList* ids) 
 MenuState::Body MenuManagementScreenState::body() const { return body(visibleProducts()); }
 
 MenuState::Body MenuManagementScreenState::body(const QList<QVariantMap>& visible) const {
-  if (!errorMessage.isEmpty()) return Body::Error;
-  if (isLoading) return Body::Loading;
-  if (visible.isEmpty()) return Body::Empty;
-  return Body::Loaded;
+  return bodyFor(!errorMessage.isEmpty(), visible.isEmpty());
 }
 
 QString MenuManagementScreenState::getImageUrl(const QVariant& value) {
@@ -734,10 +724,8 @@ QCoro::Task<> MenuManagementScreenState::confirmAndDeleteSingleProduct(QVariantM
   const QString id = idOf(product);
   if (id.isEmpty()) co_return;
   const QString name = read::absent(product.value("name")) ? QStringLiteral("เมนูนี้") : read::text(product.value("name"));
-  if (!ui_.confirmDeleteOne) co_return;
-  auto ask = ui_.confirmDeleteOne(name);
-  const bool yes = co_await std::move(ask);
-  if (!yes || !mounted_) co_return;
+  auto asking = confirmed(ui_.confirmDeleteOne, name);
+  if (!co_await std::move(asking)) co_return;
   auto job = deleteProductData(id);
   co_await std::move(job);
 }

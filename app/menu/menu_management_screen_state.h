@@ -61,7 +61,7 @@ class MenuManagementScreenState
   static inline const QString kSaveGone = QStringLiteral("บันทึกข้อมูลเมนูไม่สำเร็จ เมนูนี้ถูกลบไปแล้ว");
 
   using Toast = ui::catalogue::Toast;
-  enum class Body { Error, Loading, Empty, Loaded };
+  using Body = ui::catalogue::Body;
 
   using Ui = MenuScreenUi;
 
@@ -213,7 +213,6 @@ class MenuManagementScreenState
                                 std::optional<QString> bearer, HttpHeaders extra = {});
   void writeSortOrders(const QList<QVariantMap>& rows);
 
-  quint64 loadGeneration_ = 0;
   bool reorderRunning_ = false;
   std::optional<ReorderSend> reorderWaiting_;
 };

@@ -48,7 +48,8 @@ QString MasterProductScreenState::importText(int count) {
   return QStringLiteral("นำเข้าสินค้าสำเร็จ %1 รายการ!").arg(count);
 }
 
-MasterProductScreenState::MasterProductScreenState() : WithUi(lcRetail, QStringLiteral("[Retail]"), kGeneral) {
+MasterProductScreenState::MasterProductScreenState()
+    : WithUi(lcRetail, QStringLiteral("[Retail]"), kGeneral), MergedDrag(*this, draggingId, lastReorderTargetId) {
   own({.categoryFilter = &selectedCategoryId,
        .selecting = &isMultiSelectMode,
        .chosen = &selectedIds,
@@ -159,10 +160,7 @@ QList<QVariantMap> MasterProductScreenState::sortedAllMasterProducts() const { r
 
 QCoro::Task<> MasterProductScreenState::fetchMasterData() {
   auto self = shared_from_this();
-  setState([this] {
-    isLoading = true;
-    hasLoadError = false;
-  });
+  beginLoad([this] { hasLoadError = false; });
   QList<QVariantMap> prods, cats;
   bool ok = false;
   try {
@@ -187,19 +185,14 @@ QCoro::Task<> MasterProductScreenState::fetchMasterData() {
   } catch (const std::exception& e) {
     qCWarning(lcRetail).noquote() << "[Retail] Loading the retail goods failed:" << e.what();
   }
-  ++loadsFinished_;
   if (!ok) {
-    setState([this] {
-      hasLoadError = true;
-      isLoading = false;
-    });
+    finishLoad([this] { hasLoadError = true; });
     co_return;
   }
-  setState([this, &prods, &cats] {
+  finishLoad([this, &prods, &cats] {
     products = prods;
     ++productsRevision_;
     categories = cats;
-    isLoading = false;
   });
   if (!mounted_) co_return;
   auto mirror = syncMasterSortToSqlite(prods, cats);
@@ -392,16 +385,10 @@ void MasterProductScreenState::cancelReorderMasterProducts() {
   });
 }
 
-void MasterProductScreenState::beginDrag(const QString& id) {
-  beginMergedDrag(lastReorderTargetId);
-  setState([this, id] { draggingId = id; });
-}
-
 bool MasterProductScreenState::liveReorderMasterProduct(const QString& draggedId, const QString& targetId,
                                                         const QList<QVariantMap>& visible) {
   std::optional<QList<QVariantMap>> rows = mergedStep(
-      draggedId, targetId, visible, [this] { return sortedAllMasterProducts(); }, kLiveReorderGapMs,
-      lastReorderTargetId);
+      draggedId, targetId, visible, [this] { return sortedAllMasterProducts(); }, kLiveReorderGapMs);
   if (!rows) return false;
   setState([this, &rows] {
     products = std::move(*rows);
@@ -410,17 +397,9 @@ bool MasterProductScreenState::liveReorderMasterProduct(const QString& draggedId
   return true;
 }
 
-void MasterProductScreenState::endDrag() {
-  setState([this] {
-    draggingId.reset();
-    lastReorderTargetId.reset();
-  });
-  startDetached(finalizeMasterDragReorder());
-}
-
 QCoro::Task<> MasterProductScreenState::finalizeMasterDragReorder() {
   auto self = shared_from_this();
-  const std::optional<QList<QVariantMap>> items = takePending(lastReorderTargetId);
+  const std::optional<QList<QVariantMap>> items = takePending();
   if (!items) co_return;
   auto job = persistMasterSortOrderPayload(*items, false);
   co_await std::move(job);
@@ -532,10 +511,9 @@ QCoro::Task<bool> MasterProductScreenState::deleteMasterProductData(QString id) 
 QCoro::Task<> MasterProductScreenState::deleteSelectedProducts() {
   auto self = shared_from_this();
   const int n = int(selectedIds.size());
-  if (n == 0 || !ui_.confirmDeleteMany) co_return;
-  auto ask = ui_.confirmDeleteMany(n);
-  const bool yes = co_await std::move(ask);
-  if (!yes || !mounted_) co_return;
+  if (n == 0) co_return;
+  auto asking = confirmed(ui_.confirmDeleteMany, n);
+  if (!co_await std::move(asking)) co_return;
   QStringList ids(selectedIds.begin(), selectedIds.end());
   // The order of the list on screen, not of the set.
   QStringList ordered;

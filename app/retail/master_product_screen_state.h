@@ -62,7 +62,7 @@ class MasterProductScreenState
   static QString importText(int count);
 
   using Toast = ui::catalogue::Toast;
-  enum class Body { Loading, Error, Reorder, Loaded, Empty };
+  using Body = ui::catalogue::Body;
 
   using Ui = MasterProductScreenUi;
 
@@ -130,10 +130,8 @@ class MasterProductScreenState
   void onReorderMasterProductItem(int oldIndex, int newIndex);
   QCoro::Task<> saveReorderedMasterProducts();
   void cancelReorderMasterProducts();
-  void beginDrag(const QString& id);
+  // (The drag's start and end: MergedDrag.)
   bool liveReorderMasterProduct(const QString& draggedId, const QString& targetId, const QList<QVariantMap>& visible);
-  // Drop, end and cancel of a drag all come here.
-  void endDrag();
   QCoro::Task<> finalizeMasterDragReorder();
 
   // ------------------------------------------------------- writes
@@ -155,6 +153,7 @@ class MasterProductScreenState
 
  private:
   QStringList visibleIds() const override;
+  QCoro::Task<> finishDrag() override { return finalizeMasterDragReorder(); }
   UnansweredKeys unanswered_;
   // What the search, the chips and the order read of each good, built once
   // per list of goods: a keystroke over thousands then walks plain texts.

@@ -73,7 +73,9 @@ QVariantMap withoutDisplayOrder(QVariantMap m) {
 }  // namespace
 
 TableManagementScreenState::TableManagementScreenState()
-    : WithUi(lcTables, QStringLiteral("[TABLES]")), selectedZone(kAllZones) {}
+    : WithUi(lcTables, QStringLiteral("[TABLES]")),
+      MergedDrag(*this, draggingTableId, lastReorderTargetId),
+      selectedZone(kAllZones) {}
 
 std::shared_ptr<TableManagementScreenState> TableManagementScreenState::create() {
   return std::make_shared<TableManagementScreenState>();
@@ -287,11 +289,7 @@ QStringList TableManagementScreenState::cleanZoneOrder(const QVariant& value) {
 
 QCoro::Task<> TableManagementScreenState::fetchTablesData() {
   auto self = shared_from_this();
-  const quint64 generation = ++loadGeneration_;
-  setState([this] {
-    isLoading = true;
-    errorMessage.clear();
-  });
+  const quint64 load = beginLoad([this] { errorMessage.clear(); });
   auto finding = brand();
   const QString shop = co_await std::move(finding);
   QString failure;
@@ -314,42 +312,35 @@ QCoro::Task<> TableManagementScreenState::fetchTablesData() {
     const QStringList order = cleanZoneOrder(o.value(QStringLiteral("zone_order")).toVariant());
     if (!shop.isEmpty() && !PreferenceStore::instance().setStringList(kZoneOrderKeyPrefix + shop, order))
       throw std::runtime_error("the zone order could not be kept on this device");
-    if (generation != loadGeneration_) co_return;  // a newer load began: its answer wins
+    if (!isCurrentLoad(load)) co_return;  // a newer load began: its answer wins
     auto cache = cacheTablesToSqlite(shop, rows);
     co_await std::move(cache);
-    if (generation != loadGeneration_) co_return;
-    ++loadsFinished_;
-    setState([this, &rows, &order] {
+    if (!isCurrentLoad(load)) co_return;
+    finishLoad([this, &rows, &order] {
       tables = rows;
       zoneOrder = order;
-      isLoading = false;
     });
     co_return;
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   }
   qCWarning(lcTables).noquote() << "[TABLES] Loading the tables failed, reading this device's copy:" << failure;
-  if (generation != loadGeneration_) co_return;
+  if (!isCurrentLoad(load)) co_return;
   auto fallback = loadTablesFromSqlite(shop);
   const std::optional<QList<QVariantMap>> cached = co_await std::move(fallback);
-  if (generation != loadGeneration_) co_return;
-  ++loadsFinished_;
+  if (!isCurrentLoad(load)) co_return;
   if (cached) {
     QStringList order;
     if (!shop.isEmpty())
       order = PreferenceStore::instance().getStringList(kZoneOrderKeyPrefix + shop).value_or(QStringList());
-    setState([this, &cached, &order] {
+    finishLoad([this, &cached, &order] {
       tables = *cached;
       if (!order.isEmpty()) zoneOrder = order;
-      isLoading = false;
       errorMessage.clear();
     });
     co_return;
   }
-  setState([this, failure] {
-    errorMessage = failure;
-    isLoading = false;
-  });
+  finishLoad([this, failure] { errorMessage = failure; });
 }
 
 std::optional<QVariantMap> TableManagementScreenState::mirrorRow(const QString& brandId, const QVariantMap& t) {
@@ -520,9 +511,7 @@ QList<State::ZoneChip> TableManagementScreenState::zoneChips() const {
 State::Body TableManagementScreenState::body() const { return body(visiblePlaces().empty()); }
 
 State::Body TableManagementScreenState::body(bool noneShown) const {
-  if (!errorMessage.isEmpty()) return Body::Error;
-  if (isLoading) return Body::Loading;
-  return noneShown ? Body::Empty : Body::Loaded;
+  return bodyFor(!errorMessage.isEmpty(), noneShown);
 }
 
 State::Geometry TableManagementScreenState::gridGeometry(double available, double textScale, bool nfcWriting) {
@@ -571,11 +560,6 @@ void TableManagementScreenState::toggleReorderMode() {
 
 // -------------------------------------------------------------------- drag
 
-void TableManagementScreenState::beginDrag(const QString& id) {
-  beginMergedDrag();
-  setState([this, id] { draggingTableId = id; });
-}
-
 bool TableManagementScreenState::liveReorderTable(const QString& dragged, const QString& target,
                                                   const QList<QVariantMap>& visible) {
   std::optional<QList<QVariantMap>> rows = mergedStep(
@@ -583,14 +567,6 @@ bool TableManagementScreenState::liveReorderTable(const QString& dragged, const 
   if (!rows) return false;
   setState([this, rows = std::move(*rows)] { tables = rows; });
   return true;
-}
-
-void TableManagementScreenState::endDrag() {
-  setState([this] {
-    draggingTableId.reset();
-    lastTargetId_.reset();
-  });
-  startDetached(finalizeTableDragReorder());
 }
 
 QCoro::Task<> TableManagementScreenState::finalizeTableDragReorder() {
@@ -760,10 +736,8 @@ QCoro::Task<> TableManagementScreenState::saveBatchTables(QList<QVariantMap> ent
 
 QCoro::Task<> TableManagementScreenState::confirmDelete(QVariantMap table) {
   auto self = shared_from_this();
-  if (!ui_.confirmDelete) co_return;
-  auto asking = ui_.confirmDelete(table);
-  const bool yes = co_await std::move(asking);
-  if (!yes || !mounted_) co_return;
+  auto asking = confirmed(ui_.confirmDelete, table);
+  if (!co_await std::move(asking)) co_return;
   auto job = deleteTable(tableIdOf(table));
   co_await std::move(job);
 }

@@ -82,7 +82,7 @@ class TableManagementScreenState
   static QString zoneExists(const QString& name) { return QStringLiteral("มีโซน \"%1\" อยู่แล้ว").arg(name); }
 
   using Toast = ui::catalogue::Toast;
-  enum class Body { Loading, Error, Empty, Loaded };
+  using Body = ui::catalogue::Body;
 
   using Ui = TableManagementScreenUi;
 
@@ -148,11 +148,9 @@ class TableManagementScreenState
   void toggleReorderMode();
 
   // ---------------------------------------------------------------- drag
-  void beginDrag(const QString& id);
+  // (The drag's start and end: MergedDrag.)
   // A hover of the dragged table over the target during a drag.
   bool liveReorderTable(const QString& draggedId, const QString& targetId, const QList<QVariantMap>& visible);
-  // Drop, release or cancel: the drag's state cleared, the order stored once.
-  void endDrag();
   QCoro::Task<> finalizeTableDragReorder();
 
   // --------------------------------------------------------------- table form
@@ -202,7 +200,6 @@ class TableManagementScreenState
 
   // ----------------------------------------------------------- the state
   QList<QVariantMap> tables;
-  bool isLoading = true;
   QString errorMessage;
   std::optional<QString> authToken;
   QString searchText;
@@ -216,8 +213,11 @@ class TableManagementScreenState
   bool isToolsMenuOpen = false;
   bool isReorderMode = false;
   std::optional<QString> draggingTableId;
+  // The table the last live move went onto.
+  std::optional<QString> lastReorderTargetId;
 
  private:
+  QCoro::Task<> finishDrag() override { return finalizeTableDragReorder(); }
   // What the search, the zone filter and the order read of each table,
   // made once per list of tables: a keystroke walks plain texts in display
   // order instead of sorting. It holds a copy of the list it was made
@@ -240,8 +240,6 @@ class TableManagementScreenState
   // The NFC write mode off, or on when a writer answers (else the refusal).
   QCoro::Task<> switchNfcWriteMode(QString refusal);
   QString knownBrand() const { return brandId.value_or(QString()).trimmed(); }
-
-  quint64 loadGeneration_ = 0;
 };
 
 }  // namespace qv::tables

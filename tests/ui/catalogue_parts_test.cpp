@@ -1,10 +1,12 @@
 // The catalogue screens' shared pieces, on real widgets: the body slot that
 // keeps a status view instead of restarting it, the category chips that are
-// built again only when what they show changed, and the live drag's pace.
+// built again only when what they show changed, the live drag's pace, the
+// merged drag's start and end, and a load's start and end.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include "support/fake_time_source.h"
@@ -23,6 +25,42 @@ QWidget* named(const QString& name) {
 }
 
 void runDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+Q_LOGGING_CATEGORY(lcCataloguePartsTest, "qv.test.catalogue")
+
+// A catalogue state with a merged drag over its own rows, whose finish
+// keeps what it was given to store.
+class DraggedRows : public ScreenState, public MergedDrag {
+ public:
+  DraggedRows() : ScreenState(lcCataloguePartsTest, QStringLiteral("[TEST]")), MergedDrag(*this, lifted, lastTarget) {}
+  bool hover(const QString& dragged, const QString& target) {
+    std::optional<QList<QVariantMap>> moved = mergedStep(
+        dragged, target, rows, [this] { return rows; }, kGap);
+    if (moved) rows = *moved;
+    return moved.has_value();
+  }
+  QString order() const {
+    QStringList ids;
+    for (const QVariantMap& r : rows) ids << r.value("id").toString();
+    return ids.join(QLatin1Char(','));
+  }
+  using ScreenState::beginLoad;
+  using ScreenState::finishLoad;
+  using ScreenState::isCurrentLoad;
+
+  static constexpr qint64 kGap = 160;
+  std::optional<QString> lifted, lastTarget;
+  QList<QVariantMap> rows{{{"id", "a"}}, {{"id", "b"}}, {{"id", "c"}}};
+  QList<QList<QVariantMap>> stored;
+  QString failure;
+
+ protected:
+  std::shared_ptr<void> keepAlive() override { return {}; }
+  QCoro::Task<> finishDrag() override {
+    if (std::optional<QList<QVariantMap>> items = takePending()) stored << *items;
+    co_return;
+  }
+};
 
 }  // namespace
 
@@ -164,4 +202,59 @@ TEST(CatalogueMoveRow, ARowMovesWithinTheListAndAPlaceOutsideIsRefused) {
     EXPECT_EQ(moveRow(rows, c.from, c.to), c.moved) << c.from << "->" << c.to;
     EXPECT_EQ(rows, c.after) << c.from << "->" << c.to;
   }
+}
+
+TEST(CatalogueMergedDrag, ADragStoresTheWholeOrderOnceAtItsEndAndClearsTheStatesOwnFields) {
+  qvtest::FakeTimeSource clock;
+  qvtest::FakeTimeScope scope{clock};
+  clock.advance(1000);
+  DraggedRows s;
+  s.lastTarget = QStringLiteral("b");  // left by an earlier drag
+  s.beginDrag("a");
+  EXPECT_EQ(s.lifted, QString("a"));
+  EXPECT_FALSE(s.lastTarget.has_value());
+  EXPECT_FALSE(s.hasPendingReorder);
+  // The target an earlier drag ended on is a new one for this drag.
+  ASSERT_TRUE(s.hover("a", "b"));
+  EXPECT_EQ(s.order(), "b,a,c");
+  EXPECT_EQ(s.lastTarget, QString("b"));
+  clock.advance(DraggedRows::kGap);
+  ASSERT_TRUE(s.hover("a", "c"));
+  EXPECT_EQ(s.order(), "b,c,a");
+  s.endDrag();
+  EXPECT_FALSE(s.lifted.has_value());
+  EXPECT_FALSE(s.lastTarget.has_value());
+  ASSERT_EQ(s.stored.size(), 1);
+  const QList<QVariantMap> expected{
+      {{"id", "b"}, {"sort_order", 0}}, {{"id", "c"}, {"sort_order", 1}}, {{"id", "a"}, {"sort_order", 2}}};
+  EXPECT_EQ(s.stored[0], expected);
+  EXPECT_FALSE(s.hasPendingReorder);
+  // A drop and the drag's own end both finish: the second stores nothing.
+  s.endDrag();
+  EXPECT_EQ(s.stored.size(), 1);
+  // A drag without a step stores nothing either.
+  clock.advance(DraggedRows::kGap);
+  s.beginDrag("c");
+  EXPECT_FALSE(s.hover("c", "c"));
+  s.endDrag();
+  EXPECT_EQ(s.stored.size(), 1);
+}
+
+TEST(CatalogueLoad, ALaterLoadOutdatesTheEarlierAndAnEndCountsItAndClearsTheFlag) {
+  DraggedRows s;
+  s.isLoading = false;
+  s.failure = QStringLiteral("offline");
+  const quint64 first = s.beginLoad([&s] { s.failure.clear(); });
+  EXPECT_TRUE(s.isLoading);
+  EXPECT_TRUE(s.failure.isEmpty());
+  EXPECT_TRUE(s.isCurrentLoad(first));
+  const quint64 second = s.beginLoad([] {});
+  EXPECT_FALSE(s.isCurrentLoad(first));
+  EXPECT_TRUE(s.isCurrentLoad(second));
+  const quint64 changes = s.changeCount();
+  s.finishLoad([&s] { s.failure = QStringLiteral("refused"); });
+  EXPECT_FALSE(s.isLoading);
+  EXPECT_EQ(s.failure, "refused");
+  EXPECT_EQ(s.loadsFinished(), 1);
+  EXPECT_EQ(s.changeCount(), changes + 1);
 }

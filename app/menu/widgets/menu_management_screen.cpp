@@ -140,12 +140,8 @@ QToolButton* toolButton(ui::Glyph g, const QString& name, const QString& tip) {
 }
 
 QCoro::Task<bool> confirmOne(QPointer<QWidget> context, QString name) {
-  if (!context) co_return false;
   ui::form::Question q;
   q.title = QStringLiteral("ลบเมนูอาหาร?");
-  q.lines << ui::form::QuestionLine{QStringLiteral("คุณต้องการลบ \"%1\" ออกจากร้านใช่หรือไม่?").arg(name),
-                                    {14, QFont::Normal, tok::kSlate500}};
-  q.no = QStringLiteral("ยกเลิก");
   q.yes = QStringLiteral("ลบเมนู");
   ui::form::QuestionLook look =
       cat::questionLook(QStringLiteral("menu_delete_one"), QStringLiteral("menu_delete_cancel"),
@@ -153,19 +149,16 @@ QCoro::Task<bool> confirmOne(QPointer<QWidget> context, QString name) {
   look.spacing = 14;
   look.equalButtons = false;
   look.maxWidth = 420;
-  auto asked = ui::form::ask(context, q, look);
+  auto asked = cat::deleteQuestion(context, q, QStringLiteral("คุณต้องการลบ \"%1\" ออกจากร้านใช่หรือไม่?").arg(name),
+                                   tok::kSlate500, look);
   co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }
 
 QCoro::Task<std::optional<bool>> confirmMany(QPointer<QWidget> context, int count) {
-  if (!context) co_return std::nullopt;
   ui::form::Question q;
   q.mark = ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kSlate50, 48, 24, 24);
   q.title = QStringLiteral("ยืนยันการลบเมนู");
   q.subtitle = QStringLiteral("ข้อมูลที่ลบจะไม่สามารถกู้คืนได้");
-  q.lines << ui::form::QuestionLine{QStringLiteral("คุณต้องการลบรายการอาหารที่เลือกจำนวน %1 รายการใช่หรือไม่?").arg(count),
-                                    {14, QFont::Normal, tok::kSlate900}};
-  q.no = QStringLiteral("ยกเลิก");
   q.yes = QStringLiteral("ลบรายการ");
   ui::form::QuestionLook look =
       cat::questionLook(QStringLiteral("menu_delete_many"), QStringLiteral("menu_delete_many_cancel"),
@@ -173,7 +166,8 @@ QCoro::Task<std::optional<bool>> confirmMany(QPointer<QWidget> context, int coun
   look.centred = true;
   look.maxWidth = 440;
   look.modal.barrierDismissible = false;
-  auto asked = ui::form::ask(context, q, look);
+  auto asked = cat::deleteQuestion(
+      context, q, QStringLiteral("คุณต้องการลบรายการอาหารที่เลือกจำนวน %1 รายการใช่หรือไม่?").arg(count), tok::kSlate900, look);
   const ui::form::Answer answer = co_await std::move(asked);
   if (answer == ui::form::Answer::None) co_return std::nullopt;
   co_return answer == ui::form::Answer::Yes;
@@ -243,14 +237,14 @@ cat::TileView* MenuProductCanvas::makeView(const QVariantMap& product, const QSt
   // tile is painted and taps by itself: the drag lifts it with an effect of
   // its own.
   return new MenuTileView(product, isListView(), state_.categoryName(product.value("category_id")),
-                          tap(id, [this, id, product] {
+                          tap<MenuManagementScreen>(id, [this, id, product](MenuManagementScreen& screen) {
                             QVariantMap current = product;
                             for (const QVariantMap& p : state_.products)
                               if (productId(p) == id) {
                                 current = p;
                                 break;
                               }
-                            if (auto* screen = holder<MenuManagementScreen>()) screen->openProductFormModal(current);
+                            screen.openProductFormModal(current);
                           }));
 }
 
@@ -366,22 +360,15 @@ void MenuManagementScreen::rebuildReorderList() {
 }
 
 void MenuManagementScreen::rebuildBody(const QList<QVariantMap>& visible, const QStringList& ids) {
-  const Screen::Body body = state_->body(visible);
-  QWidget* next = nullptr;
-  if (body == Screen::Body::Error || body == Screen::Body::Loading)
-    next = statusView(body == Screen::Body::Error);
-  else if (body == Screen::Body::Empty)
-    next = emptyStatus(ui::Glyph::Restaurant, Screen::kEmpty);
-  else if (state_->isReorderMode && qobject_cast<QScrollArea*>(body_->current()) && body_->current() != scroll_) {
+  QWidget* next =
+      statusView(state_->body(visible), [this] { return emptyStatus(ui::Glyph::Restaurant, Screen::kEmpty); });
+  if (!next && state_->isReorderMode && qobject_cast<QScrollArea*>(body_->current()) && body_->current() != scroll_) {
     // The arranged rows changed: the list again.
     rebuildReorderList();
     static_cast<QScrollArea*>(body_->current())->setWidget(reorderList_);
     return;
-  } else if (state_->isReorderMode) {
-    next = reorderScroll();
-  } else {
-    next = scroll_;
   }
+  if (!next) next = state_->isReorderMode ? reorderScroll() : scroll_;
   body_->put(next);
   if (next == scroll_) canvas_->refresh(visible, ids);
 }

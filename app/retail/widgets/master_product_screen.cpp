@@ -112,14 +112,10 @@ QToolButton* headerButton(ui::Glyph g, const QString& name, const QString& tip) 
 }
 
 QCoro::Task<bool> confirmMany(QPointer<QWidget> context, int count) {
-  if (!context) co_return false;
   ui::form::Question q;
   q.mark = ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kRed50, 40, 12, 22);
   q.title = QStringLiteral("ยืนยันการลบ");
   q.subtitle = QStringLiteral("ข้อมูลที่ลบจะไม่สามารถกู้คืนได้");
-  q.lines << ui::form::QuestionLine{QStringLiteral("ต้องการลบสินค้าที่เลือก %1 รายการใช่ไหม?").arg(count),
-                                    {14, QFont::Normal, tok::kSlate900}};
-  q.no = QStringLiteral("ยกเลิก");
   q.yes = QStringLiteral("ลบ %1 รายการ").arg(count);
   ui::form::QuestionLook look =
       cat::questionLook(QStringLiteral("master_delete_many"), QStringLiteral("master_delete_many_cancel"),
@@ -130,7 +126,8 @@ QCoro::Task<bool> confirmMany(QPointer<QWidget> context, int count) {
   look.head.alignMarkTop = false;
   look.maxWidth = 420;
   look.modal.barrierColor = QColor(0, 0, 0, 89);
-  auto asked = ui::form::ask(context, q, look);
+  auto asked = cat::deleteQuestion(context, q, QStringLiteral("ต้องการลบสินค้าที่เลือก %1 รายการใช่ไหม?").arg(count),
+                                   tok::kSlate900, look);
   co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }
 
@@ -181,10 +178,9 @@ bool MasterProductCanvas::draggable(const QString& id) const {
 QString MasterProductCanvas::draggedId() const { return state_.draggingId.value_or(QString()); }
 
 cat::TileView* MasterProductCanvas::makeView(const QVariantMap& product, const QString& id) {
-  return new MasterTileView(product, isListView(), state_.categoryName(product.value("category_id")),
-                            tap(id, [this, product] {
-                              if (auto* screen = holder<MasterProductScreen>()) screen->openMasterFormModal(product);
-                            }));
+  return new MasterTileView(
+      product, isListView(), state_.categoryName(product.value("category_id")),
+      tap<MasterProductScreen>(id, [product](MasterProductScreen& screen) { screen.openMasterFormModal(product); }));
 }
 
 // ---------------------------------------------------------------------- screen
@@ -296,12 +292,7 @@ void MasterProductScreen::rebuildReorderList() {
 
 void MasterProductScreen::rebuildBody(std::vector<int> shown) {
   const Screen::Body body = state_->body(qsizetype(shown.size()));
-  QWidget* next = nullptr;
-  if (body == Screen::Body::Error || body == Screen::Body::Loading) {
-    next = statusView(body == Screen::Body::Error);
-  } else if (body == Screen::Body::Empty) {
-    next = emptyStatus(ui::Glyph::Inbox, Screen::kEmpty);
-  } else if (body == Screen::Body::Reorder) {
+  if (body == Screen::Body::Reorder) {
     QStringList key;
     for (const QVariantMap& p : state_->reorderItems) key << productId(p);
     const QString joined = key.join(QLatin1Char(','));
@@ -311,10 +302,10 @@ void MasterProductScreen::rebuildBody(std::vector<int> shown) {
     // A new arrangement replaces the list shown, of the same name.
     body_->put(reorderScroll(QStringLiteral("master_reorder_scroll")), true);
     return;
-  } else {
-    next = scroll_;
   }
-  if (body != Screen::Body::Reorder) reorderKey_.clear();
+  reorderKey_.clear();
+  QWidget* next = statusView(body, [this] { return emptyStatus(ui::Glyph::Inbox, Screen::kEmpty); });
+  if (!next) next = scroll_;
   body_->put(next);
   if (next == scroll_) canvas_->refresh(std::move(shown));
 }

@@ -184,23 +184,19 @@ class TableCardView : public cat::TileView {
 QWidget* dialogCard(const QString& name) { return cat::dialogCard(name, 24, 340); }
 
 QCoro::Task<bool> askDelete(QPointer<QWidget> context, QVariantMap table) {
-  if (!context) co_return false;
   const QString label = read::absent(table.value("label")) ? QString() : read::text(table.value("label"));
   ui::form::Question q;
   q.mark = ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kOrange50, 52, 26, 26);
   q.title = QStringLiteral("ลบโต๊ะ ") + label + QStringLiteral("?");
   q.subtitle = QStringLiteral("ยืนยันการลบโต๊ะออกจากระบบ");
-  q.lines << ui::form::QuestionLine{QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบโต๊ะนี้? "
-                                                   "ข้อมูลโต๊ะและประวัติจะถูกนำออกจากระบบ"),
-                                    {14, QFont::Normal, tok::kSlate900}};
-  q.no = QStringLiteral("ยกเลิก");
   q.yes = QStringLiteral("ลบโต๊ะ");
   ui::form::QuestionLook look =
       cat::questionLook(QStringLiteral("table_delete_dialog"), QStringLiteral("table_delete_cancel"),
                         QStringLiteral("table_delete_confirm"), 24, 340);
   look.centred = true;
   look.maxWidth = 420;
-  auto asked = ui::form::ask(context, q, look);
+  auto asked = cat::deleteQuestion(
+      context, q, QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบโต๊ะนี้? ข้อมูลโต๊ะและประวัติจะถูกนำออกจากระบบ"), tok::kSlate900, look);
   co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }
 
@@ -359,10 +355,8 @@ bool TableCanvas::draggable(const QString& id) const { return !state_.nfcWriting
 QString TableCanvas::draggedId() const { return state_.draggingTableId.value_or(QString()); }
 
 cat::TileView* TableCanvas::makeView(const QVariantMap& table, const QString&) {
-  QPointer<QWidget> canvas(this);
-  return new TableCardView(table, state_.isListView, state_.nfcWritingOn(), [canvas, table] {
-    if (auto* screen = cat::screenOf<TableManagementScreen>(canvas)) screen->onTableTapped(table);
-  });
+  return new TableCardView(table, state_.isListView, state_.nfcWritingOn(),
+                           tapOn<TableManagementScreen>([table](TableManagementScreen& s) { s.onTableTapped(table); }));
 }
 
 // --------------------------------------------------------------------- screen
@@ -371,7 +365,9 @@ TableManagementScreen::TableManagementScreen(QWidget* parent)
     : TableManagementScreen(TableManagementScreenState::create(), parent) {}
 
 TableManagementScreen::TableManagementScreen(std::shared_ptr<TableManagementScreenState> state, QWidget* parent)
-    : CatalogueScreen(*state, QStringLiteral("table"), parent), state_(std::move(state)) {
+    : CatalogueScreen(*state, QStringLiteral("table"), parent),
+      state_(std::move(state)),
+      zones_(QStringLiteral("table_zone_strip"), QStringLiteral("table_zone_chips"), {}, false, 38) {
   setObjectName(QStringLiteral("TableManagementScreen"));
   QPointer<TableManagementScreen> self(this);
   std::weak_ptr<Screen> weak = state_;
@@ -409,11 +405,6 @@ TableManagementScreen::TableManagementScreen(std::shared_ptr<TableManagementScre
     nfcNotice_->setLayout(ui::row({n, ui::item(t, 1)}, 10, {14, 8, 14, 8}));
   }
 
-  chips_ = new QWidget;
-  chipsScroll_ = new ui::ChipStrip;
-  chipsScroll_->setObjectName(QStringLiteral("table_zone_strip"));
-  chipsScroll_->setFixedHeight(38);
-  chipsScroll_->setRow(chips_);
   manageZones_ = ui::form::button(QStringLiteral("+ จัดการโซน"), ui::form::outlined(tok::kInfo, ui::scale::kSlate200));
   manageZones_->setObjectName(QStringLiteral("table_manage_zones"));
   manageZones_->setIcon(ui::glyphIcon(ui::Glyph::Grid, QColor::fromRgba(tok::kInfo)));
@@ -454,7 +445,7 @@ TableManagementScreen::TableManagementScreen(std::shared_ptr<TableManagementScre
 
   showPage({Screen::kTitle, QStringLiteral("เพิ่มและแก้ไขเบอร์โต๊ะ สร้าง QR Code"), ui::Glyph::Table, toggle, kDrawerKey},
            ui::column({ui::row({ui::item(search_, 1), nfcButton_}, 8), nfcNotice_,
-                       ui::row({ui::item(chipsScroll_, 1), manageZones_}, 8), banner_, ui::item(body_->host(), 1)},
+                       ui::row({ui::item(zones_.strip(), 1), manageZones_}, 8), banner_, ui::item(body_->host(), 1)},
                       8));
 
   ui::FloatingToolsAndAddFab::Config fab;
@@ -472,46 +463,32 @@ TableManagementScreen::TableManagementScreen(std::shared_ptr<TableManagementScre
 
 TableManagementScreen::~TableManagementScreen() { state_->unmount(); }
 
-QList<TableZoneChip*> TableManagementScreen::zoneChips() const { return chips_->findChildren<TableZoneChip*>(); }
+QList<TableZoneChip*> TableManagementScreen::zoneChips() const { return zones_.row()->findChildren<TableZoneChip*>(); }
 
 void TableManagementScreen::rebuildChips() {
   QStringList key{state_->selectedZone};
   const QList<Screen::ZoneChip> entries = state_->zoneChips();
   for (const Screen::ZoneChip& c : entries) key << c.zone << QString::number(c.count);
-  const QString joined = key.join(QChar(0x1f));
-  if (joined == chipsKey_) return;
-  chipsKey_ = joined;
-  for (TableZoneChip* old : zoneChips()) drag_->detach(old);
-  auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("table_zone_chips"));
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 2, 0, 2);
-  h->setSpacing(6);
-  for (const Screen::ZoneChip& c : entries) {
-    const QString zone = c.zone;
-    auto* chip =
-        new TableZoneChip(zone, c.count, zone == state_->selectedZone, [this, zone] { state_->selectZone(zone); });
-    h->addWidget(chip);
-    if (zone != kAllZones) drag_->attach(chip, kZoneTargetPrefix + zone);
-  }
-  h->addStretch();
-  chips_ = row;
-  chipsScroll_->setRow(row);
+  zones_.show(key.join(QChar(0x1f)), {0, 2, 0, 2}, 6, [this, &entries](QHBoxLayout* h) {
+    for (TableZoneChip* old : zoneChips()) drag_->detach(old);
+    for (const Screen::ZoneChip& c : entries) {
+      const QString zone = c.zone;
+      auto* chip =
+          new TableZoneChip(zone, c.count, zone == state_->selectedZone, [this, zone] { state_->selectZone(zone); });
+      h->addWidget(chip);
+      if (zone != kAllZones) drag_->attach(chip, kZoneTargetPrefix + zone);
+    }
+  });
 }
 
 void TableManagementScreen::rebuildBody(std::vector<int> shown) {
-  const Screen::Body body = state_->body(shown.empty());
-  QWidget* next = nullptr;
-  if (body == Screen::Body::Error || body == Screen::Body::Loading) {
-    next = statusView(body == Screen::Body::Error);
-  } else if (body == Screen::Body::Empty) {
+  QWidget* next = statusView(state_->body(shown.empty()), [] {
     auto* label = ui::form::label(Screen::kEmpty, {15, QFont::DemiBold, tok::kSlate500});
     label->setAlignment(Qt::AlignCenter);
     label->setObjectName(QStringLiteral("table_empty_view"));
-    next = label;
-  } else {
-    next = scroll_;
-  }
+    return label;
+  });
+  if (!next) next = scroll_;
   // A loading scene of the same kind stays; a new one would restart it.
   body_->put(next);
   if (next == scroll_) canvas_->refresh(std::move(shown));

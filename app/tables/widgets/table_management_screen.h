@@ -24,7 +24,6 @@ class QScrollArea;
 class QToolButton;
 
 namespace qv::ui {
-class ChipStrip;
 class FloatingToolsAndAddFab;
 class ReorderDragController;
 }  // namespace qv::ui
@@ -72,12 +71,10 @@ class TableManagementScreen : public ui::catalogue::CatalogueScreen {
   std::shared_ptr<TableManagementScreenState> state_;
   QToolButton* nfcButton_;
   QWidget* nfcNotice_;
-  QWidget* chips_;
-  ui::ChipStrip* chipsScroll_;
+  ui::catalogue::ChipRow zones_;
   QPushButton* manageZones_;
   QWidget* banner_;
   TableCanvas* canvas_;
-  QString chipsKey_;
   QString hotZone_;
   QString fabKey_;
   std::optional<bool> nfcStyled_;

@@ -18,7 +18,6 @@
 #include "ui/reorder_ui_widgets.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
-#include "ui/tween.h"
 #include "ui/colour_scale.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/zarvopos_loading.h"
@@ -83,9 +82,18 @@ form::QuestionLook questionLook(const QString& name, const QString& cancelName, 
   return look;
 }
 
+QCoro::Task<form::Answer> deleteQuestion(QPointer<QWidget> context, form::Question q, QString text, QRgb ink,
+                                         form::QuestionLook look) {
+  if (!context) co_return form::Answer::None;
+  q.lines << form::QuestionLine{text, {14, QFont::Normal, ink}};
+  q.no = QStringLiteral("ยกเลิก");
+  auto asked = form::ask(context, q, look);
+  co_return co_await std::move(asked);
+}
+
 // ------------------------------------------------------------------------ chips
 
-ChipRow::ChipRow(const QString& stripName, QString rowName, QString chipName, bool fixedHeight)
+ChipRow::ChipRow(const QString& stripName, QString rowName, QString chipName, bool fixedHeight, int stripHeight)
     : strip_(new ChipStrip),
       row_(new QWidget),
       rowName_(std::move(rowName)),
@@ -93,41 +101,48 @@ ChipRow::ChipRow(const QString& stripName, QString rowName, QString chipName, bo
       fixedHeight_(fixedHeight) {
   row_->setObjectName(rowName_);
   strip_->setObjectName(stripName);
-  strip_->setFixedHeight(44);
+  strip_->setFixedHeight(stripHeight);
   strip_->setRow(row_);
 }
 
 QList<QAbstractButton*> ChipRow::buttons() const { return row_->findChildren<QAbstractButton*>(); }
 
+bool ChipRow::show(const QString& key, const QMargins& margins, int spacing,
+                   const std::function<void(QHBoxLayout*)>& fill) {
+  if (key == key_) return false;
+  key_ = key;
+  auto* row = new QWidget;
+  row->setObjectName(rowName_);
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(margins);
+  h->setSpacing(spacing);
+  fill(h);
+  h->addStretch();
+  row_ = row;
+  strip_->setRow(row);
+  return true;
+}
+
 void ChipRow::show(const QList<Chip>& chips, const QString& chosen, QObject* context,
                    const std::function<void(QString)>& onTap) {
   QStringList key{chosen};
   for (const Chip& c : chips) key << c.id << c.name << QString::number(c.count);
-  const QString joined = key.join(QChar(0x1f));
-  if (joined == key_) return;
-  key_ = joined;
-  auto* row = new QWidget;
-  row->setObjectName(rowName_);
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 4, 0, 4);
-  h->setSpacing(8);
-  for (const Chip& c : chips) {
-    auto* b = form::button(
-        QStringLiteral("%1 (%2)").arg(c.name).arg(c.count),
-        c.id == chosen ? form::filled(tok::kSlate900) : form::outlined(tok::kSlate500, ui::scale::kSlate200));
-    b->setObjectName(chipName_);
-    b->setProperty("category_id", c.id);
-    if (fixedHeight_)
-      b->setFixedHeight(36);
-    else
-      b->setMinimumHeight(36);
-    const QString id = c.id;
-    QObject::connect(b, &QPushButton::clicked, context, [onTap, id] { onTap(id); });
-    h->addWidget(b);
-  }
-  h->addStretch();
-  row_ = row;
-  strip_->setRow(row);
+  show(key.join(QChar(0x1f)), {0, 4, 0, 4}, 8, [&](QHBoxLayout* h) {
+    for (const Chip& c : chips) {
+      auto* b = form::button(
+          QStringLiteral("%1 (%2)").arg(c.name).arg(c.count),
+          c.id == chosen ? form::filled(tok::kSlate900) : form::outlined(tok::kSlate500, ui::scale::kSlate200));
+      b->setObjectName(chipName_);
+      b->setProperty("category_id", c.id);
+      if (fixedHeight_)
+        b->setFixedHeight(36);
+      else
+        b->setMinimumHeight(36);
+      const QString id = c.id;
+      QObject::connect(b, &QPushButton::clicked, context, [onTap, id] { onTap(id); });
+      h->addWidget(b);
+    }
+  });
 }
 
 // -------------------------------------------------------------- selection bar
@@ -291,22 +306,8 @@ QLabel* reorderPicture(const QString& url, int decodeWidth, Glyph fallback, int 
 // ------------------------------------------------------------------ trash zone
 
 TrashZone::TrashZone(QString idleText, QString hotText, QWidget* parent)
-    : QWidget(parent), idleText_(std::move(idleText)), hotText_(std::move(hotText)) {
+    : DropTarget(kFadeMs, parent), idleText_(std::move(idleText)), hotText_(std::move(hotText)) {
   setFixedHeight(64);
-  tween_ = new Tween(kFadeMs, QEasingCurve::OutCubic, this);
-  connect(tween_, &Tween::valueChanged, this, [this] {
-    heat_ = tween_->value();
-    update();
-  });
-}
-
-void TrashZone::setHot(bool hot) {
-  if (hot == hot_) return;
-  hot_ = hot;
-  if (hot)
-    tween_->forward();
-  else
-    tween_->reverse();
 }
 
 void TrashZone::paintEvent(QPaintEvent*) {
@@ -314,14 +315,10 @@ void TrashZone::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(16, 6, -16, -6);
   const QColor red = QColor::fromRgba(tok::kError);
-  QColor ground = QColor::fromRgba(ui::scale::kWhite);
-  ground = QColor::fromRgbF(ground.redF() + (red.redF() - ground.redF()) * heat_,
-                            ground.greenF() + (red.greenF() - ground.greenF()) * heat_,
-                            ground.blueF() + (red.blueF() - ground.blueF()) * heat_);
   p.setPen(QPen(red, 2));
-  p.setBrush(ground);
+  p.setBrush(warmed(QColor::fromRgba(ui::scale::kWhite), red));
   p.drawRoundedRect(box, 14, 14);
-  const QColor ink = hot_ ? QColor(Qt::white) : red;
+  const QColor ink = isHot() ? QColor(Qt::white) : red;
   const QRectF icon(box.center().x() - 110, box.center().y() - 11, 22, 22);
   paintTintedIcon(p, icon, glyphIcon(Glyph::Delete), ink);
   QFont f = font();

@@ -16,9 +16,11 @@
 
 #include "ui/app_icons.h"
 #include "ui/catalogue/catalogue_state.h"
+#include "ui/catalogue/drop_target.h"
 #include "ui/widgets/question_dialog.h"
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -29,7 +31,6 @@ namespace qv::ui {
 class ChipStrip;
 class FloatingToolsAndAddFab;
 class ReorderDragController;
-class Tween;
 }  // namespace qv::ui
 
 namespace qv::ui::catalogue {
@@ -49,17 +50,28 @@ QWidget* dialogCard(const QString& name, int radius, int minimumWidth);
 // centred dialog.
 form::QuestionLook questionLook(const QString& name, const QString& cancelName, const QString& yesName, double radius,
                                 int minimumWidth);
+// A delete question (the screen's head and yes in `q`): its message `text`
+// in 14 px of `ink` under the head and "ยกเลิก" beside the yes; None once
+// the context is gone.
+QCoro::Task<form::Answer> deleteQuestion(QPointer<QWidget> context, form::Question q, QString text, QRgb ink,
+                                         form::QuestionLook look);
 
-// The category (or zone) chips: one button a category with its count, the
-// chosen one dark; built again only when what they show changed.
+// The category (or zone) chips in a strip that scrolls sideways: one
+// button a category with its count, the chosen one dark, or chips of the
+// screen's own; built again only when what they show changed.
 class ChipRow {
  public:
   // fixedHeight: the chips are 36 px high (else at least 36 px).
-  ChipRow(const QString& stripName, QString rowName, QString chipName, bool fixedHeight);
+  ChipRow(const QString& stripName, QString rowName, QString chipName, bool fixedHeight, int stripHeight = 44);
   ChipStrip* strip() const { return strip_; }
+  QWidget* row() const { return row_; }
   QList<QAbstractButton*> buttons() const;
   void show(const QList<Chip>& chips, const QString& chosen, QObject* context,
             const std::function<void(QString)>& onTap);
+  // The screen's own chips: a new row, laid out by `fill` (the row shown
+  // until then is still row()), only when `key` differs from the last one;
+  // false when it did not.
+  bool show(const QString& key, const QMargins& margins, int spacing, const std::function<void(QHBoxLayout*)>& fill);
 
  private:
   ChipStrip* strip_;
@@ -139,23 +151,18 @@ QLabel* reorderPicture(const QString& url, int decodeWidth, Glyph fallback, int 
 
 // The bar a dragged tile is dropped on to delete it; warms to red while the
 // tile is over it.
-class TrashZone : public QWidget {
+class TrashZone : public DropTarget {
   Q_OBJECT
  public:
   static constexpr qint64 kFadeMs = 140;
   TrashZone(QString idleText, QString hotText, QWidget* parent = nullptr);
-  void setHot(bool hot);
-  bool isHot() const { return hot_; }
-  QString text() const { return hot_ ? hotText_ : idleText_; }
+  QString text() const { return isHot() ? hotText_ : idleText_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
   QString idleText_, hotText_;
-  bool hot_ = false;
-  double heat_ = 0;
-  Tween* tween_ = nullptr;
 };
 
 }  // namespace qv::ui::catalogue

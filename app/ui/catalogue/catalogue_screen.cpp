@@ -86,6 +86,11 @@ QWidget* CatalogueScreen::statusView(bool failed) const {
                 : loadingView(ScreenState::kPreparing, prefix_ + QStringLiteral("_loading_view"));
 }
 
+QWidget* CatalogueScreen::statusView(Body body, const std::function<QWidget*()>& empty) const {
+  if (body == Body::Error || body == Body::Loading) return statusView(body == Body::Error);
+  return body == Body::Empty ? empty() : nullptr;
+}
+
 QWidget* CatalogueScreen::emptyStatus(Glyph glyph, const QString& text) const {
   return emptyView(prefix_ + QStringLiteral("_empty_view"), glyph, text);
 }

@@ -86,6 +86,9 @@ class CatalogueScreen : public QWidget {
   // <prefix>_error_view) and its empty view (<prefix>_empty_view).
   QWidget* statusView(bool failed) const;
   QWidget* emptyStatus(Glyph glyph, const QString& text) const;
+  // The body's view for a load failed or running, or for none shown (made by
+  // `empty`); none when the screen's own rows are to be shown.
+  QWidget* statusView(Body body, const std::function<QWidget*()>& empty) const;
 
   // Places the floating buttons; the canvas gets the room its last row
   // needs to scroll clear of them.
@@ -171,8 +174,9 @@ class ProductCanvas : public TileCanvas {
   Geometry layoutFor(double availableWidth) const override;
   bool isSelected(const QString& id) const override;
   // A tile's tap: in multi-select mode it chooses the tile's product, else
-  // `open` runs (while the canvas is there).
-  template <typename Open>
+  // `open` gets the screen of type S that holds the canvas (while the
+  // canvas is there).
+  template <typename S, typename Open>
   std::function<void()> tap(const QString& id, Open open) {
     QPointer<QWidget> canvas(this);
     ProductScreenState* s = &product_;
@@ -180,16 +184,9 @@ class ProductCanvas : public TileCanvas {
       if (!canvas) return;
       if (s->selecting())
         s->toggleSelectItem(id);
-      else
-        open();
+      else if (auto* screen = screenOf<S>(canvas))
+        open(*screen);
     };
-  }
-  // The screen of type S that holds this canvas, or none.
-  template <typename S>
-  S* holder() {
-    for (QWidget* w = this; w; w = w->parentWidget())
-      if (auto* s = qobject_cast<S*>(w)) return s;
-    return nullptr;
   }
 
  private:

@@ -71,6 +71,29 @@ void ScreenState::setState(const std::function<void()>& change) {
       });
 }
 
+quint64 ScreenState::beginLoad(const std::function<void()>& clearFailure) {
+  const quint64 load = ++loadGeneration_;
+  setState([this, &clearFailure] {
+    isLoading = true;
+    clearFailure();
+  });
+  return load;
+}
+
+void ScreenState::finishLoad(const std::function<void()>& change) {
+  ++loadsFinished_;
+  setState([this, &change] {
+    change();
+    isLoading = false;
+  });
+}
+
+Body ScreenState::bodyFor(bool failed, bool noneShown) const {
+  if (failed) return Body::Error;
+  if (isLoading) return Body::Loading;
+  return noneShown ? Body::Empty : Body::Loaded;
+}
+
 void ScreenState::warn(const char* what, const QString& why) const {
   if (why.isEmpty())
     qCWarning(log_).noquote() << tag_ << what;
@@ -305,16 +328,27 @@ bool admitLiveStep(const QString& dragged, const QString& target, std::optional<
   return true;
 }
 
-void MergedDrag::beginMergedDrag(std::optional<QString>& lastTarget) {
+MergedDrag::MergedDrag(ScreenState& state, std::optional<QString>& dragging, std::optional<QString>& lastTarget)
+    : state_(state), dragging_(dragging), lastTarget_(lastTarget) {}
+
+void MergedDrag::beginDrag(const QString& id) {
   hasPendingReorder = false;
-  lastTarget.reset();
+  lastTarget_.reset();
+  state_.setState([this, id] { dragging_ = id; });
+}
+
+void MergedDrag::endDrag() {
+  state_.setState([this] {
+    dragging_.reset();
+    lastTarget_.reset();
+  });
+  startDetached(finishDrag());
 }
 
 std::optional<QList<QVariantMap>> MergedDrag::mergedStep(const QString& dragged, const QString& target,
                                                          const QList<QVariantMap>& shown,
-                                                         const std::function<QList<QVariantMap>()>& all, qint64 gapMs,
-                                                         std::optional<QString>& lastTarget) {
-  if (!admitLiveStep(dragged, target, lastTarget, lastLiveReorderAt, gapMs)) return std::nullopt;
+                                                         const std::function<QList<QVariantMap>()>& all, qint64 gapMs) {
+  if (!admitLiveStep(dragged, target, lastTarget_, lastLiveReorderAt, gapMs)) return std::nullopt;
   const QList<QVariantMap> moved = ReorderListHelper::moveItemByDrag(shown, dragged, target);
   ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(all(), moved);
   hasPendingReorder = true;
@@ -322,8 +356,8 @@ std::optional<QList<QVariantMap>> MergedDrag::mergedStep(const QString& dragged,
   return std::move(merged.rows);
 }
 
-std::optional<QList<QVariantMap>> MergedDrag::takePending(std::optional<QString>& lastTarget) {
-  lastTarget.reset();
+std::optional<QList<QVariantMap>> MergedDrag::takePending() {
+  lastTarget_.reset();
   if (!hasPendingReorder || !pendingReorderItems) return std::nullopt;
   std::optional<QList<QVariantMap>> items = std::move(pendingReorderItems);
   hasPendingReorder = false;

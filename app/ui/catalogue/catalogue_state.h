@@ -47,6 +47,10 @@ using Toast = ::Feedback;
 // warning between.
 Toast batchToast(int done, int n);
 
+// What a catalogue screen's body shows: the loading scene, the failure, the
+// empty view, the rows, or (the retail goods) the reorder list.
+enum class Body { Loading, Error, Empty, Loaded, Reorder };
+
 // What the three states hold alike: whether their screen is still open, one
 // redraw for all the changes of a turn, the store, the view mode kept on
 // this device and the stored sign-in a screen starts from.
@@ -73,6 +77,7 @@ class ScreenState : public QObject {
 
   std::optional<QString> brandId;
   bool isListView = false;
+  bool isLoading = true;
 
  signals:
   void changed();
@@ -90,6 +95,16 @@ class ScreenState : public QObject {
   // What keeps the state alive across a coroutine's waits.
   virtual std::shared_ptr<void> keepAlive() = 0;
   void warn(const char* what, const QString& why = {}) const;
+  // A load began: the loading flag on and its failure cleared by
+  // clearFailure (one redraw). Its number: once a later load began it is
+  // no longer current, and its answer is dropped.
+  quint64 beginLoad(const std::function<void()>& clearFailure);
+  bool isCurrentLoad(quint64 load) const { return load == loadGeneration_; }
+  // A load ended: counted, and `change` applied with the loading flag off
+  // (one redraw).
+  void finishLoad(const std::function<void()>& change);
+  // A failed load first, then a running one, then none shown or the rows.
+  Body bodyFor(bool failed, bool noneShown) const;
 
   bool mounted_ = true;
   int loadsFinished_ = 0;
@@ -99,6 +114,7 @@ class ScreenState : public QObject {
   QString tag_;
   bool redrawQueued_ = false;
   quint64 changeCount_ = 0;
+  quint64 loadGeneration_ = 0;
 };
 
 // A category (or zone) chip: its id, its name and how many rows it holds.
@@ -172,7 +188,6 @@ class ProductScreenState : public ScreenState {
 
   QList<QVariantMap> products;
   QList<QVariantMap> categories;
-  bool isLoading = true;
   QString searchQuery;
   bool isReorderMode = false;
   QString productSize = QStringLiteral("normal");
@@ -246,6 +261,15 @@ class WithUi : public Base, public std::enable_shared_from_this<Derived> {
   void toast(Toast kind, const QString& message) {
     if (this->mounted_ && ui_.toast) ui_.toast(kind, message);
   }
+  // The screen's question (`ask`, one of the hooks; none without a screen)
+  // answered yes, with the screen still open.
+  template <typename Ask, typename... Args>
+  QCoro::Task<bool> confirmed(const Ask& ask, Args... args) {
+    if (!ask) co_return false;
+    auto asking = ask(std::move(args)...);
+    const bool yes = co_await std::move(asking);
+    co_return yes&& this->mounted_;
+  }
   Ui ui_;
 };
 
@@ -271,7 +295,9 @@ bool admitLiveStep(const QString& dragged, const QString& target, std::optional<
 // A live drag over the shown rows whose whole order is stored once, when
 // the drag ends (the retail goods, the tables): each step, paced as
 // admitLiveStep, moves the dragged row onto the target among the shown ones
-// and merges them back into the whole order.
+// and merges them back into the whole order. The lifted row and the row
+// the last step moved onto are the state's own fields, bound when it is
+// made; the drag's end runs the state's own finish (finishDrag).
 class MergedDrag {
  public:
   bool hasPendingReorder = false;
@@ -279,26 +305,29 @@ class MergedDrag {
   std::optional<QList<QVariantMap>> pendingReorderItems;
   qint64 lastLiveReorderAt = 0;
 
+  // A long press lifted the row: no step taken yet, its id kept (redraw).
+  void beginDrag(const QString& id);
+  // Drop, release or cancel: the lifted row and the last target cleared
+  // (redraw), then the order stored once by finishDrag.
+  void endDrag();
+
  protected:
-  // lastTarget: the row the last step moved onto, where the state keeps
-  // it (lastTargetId_ unless it names its own).
-  void beginMergedDrag() { beginMergedDrag(lastTargetId_); }
-  void beginMergedDrag(std::optional<QString>& lastTarget);
+  MergedDrag(ScreenState& state, std::optional<QString>& dragging, std::optional<QString>& lastTarget);
+  ~MergedDrag() = default;
   // The whole order after the step (`all` gives it before), none when the
   // step is not taken.
   std::optional<QList<QVariantMap>> mergedStep(const QString& dragged, const QString& target,
                                                const QList<QVariantMap>& shown,
-                                               const std::function<QList<QVariantMap>()>& all, qint64 gapMs) {
-    return mergedStep(dragged, target, shown, all, gapMs, lastTargetId_);
-  }
-  std::optional<QList<QVariantMap>> mergedStep(const QString& dragged, const QString& target,
-                                               const QList<QVariantMap>& shown,
-                                               const std::function<QList<QVariantMap>()>& all, qint64 gapMs,
-                                               std::optional<QString>& lastTarget);
+                                               const std::function<QList<QVariantMap>()>& all, qint64 gapMs);
   // The drag ended: the positions to store, none when nothing moved.
-  std::optional<QList<QVariantMap>> takePending() { return takePending(lastTargetId_); }
-  std::optional<QList<QVariantMap>> takePending(std::optional<QString>& lastTarget);
-  std::optional<QString> lastTargetId_;
+  std::optional<QList<QVariantMap>> takePending();
+  // What the state stores when a drag ends, under its own name.
+  virtual QCoro::Task<> finishDrag() = 0;
+
+ private:
+  ScreenState& state_;
+  std::optional<QString>& dragging_;
+  std::optional<QString>& lastTarget_;
 };
 
 // The keys of a catalogue order read once per row (a sort of thousands then

@@ -1,6 +1,6 @@
-// A place a dragged tile is dropped on (the zone chips): it warms over a
-// short fade while the tile is over it and cools when it leaves, and paints
-// itself from heat().
+// A place a dragged tile is dropped on (the tables' zone chips, the menu's
+// trash zone): it warms over a short fade while the tile is over it and
+// cools when it leaves, and paints itself from heat().
 #pragma once
 
 #include <QColor>

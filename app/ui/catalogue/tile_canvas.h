@@ -126,6 +126,15 @@ class TileCanvas : public QWidget {
   virtual bool draggable(const QString& id) const = 0;
   // The row lifted now (its tile stays wherever its row went), or empty.
   virtual QString draggedId() const = 0;
+  // A tile's tap handed to the screen of type S that holds this canvas
+  // (nothing once the canvas is gone).
+  template <typename S, typename OnScreen>
+  std::function<void()> tapOn(OnScreen onScreen) {
+    QPointer<QWidget> canvas(this);
+    return [canvas, onScreen = std::move(onScreen)] {
+      if (auto* screen = screenOf<S>(canvas)) onScreen(*screen);
+    };
+  }
   void resizeEvent(QResizeEvent*) override;
 
  private:
