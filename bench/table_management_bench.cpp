@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   State& s = screen->state();
   s.brandId = LocalServer::demoBrandId();
   s.authToken = token;
-  s.errorMessage.clear();
+  s.errorText.clear();
   s.isLoading = false;
   s.tables = state->tables;
   s.zoneOrder = state->zoneOrder;

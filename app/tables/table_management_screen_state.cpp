@@ -142,7 +142,7 @@ QCoro::Task<> TableManagementScreenState::loadSessionAndFetch() {
     if (!mounted_) co_return;
     if (!stored.token || stored.token->isEmpty()) {
       setState([this] {
-        errorMessage = kNoSession;
+        errorText = kNoSession;
         isLoading = false;
       });
       co_return;
@@ -152,7 +152,7 @@ QCoro::Task<> TableManagementScreenState::loadSessionAndFetch() {
   } catch (const std::exception& e) {
     const QString why = QString::fromUtf8(e.what());
     setState([this, why] {
-      errorMessage = QStringLiteral("ข้อผิดพลาดคลังเครื่อง: ") + why;
+      errorText = QStringLiteral("ข้อผิดพลาดคลังเครื่อง: ") + why;
       isLoading = false;
     });
     co_return;
@@ -241,7 +241,7 @@ void TableManagementScreenState::applyTableQrMode(const QString& mode) {
   if (mode != QLatin1String("static") && mode != QLatin1String("rotating")) return;
   setState([this, mode] {
     tableQrMode = mode;
-    if (mode != QLatin1String("static")) nfcWriteMode = false;
+    if (mode != QLatin1String("static")) isNfcWriteMode = false;
   });
 }
 
@@ -254,7 +254,7 @@ QCoro::Task<> TableManagementScreenState::checkNfcSupport() {
   if (!mounted_) co_return;
   setState([this, yes] {
     isNfcSupported = yes;
-    if (!yes) nfcWriteMode = false;
+    if (!yes) isNfcWriteMode = false;
   });
 }
 
@@ -264,15 +264,15 @@ QCoro::Task<> TableManagementScreenState::toggleNfcFromButton() { return switchN
 
 QCoro::Task<> TableManagementScreenState::switchNfcWriteMode(QString refusal) {
   auto self = shared_from_this();
-  if (nfcWriteMode) {
-    setState([this] { nfcWriteMode = false; });
+  if (isNfcWriteMode) {
+    setState([this] { isNfcWriteMode = false; });
     co_return;
   }
   auto check = checkNfcSupport();
   co_await std::move(check);
   if (!mounted_) co_return;
   if (isNfcSupported)
-    setState([this] { nfcWriteMode = true; });
+    setState([this] { isNfcWriteMode = true; });
   else
     toast(Toast::Warning, refusal);
 }
@@ -289,7 +289,7 @@ QStringList TableManagementScreenState::cleanZoneOrder(const QVariant& value) {
 
 QCoro::Task<> TableManagementScreenState::fetchTablesData() {
   auto self = shared_from_this();
-  const quint64 load = beginLoad([this] { errorMessage.clear(); });
+  const quint64 load = beginLoad([this] { errorText.clear(); });
   auto finding = brand();
   const QString shop = co_await std::move(finding);
   QString failure;
@@ -336,11 +336,11 @@ QCoro::Task<> TableManagementScreenState::fetchTablesData() {
     finishLoad([this, &cached, &order] {
       tables = *cached;
       if (!order.isEmpty()) zoneOrder = order;
-      errorMessage.clear();
+      errorText.clear();
     });
     co_return;
   }
-  finishLoad([this, failure] { errorMessage = failure; });
+  finishLoad([this, failure] { errorText = failure; });
 }
 
 std::optional<QVariantMap> TableManagementScreenState::mirrorRow(const QString& brandId, const QVariantMap& t) {
@@ -465,7 +465,7 @@ std::vector<int> TableManagementScreenState::visiblePlaces() const {
   // The sorted list filtered is the filtered list sorted: the order is a
   // stable sort on the tables' own keys.
   const TableIndex& x = tableIndex();
-  const QString needle = searchText.toLower();
+  const QString needle = searchQuery.toLower();
   const bool allZones = selectedZone == kAllZones;
   std::vector<int> out;
   for (const int i : x.order) {
@@ -510,9 +510,7 @@ QList<State::ZoneChip> TableManagementScreenState::zoneChips() const {
 
 State::Body TableManagementScreenState::body() const { return body(visiblePlaces().empty()); }
 
-State::Body TableManagementScreenState::body(bool noneShown) const {
-  return bodyFor(!errorMessage.isEmpty(), noneShown);
-}
+State::Body TableManagementScreenState::body(bool noneShown) const { return bodyFor(!errorText.isEmpty(), noneShown); }
 
 State::Geometry TableManagementScreenState::gridGeometry(double available, double textScale, bool nfcWriting) {
   Geometry g;
@@ -540,7 +538,7 @@ State::Geometry TableManagementScreenState::listGeometry(double available) {
 // ----------------------------------------------------------------- filters
 
 void TableManagementScreenState::setSearchText(const QString& text) {
-  setState([this, text] { searchText = text; });
+  setState([this, text] { searchQuery = text; });
 }
 
 void TableManagementScreenState::selectZone(const QString& zone) {
@@ -548,12 +546,12 @@ void TableManagementScreenState::selectZone(const QString& zone) {
 }
 
 void TableManagementScreenState::toggleToolsMenu() {
-  setState([this] { isToolsMenuOpen = !isToolsMenuOpen; });
+  setState([this] { isToolsOpen = !isToolsOpen; });
 }
 
 void TableManagementScreenState::toggleReorderMode() {
   setState([this] {
-    isToolsMenuOpen = false;
+    isToolsOpen = false;
     isReorderMode = !isReorderMode;
   });
 }

@@ -105,7 +105,7 @@ class TableManagementScreenState
   // The header's "N" button: the same switch with its own warning.
   QCoro::Task<> toggleNfcFromButton();
   bool canUseNfc() const { return isNfcSupported && tableQrMode == QLatin1String("static"); }
-  bool nfcWritingOn() const { return canUseNfc() && nfcWriteMode; }
+  bool nfcWritingOn() const { return canUseNfc() && isNfcWriteMode; }
   QCoro::Task<> fetchTablesData();
   QCoro::Task<> cacheTablesToSqlite(QString brandId, QList<QVariantMap> rows);
   QCoro::Task<std::optional<QList<QVariantMap>>> loadTablesFromSqlite(QString brandId);
@@ -200,17 +200,17 @@ class TableManagementScreenState
 
   // ----------------------------------------------------------- the state
   QList<QVariantMap> tables;
-  QString errorMessage;
+  QString errorText;
   std::optional<QString> authToken;
-  QString searchText;
+  QString searchQuery;
   QString selectedZone;
-  bool nfcWriteMode = false;
+  bool isNfcWriteMode = false;
   bool isWritingNfc = false;
   QString tableQrMode = QStringLiteral("rotating");
   QString shopName;
   bool isNfcSupported = false;
   QStringList zoneOrder;
-  bool isToolsMenuOpen = false;
+  bool isToolsOpen = false;
   bool isReorderMode = false;
   std::optional<QString> draggingTableId;
   // The table the last live move went onto.

@@ -148,12 +148,12 @@ TEST(TableManagementRules, ZoneOrderAndQrMode) {
   EXPECT_FALSE(s->canUseNfc());
   s->isNfcSupported = true;
   s->applyTableQrMode("static");
-  s->nfcWriteMode = true;
+  s->isNfcWriteMode = true;
   EXPECT_TRUE(s->nfcWritingOn());
   s->applyTableQrMode("STATIC");
-  EXPECT_TRUE(s->nfcWriteMode);
+  EXPECT_TRUE(s->isNfcWriteMode);
   s->applyTableQrMode("rotating");
-  EXPECT_FALSE(s->nfcWriteMode);
+  EXPECT_FALSE(s->isNfcWriteMode);
   EXPECT_FALSE(s->canUseNfc());
 }
 
@@ -423,7 +423,7 @@ class TableScreenOnServer : public qvtest::OwnerOnServerTest {
     screen = new TableManagementScreen(&f->window);
     screen->resize(f->window.size());
     screen->show();
-    ASSERT_TRUE(f->advanceUntil([&] { return state().loadsFinished() > 0 || !state().errorMessage.isEmpty(); }));
+    ASSERT_TRUE(f->advanceUntil([&] { return state().loadsFinished() > 0 || !state().errorText.isEmpty(); }));
     f->advance(200);
   }
   // Runs a task of the screen's state on the fake clock while the server answers.
@@ -817,7 +817,7 @@ TEST_F(TableScreenOnServer, OfflineAfterALoadTheMirrorOpensWithTheCachedZoneOrde
   closeScreen();
   server->stop();
   open();
-  EXPECT_TRUE(state().errorMessage.isEmpty());
+  EXPECT_TRUE(state().errorText.isEmpty());
   EXPECT_EQ(state().tables.size(), 10);
   EXPECT_EQ(state().zoneOrder, (QStringList{"สวนหน้าร้าน", "ในร้าน"}));
   EXPECT_EQ(state().zoneChips().value(1).zone, "สวนหน้าร้าน");
@@ -843,7 +843,7 @@ TEST_F(TableScreenOnServer, NfcThroughTheStandInWriter) {
   EXPECT_TRUE(state().canUseNfc());
   EXPECT_TRUE(screen->nfcButton()->isVisible());
   QTest::mouseClick(screen->nfcButton(), Qt::LeftButton);
-  ASSERT_TRUE(f->advanceUntil([&] { return state().nfcWriteMode; }));
+  ASSERT_TRUE(f->advanceUntil([&] { return state().isNfcWriteMode; }));
   QVariantMap a1;
   for (const QVariantMap& t : state().tables)
     if (t.value("label") == "A1") a1 = t;
@@ -884,7 +884,7 @@ TEST_F(TableScreenOnServer, NfcThroughTheStandInWriter) {
   // Rotating mode: no NFC at all.
   state().applyTableQrMode("rotating");
   f->advance(100);
-  EXPECT_FALSE(state().nfcWriteMode);
+  EXPECT_FALSE(state().isNfcWriteMode);
   EXPECT_FALSE(screen->nfcButton()->isVisible());
 }
 

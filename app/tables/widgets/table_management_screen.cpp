@@ -500,21 +500,21 @@ void TableManagementScreen::rebuild() {
   nfcNotice_->setVisible(s.nfcWritingOn());
   showViewMode();
   // Style sheets are dear to apply: only when the look changed.
-  if (nfcStyled_ != s.nfcWriteMode) {
-    nfcStyled_ = s.nfcWriteMode;
+  if (nfcStyled_ != s.isNfcWriteMode) {
+    nfcStyled_ = s.isNfcWriteMode;
     // The "N" button only while a writer is present and the mode is static.
     nfcButton_->setStyleSheet(
         QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:12px;color:%3;font-family:Arial;"
                        "font-size:20px;font-weight:900;}")
-            .arg(s.nfcWriteMode ? ui::css(tok::kBrandGreen) : ui::css(tpal::kOffWhite),
-                 s.nfcWriteMode ? ui::css(tok::kBrandGreen) : ui::css(ui::scale::kSlate200),
-                 s.nfcWriteMode ? ui::css(ui::scale::kWhite) : ui::css(ui::scale::kSlate400)));
+            .arg(s.isNfcWriteMode ? ui::css(tok::kBrandGreen) : ui::css(tpal::kOffWhite),
+                 s.isNfcWriteMode ? ui::css(tok::kBrandGreen) : ui::css(ui::scale::kSlate200),
+                 s.isNfcWriteMode ? ui::css(ui::scale::kWhite) : ui::css(ui::scale::kSlate400)));
   }
   rebuildChips();
   banner_->setVisible(s.isReorderMode);
   rebuildBody(s.visiblePlaces());
   const QString fabKey =
-      QStringLiteral("%1/%2/%3/%4").arg(s.isReorderMode).arg(s.canUseNfc()).arg(s.nfcWriteMode).arg(s.isToolsMenuOpen);
+      QStringLiteral("%1/%2/%3/%4").arg(s.isReorderMode).arg(s.canUseNfc()).arg(s.isNfcWriteMode).arg(s.isToolsOpen);
   fab_->setVisible(!s.draggingTableId);
   if (fabKey != fabKey_) {
     fabKey_ = fabKey;
@@ -524,16 +524,16 @@ void TableManagementScreen::rebuild() {
                                       [this] { state_->toggleReorderMode(); }};
     actions << ui::FloatingToolAction{QStringLiteral("จัดการและแบ่งโซน"), ui::glyphIcon(ui::Glyph::Grid, Qt::white),
                                       QColor::fromRgba(ui::scale::kIndigo500), [this] {
-                                        state_->setState([this] { state_->isToolsMenuOpen = false; });
+                                        state_->setState([this] { state_->isToolsOpen = false; });
                                         openUnifiedZoneModal();
                                       }};
     if (s.canUseNfc())
       actions << ui::FloatingToolAction{
-          s.nfcWriteMode ? QStringLiteral("ยกเลิกเขียน NFC") : QStringLiteral("เขียน NFC โต๊ะ"),
+          s.isNfcWriteMode ? QStringLiteral("ยกเลิกเขียน NFC") : QStringLiteral("เขียน NFC โต๊ะ"),
           ui::glyphIcon(ui::Glyph::Bolt, Qt::white), QColor::fromRgba(ui::scale::kSky500),
           [this] { startDetached(state_->toggleNfcWriteMode()); }};
     fab_->setActions(actions);
-    fab_->setState(s.isToolsMenuOpen, false, 0);
+    fab_->setState(s.isToolsOpen, false, 0);
   }
   placeFloating();
 }
@@ -565,7 +565,7 @@ void TableManagementScreen::onTableTapped(const QVariantMap& table) {
 }
 
 void TableManagementScreen::openTableFormModal(std::optional<QVariantMap> initialTableData) {
-  if (state_->isToolsMenuOpen) state_->toggleToolsMenu();
+  if (state_->isToolsOpen) state_->toggleToolsMenu();
   TableFormModal::open(this, state_, std::move(initialTableData));
 }
 
