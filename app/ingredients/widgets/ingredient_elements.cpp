@@ -231,4 +231,11 @@ void IngredientPageShell::setLoading(bool loading, const QString& message) {
   }
 }
 
+QList<QWidget*> shownCards(const QWidget* list, const QString& name) {
+  QList<QWidget*> out;
+  for (QWidget* w : list->findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly))
+    if (!w->isHidden()) out << w;
+  return out;
+}
+
 }  // namespace qv::ingredients

@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
@@ -69,5 +70,9 @@ class IngredientPageShell : public QWidget {
   QPointer<QWidget> body_;
   QWidget* loading_ = nullptr;
 };
+
+// The cards a list shows: its own children named name that are not hidden,
+// in their order.
+QList<QWidget*> shownCards(const QWidget* list, const QString& name);
 
 }  // namespace qv::ingredients

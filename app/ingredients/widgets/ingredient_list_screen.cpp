@@ -109,12 +109,7 @@ IngredientListScreen::IngredientListScreen(QWidget* parent)
   startDetached(state_->load());
 }
 
-QList<QWidget*> IngredientListScreen::rowCards() const {
-  QList<QWidget*> out;
-  for (QWidget* w : list_->findChildren<QWidget*>("ingredient_row", Qt::FindDirectChildrenOnly))
-    if (!w->isHidden()) out << w;
-  return out;
-}
+QList<QWidget*> IngredientListScreen::rowCards() const { return shownCards(list_, QStringLiteral("ingredient_row")); }
 
 void IngredientListScreen::rebuild() {
   shell_->setLoading(state_->isLoading, QStringLiteral("กำลังโหลดวัตถุดิบ..."));

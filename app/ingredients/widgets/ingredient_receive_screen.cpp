@@ -104,12 +104,7 @@ IngredientReceiveScreen::IngredientReceiveScreen(bool autoScan, QWidget* parent)
   startDetached(state_->load());
 }
 
-QList<QWidget*> IngredientReceiveScreen::lineCards() const {
-  QList<QWidget*> out;
-  for (QWidget* w : list_->findChildren<QWidget*>("receive_line", Qt::FindDirectChildrenOnly))
-    if (!w->isHidden()) out << w;
-  return out;
-}
+QList<QWidget*> IngredientReceiveScreen::lineCards() const { return shownCards(list_, QStringLiteral("receive_line")); }
 
 void IngredientReceiveScreen::rebuild() {
   shell_->setLoading(state_->isLoading, QStringLiteral("กำลังดาวน์โหลดข้อมูลสต็อก..."));
