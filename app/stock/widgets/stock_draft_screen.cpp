@@ -133,8 +133,7 @@ class ScanBurstFilter : public QObject {
   qint64 last_ = 0, taken_ = -1;
 };
 
-// A column of cards in a scroll area that lets the page's ground show
-// through (the box, once in the area, would fill its own).
+// A column of cards in a see-through scroll area.
 struct DraftList {
   QScrollArea* scroll;
   QWidget* box;
@@ -145,14 +144,7 @@ DraftList draftList() {
   auto* lay = new QVBoxLayout(box);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(8);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(box);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  scroll->viewport()->setAutoFillBackground(false);
-  box->setAutoFillBackground(false);
-  return {scroll, box, lay};
+  return {plainScroll(box), box, lay};
 }
 
 }  // namespace
