@@ -582,13 +582,7 @@ QString AutoPrintService::inboxPrefix(const QString& brandId) {
 std::optional<QVariantMap> AutoPrintService::orderData(const QVariantMap& data) {
   QVariant raw = data.value(QStringLiteral("orderData"));
   if (text(raw).isEmpty() && raw.typeId() != QMetaType::QVariantMap) raw = data.value(QStringLiteral("order_data"));
-  if (raw.typeId() == QMetaType::QVariantMap) return raw.toMap();
-  if (raw.typeId() == QMetaType::QString && !raw.toString().trimmed().isEmpty()) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(raw.toString().toUtf8(), &error);
-    if (error.error == QJsonParseError::NoError && doc.isObject()) return doc.object().toVariantMap();
-  }
-  return std::nullopt;
+  return read::mapOrObjectText(raw);
 }
 
 QCoro::Task<> AutoPrintService::stashBackgroundRemoteMessage(RemoteMessage message) {
