@@ -22,6 +22,7 @@
 #include "pos/pos_printing.h"
 #include "pos/pos_screen.h"
 #include "pos/pos_tables_state.h"
+#include "printing/auto_print_service.h"
 #include "printing/printer_service.h"
 #include "system/error_logger_service.h"
 #include "session/preference_store.h"
@@ -443,19 +444,7 @@ QCoro::Task<QString> PayFlow::ensureWalkInDraftOrder(std::shared_ptr<PosScreenSt
 }
 
 QCoro::Task<bool> PayFlow::shouldAutoPrint(QString brandId) {
-  PreferenceStore& prefs = PreferenceStore::instance();
-  const QString autoKey = QStringLiteral("auto_print_on_checkout_") + brandId;
-  if (prefs.contains(autoKey)) co_return prefs.getBool(autoKey).value_or(false);
-  auto reading = DatabaseHelper::instance().getPrinterSettings(brandId);
-  const std::optional<QVariantMap> row = co_await std::move(reading);
-  if (row) {
-    for (const char* k : {"mac", "ip", "windows_printer_name"}) {
-      const QVariant v = row->value(QLatin1String(k));
-      if (!read::isEmpty(v) && !read::trimmed(v).isEmpty()) co_return true;
-    }
-  }
-  const QString mac = prefs.getString(QStringLiteral("printer_mac_") + brandId).value_or(QString());
-  co_return !mac.trimmed().isEmpty();
+  return AutoPrintService::switchOrPrinterSet(QStringLiteral("auto_print_on_checkout_") + brandId, brandId);
 }
 
 QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, double amountReceived) {

@@ -203,9 +203,12 @@ void AutoPrintService::resetForTests() {
 }
 
 QCoro::Task<bool> AutoPrintService::isAutoPrintEnabled(QString brandId) {
+  return switchOrPrinterSet(QStringLiteral("auto_print_new_order_") + brandId, brandId);
+}
+
+QCoro::Task<bool> AutoPrintService::switchOrPrinterSet(QString switchKey, QString brandId) {
   PreferenceStore& prefs = PreferenceStore::instance();
-  const QString key = QStringLiteral("auto_print_new_order_") + brandId;
-  if (prefs.contains(key)) co_return prefs.getBool(key).value_or(false);
+  if (prefs.contains(switchKey)) co_return prefs.getBool(switchKey).value_or(false);
   auto reading = DatabaseHelper::instance().getPrinterSettings(brandId);
   const std::optional<QVariantMap> row = co_await std::move(reading);
   if (row)
