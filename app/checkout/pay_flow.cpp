@@ -344,30 +344,19 @@ QVariantMap PayFlow::paymentRequestSlip(const PosScreenState& s, const BillSnaps
     for (const QVariantMap& line : bill.cartLines) items << line;
   }
   const QVariant label = order.value("table_label");
-  const QString vatMode = t.vatRate > 0 ? t.vatMode : QStringLiteral("none");
-  QVariantMap slip{
-      {"brand_id", s.brandId()},
-      {"brand_name", name.trimmed().isEmpty() ? checkout::kDefaultShopName : name},
-      {"table_label", !table                 ? QStringLiteral("Walk-in")
-                      : read::isEmpty(label) ? QStringLiteral("?")
-                                             : read::text(label)},
-      {"order_id", table ? read::text(order.value("id")) : QString()},
-      {"items", items},
-      {"total_amount", perPerson},
-      {"payable_amount", perPerson},
-      {"payment_method", QStringLiteral("PROMPTPAY")},
-      {"subtotal_before_vat", t.subtotalBeforeVat},
-      {"vat_rate", t.vatRate},
-      {"vat_mode", vatMode},
-      {"vat_amount", t.vatAmount},
-      {"total_with_vat", t.totalWithVat},
-      {"vat_snapshot", QVariantMap{{"subtotal_before_vat", t.subtotalBeforeVat},
-                                   {"vat_rate", t.vatRate},
-                                   {"vat_mode", vatMode},
-                                   {"vat_amount", t.vatAmount},
-                                   {"total_with_vat", t.totalWithVat}}},
-      {"paper_size", paperSize},
-  };
+  QVariantMap slip =
+      checkout::withVatFields(t, {{"brand_id", s.brandId()},
+                                  {"brand_name", name.trimmed().isEmpty() ? checkout::kDefaultShopName : name},
+                                  {"table_label", !table                 ? QStringLiteral("Walk-in")
+                                                  : read::isEmpty(label) ? QStringLiteral("?")
+                                                                         : read::text(label)},
+                                  {"order_id", table ? read::text(order.value("id")) : QString()},
+                                  {"items", items},
+                                  {"total_amount", perPerson},
+                                  {"payable_amount", perPerson},
+                                  {"payment_method", QStringLiteral("PROMPTPAY")},
+                                  {"vat_snapshot", checkout::withVatFields(t)},
+                                  {"paper_size", paperSize}});
   if (split > 1) {
     slip.insert("split_people", split);
     slip.insert("bill_total_amount", t.payableAmount);
