@@ -22,6 +22,7 @@
 #include "pos/pos_printing.h"
 #include "pos/pos_screen.h"
 #include "pos/pos_tables_state.h"
+#include "printing/auto_print_service.h"
 #include "printing/printer_service.h"
 #include "system/error_logger_service.h"
 #include "session/preference_store.h"
@@ -343,30 +344,19 @@ QVariantMap PayFlow::paymentRequestSlip(const PosScreenState& s, const BillSnaps
     for (const QVariantMap& line : bill.cartLines) items << line;
   }
   const QVariant label = order.value("table_label");
-  const QString vatMode = t.vatRate > 0 ? t.vatMode : QStringLiteral("none");
-  QVariantMap slip{
-      {"brand_id", s.brandId()},
-      {"brand_name", name.trimmed().isEmpty() ? checkout::kDefaultShopName : name},
-      {"table_label", !table                 ? QStringLiteral("Walk-in")
-                      : read::isEmpty(label) ? QStringLiteral("?")
-                                             : read::text(label)},
-      {"order_id", table ? read::text(order.value("id")) : QString()},
-      {"items", items},
-      {"total_amount", perPerson},
-      {"payable_amount", perPerson},
-      {"payment_method", QStringLiteral("PROMPTPAY")},
-      {"subtotal_before_vat", t.subtotalBeforeVat},
-      {"vat_rate", t.vatRate},
-      {"vat_mode", vatMode},
-      {"vat_amount", t.vatAmount},
-      {"total_with_vat", t.totalWithVat},
-      {"vat_snapshot", QVariantMap{{"subtotal_before_vat", t.subtotalBeforeVat},
-                                   {"vat_rate", t.vatRate},
-                                   {"vat_mode", vatMode},
-                                   {"vat_amount", t.vatAmount},
-                                   {"total_with_vat", t.totalWithVat}}},
-      {"paper_size", paperSize},
-  };
+  QVariantMap slip =
+      checkout::withVatFields(t, {{"brand_id", s.brandId()},
+                                  {"brand_name", name.trimmed().isEmpty() ? checkout::kDefaultShopName : name},
+                                  {"table_label", !table                 ? QStringLiteral("Walk-in")
+                                                  : read::isEmpty(label) ? QStringLiteral("?")
+                                                                         : read::text(label)},
+                                  {"order_id", table ? read::text(order.value("id")) : QString()},
+                                  {"items", items},
+                                  {"total_amount", perPerson},
+                                  {"payable_amount", perPerson},
+                                  {"payment_method", QStringLiteral("PROMPTPAY")},
+                                  {"vat_snapshot", checkout::withVatFields(t)},
+                                  {"paper_size", paperSize}});
   if (split > 1) {
     slip.insert("split_people", split);
     slip.insert("bill_total_amount", t.payableAmount);
@@ -443,19 +433,7 @@ QCoro::Task<QString> PayFlow::ensureWalkInDraftOrder(std::shared_ptr<PosScreenSt
 }
 
 QCoro::Task<bool> PayFlow::shouldAutoPrint(QString brandId) {
-  PreferenceStore& prefs = PreferenceStore::instance();
-  const QString autoKey = QStringLiteral("auto_print_on_checkout_") + brandId;
-  if (prefs.contains(autoKey)) co_return prefs.getBool(autoKey).value_or(false);
-  auto reading = DatabaseHelper::instance().getPrinterSettings(brandId);
-  const std::optional<QVariantMap> row = co_await std::move(reading);
-  if (row) {
-    for (const char* k : {"mac", "ip", "windows_printer_name"}) {
-      const QVariant v = row->value(QLatin1String(k));
-      if (!read::isEmpty(v) && !read::trimmed(v).isEmpty()) co_return true;
-    }
-  }
-  const QString mac = prefs.getString(QStringLiteral("printer_mac_") + brandId).value_or(QString());
-  co_return !mac.trimmed().isEmpty();
+  return AutoPrintService::switchOrPrinterSet(QStringLiteral("auto_print_on_checkout_") + brandId, brandId);
 }
 
 QCoro::Task<> PayFlow::processPayment(std::shared_ptr<PosScreenState> state, double amountReceived) {

@@ -224,6 +224,15 @@ std::optional<QString> currentUserUuidOrNull(const std::optional<QString>& authT
   return std::nullopt;
 }
 
+QVariantMap withVatFields(const cart::BillTotals& t, QVariantMap fields) {
+  fields.insert(QStringLiteral("subtotal_before_vat"), t.subtotalBeforeVat);
+  fields.insert(QStringLiteral("vat_rate"), t.vatRate);
+  fields.insert(QStringLiteral("vat_mode"), t.vatRate > 0 ? t.vatMode : QStringLiteral("none"));
+  fields.insert(QStringLiteral("vat_amount"), t.vatAmount);
+  fields.insert(QStringLiteral("total_with_vat"), t.totalWithVat);
+  return fields;
+}
+
 CheckoutRecords buildCheckoutRecords(const CheckoutInput& in) {
   CheckoutRecords r;
   const cart::BillTotals& t = in.totals;
@@ -289,18 +298,12 @@ CheckoutRecords buildCheckoutRecords(const CheckoutInput& in) {
   for (const QVariant& v : std::as_const(r.items))
     if (read::text(v.toMap().value("status")) != QLatin1String("cancelled")) r.receiptItems << v;
 
-  const QString vatMode = t.vatRate > 0 ? t.vatMode : QStringLiteral("none");
   const int split = qMax(1, in.split);
   const double perPerson = r.payable / split;
-  r.vatSnapshot = QVariantMap{{"subtotal_before_vat", t.subtotalBeforeVat},
-                              {"vat_rate", t.vatRate},
-                              {"vat_mode", vatMode},
-                              {"vat_amount", t.vatAmount},
-                              {"total_with_vat", t.totalWithVat},
-                              {"raw_total", t.rawTotal},
-                              {"payable_amount", r.payable},
-                              {"split_people", split},
-                              {"amount_per_person", perPerson}};
+  r.vatSnapshot = withVatFields(t, {{"raw_total", t.rawTotal},
+                                    {"payable_amount", r.payable},
+                                    {"split_people", split},
+                                    {"amount_per_person", perPerson}});
 
   r.orderRow = QVariantMap{{"id", r.orderId},
                            {"brand_id", in.brandId},
@@ -319,21 +322,16 @@ CheckoutRecords buildCheckoutRecords(const CheckoutInput& in) {
 
   const QByteArray snapshotJson =
       QJsonDocument(QJsonObject::fromVariantMap(r.vatSnapshot)).toJson(QJsonDocument::Compact);
-  r.paymentRow = QVariantMap{{"id", in.paymentId},
-                             {"order_id", r.orderId},
-                             {"brand_id", in.brandId},
-                             {"total_amount", r.payable},
-                             {"subtotal_before_vat", t.subtotalBeforeVat},
-                             {"vat_rate", t.vatRate},
-                             {"vat_mode", vatMode},
-                             {"vat_amount", t.vatAmount},
-                             {"total_with_vat", t.totalWithVat},
-                             {"vat_snapshot", QString::fromUtf8(snapshotJson)},
-                             {"received_amount", r.received},
-                             {"change_amount", r.change},
-                             {"payment_method", r.methodUpper},
-                             {"cashier_id", in.cashierId},
-                             {"created_at", in.now}};
+  r.paymentRow = withVatFields(t, {{"id", in.paymentId},
+                                   {"order_id", r.orderId},
+                                   {"brand_id", in.brandId},
+                                   {"total_amount", r.payable},
+                                   {"vat_snapshot", QString::fromUtf8(snapshotJson)},
+                                   {"received_amount", r.received},
+                                   {"change_amount", r.change},
+                                   {"payment_method", r.methodUpper},
+                                   {"cashier_id", in.cashierId},
+                                   {"created_at", in.now}});
 
   QVariant cartItems;
   if (r.isTable) {
@@ -346,25 +344,21 @@ CheckoutRecords buildCheckoutRecords(const CheckoutInput& in) {
                          : read::text(order.value("channel")) == QLatin1String("customer_qr")
                              ? QStringLiteral("customer_qr")
                              : QStringLiteral("staff_pos");
-  r.syncPayload = QVariantMap{{"cartItems", cartItems},
-                              {"cancelledCartItems", r.isTable ? QVariantList() : toVariantList(in.cancelledCartLines)},
-                              {"brandId", in.brandId},
-                              {"type", r.isTable ? QStringLiteral("tables") : QStringLiteral("pos")},
-                              {"channel", r.channel},
-                              {"source", source},
-                              {"used_tokens", toVariantList(r.usedTokens)},
-                              {"next_tokens", toVariantList(r.nextTokens)},
-                              {"table_label", r.tableLabel},
-                              {"source_order_ids", toVariantList(r.sourceOrderIds)},
-                              {"table_id", r.tableId},
-                              {"subtotal_before_vat", t.subtotalBeforeVat},
-                              {"vat_rate", t.vatRate},
-                              {"vat_mode", vatMode},
-                              {"vat_amount", t.vatAmount},
-                              {"total_with_vat", t.totalWithVat},
-                              {"vat_snapshot", r.vatSnapshot},
-                              {"split_people", split},
-                              {"amount_per_person", perPerson}};
+  r.syncPayload =
+      withVatFields(t, {{"cartItems", cartItems},
+                        {"cancelledCartItems", r.isTable ? QVariantList() : toVariantList(in.cancelledCartLines)},
+                        {"brandId", in.brandId},
+                        {"type", r.isTable ? QStringLiteral("tables") : QStringLiteral("pos")},
+                        {"channel", r.channel},
+                        {"source", source},
+                        {"used_tokens", toVariantList(r.usedTokens)},
+                        {"next_tokens", toVariantList(r.nextTokens)},
+                        {"table_label", r.tableLabel},
+                        {"source_order_ids", toVariantList(r.sourceOrderIds)},
+                        {"table_id", r.tableId},
+                        {"vat_snapshot", r.vatSnapshot},
+                        {"split_people", split},
+                        {"amount_per_person", perPerson}});
   return r;
 }
 

@@ -37,6 +37,10 @@ QString currentUserId(const std::optional<QString>& authToken);
 std::optional<QString> currentUserUuidOrNull(const std::optional<QString>& authToken);
 
 // ---- one checkout
+// The VAT figures each record of a paid bill carries (subtotal_before_vat,
+// vat_rate, vat_mode, vat_amount, total_with_vat; vat_mode "none" when no
+// VAT is charged), together with the record's own fields.
+QVariantMap withVatFields(const cart::BillTotals& t, QVariantMap fields = {});
 // What the checkout reads of the screen at its start.
 struct CheckoutInput {
   QString brandId;

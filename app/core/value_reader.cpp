@@ -101,6 +101,16 @@ bool flag(const QVariant& v) {
   return t == QLatin1String("true") || t == QLatin1String("1");
 }
 
+std::optional<QVariantMap> mapOrObjectText(const QVariant& v) {
+  if (v.typeId() == QMetaType::QVariantMap) return v.toMap();
+  if (v.typeId() == QMetaType::QString && !v.toString().trimmed().isEmpty()) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(v.toString().toUtf8(), &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject()) return doc.object().toVariantMap();
+  }
+  return std::nullopt;
+}
+
 QVariantMap map(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::QVariantMap: return v.toMap();

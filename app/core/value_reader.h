@@ -46,6 +46,10 @@ bool flag(const QVariant& v);
 
 // A map from a map, a JSON object or JSON text of an object; else empty.
 QVariantMap map(const QVariant& v);
+// A map as it is, or the object a non-blank text holds in JSON; nothing for
+// any other value (another JSON value, a text that is no JSON, a JSON
+// object not yet read as text).
+std::optional<QVariantMap> mapOrObjectText(const QVariant& v);
 // A list from a list, a JSON array or JSON text of an array; else empty.
 QVariantList list(const QVariant& v);
 

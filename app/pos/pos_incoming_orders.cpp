@@ -127,14 +127,7 @@ std::optional<QString> PosScreenState::nonEmptyText(const QVariant& value) {
 }
 
 std::optional<QVariantMap> PosScreenState::messageOrderData(const QVariantMap& message) {
-  const QVariant data = present(message, {"orderData", "order_data"});
-  if (data.typeId() == QMetaType::QVariantMap) return data.toMap();
-  if (data.typeId() == QMetaType::QString && !data.toString().trimmed().isEmpty()) {
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(data.toString().toUtf8(), &err);
-    if (err.error == QJsonParseError::NoError && doc.isObject()) return doc.object().toVariantMap();
-  }
-  return std::nullopt;
+  return read::mapOrObjectText(present(message, {"orderData", "order_data"}));
 }
 
 std::optional<QString> PosScreenState::messageOrderId(const QVariantMap& message) {

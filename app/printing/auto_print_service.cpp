@@ -203,9 +203,12 @@ void AutoPrintService::resetForTests() {
 }
 
 QCoro::Task<bool> AutoPrintService::isAutoPrintEnabled(QString brandId) {
+  return switchOrPrinterSet(QStringLiteral("auto_print_new_order_") + brandId, brandId);
+}
+
+QCoro::Task<bool> AutoPrintService::switchOrPrinterSet(QString switchKey, QString brandId) {
   PreferenceStore& prefs = PreferenceStore::instance();
-  const QString key = QStringLiteral("auto_print_new_order_") + brandId;
-  if (prefs.contains(key)) co_return prefs.getBool(key).value_or(false);
+  if (prefs.contains(switchKey)) co_return prefs.getBool(switchKey).value_or(false);
   auto reading = DatabaseHelper::instance().getPrinterSettings(brandId);
   const std::optional<QVariantMap> row = co_await std::move(reading);
   if (row)
@@ -582,13 +585,7 @@ QString AutoPrintService::inboxPrefix(const QString& brandId) {
 std::optional<QVariantMap> AutoPrintService::orderData(const QVariantMap& data) {
   QVariant raw = data.value(QStringLiteral("orderData"));
   if (text(raw).isEmpty() && raw.typeId() != QMetaType::QVariantMap) raw = data.value(QStringLiteral("order_data"));
-  if (raw.typeId() == QMetaType::QVariantMap) return raw.toMap();
-  if (raw.typeId() == QMetaType::QString && !raw.toString().trimmed().isEmpty()) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(raw.toString().toUtf8(), &error);
-    if (error.error == QJsonParseError::NoError && doc.isObject()) return doc.object().toVariantMap();
-  }
-  return std::nullopt;
+  return read::mapOrObjectText(raw);
 }
 
 QCoro::Task<> AutoPrintService::stashBackgroundRemoteMessage(RemoteMessage message) {

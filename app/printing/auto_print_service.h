@@ -80,6 +80,10 @@ class AutoPrintService : public QObject {
   // The store's switch for printing incoming orders; without it, whether a
   // printer is configured.
   static QCoro::Task<bool> isAutoPrintEnabled(QString brandId);
+  // An automatic print's switch stored under switchKey; without it, whether
+  // the store has a printer configured (its settings row names one, or a
+  // printer address is kept).
+  static QCoro::Task<bool> switchOrPrinterSet(QString switchKey, QString brandId);
 
   // The stored lists of a store.
   static QString queueKey(const QString& brandId);

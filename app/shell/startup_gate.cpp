@@ -381,10 +381,7 @@ void StartupGate::rebuild() {
 
 StartupError::StartupError(const QString& message, std::function<void()> retry, QWidget* parent) : QWidget(parent) {
   setObjectName("startup_error");
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(kSplashGreen));
-  setPalette(pal);
+  fillGround(this, QColor::fromRgba(kSplashGreen));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(32, 32, 32, 32);
   col->setSpacing(12);

@@ -3,17 +3,30 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <optional>
 
 #include "core/value_reader.h"
 #include "net/api_answer.h"
 #include "net/api_service.h"
 #include "net/store_request.h"
+#include "session/storage_service.h"
 #include "stock/stock_log.h"
 
 namespace qv::stock {
 
 QString StockApi::receivePath() { return ApiService::baseUrl() + QStringLiteral("/stock/receive"); }
 QString StockApi::adjustPath() { return ApiService::adjustStock(); }
+
+QCoro::Task<StockApi::SignIn> StockApi::signIn() {
+  SignIn in;
+  auto brandJob = StorageService::getBrandId();
+  const QString brand = co_await std::move(brandJob);
+  in.brand = brand.trimmed();
+  auto tokenJob = StorageService::getToken();
+  const std::optional<QString> token = co_await std::move(tokenJob);
+  in.token = token.value_or(QString());
+  co_return in;
+}
 
 QCoro::Task<StockApi::SubmitOutcome> StockApi::submit(QString url, QString token, QByteArray body, QString key) {
   SubmitOutcome out;

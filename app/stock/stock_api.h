@@ -2,6 +2,7 @@
 // adjustments, Bearer token, the store in the body, an "Idempotency-Key") and
 // the three reads ("x-pos-token" and "x-brand-id"). Each carries a time
 // limit; a submit that got no answer is safe to send again with its key.
+// The store and token they go with are read once through signIn.
 #pragma once
 
 #include <QByteArray>
@@ -39,6 +40,14 @@ class StockApi {
     QVariantMap body;
   };
   static QCoro::Task<ReadAnswer> read(QString path, QString brandId, QString token);
+
+  // The signed-in store, trimmed, and its token, as the device keeps them;
+  // each is empty when there is none.
+  struct SignIn {
+    QString brand;
+    QString token;
+  };
+  static QCoro::Task<SignIn> signIn();
 };
 
 }  // namespace qv::stock

@@ -196,14 +196,12 @@ QCoro::Task<> StockDraftState::submitToCloud(QString reference) {
   };
   QString failure;
   try {
-    auto tokenJob = StorageService::getToken();
-    const std::optional<QString> token = co_await std::move(tokenJob);
-    auto brandJob = StorageService::getBrandId();
-    const QString stored = co_await std::move(brandJob);
-    const QString brand = stored.trimmed();
-    if (k == StockKind::Receive && (brand.isEmpty() || !token || token->isEmpty()))
+    auto signInJob = StockApi::signIn();
+    const StockApi::SignIn in = co_await std::move(signInJob);
+    const QString brand = in.brand;
+    if (k == StockKind::Receive && (brand.isEmpty() || in.token.isEmpty()))
       throw std::runtime_error(kReceiveNoAuth.toStdString());
-    if (k == StockKind::Adjust && (!token || token->isEmpty())) throw std::runtime_error(kAdjustNoToken.toStdString());
+    if (k == StockKind::Adjust && in.token.isEmpty()) throw std::runtime_error(kAdjustNoToken.toStdString());
     if (k == StockKind::Adjust && brand.isEmpty()) throw std::runtime_error(kAdjustNoBrand.toStdString());
     if (!self) co_return;
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
@@ -218,7 +216,7 @@ QCoro::Task<> StockDraftState::submitToCloud(QString reference) {
       co_return;
     }
     const QString url = k == StockKind::Receive ? StockApi::receivePath() : StockApi::adjustPath();
-    auto sendJob = StockApi::submit(url, *token, batch->body, batch->key);
+    auto sendJob = StockApi::submit(url, in.token, batch->body, batch->key);
     const StockApi::SubmitOutcome outcome = co_await std::move(sendJob);
     if (outcome.kind == StockApi::SubmitOutcome::Kind::Booked) {
       // Booked: the drafts lose what was sent, also when the screen has closed.

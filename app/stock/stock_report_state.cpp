@@ -6,7 +6,6 @@
 #include "core/app_config.h"
 #include "core/value_reader.h"
 #include "net/api_answer.h"
-#include "session/storage_service.h"
 #include "stock/stock_api.h"
 #include "stock/stock_log.h"
 
@@ -22,16 +21,13 @@ QCoro::Task<> StockBalanceScreenState::fetchData() {
   Q_EMIT changed();
   QString failure;
   try {
-    auto brandJob = StorageService::getBrandId();
-    const QString stored = co_await std::move(brandJob);
-    const QString brand = stored.trimmed();
-    auto tokenJob = StorageService::getToken();
-    const std::optional<QString> token = co_await std::move(tokenJob);
-    if (brand.isEmpty() || !token || token->isEmpty()) throw std::runtime_error(kLoginAgain.toStdString());
+    auto signInJob = StockApi::signIn();
+    const StockApi::SignIn in = co_await std::move(signInJob);
+    if (in.brand.isEmpty() || in.token.isEmpty()) throw std::runtime_error(kLoginAgain.toStdString());
     if (!self) co_return;
-    brandId = brand;
-    auto listJob = StockApi::read(QStringLiteral("/stock/list"), brand, *token);
-    auto overviewJob = StockApi::read(QStringLiteral("/stock/overview"), brand, *token);
+    brandId = in.brand;
+    auto listJob = StockApi::read(QStringLiteral("/stock/list"), in.brand, in.token);
+    auto overviewJob = StockApi::read(QStringLiteral("/stock/overview"), in.brand, in.token);
     std::exception_ptr listError;
     StockApi::ReadAnswer list;
     try {
@@ -131,14 +127,11 @@ QCoro::Task<> StockImportHistoryScreenState::fetchHistory() {
   Q_EMIT changed();
   QString failure;
   try {
-    auto brandJob = StorageService::getBrandId();
-    const QString stored = co_await std::move(brandJob);
-    const QString brand = stored.trimmed();
-    if (self) self->brandId = brand;
-    auto tokenJob = StorageService::getToken();
-    const std::optional<QString> token = co_await std::move(tokenJob);
-    if (!token || token->isEmpty()) throw std::runtime_error("no access token");
-    auto job = StockApi::read(QStringLiteral("/stock/history"), brand, *token);
+    auto signInJob = StockApi::signIn();
+    const StockApi::SignIn in = co_await std::move(signInJob);
+    if (self) self->brandId = in.brand;
+    if (in.token.isEmpty()) throw std::runtime_error("no access token");
+    auto job = StockApi::read(QStringLiteral("/stock/history"), in.brand, in.token);
     const StockApi::ReadAnswer a = co_await std::move(job);
     if (!a.json) throw std::runtime_error("the history is not JSON");
     if (a.status != 200 || !read::isTrue(a.body.value("success"))) {

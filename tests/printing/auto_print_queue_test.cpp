@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include "core/clock.h"
+#include "data/database_helper.h"
 #include "print_fixtures.h"
 #include "printing/auto_print_service.h"
 #include "printing/network_printer_transport.h"
@@ -249,6 +250,38 @@ TEST_F(AutoPrintQueue, PassesAndHandOversStartedTogetherPrintAnOrderOnce) {
   QStringList sorted = printed();
   sorted.sort();
   EXPECT_EQ(sorted, (QStringList{"same", "twice"}));
+}
+
+// An automatic print's switch (incoming orders, checkout) decides when it is
+// stored; without it a printer named in the settings row, or a kept printer
+// address, turns the print on, and a blank or "null" one does not.
+TEST_F(AutoPrintQueue, ASwitchDecidesElseAConfiguredPrinter) {
+  using Values = qv::DatabaseHelper::PrinterSettingsValues;
+  struct Case {
+    const char* name;
+    std::optional<bool> on;
+    Values row;
+    QString mac;
+    bool want;
+  };
+  const Case cases[] = {
+      {.name = "switched on without a printer", .on = true, .want = true},
+      {.name = "switched off with a printer", .on = false, .row = {.ip = "192.168.1.20"}, .want = false},
+      {.name = "a blank and a null printer", .row = {.ip = "  ", .mac = "null"}, .want = false},
+      {.name = "a named Windows printer", .row = {.windowsPrinter = "POS-80"}, .want = true},
+      {.name = "a kept printer address", .mac = " AA:BB ", .want = true},
+  };
+  for (const QString& key : {QStringLiteral("auto_print_new_order_"), QStringLiteral("auto_print_on_checkout_")}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(key.toStdString() + c.name);
+      const QString store = "s-" + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+      if (c.on) pref(key + store, *c.on);
+      if (!c.mac.isEmpty()) pref("printer_mac_" + store, c.mac);
+      qvtest::await(qv::DatabaseHelper::instance().savePrinterSettings(store, c.row));
+      EXPECT_EQ(qvtest::await(AutoPrintService::switchOrPrinterSet(key + store, store)), c.want);
+      PreferenceStore::instance().removeMany({key + store, "printer_mac_" + store});
+    }
+  }
 }
 
 TEST_F(AutoPrintQueue, NothingIsQueuedWhenAutoPrintIsOffOrTheTicketHasNoId) {

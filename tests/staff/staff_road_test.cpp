@@ -1057,6 +1057,37 @@ TEST_F(StaffRoad, TheStaffScreenGoesBackByItsArrowAndByEscape) {
   }
 }
 
+// The help and privacy pages, opened over another page, go back to it by
+// their arrow.
+TEST_F(StaffRoad, TheHelpAndPrivacyPagesGoBackByTheirArrow) {
+  ASSERT_EQ(signIn(LocalServer::ownerEmail(), server->passwords().owner), "PosScreen");
+  struct Page {
+    const char* back;
+    std::function<QWidget*()> make;
+  };
+  const Page pages[] = {
+      {.back = "help_back", .make = [] { return new qv::HelpSupportScreen; }},
+      {.back = "privacy_back",
+       .make =
+           [] {
+             return new qv::PrivacySecurityScreen(QVariantMap{{"email", LocalServer::ownerEmail()}});
+           }},
+  };
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.back);
+    auto* below = new QWidget;
+    nav->replaceAll(below, "/pos");
+    QWidget* page = p.make();
+    nav->push(page, p.back);
+    ASSERT_TRUE(waitUntil([&] { return nav->currentScreen() == page && !nav->transitionRunning(); }));
+    auto* back = page->findChild<QToolButton*>(p.back);
+    ASSERT_NE(back, nullptr);
+    tap(back);
+    ASSERT_TRUE(waitUntil([&] { return nav->currentScreen() == below && !nav->transitionRunning(); }));
+    EXPECT_EQ(nav->depth(), 1);
+  }
+}
+
 // The profile card shows the whole name beside the picture; the picture's
 // place once took the card's width and the name was cut ("คุณสมชาย เจ้าข").
 TEST_F(StaffRoad, TheProfileCardShowsTheWholeName) {

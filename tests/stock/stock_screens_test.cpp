@@ -21,6 +21,7 @@
 #include "session/product_sync_service.h"
 #include "session/storage_service.h"
 #include "stock/inventory_screen.h"
+#include "stock/stock_api.h"
 #include "stock/stock_draft_store.h"
 #include "stock/widgets/stock_draft_card.h"
 #include "stock/widgets/stock_draft_screen.h"
@@ -152,6 +153,18 @@ class StockScreens : public qvtest::OwnerOnServerTest {
   }
   QWidget window;
 };
+
+// The stock reads and submits go for the stored store, spaces around it
+// dropped, with the stored token.
+TEST_F(StockScreens, TheirSignInIsTheStoredStoreTrimmedWithItsToken) {
+  for (const QString& stored : {brand(), QStringLiteral("  ") + brand() + QStringLiteral(" \n")}) {
+    SCOPED_TRACE(stored.toStdString());
+    qvtest::await(qv::StorageService::saveBrandId(stored));
+    const StockApi::SignIn in = qvtest::await(StockApi::signIn());
+    EXPECT_EQ(in.brand, brand());
+    EXPECT_EQ(in.token, token);
+  }
+}
 
 TEST_F(StockScreens, DraftsSurviveAKilledProgramAndABatchIsBookedOnce) {
   const QStringList skus{"BEV-002", "SNK-003", "HOM-004"};

@@ -19,6 +19,7 @@
 #include "core/queued_once.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
+#include "ui/emoji_label.h"
 #include "ui/colour_scale.h"
 #include "dashboard/widgets/list_screen_parts.h"
 #include "ui/widgets/form_kit.h"
@@ -226,7 +227,7 @@ class TopItemDelegate : public QStyledItemDelegate {
           picture);
       p.restore();
     } else if (pictureNow == 0) {
-      const QPixmap& symbol = this->symbol(toppings ? QStringLiteral("🍕") : QStringLiteral("🍽"), side / 2 - 2);
+      const QPixmap symbol = this->symbol(toppings ? QStringLiteral("🍕") : QStringLiteral("🍽"), side / 2 - 2);
       const QSizeF ss = symbol.deviceIndependentSize();
       p.drawPixmap(QPointF(tile.center().x() - ss.width() / 2, tile.center().y() - ss.height() / 2), symbol);
     }
@@ -314,28 +315,14 @@ class TopItemDelegate : public QStyledItemDelegate {
 
   // A colour emoji is decoded from its font afresh on every paint: drawn
   // once, each row draws the picture.
-  const QPixmap& symbol(const QString& emoji, int px) const {
-    const QString key = emoji + QString::number(px);
-    auto it = symbols_.constFind(key);
-    if (it != symbols_.constEnd()) return *it;
-    const QFont f = sized(view_->font(), px, QFont::Normal);
-    const qreal dpr = view_->devicePixelRatioF();
-    const QSize size = QFontMetrics(f).size(Qt::TextSingleLine, emoji);
-    QPixmap out(size * dpr);
-    out.setDevicePixelRatio(dpr);
-    out.fill(Qt::transparent);
-    QPainter sp(&out);
-    sp.setFont(f);
-    sp.setPen(QColor::fromRgba(ui::scale::kSlate400));
-    sp.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, emoji);
-    sp.end();
-    return *symbols_.insert(key, out);
+  QPixmap symbol(const QString& emoji, int px) const {
+    return ui::emojiPixmap(emoji, sized(view_->font(), px, QFont::Normal), QColor::fromRgba(ui::scale::kSlate400),
+                           view_->devicePixelRatioF());
   }
 
   TopItemsModel* model_;
   QListView* view_;
   mutable QSet<QString> requested_, failed_;
-  mutable QHash<QString, QPixmap> symbols_;
   mutable QHash<int, QPixmap> badges_;
   mutable QHash<quint64, Drawn> drawn_;
   mutable const QVariantMap* stampRows_ = nullptr;

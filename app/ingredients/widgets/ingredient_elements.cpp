@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -229,6 +230,27 @@ void IngredientPageShell::setLoading(bool loading, const QString& message) {
   } else if (body_) {
     stack_->setCurrentWidget(body_);
   }
+}
+
+CardList cardList(QWidget* parent, const QString& name, int bottom) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  auto* list = new QWidget;
+  list->setObjectName(name);
+  auto* lay = new QVBoxLayout(list);
+  lay->setContentsMargins(0, 4, 0, bottom);
+  lay->setSpacing(8);
+  scroll->setWidget(list);
+  return {scroll, list, lay};
+}
+
+QList<QWidget*> shownCards(const QWidget* list, const QString& name) {
+  QList<QWidget*> out;
+  for (QWidget* w : list->findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly))
+    if (!w->isHidden()) out << w;
+  return out;
 }
 
 }  // namespace qv::ingredients

@@ -5,12 +5,15 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
 
 class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 class QStackedLayout;
 
 namespace qv::ingredients {
@@ -69,5 +72,17 @@ class IngredientPageShell : public QWidget {
   QPointer<QWidget> body_;
   QWidget* loading_ = nullptr;
 };
+
+// A screen's list of cards (objectName name), 8 apart, in a frameless
+// scroll area on parent's ground, bottom pixels under the last card.
+struct CardList {
+  QScrollArea* scroll;
+  QWidget* list;
+  QVBoxLayout* layout;
+};
+CardList cardList(QWidget* parent, const QString& name, int bottom);
+// The cards a list shows: its own children named name that are not hidden,
+// in their order.
+QList<QWidget*> shownCards(const QWidget* list, const QString& name);
 
 }  // namespace qv::ingredients

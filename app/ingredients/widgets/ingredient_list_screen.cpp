@@ -91,16 +91,10 @@ IngredientListScreen::IngredientListScreen(QWidget* parent)
   };
   connect(search_, &QLineEdit::returnPressed, this, submit);
   connect(go, &QPushButton::clicked, this, submit);
-  auto* scroll = new QScrollArea(body);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  list_ = new QWidget;
-  list_->setObjectName("ingredient_rows");
-  listLay_ = new QVBoxLayout(list_);
-  listLay_->setContentsMargins(0, 4, 0, 16);
-  listLay_->setSpacing(8);
-  scroll->setWidget(list_);
+  const CardList rows = cardList(body, QStringLiteral("ingredient_rows"), 16);
+  QScrollArea* scroll = rows.scroll;
+  list_ = rows.list;
+  listLay_ = rows.layout;
   body->setLayout(ui::column({ui::row({ui::item(search_, 1), go}, 8), ui::item(scroll, 1)}, 10, QMargins(0, 6, 0, 0)));
   shell_->setBody(body);
 
@@ -109,12 +103,7 @@ IngredientListScreen::IngredientListScreen(QWidget* parent)
   startDetached(state_->load());
 }
 
-QList<QWidget*> IngredientListScreen::rowCards() const {
-  QList<QWidget*> out;
-  for (QWidget* w : list_->findChildren<QWidget*>("ingredient_row", Qt::FindDirectChildrenOnly))
-    if (!w->isHidden()) out << w;
-  return out;
-}
+QList<QWidget*> IngredientListScreen::rowCards() const { return shownCards(list_, QStringLiteral("ingredient_row")); }
 
 void IngredientListScreen::rebuild() {
   shell_->setLoading(state_->isLoading, QStringLiteral("กำลังโหลดวัตถุดิบ..."));

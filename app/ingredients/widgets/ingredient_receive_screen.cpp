@@ -65,16 +65,10 @@ IngredientReceiveScreen::IngredientReceiveScreen(bool autoScan, QWidget* parent)
   auto* heading = ui::form::label(QStringLiteral("รายการในใบรับ"), {15, QFont::Bold, ui::scale::kStone800}, body);
   count_ = ui::form::label({}, {13, QFont::Bold, ui::colors::kSuccess}, body);
   count_->setObjectName("line_count");
-  auto* scroll = new QScrollArea(body);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  list_ = new QWidget;
-  list_->setObjectName("receive_lines");
-  listLay_ = new QVBoxLayout(list_);
-  listLay_->setContentsMargins(0, 4, 0, 8);
-  listLay_->setSpacing(8);
-  scroll->setWidget(list_);
+  const CardList lines = cardList(body, QStringLiteral("receive_lines"), 8);
+  QScrollArea* scroll = lines.scroll;
+  list_ = lines.list;
+  listLay_ = lines.layout;
   confirm_ = ui::form::button({}, ui::form::filled(ui::colors::kSlate900), body);
   confirm_->setObjectName("confirm_receive");
   confirm_->setMinimumHeight(50);
@@ -104,12 +98,7 @@ IngredientReceiveScreen::IngredientReceiveScreen(bool autoScan, QWidget* parent)
   startDetached(state_->load());
 }
 
-QList<QWidget*> IngredientReceiveScreen::lineCards() const {
-  QList<QWidget*> out;
-  for (QWidget* w : list_->findChildren<QWidget*>("receive_line", Qt::FindDirectChildrenOnly))
-    if (!w->isHidden()) out << w;
-  return out;
-}
+QList<QWidget*> IngredientReceiveScreen::lineCards() const { return shownCards(list_, QStringLiteral("receive_line")); }
 
 void IngredientReceiveScreen::rebuild() {
   shell_->setLoading(state_->isLoading, QStringLiteral("กำลังดาวน์โหลดข้อมูลสต็อก..."));

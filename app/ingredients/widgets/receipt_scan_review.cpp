@@ -17,6 +17,7 @@
 #include "ingredients/ingredient_api_service.h"
 #include "ui/colour_scale.h"
 #include "ingredients/stock_format.h"
+#include "ingredients/widgets/ingredient_elements.h"
 #include "ingredients/widgets/ingredient_receive_sheet.h"
 #include "ui/app_toast.h"
 #include "ui/layout.h"
@@ -175,12 +176,7 @@ double ReceiptScanReviewView::selectedTotal() const {
   return sum;
 }
 
-QList<QWidget*> ReceiptScanReviewView::rowCards() const {
-  QList<QWidget*> out;
-  for (QWidget* w : rows_->findChildren<QWidget*>("review_row", Qt::FindDirectChildrenOnly))
-    if (!w->isHidden()) out << w;
-  return out;
-}
+QList<QWidget*> ReceiptScanReviewView::rowCards() const { return shownCards(rows_, QStringLiteral("review_row")); }
 
 void ReceiptScanReviewView::applyMatchedIngredient(int index, const QVariantMap& ingredient) {
   if (index < 0 || index >= items.size()) return;

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/emoji_label.h"
 #include "ui/widgets/barcode_scanner_modal.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
@@ -33,19 +34,6 @@ namespace {
 namespace tok = ui::colors;
 constexpr int kRowHeight = 56;
 constexpr int kThumb = 34;
-
-// A colour emoji as a label's text is decoded from its font afresh on every
-// repaint (each keystroke here): drawn once, the label shows the picture.
-QPixmap drawnOnce(const QString& emoji, const QFont& font, qreal dpr) {
-  const QSize size = QFontMetrics(font).size(Qt::TextSingleLine, emoji);
-  QPixmap out(size * dpr);
-  out.setDevicePixelRatio(dpr);
-  out.fill(Qt::transparent);
-  QPainter p(&out);
-  p.setFont(font);
-  p.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignVCenter, emoji);
-  return out;
-}
 }  // namespace
 
 // The shown entries of the state, for the painted list.
@@ -227,7 +215,9 @@ AdminImportDialog::AdminImportDialog(QString accessToken, QString brandId, QList
         ui::ScanBeep::on);
   });
   auto* searchIcon = new QLabel;
-  searchIcon->setPixmap(drawnOnce(QStringLiteral("🔍"), searchIcon->font(), devicePixelRatioF()));
+  // A colour emoji as a label's text is decoded from its font afresh on every
+  // repaint (each keystroke here): drawn once, the label shows the picture.
+  searchIcon->setPixmap(ui::emojiPixmap(QStringLiteral("🔍"), searchIcon->font(), Qt::black, devicePixelRatioF()));
   auto* searchBox = new QWidget;
   searchBox->setObjectName(QStringLiteral("admin_import_search_box"));
   searchBox->setAttribute(Qt::WA_StyledBackground);

@@ -133,10 +133,7 @@ QString firstNonNullText(const QVariantMap& m, std::initializer_list<const char*
 AppSidebar::AppSidebar(const QString& currentKey, const QString& brandId, QWidget* parent)
     : QWidget(parent), currentKey_(currentKey), brandId_(brandId) {
   setObjectName("AppSidebar");
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  setPalette(pal);
+  fillGround(this, Qt::white);
   productsOpen_ = productKeys().contains(currentKey_);
 
   auto* col = new QVBoxLayout(this);

@@ -20,19 +20,13 @@ namespace qv {
 
 NoPermissionScreen::NoPermissionScreen(QWidget* parent) : QWidget(parent) {
   setObjectName("NoPermissionScreen");
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(ui::scale::kSlate50));
-  setPalette(pal);
+  fillGround(this, QColor::fromRgba(ui::scale::kSlate50));
 
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QWidget(this);
   bar->setObjectName("app_bar");
-  bar->setAutoFillBackground(true);
-  QPalette barPal = bar->palette();
-  barPal.setColor(QPalette::Window, Qt::white);
-  bar->setPalette(barPal);
+  fillGround(bar, Qt::white);
   bar->setFixedHeight(56);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(16, 0, 8, 0);

@@ -18,14 +18,27 @@
 
 namespace qv {
 
+namespace {
+// A glyph button of the top row, its tip also its accessible name.
+QToolButton* barTool(QWidget* parent, const char* name, ui::Glyph glyph, QRgb ink, const QString& tip) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setIcon(ui::glyphIcon(glyph, QColor::fromRgba(ink)));
+  b->setIconSize(QSize(22, 22));
+  b->setToolTip(tip);
+  b->setAccessibleName(tip);
+  b->setAutoRaise(true);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFixedSize(40, 40);
+  return b;
+}
+}  // namespace
+
 PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& title, const QVariantMap& params,
                                      QWidget* parent)
     : QWidget(parent), screen_(screenName), params_(params) {
   setObjectName(screenName);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(ui::scale::kSlate50));
-  setPalette(pal);
+  fillGround(this, QColor::fromRgba(ui::scale::kSlate50));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(24, 20, 24, 20);
   auto* top = new QHBoxLayout;
@@ -34,15 +47,8 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& t
   if (storeSetUp) {
     // The first-store set-up's back arrow: to the page below it (the sign-in
     // page after a sign-up), else to the POS. Nothing is stored either way.
-    auto* back = new QToolButton(this);
-    back->setObjectName("setup_back");
-    back->setIcon(ui::glyphIcon(ui::Glyph::Back, QColor::fromRgba(ui::colors::kSlate900)));
-    back->setIconSize(QSize(22, 22));
-    back->setToolTip(QString::fromUtf8("ย้อนกลับ"));
-    back->setAccessibleName(QString::fromUtf8("ย้อนกลับ"));
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setFixedSize(40, 40);
+    QToolButton* back =
+        barTool(this, "setup_back", ui::Glyph::Back, ui::colors::kSlate900, QString::fromUtf8("ย้อนกลับ"));
     connect(back, &QToolButton::clicked, this, [this] {
       Navigator* nav = Navigator::global();
       if (nav && !nav->popPageOf(this)) nav->replaceAllNamed("/pos");
@@ -68,15 +74,8 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& t
   top->addWidget(heading, 1);
   if (storeSetUp) {
     // Sign-out as the drawer does it, so the next start opens the sign-in page.
-    auto* signOut = new QToolButton(this);
-    signOut->setObjectName("sign_out_icon");
-    signOut->setIcon(ui::glyphIcon(ui::Glyph::Logout, QColor::fromRgba(ui::colors::kError)));
-    signOut->setIconSize(QSize(22, 22));
-    signOut->setToolTip(QString::fromUtf8("ออกจากระบบ"));
-    signOut->setAccessibleName(QString::fromUtf8("ออกจากระบบ"));
-    signOut->setAutoRaise(true);
-    signOut->setCursor(Qt::PointingHandCursor);
-    signOut->setFixedSize(40, 40);
+    QToolButton* signOut =
+        barTool(this, "sign_out_icon", ui::Glyph::Logout, ui::colors::kError, QString::fromUtf8("ออกจากระบบ"));
     connect(signOut, &QToolButton::clicked, this, [] {
       if (AppSidebar* drawer = AppSidebar::open(QString())) startDetached(drawer->logout());
     });

@@ -10,13 +10,6 @@
 namespace qv {
 
 namespace {
-void fillGreen(QWidget* w) {
-  w->setAutoFillBackground(true);
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(kSplashGreen));
-  w->setPalette(pal);
-}
-
 class CloseGlyphButton : public QToolButton {
  public:
   using QToolButton::QToolButton;
@@ -35,14 +28,14 @@ class CloseGlyphButton : public QToolButton {
 
 StartupSplash::StartupSplash(QWidget* parent) : QWidget(parent) {
   setObjectName("startup_splash");
-  fillGreen(this);
+  fillGround(this, QColor::fromRgba(kSplashGreen));
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(new ui::ZarvoPosLoading(QStringLiteral("กำลังเตรียม POS Quorvane"), true, this));
 }
 
 SplashPreviewScreen::SplashPreviewScreen(QWidget* parent) : QWidget(parent) {
   setObjectName("SplashPreviewScreen");
-  fillGreen(this);
+  fillGround(this, QColor::fromRgba(kSplashGreen));
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(new ui::ZarvoPosLoading(QStringLiteral("กำลังเตรียม POS Quorvane"), true, this));
   close_ = new CloseGlyphButton(this);

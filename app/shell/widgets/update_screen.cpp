@@ -14,31 +14,13 @@ UpdateScreen::UpdateScreen(bool forced, const QString& targetVersion, const QStr
                            std::function<void()> onLater, QSize minButton, QWidget* parent)
     : QWidget(parent) {
   setObjectName("update_screen");
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(kNoticeBackground));
-  setPalette(pal);
-
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(32, 32, 32, 32);
-  col->setSpacing(14);
-  col->addStretch(1);
-  col->addWidget(new NoticeIcon(ui::Glyph::SystemUpdate, 58, QColor::fromRgba(kAccentGreen),
-                                QColor::fromRgba(shell_palette::kPaleGreen), this),
-                 0, Qt::AlignHCenter);
-  auto* title = ui::form::label(forced ? QStringLiteral("จำเป็นต้องอัปเดตแอป") : QStringLiteral("มีแอปเวอร์ชันใหม่"),
-                                {22, QFont::Bold, ui::colors::kSlate900}, this, ui::form::Fit::Wrap);
-  title->setObjectName("title");
-  title->setAlignment(Qt::AlignCenter);
-  col->addWidget(title);
-  auto* text = ui::form::label(QStringLiteral("กรุณาอัปเดตแอปเป็นเวอร์ชันล่าสุด (") + targetVersion +
-                                   QStringLiteral(") เพื่อใช้งานฟังก์ชันที่ครบถ้วนและราบรื่นยิ่งขึ้น"),
-                               {14, QFont::Normal, ui::colors::kSlate500}, this, ui::form::Fit::Wrap);
-  text->setObjectName("message");
-  text->setAlignment(Qt::AlignCenter);
-  text->setMaximumWidth(520);
-  col->addWidget(text, 0, Qt::AlignHCenter);
-  col->addSpacing(8);
+  const NoticePage notice =
+      buildNoticePage(this, ui::Glyph::SystemUpdate, kAccentGreen, shell_palette::kPaleGreen,
+                      forced ? QStringLiteral("จำเป็นต้องอัปเดตแอป") : QStringLiteral("มีแอปเวอร์ชันใหม่"),
+                      QStringLiteral("กรุณาอัปเดตแอปเป็นเวอร์ชันล่าสุด (") + targetVersion +
+                          QStringLiteral(") เพื่อใช้งานฟังก์ชันที่ครบถ้วนและราบรื่นยิ่งขึ้น"));
+  notice.title->setObjectName("title");
+  QVBoxLayout* col = notice.column;
   update_ = greenButton(QStringLiteral("⤓  อัปเดตทันที"), this);
   update_->setObjectName("update_now");
   update_->setMinimumSize(minButton);

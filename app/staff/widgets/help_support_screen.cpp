@@ -11,7 +11,6 @@
 #include "quorvane/channel.h"
 #include "staff/widgets/staff_form_parts.h"
 #include "ui/colour_scale.h"
-#include "ui/navigator.h"
 #include "ui/theme_tokens.h"
 
 namespace qv {
@@ -114,21 +113,12 @@ QFrame* card(QWidget* parent) {
 
 HelpSupportScreen::HelpSupportScreen(QWidget* parent) : QWidget(parent) {
   setObjectName("HelpSupportScreen");
-  const staff_ui::TitledPage framed = staff_ui::buildTitledPage(
-      this, QStringLiteral("ความช่วยเหลือและการสนับสนุน"), "help_back",
-      [this] {
-        if (Navigator* nav = Navigator::global()) nav->popPageOf(this);
-      },
-      8);
+  const staff_ui::TitledPage framed =
+      staff_ui::buildStackedPage(this, QStringLiteral("ความช่วยเหลือและการสนับสนุน"), "help_back", 8);
   QWidget* column = framed.column;
   QVBoxLayout* col = framed.layout;
 
-  auto* welcome = new QFrame(column);
-  welcome->setObjectName("help_welcome");
-  welcome->setStyleSheet(
-      QStringLiteral("#help_welcome{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);"
-                     "border-radius:16px;}")
-          .arg(ui::css(ui::scale::kGreen900), ui::css(ui::scale::kGreen500)));
+  QFrame* welcome = staff_ui::greenHeadCard(QStringLiteral("help_welcome"), column);
   auto* wl = new QVBoxLayout(welcome);
   auto* w1 = new QLabel(QStringLiteral("🎧  ศูนย์บริการลูกค้า Quorvane"), welcome);
   w1->setStyleSheet("color:white;font-weight:800;font-size:17px;");

@@ -18,7 +18,6 @@
 #include "staff/widgets/staff_form_parts.h"
 #include "ui/colour_scale.h"
 #include "ui/app_toast.h"
-#include "ui/navigator.h"
 #include "ui/progress_ring.h"
 #include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
@@ -85,21 +84,12 @@ QWidget* securityItem(const QString& badge, QRgb colour, const QString& icon, co
 PrivacySecurityScreen::PrivacySecurityScreen(std::optional<QVariantMap> profile, QWidget* parent)
     : QWidget(parent), profile_(std::move(profile)) {
   setObjectName("PrivacySecurityScreen");
-  const staff_ui::TitledPage framed = staff_ui::buildTitledPage(
-      this, QStringLiteral("ความเป็นส่วนตัวและความปลอดภัย"), "privacy_back",
-      [this] {
-        if (Navigator* nav = Navigator::global()) nav->popPageOf(this);
-      },
-      10);
+  const staff_ui::TitledPage framed =
+      staff_ui::buildStackedPage(this, QStringLiteral("ความเป็นส่วนตัวและความปลอดภัย"), "privacy_back", 10);
   QWidget* column = framed.column;
   QVBoxLayout* col = framed.layout;
 
-  auto* head = new QFrame(column);
-  head->setObjectName("privacy_header");
-  head->setStyleSheet(
-      QStringLiteral("#privacy_header{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);"
-                     "border-radius:16px;}")
-          .arg(ui::css(ui::scale::kGreen900), ui::css(ui::scale::kGreen500)));
+  QFrame* head = staff_ui::greenHeadCard(QStringLiteral("privacy_header"), column);
   auto* hl = new QVBoxLayout(head);
   auto* h1 = new QLabel(QStringLiteral("🛡  ความปลอดภัยของบัญชี"), head);
   h1->setStyleSheet("color:white;font-weight:800;font-size:16px;");

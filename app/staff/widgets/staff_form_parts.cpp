@@ -9,6 +9,7 @@
 
 #include "ui/colour_scale.h"
 #include "ui/layout.h"
+#include "ui/navigator.h"
 #include "ui/responsive_modal.h"
 #include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
@@ -243,6 +244,24 @@ TitledPage buildTitledPage(QWidget* page, const QString& title, const char* back
   area->setWidget(outer);
   pl->addWidget(area, 1);
   return {column, col};
+}
+
+TitledPage buildStackedPage(QWidget* page, const QString& title, const char* backName, int spacing) {
+  return buildTitledPage(
+      page, title, backName,
+      [page] {
+        if (Navigator* nav = Navigator::global()) nav->popPageOf(page);
+      },
+      spacing);
+}
+
+QFrame* greenHeadCard(const QString& name, QWidget* parent) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(name);
+  card->setStyleSheet(
+      QStringLiteral("#%1{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %2,stop:1 %3);border-radius:16px;}")
+          .arg(name, ui::css(ui::scale::kGreen900), ui::css(ui::scale::kGreen500)));
+  return card;
 }
 
 QToolButton* passwordEye(QLineEdit* field, bool hidden) {

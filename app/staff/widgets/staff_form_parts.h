@@ -61,6 +61,12 @@ struct TitledPage {
 };
 TitledPage buildTitledPage(QWidget* page, const QString& title, const char* backName, std::function<void()> onBack,
                            int spacing);
+// The same for a page opened over another: the back arrow takes it off the
+// navigator.
+TitledPage buildStackedPage(QWidget* page, const QString& title, const char* backName, int spacing);
+// The green card at the head of such a page (objectName name); the caller
+// gives it its layout.
+QFrame* greenHeadCard(const QString& name, QWidget* parent);
 // The staff screens' caption over a field.
 inline ui::form::TextLook captionLook() { return {13, QFont::Bold, ui::scale::kSlate700}; }
 // A modal's content on the white card it is drawn on.

@@ -133,6 +133,20 @@ class ScanBurstFilter : public QObject {
   qint64 last_ = 0, taken_ = -1;
 };
 
+// A column of cards in a see-through scroll area.
+struct DraftList {
+  QScrollArea* scroll;
+  QWidget* box;
+  QVBoxLayout* layout;
+};
+DraftList draftList() {
+  auto* box = new QWidget;
+  auto* lay = new QVBoxLayout(box);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(8);
+  return {plainScroll(box), box, lay};
+}
+
 }  // namespace
 
 StockDraftScreen::StockDraftScreen(StockKind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
@@ -238,18 +252,11 @@ QWidget* StockDraftScreen::buildScanView() {
   camera_->setFixedSize(48, 48);
   camera_->setFocusPolicy(Qt::NoFocus);
   connect(camera_, &QPushButton::clicked, this, [this] { scanBarcodeWithCamera(); });
-  recentBox_ = new QWidget;
-  recentLay_ = new QVBoxLayout(recentBox_);
-  recentLay_->setContentsMargins(0, 0, 0, 0);
-  recentLay_->setSpacing(8);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(recentBox_);
+  const DraftList recent = draftList();
+  recentBox_ = recent.box;
+  recentLay_ = recent.layout;
+  QScrollArea* scroll = recent.scroll;
   scroll->setFocusPolicy(Qt::NoFocus);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  scroll->viewport()->setAutoFillBackground(false);
-  recentBox_->setAutoFillBackground(false);
   // The list's fixed parts; the cards go between them and the stretch.
   auto* link = new QPushButton(QStringLiteral("ดูทั้งหมด >"), recentBox_);
   link->setObjectName("stock_see_all");
@@ -320,17 +327,10 @@ QWidget* StockDraftScreen::buildReviewView() {
                                            : QStringLiteral("อ้างอิง / หมายเหตุ (เช่น เลขที่เอกสาร, เหตุผล...)"),
                                    {}, QStringLiteral("📝"), {}, page);
   reference_->setObjectName("stock_reference");
-  reviewBox_ = new QWidget;
-  reviewLay_ = new QVBoxLayout(reviewBox_);
-  reviewLay_->setContentsMargins(0, 0, 0, 0);
-  reviewLay_->setSpacing(8);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(reviewBox_);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  scroll->viewport()->setAutoFillBackground(false);
-  reviewBox_->setAutoFillBackground(false);
+  const DraftList review = draftList();
+  reviewBox_ = review.box;
+  reviewLay_ = review.layout;
+  QScrollArea* scroll = review.scroll;
   auto* listHead = new QWidget(reviewBox_);
   reviewCount_ = draftLabel(QString(), 12, QFont::Bold, ui::colors::kSlate500, listHead);
   listHead->setLayout(

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "stock/stock_palette.h"
@@ -195,6 +196,17 @@ void HeaderIconButton::resizeEvent(QResizeEvent* e) {
   // rect, which clips its children).
   badgeLabel_->move(width() - badgeLabel_->width(), 0);
   badgeLabel_->raise();
+}
+
+QScrollArea* plainScroll(QWidget* content) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(content);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  scroll->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  return scroll;
 }
 
 }  // namespace qv::stock

@@ -1,7 +1,8 @@
-// The product stock screens' page frame and its two small controls: the
-// header card with the back button (`PremiumPageWrapper`), the goods-in /
-// adjustment tab switch (`StockOperationTabBar`) and the header's icon
-// button with its count badge (`HeaderIconButton`).
+// The product stock screens' page frame and its small parts: the header
+// card with the back button (`PremiumPageWrapper`), the goods-in /
+// adjustment tab switch (`StockOperationTabBar`), the header's icon button
+// with its count badge (`HeaderIconButton`) and the see-through scroll area
+// of their lists (`plainScroll`).
 #pragma once
 
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qv::stock {
@@ -76,5 +78,9 @@ class HeaderIconButton : public QPushButton {
   QLabel* badgeLabel_;
 };
 using AdjustmentHeaderIconButton = HeaderIconButton;
+
+// content in a frameless scroll area that lets the page's ground show
+// through (content, once in the area, would fill its own).
+QScrollArea* plainScroll(QWidget* content);
 
 }  // namespace qv::stock

@@ -57,17 +57,6 @@ QWidget* pictureBox(const QString& url, int size) {
   return pic;
 }
 
-QScrollArea* plainScroll(QWidget* content) {
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(content);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  scroll->viewport()->setAutoFillBackground(false);
-  content->setAutoFillBackground(false);
-  return scroll;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ balance

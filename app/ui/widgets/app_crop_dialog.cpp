@@ -107,10 +107,7 @@ class AppCropDialog::Canvas : public cropparts::PanZoomSurface {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 16, 16);
-    p.setClipPath(clip);
+    cropparts::clipToFrame(p, rect());
     dialog_->paintCanvasArea(p);
     CropMaskOverlayPainter(dialog_->getCropRect()).paint(p, QSizeF(size()));
   }
@@ -167,10 +164,8 @@ void AppCropDialog::build() {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(20, 18, 20, 18);
   v->setSpacing(12);
-  QPushButton* close = nullptr;
   v->addWidget(
-      cropparts::header(Glyph::Crop, color(colors::kSlate100), color(colors::kSlate900), title_, subtitle_, &close));
-  connect(close, &QPushButton::clicked, this, [this] { ResponsiveModal::finish(this); });
+      cropparts::header(this, Glyph::Crop, color(colors::kSlate100), color(colors::kSlate900), title_, subtitle_));
 
   canvas_ = new Canvas(this);
   canvas_->setStyleSheet(
@@ -200,11 +195,8 @@ void AppCropDialog::build() {
   auto* minus = cropparts::iconButton(Glyph::Minus, QStringLiteral("ซูมออก"));
   minus->setObjectName(QStringLiteral("crop_zoom_out"));
   connect(minus, &QPushButton::clicked, this, [this] { onSliderChanged(zoom_ - kZoomStep); });
-  slider_ = new QSlider(Qt::Horizontal);
-  slider_->setObjectName(QStringLiteral("crop_zoom_slider"));
-  slider_->setRange(1 * cropparts::kSliderSteps, 5 * cropparts::kSliderSteps);
-  connect(slider_, &QSlider::valueChanged, this,
-          [this](int value) { onSliderChanged(double(value) / cropparts::kSliderSteps); });
+  slider_ = cropparts::zoomSlider(this, QStringLiteral("crop_zoom_slider"), 5,
+                                  [this](double zoom) { onSliderChanged(zoom); });
   auto* plus = cropparts::iconButton(Glyph::Plus, QStringLiteral("ซูมเข้า"));
   plus->setObjectName(QStringLiteral("crop_zoom_in"));
   connect(plus, &QPushButton::clicked, this, [this] { onSliderChanged(zoom_ + kZoomStep); });
@@ -221,11 +213,10 @@ void AppCropDialog::build() {
   v->addLayout(cropparts::toolRow(
       this, QStringLiteral("crop"), [this] { rotateLeft(); }, [this] { rotateRight(); }, [this] { reset(); }));
 
-  cropparts::ActionRow actions = cropparts::actionRow(color(colors::kSlate900));
+  const cropparts::ActionRow actions =
+      cropparts::actionRow(color(colors::kSlate900), this, [this] { startDetached(cropAndSave()); });
   confirm_ = actions.confirm;
   confirmStack_ = actions.confirmStack;
-  connect(actions.cancel, &QPushButton::clicked, this, [this] { ResponsiveModal::finish(this); });
-  connect(confirm_, &QPushButton::clicked, this, [this] { startDetached(cropAndSave()); });
   v->addWidget(actions.row);
   refresh();
 }
@@ -265,10 +256,7 @@ void AppCropDialog::refresh() {
                                        .arg(ui::css(ui::colors::kSlate100), ui::css(ui::colors::kSlate800)));
   }
   positionRow_->setVisible(positionRowShown());
-  {
-    const QSignalBlocker block(slider_);
-    slider_->setValue(int(std::lround(std::clamp(zoom_, 1.0, 5.0) * cropparts::kSliderSteps)));
-  }
+  cropparts::showZoom(slider_, zoom_);
   zoomLabel_->setText(QString::number(std::clamp(zoom_, 1.0, 5.0), 'f', 1) + QLatin1Char('x'));
   // Nothing to crop until the picture is decoded.
   confirm_->setEnabled(!busy_ && imageSize_);

@@ -70,10 +70,7 @@ class AvatarCropDialog::View : public cropparts::PanZoomSurface {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 16, 16);
-    p.setClipPath(clip);
+    cropparts::clipToFrame(p, rect());
     p.fillRect(rect(), color(colors::kSlate900));  // the frame's dark backing
     dialog_->paintView(p);
     CropOverlayPainter().paint(p, QSizeF(size()));
@@ -93,11 +90,8 @@ AvatarCropDialog::AvatarCropDialog(QByteArray imageBytes, QWidget* parent) : QWi
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(20, 18, 20, 18);
   v->setSpacing(12);
-  QPushButton* close = nullptr;
-  v->addWidget(cropparts::header(Glyph::Crop, color(colors::kBrandGreenPale), color(colors::kBrandGreen),
-                                 QStringLiteral("ปรับแต่งรูปโปรไฟล์"), QStringLiteral("จัดตำแหน่งใบหน้าให้อยู่ในกรอบ 1:1"),
-                                 &close));
-  connect(close, &QPushButton::clicked, this, [this] { ResponsiveModal::finish(this); });
+  v->addWidget(cropparts::header(this, Glyph::Crop, color(colors::kBrandGreenPale), color(colors::kBrandGreen),
+                                 QStringLiteral("ปรับแต่งรูปโปรไฟล์"), QStringLiteral("จัดตำแหน่งใบหน้าให้อยู่ในกรอบ 1:1")));
   view_ = new View(this);
   v->addWidget(view_, 0, Qt::AlignHCenter);
 
@@ -109,21 +103,17 @@ AvatarCropDialog::AvatarCropDialog(QByteArray imageBytes, QWidget* parent) : QWi
   out->setPixmap(glyphIcon(Glyph::ZoomOut, color(colors::kSlate500)).pixmap(18, 18));
   auto* in = new QLabel;
   in->setPixmap(glyphIcon(Glyph::ZoomIn, color(colors::kSlate500)).pixmap(18, 18));
-  slider_ = new QSlider(Qt::Horizontal);
-  slider_->setObjectName(QStringLiteral("avatar_zoom_slider"));
-  slider_->setRange(1 * cropparts::kSliderSteps, 4 * cropparts::kSliderSteps);
-  connect(slider_, &QSlider::valueChanged, this,
-          [this](int value) { onSliderChanged(double(value) / cropparts::kSliderSteps); });
+  slider_ = cropparts::zoomSlider(this, QStringLiteral("avatar_zoom_slider"), 4,
+                                  [this](double zoom) { onSliderChanged(zoom); });
   zoomRow->addWidget(out);
   zoomRow->addWidget(slider_, 1);
   zoomRow->addWidget(in);
   v->addLayout(zoomRow);
 
-  cropparts::ActionRow actions = cropparts::actionRow(color(colors::kBrandGreen));
+  const cropparts::ActionRow actions =
+      cropparts::actionRow(color(colors::kBrandGreen), this, [this] { startDetached(cropAndSave()); });
   confirm_ = actions.confirm;
   confirmStack_ = actions.confirmStack;
-  connect(actions.cancel, &QPushButton::clicked, this, [this] { ResponsiveModal::finish(this); });
-  connect(confirm_, &QPushButton::clicked, this, [this] { startDetached(cropAndSave()); });
   v->addWidget(actions.row);
   refresh();
 }
@@ -131,10 +121,7 @@ AvatarCropDialog::AvatarCropDialog(QByteArray imageBytes, QWidget* parent) : QWi
 QWidget* AvatarCropDialog::view() const { return view_; }
 
 void AvatarCropDialog::refresh() {
-  {
-    const QSignalBlocker block(slider_);
-    slider_->setValue(int(std::lround(std::clamp(zoom_, 1.0, 4.0) * cropparts::kSliderSteps)));
-  }
+  cropparts::showZoom(slider_, zoom_);
   confirm_->setEnabled(!busy_);
   confirmStack_->setCurrentIndex(busy_ ? 1 : 0);
   view_->update();

@@ -1,16 +1,20 @@
 #include "ui/widgets/crop_dialog_parts.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <cmath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "ui/progress_ring.h"
+#include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/colour_scale.h"
 #include "ui/widgets/form_kit.h"
@@ -47,8 +51,8 @@ void PanZoomSurface::wheelEvent(QWheelEvent* e) {
   e->accept();
 }
 
-QWidget* header(Glyph icon, const QColor& iconGround, const QColor& iconColour, const QString& title,
-                const QString& subtitle, QPushButton** closeButton) {
+QWidget* header(QWidget* dialog, Glyph icon, const QColor& iconGround, const QColor& iconColour, const QString& title,
+                const QString& subtitle) {
   auto* w = new QWidget;
   form::HeaderLook look;
   look.title = form::TextLook(16, QFont::Bold, colors::kSlate900, QStringLiteral("Kanit"));
@@ -68,7 +72,7 @@ QWidget* header(Glyph icon, const QColor& iconGround, const QColor& iconColour, 
   w->setLayout(h.layout);
   h.title->setObjectName(QStringLiteral("crop_title"));
   if (h.subtitle) h.subtitle->setObjectName(QStringLiteral("crop_subtitle"));
-  *closeButton = h.close;
+  QObject::connect(h.close, &QPushButton::clicked, dialog, [dialog] { ResponsiveModal::finish(dialog); });
   return w;
 }
 
@@ -117,7 +121,7 @@ QPushButton* iconButton(Glyph icon, const QString& tooltip) {
   return b;
 }
 
-ActionRow actionRow(const QColor& fill) {
+ActionRow actionRow(const QColor& fill, QWidget* dialog, std::function<void()> confirm) {
   ActionRow a;
   a.row = new QWidget;
   auto* h = new QHBoxLayout(a.row);
@@ -148,12 +152,36 @@ ActionRow actionRow(const QColor& fill) {
   a.confirmStack->setMinimumHeight(44);
   h->addWidget(a.cancel, 1);
   h->addWidget(a.confirmStack, 1);
+  QObject::connect(a.cancel, &QPushButton::clicked, dialog, [dialog] { ResponsiveModal::finish(dialog); });
+  QObject::connect(a.confirm, &QPushButton::clicked, dialog, std::move(confirm));
   return a;
 }
 
 void ActionRow::setBusy(bool busy) {
   confirm->setEnabled(!busy);
   confirmStack->setCurrentIndex(busy ? 1 : 0);
+}
+
+QSlider* zoomSlider(QObject* owner, const QString& name, int maxZoom, std::function<void(double zoom)> moved) {
+  auto* slider = new QSlider(Qt::Horizontal);
+  slider->setObjectName(name);
+  slider->setRange(1 * kSliderSteps, maxZoom * kSliderSteps);
+  QObject::connect(slider, &QSlider::valueChanged, owner,
+                   [moved = std::move(moved)](int value) { moved(double(value) / kSliderSteps); });
+  return slider;
+}
+
+void showZoom(QSlider* slider, double zoom) {
+  const QSignalBlocker block(slider);
+  const double most = double(slider->maximum()) / kSliderSteps;
+  slider->setValue(int(std::lround(std::clamp(zoom, 1.0, most) * kSliderSteps)));
+}
+
+void clipToFrame(QPainter& p, const QRect& frame) {
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath clip;
+  clip.addRoundedRect(QRectF(frame), 16, 16);
+  p.setClipPath(clip);
 }
 
 void drawTurned(QPainter& p, const QImage& picture, int quarterTurns, const QRectF& box) {

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSizeF>
 #include <QPushButton>
+#include <QSlider>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -30,9 +31,9 @@ namespace cropparts {
 inline constexpr int kSliderSteps = 100;
 
 // Icon in a small rounded square, bold title over a grey subtitle, and a
-// round close button (returned through closeButton).
-QWidget* header(Glyph icon, const QColor& iconGround, const QColor& iconColour, const QString& title,
-                const QString& subtitle, QPushButton** closeButton);
+// round close button that closes dialog with no answer.
+QWidget* header(QWidget* dialog, Glyph icon, const QColor& iconGround, const QColor& iconColour, const QString& title,
+                const QString& subtitle);
 // An icon over a label, for the tool rows.
 QPushButton* toolButton(Glyph icon, const QString& label);
 // "หมุนซ้าย", "หมุนขวา" and "รีเซ็ต" in a row; the buttons are named
@@ -40,8 +41,9 @@ QPushButton* toolButton(Glyph icon, const QString& label);
 QHBoxLayout* toolRow(QObject* owner, const QString& prefix, std::function<void()> rotateLeft,
                      std::function<void()> rotateRight, std::function<void()> reset);
 QPushButton* iconButton(Glyph icon, const QString& tooltip);
-// "ยกเลิก" (outlined) and the filled confirm button with its check; while
-// busy the confirm button gives way to a progress ring.
+// "ยกเลิก" (outlined), which closes dialog with no answer, and the filled
+// confirm button with its check, which runs confirm; while busy the confirm
+// button gives way to a progress ring.
 struct ActionRow {
   QWidget* row = nullptr;
   QPushButton* cancel = nullptr;
@@ -49,7 +51,13 @@ struct ActionRow {
   QStackedWidget* confirmStack = nullptr;
   void setBusy(bool busy);
 };
-ActionRow actionRow(const QColor& fill);
+ActionRow actionRow(const QColor& fill, QWidget* dialog, std::function<void()> confirm);
+
+// The zoom slider, named name: kSliderSteps units per 1x, from 1x to
+// maxZoom; a move reports the zoom it stands for.
+QSlider* zoomSlider(QObject* owner, const QString& name, int maxZoom, std::function<void(double zoom)> moved);
+// Shows zoom (held to the slider's range) without reporting a move.
+void showZoom(QSlider* slider, double zoom);
 
 // The surface the picture is moved on: a left-button drag pans it by the
 // pointer's moves, a wheel notch zooms it by 10 % about the pointer; an open
@@ -81,6 +89,9 @@ class PanZoomSurface : public QWidget {
   bool dragging_ = false;
 };
 
+// Readies a surface's painter: antialiased, clipped to the frame's rounded
+// corners.
+void clipToFrame(QPainter& p, const QRect& frame);
 // Draws the picture turned clockwise by quarterTurns so that it fills box.
 void drawTurned(QPainter& p, const QImage& picture, int quarterTurns, const QRectF& box);
 // PNG bytes of the image; empty when encoding fails.
