@@ -35,6 +35,10 @@ class PromotionListState : public QObject {
   bool hasSession() const { return session_.has_value(); }
   PromotionSession session() const { return session_.value_or(PromotionSession{}); }
 
+  // The loading scene's texts while a load runs and after it failed.
+  static inline const QString kLoadingText = QStringLiteral("กำลังเตรียม POS Quorvane");
+  static inline const QString kFailedText = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
+
  signals:
   void changed();
   // The access check refused the user: the screen closes.
