@@ -59,6 +59,10 @@ class PromotionListState : public QObject {
   // A write's answer: refused, its failure toast (and the log line under
   // `request`); taken, `done` and a fresh load. Whether it was taken.
   QCoro::Task<bool> told(PromotionReply reply, QString request, QString failedText, std::function<void()> done);
+  // A write sent to `path` (a row's id, when given, in its query) and its
+  // answer told, the log naming the method and the path.
+  QCoro::Task<bool> write(QByteArray method, QString path, QString id, std::optional<QVariantMap> body,
+                          QString failedText, std::function<void()> done);
   QWidget* toastContext() const { return toastContext_ ? toastContext_() : nullptr; }
 
   std::optional<PromotionSession> session_;
