@@ -55,7 +55,10 @@ QString tabSheet(bool on) {
 
 AddDiscountModal::AddDiscountModal(SaveCallback onSave, QList<QVariantMap> menuProducts,
                                    QList<QVariantMap> retailProducts, QWidget* parent)
-    : QWidget(parent), state_(std::move(menuProducts), std::move(retailProducts)), onSave_(std::move(onSave)) {
+    : QWidget(parent),
+      state_(std::move(menuProducts), std::move(retailProducts)),
+      onSave_(std::move(onSave)),
+      exit_(this, kDiscardTitle, QStringLiteral("ทำต่อ")) {
   setObjectName("AddDiscountModal");
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#AddDiscountModal{background:white;}"));
@@ -385,24 +388,14 @@ void AddDiscountModal::save() {
   if (!nameError.isEmpty() || !valueError.isEmpty()) return;
   const QVariantMap discount = state_.buildDiscount();
   if (onSave_) onSave_(discount);
-  finish();
-}
-
-void AddDiscountModal::finish() {
-  if (closed_) return;
-  closed_ = true;
-  ui::ResponsiveModal::finish(this);
+  exit_.finish();
 }
 
 QCoro::Task<> AddDiscountModal::requestClose() {
   QPointer<AddDiscountModal> self(this);
-  if (!state_.hasUnsavedChanges()) {
-    finish();
-    co_return;
-  }
-  auto asked = askPromotionQuestion(this, discardQuestion(kDiscardTitle, QStringLiteral("ทำต่อ")));
-  const bool discard = co_await std::move(asked);
-  if (discard && self) self->finish();
+  auto leaving = exit_.mayLeave(state_.hasUnsavedChanges());
+  const bool leave = co_await std::move(leaving);
+  if (leave && self) self->exit_.finish();
 }
 
 void AddDiscountModal::dismissRequested(ui::DismissWay) { startDetached(requestClose()); }
