@@ -481,30 +481,8 @@ QCoro::Task<std::optional<QString>> pickAndUploadSquare(QPointer<QWidget> contex
     if (!chosen || !context) co_return std::nullopt;
     source = *chosen;
   }
-  std::optional<QString> path;
-  try {
-    auto picking = ui::ImageCropperHelper::pickImage(context, source);
-    path = co_await std::move(picking);
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] Picking a picture failed:" << e.what();
-  }
-  // A camera that fails hands over to the picture library.
-  if (!path && source == ui::ImageSource::Camera && context) {
-    try {
-      auto picking = ui::ImageCropperHelper::pickImage(context, ui::ImageSource::Gallery);
-      path = co_await std::move(picking);
-    } catch (const std::exception& e) {
-      qCWarning(lcMenu).noquote() << "[Menu] Picking a picture failed:" << e.what();
-    }
-  }
-  if (!path || !context) co_return std::nullopt;
-  std::optional<ui::ProcessedImage> image;
-  try {
-    auto cropping = ui::ImageCropperHelper::cropAndProcessImage(context, *path, look.cropTitle, 1.0);
-    image = co_await std::move(cropping);
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] Cropping a picture failed:" << e.what();
-  }
+  auto picking = pickAndCropSquare(context, source, look.cropTitle, QStringLiteral("a picture"));
+  const std::optional<ui::ProcessedImage> image = co_await std::move(picking);
   if (!image || !context) co_return std::nullopt;
   QString failure;
   try {
