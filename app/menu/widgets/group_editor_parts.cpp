@@ -374,26 +374,12 @@ ChoiceDialog::ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, Pic
   lay->addLayout(body);
 
   auto* buttons = new QHBoxLayout;
-  if (look_.editing) {
-    auto* del = new QToolButton(this);
-    del->setObjectName(QStringLiteral("choice_delete"));
-    del->setToolTip(QStringLiteral("ลบตัวเลือกนี้"));
-    del->setIcon(ui::glyphIcon(ui::Glyph::Delete, QColor::fromRgba(ui::colors::kError)));
-    del->setIconSize(QSize(22, 22));
-    del->setAutoRaise(true);
-    connect(del, &QToolButton::clicked, this, [this] { startDetached(askDelete()); });
-    buttons->addWidget(del);
-  }
-  buttons->addStretch(1);
-  auto* cancel =
-      ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kStone700, ui::scale::kStone300), this);
-  cancel->setObjectName(QStringLiteral("choice_cancel"));
-  connect(cancel, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  buttons->addWidget(cancel);
-  save_ = ui::form::button(look_.saveText, ui::form::filled(ui::scale::kStone800), this);
-  save_->setObjectName(QStringLiteral("choice_save"));
+  const EditorFoot foot = fillEditorFoot(buttons, this, QStringLiteral("choice"), look_.editing,
+                                         QStringLiteral("ลบตัวเลือกนี้"), look_.saveText);
+  if (foot.remove) connect(foot.remove, &QToolButton::clicked, this, [this] { startDetached(askDelete()); });
+  connect(foot.cancel, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+  save_ = foot.save;
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
-  buttons->addWidget(save_);
   lay->addLayout(buttons);
   if (look_.focusName) QMetaObject::invokeMethod(name_, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
 }
@@ -468,6 +454,29 @@ QCoro::Task<std::optional<ChoiceDialogResult>> runChoiceDialog(QWidget* context,
   r.priceText = m.value("price").toString();
   r.picture = m.value("picture").toString();
   co_return r;
+}
+
+EditorFoot fillEditorFoot(QHBoxLayout* row, QWidget* parent, const QString& part, bool editing,
+                          const QString& removeTip, const QString& saveText) {
+  EditorFoot foot;
+  if (editing) {
+    foot.remove = new QToolButton(parent);
+    foot.remove->setObjectName(part + QStringLiteral("_delete"));
+    foot.remove->setToolTip(removeTip);
+    foot.remove->setIcon(ui::glyphIcon(ui::Glyph::Delete, QColor::fromRgba(ui::colors::kError)));
+    foot.remove->setIconSize(QSize(22, 22));
+    foot.remove->setAutoRaise(true);
+    row->addWidget(foot.remove);
+  }
+  row->addStretch(1);
+  foot.cancel =
+      ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kStone700, ui::scale::kStone300), parent);
+  foot.cancel->setObjectName(part + QStringLiteral("_cancel"));
+  row->addWidget(foot.cancel);
+  foot.save = ui::form::button(saveText, ui::form::filled(ui::scale::kStone800), parent);
+  foot.save->setObjectName(part + QStringLiteral("_save"));
+  row->addWidget(foot.save);
+  return foot;
 }
 
 // ------------------------------------------------------------ pick, upload
