@@ -578,84 +578,98 @@ QWidget* thinProgress(QWidget* parent) {
 }
 }  // namespace
 
+namespace {
+// What one group tab shows above its cards.
+struct GroupTab {
+  QString title;
+  qsizetype inUse = 0, count = 0;
+  bool loading = false;
+  ui::Glyph emptyGlyph;
+  QString emptyTitle, emptyHint;
+};
+
+// A group tab: its head with "เปิดใช้ N/M" while any is in use, then a thin
+// bar while the groups load, the empty card, or a card per group.
+void fillGroupTab(QVBoxLayout* list, QWidget* page, const GroupTab& tab, const std::function<void()>& add,
+                  const std::function<QWidget*(qsizetype)>& card) {
+  ui::clearLayout(list);
+  list->addWidget(tabHeader(
+      tab.title, tab.inUse ? QStringLiteral("เปิดใช้ %1/%2").arg(tab.inUse).arg(tab.count) : QString(), add, page));
+  if (tab.loading) {
+    list->addWidget(thinProgress(page));
+    return;
+  }
+  if (!tab.count) {
+    list->addWidget(emptyCard(tab.emptyGlyph, tab.emptyTitle, tab.emptyHint, add, page));
+    return;
+  }
+  for (qsizetype i = 0; i < tab.count; ++i) list->addWidget(card(i));
+}
+}  // namespace
+
 void AddProductModal::buildOptionsTab() {
-  ui::clearLayout(optionsList_);
   qsizetype selected = 0;
   for (const QVariantMap& g : state_.optionGroupsLibrary)
     if (state_.isOptionSelected(g)) ++selected;
-  const qsizetype m = state_.optionGroupsLibrary.size();
-  optionsList_->addWidget(tabHeader(
-      QStringLiteral("รายการกลุ่มตัวเลือก"), selected ? QStringLiteral("เปิดใช้ %1/%2").arg(selected).arg(m) : QString(),
-      [this] { startDetached(openAddOptionGroupModal()); }, optionsPage_));
-  if (state_.isLoadingOptionGroups) {
-    optionsList_->addWidget(thinProgress(optionsPage_));
-    return;
-  }
-  if (state_.optionGroupsLibrary.isEmpty()) {
-    optionsList_->addWidget(emptyCard(
-        ui::Glyph::Tune, QStringLiteral("ยังไม่มีกลุ่มตัวเลือกเสริม"),
-        QStringLiteral("กดปุ่ม “+ เพิ่มกลุ่ม” ที่มุมบนขวา เพื่อสร้าง เช่น ระดับความหวาน, ประเภทเส้น"),
-        [this] { startDetached(openAddOptionGroupModal()); }, optionsPage_));
-    return;
-  }
-  for (qsizetype i = 0; i < state_.optionGroupsLibrary.size(); ++i) {
-    const QVariantMap g = state_.optionGroupsLibrary[i];
-    GroupCardText t;
-    t.name = read::text(g.value("name")).trimmed();
-    if (t.name.isEmpty()) t.name = QStringLiteral("กลุ่มตัวเลือก");
-    t.typeLine = read::text(g.value("type")) == QLatin1String("multiple") ? QStringLiteral("เลือกได้หลายอย่าง")
-                                                                          : QStringLiteral("เลือกได้ 1 อย่าง");
-    t.required = read::isTrue(g.value("required"));
-    t.selected = state_.isOptionSelected(g);
-    t.choices = shownChoices(g.value("choices"));
-    t.placeholder = ui::Glyph::Tune;
-    optionsList_->addWidget(groupCard(
-        t,
-        [this, i] {
-          state_.toggleOptionSelection(i);
-          QTimer::singleShot(0, this, [this] { refresh(); });
-        },
-        [this, i, g] { startDetached(openEditOptionGroupModal(i, g)); }, optionsPage_));
-  }
+  const GroupTab tab{QStringLiteral("รายการกลุ่มตัวเลือก"),
+                     selected,
+                     state_.optionGroupsLibrary.size(),
+                     state_.isLoadingOptionGroups,
+                     ui::Glyph::Tune,
+                     QStringLiteral("ยังไม่มีกลุ่มตัวเลือกเสริม"),
+                     QStringLiteral("กดปุ่ม “+ เพิ่มกลุ่ม” ที่มุมบนขวา เพื่อสร้าง เช่น ระดับความหวาน, ประเภทเส้น")};
+  fillGroupTab(
+      optionsList_, optionsPage_, tab, [this] { startDetached(openAddOptionGroupModal()); },
+      [this](qsizetype i) {
+        const QVariantMap g = state_.optionGroupsLibrary[i];
+        GroupCardText t;
+        t.name = read::text(g.value("name")).trimmed();
+        if (t.name.isEmpty()) t.name = QStringLiteral("กลุ่มตัวเลือก");
+        t.typeLine = read::text(g.value("type")) == QLatin1String("multiple") ? QStringLiteral("เลือกได้หลายอย่าง")
+                                                                              : QStringLiteral("เลือกได้ 1 อย่าง");
+        t.required = read::isTrue(g.value("required"));
+        t.selected = state_.isOptionSelected(g);
+        t.choices = shownChoices(g.value("choices"));
+        t.placeholder = ui::Glyph::Tune;
+        return groupCard(
+            t,
+            [this, i] {
+              state_.toggleOptionSelection(i);
+              QTimer::singleShot(0, this, [this] { refresh(); });
+            },
+            [this, i, g] { startDetached(openEditOptionGroupModal(i, g)); }, optionsPage_);
+      });
 }
 
 void AddProductModal::buildToppingGroupsTab() {
-  ui::clearLayout(toppingsList_);
-  const qsizetype n = state_.selectedToppingGroupIds.size();
-  const qsizetype m = state_.toppingGroups.size();
-  toppingsList_->addWidget(tabHeader(
-      QStringLiteral("รายการท็อปปิ้ง"), n ? QStringLiteral("เปิดใช้ %1/%2").arg(n).arg(m) : QString(),
-      [this] { startDetached(openAddToppingGroupModal()); }, toppingsPage_));
-  if (state_.isLoadingToppingGroups) {
-    toppingsList_->addWidget(thinProgress(toppingsPage_));
-    return;
-  }
-  if (state_.toppingGroups.isEmpty()) {
-    toppingsList_->addWidget(emptyCard(
-        ui::Glyph::Menu, QStringLiteral("ยังไม่มีกลุ่มท็อปปิ้ง"),
-        QStringLiteral("กดปุ่ม “+ เพิ่มกลุ่ม” ที่มุมบนขวา เพื่อสร้าง เช่น ไข่ (ไข่ดาว +10, ไข่เจียว +15)"),
-        [this] { startDetached(openAddToppingGroupModal()); }, toppingsPage_));
-    return;
-  }
-  for (qsizetype i = 0; i < state_.toppingGroups.size(); ++i) {
-    const QVariantMap g = state_.toppingGroups[i];
-    const QString id = read::text(g.value("id"));
-    GroupCardText t;
-    t.name = read::text(g.value("name")).trimmed();
-    if (t.name.isEmpty()) t.name = QStringLiteral("กลุ่มท็อปปิ้ง");
-    t.typeLine = QStringLiteral("เลือกได้หลายอย่าง");
-    t.required = read::isTrue(g.value("required"));
-    t.selected = state_.selectedToppingGroupIds.contains(id);
-    t.choices = shownChoices(g.value("choices"));
-    t.placeholder = ui::Glyph::Restaurant;
-    toppingsList_->addWidget(groupCard(
-        t,
-        [this, id] {
-          state_.toggleToppingSelection(id);
-          QTimer::singleShot(0, this, [this] { refresh(); });
-        },
-        [this, i, g] { startDetached(openEditToppingGroupModal(i, g)); }, toppingsPage_));
-  }
+  const GroupTab tab{QStringLiteral("รายการท็อปปิ้ง"),
+                     state_.selectedToppingGroupIds.size(),
+                     state_.toppingGroups.size(),
+                     state_.isLoadingToppingGroups,
+                     ui::Glyph::Menu,
+                     QStringLiteral("ยังไม่มีกลุ่มท็อปปิ้ง"),
+                     QStringLiteral("กดปุ่ม “+ เพิ่มกลุ่ม” ที่มุมบนขวา เพื่อสร้าง เช่น ไข่ (ไข่ดาว +10, ไข่เจียว +15)")};
+  fillGroupTab(
+      toppingsList_, toppingsPage_, tab, [this] { startDetached(openAddToppingGroupModal()); },
+      [this](qsizetype i) {
+        const QVariantMap g = state_.toppingGroups[i];
+        const QString id = read::text(g.value("id"));
+        GroupCardText t;
+        t.name = read::text(g.value("name")).trimmed();
+        if (t.name.isEmpty()) t.name = QStringLiteral("กลุ่มท็อปปิ้ง");
+        t.typeLine = QStringLiteral("เลือกได้หลายอย่าง");
+        t.required = read::isTrue(g.value("required"));
+        t.selected = state_.selectedToppingGroupIds.contains(id);
+        t.choices = shownChoices(g.value("choices"));
+        t.placeholder = ui::Glyph::Restaurant;
+        return groupCard(
+            t,
+            [this, id] {
+              state_.toggleToppingSelection(id);
+              QTimer::singleShot(0, this, [this] { refresh(); });
+            },
+            [this, i, g] { startDetached(openEditToppingGroupModal(i, g)); }, toppingsPage_);
+      });
 }
 
 void AddProductModal::refresh() {

@@ -176,20 +176,26 @@ QCoro::Task<std::optional<ui::ProcessedImage>> pickSquarePicture(QPointer<QWidge
   auto sheet = ui::ImageCropperHelper::showSourcePicker(context, title, subtitle);
   const std::optional<ui::ImageSource> source = co_await std::move(sheet);
   if (!context || !source) co_return std::nullopt;
+  auto picking = pickAndCropSquare(context, *source, cropTitle, QStringLiteral("the product picture"));
+  co_return co_await std::move(picking);
+}
+
+QCoro::Task<std::optional<ui::ProcessedImage>> pickAndCropSquare(QPointer<QWidget> context, ui::ImageSource source,
+                                                                 QString cropTitle, QString what) {
   std::optional<QString> path;
   try {
-    auto picking = ui::ImageCropperHelper::pickImage(context, *source);
+    auto picking = ui::ImageCropperHelper::pickImage(context, source);
     path = co_await std::move(picking);
   } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] Picking the product picture failed:" << e.what();
+    qCWarning(lcMenu).noquote() << "[Menu] Picking" << what << "failed:" << e.what();
   }
   // A camera that fails hands over to the picture library.
-  if (context && !path && *source == ui::ImageSource::Camera) {
+  if (context && !path && source == ui::ImageSource::Camera) {
     try {
       auto picking = ui::ImageCropperHelper::pickImage(context, ui::ImageSource::Gallery);
       path = co_await std::move(picking);
     } catch (const std::exception& e) {
-      qCWarning(lcMenu).noquote() << "[Menu] Picking the product picture failed:" << e.what();
+      qCWarning(lcMenu).noquote() << "[Menu] Picking" << what << "failed:" << e.what();
     }
   }
   if (!context || !path) co_return std::nullopt;
@@ -198,7 +204,7 @@ QCoro::Task<std::optional<ui::ProcessedImage>> pickSquarePicture(QPointer<QWidge
     auto cropping = ui::ImageCropperHelper::cropAndProcessImage(context, *path, cropTitle, 1.0);
     image = co_await std::move(cropping);
   } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] Cropping the product picture failed:" << e.what();
+    qCWarning(lcMenu).noquote() << "[Menu] Cropping" << what << "failed:" << e.what();
   }
   if (!context) co_return std::nullopt;
   co_return image;

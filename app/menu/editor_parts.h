@@ -79,6 +79,10 @@ class EditorPictureBox : public QWidget {
 // crop. None when any step is left or fails, or the context went away.
 QCoro::Task<std::optional<ui::ProcessedImage>> pickSquarePicture(QPointer<QWidget> context, QString title,
                                                                  QString subtitle, QString cropTitle);
+// The last two steps alone, from the chosen source; `what` names the picture
+// in the log.
+QCoro::Task<std::optional<ui::ProcessedImage>> pickAndCropSquare(QPointer<QWidget> context, ui::ImageSource source,
+                                                                 QString cropTitle, QString what);
 
 // The editor's ground: a light card with round corners (only the top ones
 // for a bottom sheet).

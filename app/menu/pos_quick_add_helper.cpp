@@ -55,14 +55,18 @@ QCoro::Task<> showLoading(QPointer<QWidget> context, std::shared_ptr<QPointer<QW
   co_await std::move(modal);
 }
 
-QCoro::Task<> runSaved(PosQuickAddHelper::OnSaved onSaved) {
-  if (!onSaved) co_return;
-  try {
-    auto job = onSaved();
-    co_await std::move(job);
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[QuickAdd] Refresh after the save failed:" << e.what();
+// A saved product: the screens' data refreshed, the caller's step, the toast.
+QCoro::Task<> announceSaved(PosQuickAddHelper::OnSaved onSaved, QPointer<QWidget> context, QString text) {
+  PosDataNotifier::notifyProductsChanged();
+  if (onSaved) {
+    try {
+      auto job = onSaved();
+      co_await std::move(job);
+    } catch (const std::exception& e) {
+      qCWarning(lcMenu).noquote() << "[QuickAdd] Refresh after the save failed:" << e.what();
+    }
   }
+  if (context) ::AppToast::success(context, text);
 }
 
 }  // namespace
@@ -176,26 +180,29 @@ QCoro::Task<SaveKeys::Answer> PosQuickAddHelper::postKeyed(QString path, QString
   }
 }
 
-QCoro::Task<bool> PosQuickAddHelper::saveFoodProduct(QString storeId, QPointer<QWidget> context, OnSaved onSaved,
-                                                     QVariantMap product, std::shared_ptr<SaveKeys> keys) {
+QCoro::Task<bool> PosQuickAddHelper::saveKeyed(QString path, QString store, QVariantMap product,
+                                               std::shared_ptr<SaveKeys> keys) {
   if (!keys) keys = std::make_shared<SaveKeys>();
-  auto storeJob = storeOf(storeId);
-  const QString store = co_await std::move(storeJob);
-  product.remove(QStringLiteral("display_order"));
-  SaveKeys::Send post = [store](QVariantMap body, QString key) {
-    return postKeyed(QStringLiteral("/products"), store, std::move(body), std::move(key));
+  SaveKeys::Send post = [path, store](QVariantMap body, QString key) {
+    return postKeyed(path, store, std::move(body), std::move(key));
   };
   auto saving = keys->save(product, post);
   const SaveKeys::Answer answer = co_await std::move(saving);
-  const bool ok = answer.outcome == SaveKeys::Outcome::Saved;
-  if (!ok) {
+  co_return answer.outcome == SaveKeys::Outcome::Saved;
+}
+
+QCoro::Task<bool> PosQuickAddHelper::saveFoodProduct(QString storeId, QPointer<QWidget> context, OnSaved onSaved,
+                                                     QVariantMap product, std::shared_ptr<SaveKeys> keys) {
+  auto storeJob = storeOf(storeId);
+  const QString store = co_await std::move(storeJob);
+  product.remove(QStringLiteral("display_order"));
+  auto saving = saveKeyed(QStringLiteral("/products"), store, product, keys);
+  if (!co_await std::move(saving)) {
     if (context) ::AppToast::error(context, QStringLiteral("บันทึกข้อมูลเมนูไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"));
     co_return false;
   }
-  PosDataNotifier::notifyProductsChanged();
-  auto saved = runSaved(onSaved);
+  auto saved = announceSaved(onSaved, context, QStringLiteral("เพิ่มเมนูอาหารเรียบร้อย!"));
   co_await std::move(saved);
-  if (context) ::AppToast::success(context, QStringLiteral("เพิ่มเมนูอาหารเรียบร้อย!"));
   co_return true;
 }
 
@@ -251,13 +258,8 @@ QCoro::Task<> PosQuickAddHelper::saveMasterProduct(QString storeId, QPointer<QWi
                                                    std::shared_ptr<SaveKeys> keys) {
   if (!keys) keys = std::make_shared<SaveKeys>();
   const QString store = storeId;
-  SaveKeys::Send post = [store](QVariantMap body, QString key) {
-    return postKeyed(QStringLiteral("/master-products"), store, std::move(body), std::move(key));
-  };
-  auto saving = keys->save(product, post);
-  const SaveKeys::Answer answer = co_await std::move(saving);
-  const bool ok = answer.outcome == SaveKeys::Outcome::Saved;
-  if (!ok) {
+  auto saving = saveKeyed(QStringLiteral("/master-products"), store, product, keys);
+  if (!co_await std::move(saving)) {
     if (!context) co_return;
     ::AppToast::error(context, QStringLiteral("บันทึกสินค้าไม่สำเร็จ กรุณาลองใหม่อีกครั้ง"));
     // The editor closed as it handed the product over: it opens again with
@@ -266,10 +268,8 @@ QCoro::Task<> PosQuickAddHelper::saveMasterProduct(QString storeId, QPointer<QWi
     co_await std::move(again);
     co_return;
   }
-  PosDataNotifier::notifyProductsChanged();
-  auto saved = runSaved(onSaved);
+  auto saved = announceSaved(onSaved, context, QStringLiteral("เพิ่มสินค้าหลักเรียบร้อยแล้ว!"));
   co_await std::move(saved);
-  if (context) ::AppToast::success(context, QStringLiteral("เพิ่มสินค้าหลักเรียบร้อยแล้ว!"));
 }
 
 }  // namespace qv::menu

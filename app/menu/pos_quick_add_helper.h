@@ -65,6 +65,10 @@ class PosQuickAddHelper {
                                         std::shared_ptr<SaveKeys> keys);
   // POST of one body under its key; the answer as the keys read it.
   static QCoro::Task<SaveKeys::Answer> postKeyed(QString path, QString store, QVariantMap body, QString key);
+  // The product posted under the key the keys hold for its body (a body
+  // sent again after a lost answer goes under the same key); whether it
+  // was saved.
+  static QCoro::Task<bool> saveKeyed(QString path, QString store, QVariantMap product, std::shared_ptr<SaveKeys> keys);
 };
 
 }  // namespace qv::menu

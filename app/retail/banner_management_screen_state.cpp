@@ -3,7 +3,6 @@
 #include "core/picture_link.h"
 #include "core/value_reader.h"
 #include "net/cors_helper.h"
-#include "retail/retail_log.h"
 #include "ui/app_toast.h"
 
 namespace qv::retail {
@@ -22,24 +21,13 @@ QCoro::Task<> BannerManagementScreenState::fetchBannerData() {
 }
 
 QCoro::Task<bool> BannerManagementScreenState::saveBannerToDatabase(QVariantMap banner) {
-  QPointer<BannerManagementScreenState> self(this);
-  auto job = sendPromotionRequest(session(), QByteArrayLiteral("POST"), QStringLiteral("/banners"), banner);
-  const PromotionReply r = co_await std::move(job);
-  if (!self) co_return r.ok();
-  auto telling =
-      told(r, QStringLiteral("POST /banners"), kSaveFailed, [this] { AppToast::success(toastContext(), kSaved); });
-  co_return co_await std::move(telling);
+  return write(QByteArrayLiteral("POST"), QStringLiteral("/banners"), {}, banner, kSaveFailed,
+               [this] { AppToast::success(toastContext(), kSaved); });
 }
 
 QCoro::Task<bool> BannerManagementScreenState::deleteBanner(QString id) {
-  QPointer<BannerManagementScreenState> self(this);
-  auto job = sendPromotionRequest(session(), QByteArrayLiteral("DELETE"), withIdQuery(QStringLiteral("/banners"), id),
-                                  std::nullopt);
-  const PromotionReply r = co_await std::move(job);
-  if (!self) co_return r.ok();
-  auto telling = told(r, QStringLiteral("DELETE /banners"), kDeleteFailed,
-                      [this] { AppToast::success(toastContext(), kDeleted); });
-  co_return co_await std::move(telling);
+  return write(QByteArrayLiteral("DELETE"), QStringLiteral("/banners"), id, std::nullopt, kDeleteFailed,
+               [this] { AppToast::success(toastContext(), kDeleted); });
 }
 
 QString BannerManagementScreenState::headerCount() const {

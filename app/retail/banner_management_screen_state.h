@@ -49,8 +49,6 @@ class BannerManagementScreenState : public PromotionListState {
   static QString getBannerImageUrl(const QVariant& imageName);
   QString imageUrl(const QVariantMap& banner) const;
 
-  static inline const QString kLoadingText = QStringLiteral("กำลังเตรียม POS Quorvane");
-  static inline const QString kFailedText = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
   static inline const QString kRefused = QStringLiteral("เฉพาะเจ้าของร้านหรือพนักงานที่มีสิทธิ์แบนเนอร์เท่านั้น");
   static inline const QString kSaved = QStringLiteral("บันทึกข้อมูลเรียบร้อย");
   static inline const QString kSaveFailed = QStringLiteral("บันทึกแบนเนอร์ไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");

@@ -54,16 +54,10 @@ QCoro::Task<bool> DiscountScreenState::createNewDiscount(QVariantMap discount) {
 }
 
 QCoro::Task<bool> DiscountScreenState::deleteDiscount(QString id) {
-  QPointer<DiscountScreenState> self(this);
-  auto job = sendPromotionRequest(session(), QByteArrayLiteral("DELETE"), withIdQuery(QStringLiteral("/discounts"), id),
-                                  std::nullopt);
-  const PromotionReply r = co_await std::move(job);
-  if (!self) co_return r.ok();
-  auto telling = told(r, QStringLiteral("DELETE /discounts"), kDeleteFailed, [this] {
+  return write(QByteArrayLiteral("DELETE"), QStringLiteral("/discounts"), id, std::nullopt, kDeleteFailed, [this] {
     AppToast::show(toastContext(), kDeleted, true, QColor::fromRgba(ui::scale::kAmber500),
                    ui::glyphIcon(ui::Glyph::Delete, Qt::white));
   });
-  co_return co_await std::move(telling);
 }
 
 void DiscountScreenState::setSearchText(const QString& text) {

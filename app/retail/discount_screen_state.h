@@ -66,8 +66,6 @@ class DiscountScreenState : public PromotionListState {
   static QString cardName(const QVariantMap& discount);
 
   static inline const QString kRefused = QStringLiteral("เฉพาะเจ้าของร้านหรือพนักงานที่มีสิทธิ์ส่วนลดเท่านั้น");
-  static inline const QString kLoadingText = QStringLiteral("กำลังเตรียม POS Quorvane");
-  static inline const QString kFailedText = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
   static inline const QString kEmptyTitle = QStringLiteral("ยังไม่มีโปรโมชัน");
   static inline const QString kEmptyLine = QStringLiteral("กดปุ่ม + ด้านล่างขวาเพื่อสร้างโปรโมชันแรกของคุณ");
   static inline const QString kNoMatchTitle = QStringLiteral("ไม่พบโปรโมชันที่ค้นหา");

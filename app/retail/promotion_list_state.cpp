@@ -84,4 +84,15 @@ QCoro::Task<bool> PromotionListState::told(PromotionReply reply, QString request
   co_return true;
 }
 
+QCoro::Task<bool> PromotionListState::write(QByteArray method, QString path, QString id,
+                                            std::optional<QVariantMap> body, QString failedText,
+                                            std::function<void()> done) {
+  QPointer<PromotionListState> self(this);
+  auto job = sendPromotionRequest(session(), method, id.isEmpty() ? path : withIdQuery(path, id), body);
+  const PromotionReply r = co_await std::move(job);
+  if (!self) co_return r.ok();
+  auto telling = told(r, QString::fromLatin1(method) + QLatin1Char(' ') + path, failedText, done);
+  co_return co_await std::move(telling);
+}
+
 }  // namespace qv::retail

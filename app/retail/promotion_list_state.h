@@ -35,6 +35,10 @@ class PromotionListState : public QObject {
   bool hasSession() const { return session_.has_value(); }
   PromotionSession session() const { return session_.value_or(PromotionSession{}); }
 
+  // The loading scene's texts while a load runs and after it failed.
+  static inline const QString kLoadingText = QStringLiteral("กำลังเตรียม POS Quorvane");
+  static inline const QString kFailedText = QStringLiteral("ไม่พบการเชื่อมต่ออินเทอร์เน็ต");
+
  signals:
   void changed();
   // The access check refused the user: the screen closes.
@@ -55,6 +59,10 @@ class PromotionListState : public QObject {
   // A write's answer: refused, its failure toast (and the log line under
   // `request`); taken, `done` and a fresh load. Whether it was taken.
   QCoro::Task<bool> told(PromotionReply reply, QString request, QString failedText, std::function<void()> done);
+  // A write sent to `path` (a row's id, when given, in its query) and its
+  // answer told, the log naming the method and the path.
+  QCoro::Task<bool> write(QByteArray method, QString path, QString id, std::optional<QVariantMap> body,
+                          QString failedText, std::function<void()> done);
   QWidget* toastContext() const { return toastContext_ ? toastContext_() : nullptr; }
 
   std::optional<PromotionSession> session_;

@@ -178,6 +178,45 @@ TEST_F(QuickAddOnServer, AMenuProductWhoseAnswerWasLostIsMadeOnce) {
   }
 }
 
+// The retail editor opened again after a save whose answers were all lost
+// sends under the same key: the product is made once.
+TEST_F(QuickAddOnServer, ARetailProductWhoseAnswersWereLostIsMadeOnceFromTheEditorOpenedAgain) {
+  signIn(LocalServer::ownerEmail(), server->passwords().owner, "owner");
+  openScreen();
+  const struct {
+    const char* what;
+    int lost;
+    bool openedAgain;
+  } cases[] = {{"one answer lost", 1, false}, {"every answer lost, then saved again", 5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(advanceUntil([&] { return toastText().isEmpty(); }));  // the last case's toast gone
+    const QString name = QStringLiteral("น้ำแข็งถุง ") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    choose(false);
+    ASSERT_TRUE(advanceUntil([&] { return shown<qv::retail::AddMasterProductModal>() != nullptr; }));
+    QPointer<qv::retail::AddMasterProductModal> editor(shown<qv::retail::AddMasterProductModal>());
+    editor->nameField()->setText(name);
+    editor->priceField()->setText(QStringLiteral("20"));
+    ASSERT_TRUE(server->setFault("POST", "/api/master-products", 0, c.lost));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    const QString failed = QStringLiteral("บันทึกสินค้าไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+    const QString saved = QStringLiteral("เพิ่มสินค้าหลักเรียบร้อยแล้ว!");
+    ASSERT_TRUE(advanceUntil([&] { return toastText() == failed || toastText() == saved; }));
+    EXPECT_EQ(toastText() == failed, c.openedAgain);
+    ASSERT_TRUE(server->setFault("POST", "/api/master-products", 0, 0));
+    if (c.openedAgain) {
+      ASSERT_TRUE(advanceUntil([&] { return !editor && shown<qv::retail::AddMasterProductModal>() != nullptr; }));
+      editor = shown<qv::retail::AddMasterProductModal>();
+      EXPECT_EQ(editor->nameField()->text(), name);
+      QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+      ASSERT_TRUE(advanceUntil([&] { return toastText() == saved; }));
+    }
+    ASSERT_TRUE(advanceUntil([&] { return shown<qv::retail::AddMasterProductModal>() == nullptr; }));
+    EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM products WHERE brand_id = ? AND name = ?", {brand(), name}).toInt(),
+              1);
+  }
+}
+
 // A category made through the editor's category manager reaches the sales
 // screen's category row while the editor is still open.
 TEST_F(QuickAddOnServer, ACategoryMadeInTheEditorReachesTheSalesScreen) {

@@ -3,11 +3,13 @@
 // refresh (and offline from its local copy); what the server refuses; the
 // banner upload, edit and delete roads; and the screens grabbed with the
 // demo store's data.
+#include <QApplication>
 #include <QBuffer>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -413,6 +415,51 @@ TEST_F(PromotionsOnServer, AFailedDeleteKeepsTheBannerEditorOpen) {
   EXPECT_TRUE(editor);
   EXPECT_TRUE(editor && editor->isVisible());
   delete screen;
+}
+
+// A list load the server failed: F5 loads the banners again, while the
+// discount screen stays on its failure scene; with the load that went
+// through, F5 reloads the discounts too.
+TEST_F(PromotionsOnServer, F5AfterAFailedLoadReloadsTheBannersButNotTheDiscounts) {
+  struct Case {
+    const char* what;
+    std::function<PromotionListState*(QWidget*)> open;
+    const char* path;
+    bool reloadsAfterFailure;
+  } cases[] = {
+      {"banners", [&](QWidget* parent) -> PromotionListState* { return (new BannerManagementScreen(parent))->state(); },
+       "/api/banners", true},
+      {"discounts", [&](QWidget* parent) -> PromotionListState* { return (new DiscountScreen(parent))->state(); },
+       "/api/discounts", false},
+  };
+  const auto f5 = [](QWidget* screen) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(screen, &press);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(server->setFault("GET", c.path, 500, 1));
+    PromotionListState* state = c.open(&f->window);
+    auto* screen = static_cast<QWidget*>(state->parent());
+    screen->resize(f->window.size());
+    screen->show();
+    ASSERT_TRUE(advanceUntil([&] { return !state->loading(); }));
+    ASSERT_TRUE(state->failed());
+    f5(screen);
+    EXPECT_EQ(state->loading(), c.reloadsAfterFailure) << "F5 after the failed load";
+    ASSERT_TRUE(advanceUntil([&] { return !state->loading(); }));
+    EXPECT_EQ(state->failed(), !c.reloadsAfterFailure);
+    if (!c.reloadsAfterFailure) {
+      // A load that goes through, then F5 reloads.
+      qv::startDetached(state->loadSessionAndFetch());
+      ASSERT_TRUE(advanceUntil([&] { return !state->loading() && !state->failed(); }));
+      f5(screen);
+      EXPECT_TRUE(state->loading()) << "F5 after a load that went through";
+      ASSERT_TRUE(advanceUntil([&] { return !state->loading(); }));
+    }
+    delete screen;
+    ASSERT_TRUE(server->setFault("GET", c.path, 0, 0));
+  }
 }
 
 TEST_F(PromotionsOnServer, ASecureStoreThatFailsEndsEachScreenAndItsReloadOnTheFailureScene) {

@@ -374,26 +374,12 @@ ChoiceDialog::ChoiceDialog(ChoiceDialogLook look, const QVariantMap& choice, Pic
   lay->addLayout(body);
 
   auto* buttons = new QHBoxLayout;
-  if (look_.editing) {
-    auto* del = new QToolButton(this);
-    del->setObjectName(QStringLiteral("choice_delete"));
-    del->setToolTip(QStringLiteral("ลบตัวเลือกนี้"));
-    del->setIcon(ui::glyphIcon(ui::Glyph::Delete, QColor::fromRgba(ui::colors::kError)));
-    del->setIconSize(QSize(22, 22));
-    del->setAutoRaise(true);
-    connect(del, &QToolButton::clicked, this, [this] { startDetached(askDelete()); });
-    buttons->addWidget(del);
-  }
-  buttons->addStretch(1);
-  auto* cancel =
-      ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kStone700, ui::scale::kStone300), this);
-  cancel->setObjectName(QStringLiteral("choice_cancel"));
-  connect(cancel, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  buttons->addWidget(cancel);
-  save_ = ui::form::button(look_.saveText, ui::form::filled(ui::scale::kStone800), this);
-  save_->setObjectName(QStringLiteral("choice_save"));
+  const EditorFoot foot = fillEditorFoot(buttons, this, QStringLiteral("choice"), look_.editing,
+                                         QStringLiteral("ลบตัวเลือกนี้"), look_.saveText);
+  if (foot.remove) connect(foot.remove, &QToolButton::clicked, this, [this] { startDetached(askDelete()); });
+  connect(foot.cancel, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+  save_ = foot.save;
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
-  buttons->addWidget(save_);
   lay->addLayout(buttons);
   if (look_.focusName) QMetaObject::invokeMethod(name_, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
 }
@@ -470,6 +456,29 @@ QCoro::Task<std::optional<ChoiceDialogResult>> runChoiceDialog(QWidget* context,
   co_return r;
 }
 
+EditorFoot fillEditorFoot(QHBoxLayout* row, QWidget* parent, const QString& part, bool editing,
+                          const QString& removeTip, const QString& saveText) {
+  EditorFoot foot;
+  if (editing) {
+    foot.remove = new QToolButton(parent);
+    foot.remove->setObjectName(part + QStringLiteral("_delete"));
+    foot.remove->setToolTip(removeTip);
+    foot.remove->setIcon(ui::glyphIcon(ui::Glyph::Delete, QColor::fromRgba(ui::colors::kError)));
+    foot.remove->setIconSize(QSize(22, 22));
+    foot.remove->setAutoRaise(true);
+    row->addWidget(foot.remove);
+  }
+  row->addStretch(1);
+  foot.cancel =
+      ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kStone700, ui::scale::kStone300), parent);
+  foot.cancel->setObjectName(part + QStringLiteral("_cancel"));
+  row->addWidget(foot.cancel);
+  foot.save = ui::form::button(saveText, ui::form::filled(ui::scale::kStone800), parent);
+  foot.save->setObjectName(part + QStringLiteral("_save"));
+  row->addWidget(foot.save);
+  return foot;
+}
+
 // ------------------------------------------------------------ pick, upload
 
 QCoro::Task<std::optional<QString>> pickAndUploadSquare(QPointer<QWidget> context, QString brandId, PickLook look) {
@@ -481,30 +490,8 @@ QCoro::Task<std::optional<QString>> pickAndUploadSquare(QPointer<QWidget> contex
     if (!chosen || !context) co_return std::nullopt;
     source = *chosen;
   }
-  std::optional<QString> path;
-  try {
-    auto picking = ui::ImageCropperHelper::pickImage(context, source);
-    path = co_await std::move(picking);
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] Picking a picture failed:" << e.what();
-  }
-  // A camera that fails hands over to the picture library.
-  if (!path && source == ui::ImageSource::Camera && context) {
-    try {
-      auto picking = ui::ImageCropperHelper::pickImage(context, ui::ImageSource::Gallery);
-      path = co_await std::move(picking);
-    } catch (const std::exception& e) {
-      qCWarning(lcMenu).noquote() << "[Menu] Picking a picture failed:" << e.what();
-    }
-  }
-  if (!path || !context) co_return std::nullopt;
-  std::optional<ui::ProcessedImage> image;
-  try {
-    auto cropping = ui::ImageCropperHelper::cropAndProcessImage(context, *path, look.cropTitle, 1.0);
-    image = co_await std::move(cropping);
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] Cropping a picture failed:" << e.what();
-  }
+  auto picking = pickAndCropSquare(context, source, look.cropTitle, QStringLiteral("a picture"));
+  const std::optional<ui::ProcessedImage> image = co_await std::move(picking);
   if (!image || !context) co_return std::nullopt;
   QString failure;
   try {

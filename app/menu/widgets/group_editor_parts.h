@@ -15,10 +15,12 @@
 
 #include "ui/app_icons.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qv::menu {
@@ -152,5 +154,17 @@ QCoro::Task<std::optional<QString>> pickAndUploadSquare(QPointer<QWidget> contex
 
 // The dialogs' ground: a white card with round corners.
 void paintDialogCard(QWidget* widget);
+
+// The dialogs' foot row filled: the bin ("<part>_delete", only when
+// editing) at the start, then "ยกเลิก" ("<part>_cancel") and the save
+// button ("<part>_save") at the end, made on `parent`. The caller connects
+// them.
+struct EditorFoot {
+  QToolButton* remove = nullptr;
+  QPushButton* cancel = nullptr;
+  QPushButton* save = nullptr;
+};
+EditorFoot fillEditorFoot(QHBoxLayout* row, QWidget* parent, const QString& part, bool editing,
+                          const QString& removeTip, const QString& saveText);
 
 }  // namespace qv::menu

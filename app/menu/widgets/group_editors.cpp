@@ -234,27 +234,12 @@ AddOptionGroupModal::AddOptionGroupModal(QString brandId, std::optional<QVariant
   auto* buttons = new QWidget(this);
   auto* bl = new QHBoxLayout(buttons);
   bl->setContentsMargins(0, 0, 0, 0);
-  if (isEditMode()) {
-    auto* del = new QToolButton(buttons);
-    del->setObjectName(QStringLiteral("group_delete"));
-    del->setToolTip(QStringLiteral("ลบกลุ่มนี้"));
-    del->setIcon(ui::glyphIcon(ui::Glyph::Delete, QColor::fromRgba(ui::colors::kError)));
-    del->setIconSize(QSize(22, 22));
-    del->setAutoRaise(true);
-    connect(del, &QToolButton::clicked, this, [this] { startDetached(confirmDeleteGroup()); });
-    bl->addWidget(del);
-  }
-  bl->addStretch(1);
-  auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"),
-                                  ui::form::outlined(ui::scale::kStone700, ui::scale::kStone300), buttons);
-  cancel->setObjectName(QStringLiteral("group_cancel"));
-  connect(cancel, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
-  bl->addWidget(cancel);
-  auto* save = ui::form::button(isEditMode() ? QStringLiteral("บันทึกกลุ่มตัวเลือก") : QStringLiteral("เพิ่มกลุ่มตัวเลือก"),
-                                ui::form::filled(ui::scale::kStone800), buttons);
-  save->setObjectName(QStringLiteral("group_save"));
-  connect(save, &QPushButton::clicked, this, [this] { submitGroup(); });
-  bl->addWidget(save);
+  const EditorFoot foot =
+      fillEditorFoot(bl, buttons, QStringLiteral("group"), isEditMode(), QStringLiteral("ลบกลุ่มนี้"),
+                     isEditMode() ? QStringLiteral("บันทึกกลุ่มตัวเลือก") : QStringLiteral("เพิ่มกลุ่มตัวเลือก"));
+  if (foot.remove) connect(foot.remove, &QToolButton::clicked, this, [this] { startDetached(confirmDeleteGroup()); });
+  connect(foot.cancel, &QPushButton::clicked, this, [this] { ui::ResponsiveModal::finish(this); });
+  connect(foot.save, &QPushButton::clicked, this, [this] { submitGroup(); });
   build(title, nameBlock, buttons);
 }
 
@@ -375,26 +360,14 @@ AddToppingGroupModal::AddToppingGroupModal(QString brandId, std::optional<QVaria
   auto* buttons = new QWidget(this);
   auto* bl = new QHBoxLayout(buttons);
   bl->setContentsMargins(0, 0, 0, 0);
-  if (isEditMode()) {
-    delete_ = new QToolButton(buttons);
-    delete_->setObjectName(QStringLiteral("group_delete"));
-    delete_->setToolTip(QStringLiteral("ลบกลุ่มนี้"));
-    delete_->setIcon(ui::glyphIcon(ui::Glyph::Delete, QColor::fromRgba(ui::colors::kError)));
-    delete_->setIconSize(QSize(22, 22));
-    delete_->setAutoRaise(true);
-    connect(delete_, &QToolButton::clicked, this, [this] { startDetached(confirmDeleteGroup()); });
-    bl->addWidget(delete_);
-  }
-  bl->addStretch(1);
-  cancel_ = ui::form::button(QStringLiteral("ยกเลิก"), ui::form::outlined(ui::scale::kStone700, ui::scale::kStone300),
-                             buttons);
-  cancel_->setObjectName(QStringLiteral("group_cancel"));
+  const EditorFoot foot = fillEditorFoot(bl, buttons, QStringLiteral("group"), isEditMode(), QStringLiteral("ลบกลุ่มนี้"),
+                                         QStringLiteral("บันทึกท็อปปิ้ง"));
+  delete_ = foot.remove;
+  cancel_ = foot.cancel;
+  save_ = foot.save;
+  if (delete_) connect(delete_, &QToolButton::clicked, this, [this] { startDetached(confirmDeleteGroup()); });
   connect(cancel_, &QPushButton::clicked, this, [this] { startDetached(requestClose()); });
-  bl->addWidget(cancel_);
-  save_ = ui::form::button(QStringLiteral("บันทึกท็อปปิ้ง"), ui::form::filled(ui::scale::kStone800), buttons);
-  save_->setObjectName(QStringLiteral("group_save"));
   connect(save_, &QPushButton::clicked, this, [this] { startDetached(submitGroup()); });
-  bl->addWidget(save_);
   build(title, nameBlock, buttons);
   setFixedWidth(int(kWidth));
 }

@@ -150,7 +150,8 @@ AddBannerModal::AddBannerModal(PromotionSession session, std::optional<QVariantM
       state_(std::move(initialBannerData)),
       session_(std::move(session)),
       onSave_(std::move(onSave)),
-      onDelete_(std::move(onDelete)) {
+      onDelete_(std::move(onDelete)),
+      exit_(this, AddBannerModalState::kDiscardTitle, QStringLiteral("แก้ไขต่อ")) {
   setObjectName("AddBannerModal");
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#AddBannerModal{background:white;}"));
@@ -281,26 +282,15 @@ void AddBannerModal::save() {
   }
   const QVariantMap banner = state_.buildBanner();
   if (onSave_) onSave_(banner);
-  finish();
-}
-
-void AddBannerModal::finish() {
-  if (closed_) return;
-  closed_ = true;
-  ui::ResponsiveModal::finish(this);
+  exit_.finish();
 }
 
 QCoro::Task<> AddBannerModal::requestClose() {
-  QPointer<AddBannerModal> self(this);
   if (state_.uploading) co_return;
-  if (!state_.hasUnsavedChanges()) {
-    finish();
-    co_return;
-  }
-  auto asked =
-      askPromotionQuestion(this, discardQuestion(AddBannerModalState::kDiscardTitle, QStringLiteral("แก้ไขต่อ")));
-  const bool discard = co_await std::move(asked);
-  if (discard && self) self->finish();
+  QPointer<AddBannerModal> self(this);
+  auto leaving = exit_.mayLeave(state_.hasUnsavedChanges());
+  const bool leave = co_await std::move(leaving);
+  if (leave && self) self->exit_.finish();
 }
 
 void AddBannerModal::dismissRequested(ui::DismissWay) { startDetached(requestClose()); }
@@ -314,7 +304,7 @@ QCoro::Task<> AddBannerModal::confirmDelete() {
   if (!yes || !self) co_return;
   auto job = onDelete_(id);
   const bool deleted = co_await std::move(job);
-  if (deleted && self) self->finish();
+  if (deleted && self) self->exit_.finish();
 }
 
 }  // namespace qv::retail

@@ -13,6 +13,7 @@
 
 #include "retail/add_banner_modal_state.h"
 #include "retail/promotion_requests.h"
+#include "retail/widgets/promotion_dialogs.h"
 #include "ui/responsive_modal.h"
 #include "ui/widgets/image_cropper_helper.h"
 
@@ -48,13 +49,11 @@ class AddBannerModal : public QWidget, public ui::DismissGuard {
   QCoro::Task<> confirmDelete();
 
  private:
-  void finish();
-
   AddBannerModalState state_;
   PromotionSession session_;
   SaveCallback onSave_;
   DeleteCallback onDelete_;
-  bool closed_ = false;
+  EditorExit exit_;
   QWidget* box_ = nullptr;
   QLabel* activeText_ = nullptr;
   QLabel* activeIcon_ = nullptr;

@@ -29,6 +29,18 @@ namespace {
 
 const ui::form::TextLook kCaption{13, QFont::DemiBold, ui::scale::kSlate700};
 
+// The field under its caption with its check's line under it (`error`).
+QWidget* fieldWithError(const QString& caption, QWidget* field, QLabel** error, QWidget* parent) {
+  *error = ui::form::label({}, {11.5, QFont::Normal, ui::colors::kError}, parent);
+  auto* box = new QWidget(parent);
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(4);
+  col->addWidget(ui::form::formRow(caption, field, kCaption));
+  col->addWidget(*error);
+  return box;
+}
+
 QString chipSheet(bool on) {
   return on ? QStringLiteral(
                   "QPushButton{background:%1;color:white;border:none;border-radius:10px;padding:0 12px;"
@@ -55,7 +67,10 @@ QString tabSheet(bool on) {
 
 AddDiscountModal::AddDiscountModal(SaveCallback onSave, QList<QVariantMap> menuProducts,
                                    QList<QVariantMap> retailProducts, QWidget* parent)
-    : QWidget(parent), state_(std::move(menuProducts), std::move(retailProducts)), onSave_(std::move(onSave)) {
+    : QWidget(parent),
+      state_(std::move(menuProducts), std::move(retailProducts)),
+      onSave_(std::move(onSave)),
+      exit_(this, kDiscardTitle, QStringLiteral("ทำต่อ")) {
   setObjectName("AddDiscountModal");
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#AddDiscountModal{background:white;}"));
@@ -113,13 +128,7 @@ QWidget* AddDiscountModal::buildDetailsSection() {
   name_ = ui::form::lineField(QStringLiteral("เช่น ลดล้างสต็อก"), {}, {}, {}, w);
   name_->setObjectName("discount_name_field");
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) { state_.name = t; });
-  nameError_ = ui::form::label({}, {11.5, QFont::Normal, ui::colors::kError}, w);
-  auto* nameBox = new QWidget(w);
-  auto* nb = new QVBoxLayout(nameBox);
-  nb->setContentsMargins(0, 0, 0, 0);
-  nb->setSpacing(4);
-  nb->addWidget(ui::form::formRow(QStringLiteral("ชื่อโปรโมชัน"), name_, kCaption));
-  nb->addWidget(nameError_);
+  QWidget* nameBox = fieldWithError(QStringLiteral("ชื่อโปรโมชัน"), name_, &nameError_, w);
   type_ = new QComboBox(w);
   type_->setObjectName("discount_type");
   type_->addItem(QStringLiteral("%"), QStringLiteral("percentage"));
@@ -131,13 +140,7 @@ QWidget* AddDiscountModal::buildDetailsSection() {
   value_->setObjectName("discount_value");
   value_->installEventFilter(this);
   connect(value_, &QLineEdit::textEdited, this, [this](const QString& t) { state_.valueText = t; });
-  valueError_ = ui::form::label({}, {11.5, QFont::Normal, ui::colors::kError}, w);
-  auto* valueBox = new QWidget(w);
-  auto* vb = new QVBoxLayout(valueBox);
-  vb->setContentsMargins(0, 0, 0, 0);
-  vb->setSpacing(4);
-  vb->addWidget(ui::form::formRow(QStringLiteral("มูลค่า"), value_, kCaption));
-  vb->addWidget(valueError_);
+  QWidget* valueBox = fieldWithError(QStringLiteral("มูลค่า"), value_, &valueError_, w);
   auto* typeBox = new QWidget(w);
   auto* tb = new QVBoxLayout(typeBox);
   tb->setContentsMargins(0, 0, 0, 0);
@@ -385,24 +388,14 @@ void AddDiscountModal::save() {
   if (!nameError.isEmpty() || !valueError.isEmpty()) return;
   const QVariantMap discount = state_.buildDiscount();
   if (onSave_) onSave_(discount);
-  finish();
-}
-
-void AddDiscountModal::finish() {
-  if (closed_) return;
-  closed_ = true;
-  ui::ResponsiveModal::finish(this);
+  exit_.finish();
 }
 
 QCoro::Task<> AddDiscountModal::requestClose() {
   QPointer<AddDiscountModal> self(this);
-  if (!state_.hasUnsavedChanges()) {
-    finish();
-    co_return;
-  }
-  auto asked = askPromotionQuestion(this, discardQuestion(kDiscardTitle, QStringLiteral("ทำต่อ")));
-  const bool discard = co_await std::move(asked);
-  if (discard && self) self->finish();
+  auto leaving = exit_.mayLeave(state_.hasUnsavedChanges());
+  const bool leave = co_await std::move(leaving);
+  if (leave && self) self->exit_.finish();
 }
 
 void AddDiscountModal::dismissRequested(ui::DismissWay) { startDetached(requestClose()); }

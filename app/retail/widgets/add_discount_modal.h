@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "retail/add_discount_modal_state.h"
+#include "retail/widgets/promotion_dialogs.h"
 #include "ui/responsive_modal.h"
 
 class QComboBox;
@@ -53,11 +54,10 @@ class AddDiscountModal : public QWidget, public ui::DismissGuard {
   void rebuildDates();
   void rebuildFlags();
   void rebuildProducts();
-  void finish();
 
   AddDiscountModalState state_;
   SaveCallback onSave_;
-  bool closed_ = false;
+  EditorExit exit_;
   QLineEdit* name_ = nullptr;
   QComboBox* type_ = nullptr;
   QLineEdit* value_ = nullptr;

@@ -1,30 +1,23 @@
 #include "retail/widgets/banner_management_screen.h"
 
-#include <QApplication>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "core/start_detached.h"
 #include "core/value_reader.h"
-#include "retail/retail_palette.h"
 #include "retail/widgets/add_banner_modal.h"
 #include "retail/widgets/promotion_dialogs.h"
 #include "ui/app_icons.h"
 #include "ui/cors_safe_network_image.h"
-#include "ui/navigator.h"
 #include "ui/responsive_modal.h"
-#include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/notice_card.h"
-#include "ui/zarvopos_loading.h"
 
 namespace qv::retail {
 
@@ -86,106 +79,54 @@ QCoro::Task<bool> deleteThrough(QPointer<BannerManagementScreenState> st, QStrin
 }  // namespace
 
 BannerManagementScreen::BannerManagementScreen(QWidget* parent)
-    : QWidget(parent), state_(new BannerManagementScreenState(this)) {
-  setObjectName("BannerManagementScreen");
-  setFocusPolicy(Qt::StrongFocus);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(retail_palette::kNearWhite));
-  setPalette(pal);
-  QPointer<BannerManagementScreen> me(this);
-  state_->setToastContext([me]() -> QWidget* { return me.data(); });
-
-  auto* page = new QWidget;
-  auto* col = new QVBoxLayout(page);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(12);
+    : PromotionPage({QStringLiteral("BannerManagementScreen"), QStringLiteral("banner"), QStringLiteral("แบนเนอร์สไลด์"),
+                     QStringLiteral("จัดการรูปภาพสไลด์โชว์"), ui::Glyph::PhotoLibrary, QStringLiteral("banner"),
+                     QStringLiteral("เพิ่มแบนเนอร์")},
+                    parent),
+      state_(new BannerManagementScreenState(this)) {
   auto* countRow = new QHBoxLayout;
-  auto* dot = ui::form::label(QStringLiteral("●"), {12, QFont::Bold, ui::scale::kEmerald500}, page);
+  auto* dot = ui::form::label(QStringLiteral("●"), {12, QFont::Bold, ui::scale::kEmerald500}, page());
   countRow->addWidget(dot);
-  count_ = ui::form::label({}, {13.5, QFont::DemiBold, ui::scale::kSlate700}, page);
+  count_ = ui::form::label({}, {13.5, QFont::DemiBold, ui::scale::kSlate700}, page());
   count_->setObjectName("banner_count");
   countRow->addWidget(count_, 1);
-  countRow->addWidget(ui::form::pill(QStringLiteral("สัดส่วน 2:1"), ui::scale::kSlate600, ui::colors::kSlate100, page));
-  col->addLayout(countRow);
-  body_ = new QStackedWidget(page);
-  loadingPage_ = new QWidget;
-  auto* ll = new QVBoxLayout(loadingPage_);
-  ll->addStretch(1);
-  auto* loading = new ui::ZarvoPosLoading(QStringLiteral("กำลังเตรียม POS Quorvane"), false, loadingPage_);
-  loading->setObjectName("banner_loading");
-  ll->addWidget(loading, 0, Qt::AlignCenter);
-  ll->addStretch(1);
-  body_->addWidget(loadingPage_);
+  countRow->addWidget(ui::form::pill(QStringLiteral("สัดส่วน 2:1"), ui::scale::kSlate600, ui::colors::kSlate100, page()));
+  column()->addLayout(countRow);
   emptyPage_ = ui::form::notice(
       "banner_empty",
       {ui::form::glyphMark(ui::Glyph::PhotoLibrary, ui::scale::kSlate400, ui::colors::kSlate100, 72, -1, 34),
        BannerManagementScreenState::kEmptyTitle, BannerManagementScreenState::kEmptyLine});
-  body_->addWidget(emptyPage_);
-  gridArea_ = new QScrollArea;
-  gridArea_->setObjectName("banner_grid_area");
-  gridArea_->setFrameShape(QFrame::NoFrame);
-  gridArea_->setWidgetResizable(true);
-  gridArea_->viewport()->setAutoFillBackground(false);
-  gridHost_ = new QWidget;
-  gridHost_->setObjectName("banner_grid");
-  gridArea_->setWidget(gridHost_);
-  body_->addWidget(gridArea_);
-  col->addWidget(body_, 1);
-
-  ui::ResponsivePageShell::Config cfg;
-  cfg.title = QStringLiteral("แบนเนอร์สไลด์");
-  cfg.subtitle = QStringLiteral("จัดการรูปภาพสไลด์โชว์");
-  cfg.icon = ui::glyphIcon(ui::Glyph::PhotoLibrary, Qt::white);
-  cfg.onIconTap = [] { openAppDrawer(QStringLiteral("banner")); };
-  cfg.body = page;
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(new ui::ResponsivePageShell(cfg, this));
-
-  fab_ = ui::form::button(QString(), ui::form::filled(ui::colors::kSlate900), this);
-  fab_->setObjectName("banner_add_fab");
-  fab_->setIcon(ui::glyphIcon(ui::Glyph::Plus, Qt::white));
-  fab_->setIconSize(QSize(26, 26));
-  fab_->setFixedSize(58, 58);
-  fab_->setToolTip(QStringLiteral("เพิ่มแบนเนอร์"));
-  connect(fab_, &QPushButton::clicked, this, [this] { startDetached(openAddBannerModal()); });
-
-  connect(state_, &BannerManagementScreenState::changed, this, &BannerManagementScreen::rebuild);
-  connect(state_, &BannerManagementScreenState::refused, this, &BannerManagementScreen::close);
-  rebuild();
-  startDetached(state_->loadSessionAndFetch());
+  addPage(emptyPage_);
+  finishPage(state_, [this] { startDetached(openAddBannerModal()); });
 }
 
 void BannerManagementScreen::rebuild() {
   count_->setText(state_->headerCount());
   if (state_->loading() || state_->failed()) {
-    auto* old = loadingPage_->findChild<ui::ZarvoPosLoading*>();
-    auto* fresh = new ui::ZarvoPosLoading(
-        state_->loading() ? BannerManagementScreenState::kLoadingText : BannerManagementScreenState::kFailedText, false,
-        loadingPage_);
-    fresh->setObjectName("banner_loading");
-    loadingPage_->layout()->replaceWidget(old, fresh);
-    delete old;
-    body_->setCurrentWidget(loadingPage_);
+    showLoadingScene();
     return;
   }
   if (state_->banners().isEmpty()) {
-    body_->setCurrentWidget(emptyPage_);
+    showPage(emptyPage_);
     return;
   }
-  body_->setCurrentWidget(gridArea_);
+  showPage(gridArea());
   gridWidth_ = -1;
   buildBannerGrid();
 }
 
+void BannerManagementScreen::reload() {
+  if (state_->hasSession() && !state_->loading()) startDetached(state_->fetchBannerData());
+}
+
 void BannerManagementScreen::buildBannerGrid() {
-  const int width = gridArea_->viewport()->width();
-  if (width == gridWidth_ && gridHost_->layout()) return;
+  QWidget* host = gridHost();
+  const int width = gridArea()->viewport()->width();
+  if (width == gridWidth_ && host->layout()) return;
   gridWidth_ = width;
-  delete gridHost_->layout();
-  for (QWidget* c : gridHost_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete c;
-  auto* grid = new QGridLayout(gridHost_);
+  delete host->layout();
+  for (QWidget* c : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete c;
+  auto* grid = new QGridLayout(host);
   const int gap = int(BannerManagementScreenState::kGridGap);
   grid->setContentsMargins(0, 0, 0, 80);
   grid->setSpacing(gap);
@@ -284,34 +225,6 @@ QCoro::Task<> BannerManagementScreen::confirmDeleteBanner(QVariantMap banner) {
   const bool yes = co_await std::move(asked);
   if (!yes || !self) co_return;
   co_await state_->deleteBanner(id);
-}
-
-void BannerManagementScreen::close() {
-  Navigator* nav = Navigator::global();
-  if (!nav || nav->popPageOf(this)) return;
-  if (nav->currentScreen() == this) nav->replaceAllNamed(QStringLiteral("/pos"));
-}
-
-void BannerManagementScreen::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_F5 || e->key() == Qt::Key_Refresh) {
-    if (state_->hasSession() && !state_->loading()) startDetached(state_->fetchBannerData());
-    e->accept();
-    return;
-  }
-  QWidget::keyPressEvent(e);
-}
-
-void BannerManagementScreen::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  fab_->move(width() - fab_->width() - 24, height() - fab_->height() - 24);
-  fab_->raise();
-  if (body_->currentWidget() == gridArea_) buildBannerGrid();
-}
-
-void BannerManagementScreen::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  if (!isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
-  if (body_->currentWidget() == gridArea_) buildBannerGrid();
 }
 
 }  // namespace qv::retail

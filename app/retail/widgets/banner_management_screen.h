@@ -8,17 +8,15 @@
 #include <qcoro/qcorotask.h>
 
 #include "retail/banner_management_screen_state.h"
+#include "retail/widgets/promotion_page.h"
 
 class QLabel;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
 
 namespace qv::retail {
 
 class AddBannerModal;
 
-class BannerManagementScreen : public QWidget {
+class BannerManagementScreen : public PromotionPage {
   Q_OBJECT
  public:
   explicit BannerManagementScreen(QWidget* parent = nullptr);
@@ -28,25 +26,17 @@ class BannerManagementScreen : public QWidget {
   QCoro::Task<> confirmDeleteBanner(QVariantMap banner);
   AddBannerModal* editor() const;
 
- protected:
-  void keyPressEvent(QKeyEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
-  void showEvent(QShowEvent* e) override;
-
  private:
-  void rebuild();
+  void rebuild() override;
+  // F5 reloads also after a failed load.
+  void reload() override;
+  void layOutGrid() override { buildBannerGrid(); }
   void buildBannerGrid();
   QWidget* buildBannerCard(const QVariantMap& banner, QSize size);
-  void close();
 
   BannerManagementScreenState* state_;
   QLabel* count_ = nullptr;
-  QStackedWidget* body_ = nullptr;
-  QWidget* loadingPage_ = nullptr;
   QWidget* emptyPage_ = nullptr;
-  QScrollArea* gridArea_ = nullptr;
-  QWidget* gridHost_ = nullptr;
-  QPushButton* fab_ = nullptr;
   QPointer<AddBannerModal> editor_;
   int gridWidth_ = -1;
 };

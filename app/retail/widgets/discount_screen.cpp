@@ -1,34 +1,24 @@
 #include "retail/widgets/discount_screen.h"
 
-#include <QApplication>
-#include <QGridLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "core/start_detached.h"
 #include "core/value_reader.h"
-#include "retail/retail_palette.h"
 #include "retail/widgets/add_discount_modal.h"
 #include "retail/widgets/promotion_dialogs.h"
 #include "ui/app_icons.h"
-#include "ui/navigator.h"
 #include "ui/responsive_modal.h"
-#include "ui/responsive_page_shell.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/notice_card.h"
-#include "ui/zarvopos_loading.h"
 
 namespace qv::retail {
 
@@ -153,70 +143,19 @@ int DiscountScreen::gridColumns(double width) {
   return std::max(1, int(std::ceil((width + kTileGap) / double(kTileMaxWidth + kTileGap))));
 }
 
-DiscountScreen::DiscountScreen(QWidget* parent) : QWidget(parent), state_(new DiscountScreenState(this)) {
-  setObjectName("DiscountScreen");
-  setFocusPolicy(Qt::StrongFocus);
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor::fromRgba(retail_palette::kNearWhite));
-  setPalette(pal);
-  QPointer<DiscountScreen> me(this);
-  state_->setToastContext([me]() -> QWidget* { return me.data(); });
-
-  auto* page = new QWidget;
-  auto* col = new QVBoxLayout(page);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(12);
-  col->addWidget(buildHeader());
-  body_ = new QStackedWidget(page);
-  loadingPage_ = new QWidget;
-  auto* ll = new QVBoxLayout(loadingPage_);
-  auto* loading = new ui::ZarvoPosLoading(DiscountScreenState::kLoadingText, false, loadingPage_);
-  loading->setObjectName("discount_loading");
-  ll->addStretch(1);
-  ll->addWidget(loading, 0, Qt::AlignCenter);
-  ll->addStretch(1);
-  body_->addWidget(loadingPage_);
+DiscountScreen::DiscountScreen(QWidget* parent)
+    : PromotionPage({QStringLiteral("DiscountScreen"), QStringLiteral("discount"), QStringLiteral("ส่วนลดและโปรโมชัน"),
+                     QStringLiteral("จัดการแคมเปญส่วนลดสำหรับร้านค้า"), ui::Glyph::Receipt, QStringLiteral("discount"),
+                     QStringLiteral("สร้างโปรโมชัน")},
+                    parent),
+      state_(new DiscountScreenState(this)) {
+  column()->addWidget(buildHeader());
   emptyPage_ = buildEmptyState(true);
   noMatchPage_ = buildEmptyState(false);
-  body_->addWidget(emptyPage_);
-  body_->addWidget(noMatchPage_);
-  gridArea_ = new QScrollArea;
-  gridArea_->setObjectName("discount_grid_area");
-  gridArea_->setFrameShape(QFrame::NoFrame);
-  gridArea_->setWidgetResizable(true);
-  gridArea_->viewport()->setAutoFillBackground(false);
-  gridHost_ = new QWidget;
-  gridHost_->setAutoFillBackground(false);
-  gridHost_->setObjectName("discount_grid");
-  gridArea_->setWidget(gridHost_);
-  connect(gridArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeVisibleCards(); });
-  body_->addWidget(gridArea_);
-  col->addWidget(body_, 1);
-
-  ui::ResponsivePageShell::Config cfg;
-  cfg.title = QStringLiteral("ส่วนลดและโปรโมชัน");
-  cfg.subtitle = QStringLiteral("จัดการแคมเปญส่วนลดสำหรับร้านค้า");
-  cfg.icon = ui::glyphIcon(ui::Glyph::Receipt, Qt::white);
-  cfg.onIconTap = [] { openAppDrawer(QStringLiteral("discount")); };
-  cfg.body = page;
-  auto* shell = new ui::ResponsivePageShell(cfg, this);
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(shell);
-
-  fab_ = ui::form::button(QString(), ui::form::filled(ui::colors::kSlate900), this);
-  fab_->setObjectName("discount_add_fab");
-  fab_->setIcon(ui::glyphIcon(ui::Glyph::Plus, Qt::white));
-  fab_->setIconSize(QSize(26, 26));
-  fab_->setFixedSize(58, 58);
-  fab_->setToolTip(QStringLiteral("สร้างโปรโมชัน"));
-  connect(fab_, &QPushButton::clicked, this, [this] { startDetached(openAddDiscountModal()); });
-
-  connect(state_, &DiscountScreenState::changed, this, &DiscountScreen::rebuild);
-  connect(state_, &DiscountScreenState::refused, this, &DiscountScreen::close);
-  rebuild();
-  startDetached(state_->loadSessionAndFetch());
+  addPage(emptyPage_);
+  addPage(noMatchPage_);
+  connect(gridArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeVisibleCards(); });
+  finishPage(state_, [this] { startDetached(openAddDiscountModal()); });
 }
 
 QWidget* DiscountScreen::buildHeader() {
@@ -278,21 +217,11 @@ void DiscountScreen::rebuild() {
   filter_->update();
   switch (state_->body()) {
     case DiscountScreenState::Body::Loading:
-    case DiscountScreenState::Body::Failed: {
-      auto* loading = loadingPage_->findChild<ui::ZarvoPosLoading*>();
-      auto* fresh = new ui::ZarvoPosLoading(
-          state_->loading() ? DiscountScreenState::kLoadingText : DiscountScreenState::kFailedText, false,
-          loadingPage_);
-      fresh->setObjectName("discount_loading");
-      loadingPage_->layout()->replaceWidget(loading, fresh);
-      delete loading;
-      body_->setCurrentWidget(loadingPage_);
-      break;
-    }
-    case DiscountScreenState::Body::NoDiscounts: body_->setCurrentWidget(emptyPage_); break;
-    case DiscountScreenState::Body::NoMatch: body_->setCurrentWidget(noMatchPage_); break;
+    case DiscountScreenState::Body::Failed: showLoadingScene(); break;
+    case DiscountScreenState::Body::NoDiscounts: showPage(emptyPage_); break;
+    case DiscountScreenState::Body::NoMatch: showPage(noMatchPage_); break;
     case DiscountScreenState::Body::Grid:
-      body_->setCurrentWidget(gridArea_);
+      showPage(gridArea());
       rebuildGrid();
       break;
   }
@@ -302,18 +231,18 @@ void DiscountScreen::rebuildGrid() {
   qDeleteAll(cards_);
   cards_.clear();
   shown_ = state_->filteredDiscounts();
-  const int width = gridArea_->viewport()->width();
+  const int width = gridArea()->viewport()->width();
   columns_ = gridColumns(width);
   tileWidth_ = std::max(60, int((width - (columns_ - 1) * kTileGap) / columns_));
   const int rows = int((shown_.size() + columns_ - 1) / columns_);
   // 80 px below the last row keep the floating button off the cards.
-  gridHost_->setFixedHeight(rows * kTileHeight + std::max(0, rows - 1) * kTileGap + 80);
+  gridHost()->setFixedHeight(rows * kTileHeight + std::max(0, rows - 1) * kTileGap + 80);
   placeVisibleCards();
 }
 
 void DiscountScreen::placeVisibleCards() {
-  const int top = gridArea_->verticalScrollBar()->value();
-  const int bottom = top + gridArea_->viewport()->height();
+  const int top = gridArea()->verticalScrollBar()->value();
+  const int bottom = top + gridArea()->viewport()->height();
   const int pitch = kTileHeight + kTileGap;
   const int firstRow = std::max(0, top / pitch);
   const int lastRow = bottom / pitch;
@@ -331,7 +260,7 @@ void DiscountScreen::placeVisibleCards() {
       const int index = row * columns_ + col;
       if (index >= shown_.size() || cards_.contains(index)) continue;
       QWidget* card = buildDiscountCard(shown_[index], tileWidth_);
-      card->setParent(gridHost_);
+      card->setParent(gridHost());
       card->move(col * (tileWidth_ + kTileGap), row * pitch);
       card->show();
       cards_.insert(index, card);
@@ -387,32 +316,8 @@ QCoro::Task<> DiscountScreen::confirmDelete(QString id) {
   co_await state_->deleteDiscount(id);
 }
 
-void DiscountScreen::close() {
-  Navigator* nav = Navigator::global();
-  if (!nav || nav->popPageOf(this)) return;
-  if (nav->currentScreen() == this) nav->replaceAllNamed(QStringLiteral("/pos"));
-}
-
-void DiscountScreen::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_F5 || e->key() == Qt::Key_Refresh) {
-    if (state_->hasSession() && !state_->loading() && !state_->failed()) startDetached(state_->handleRefresh());
-    e->accept();
-    return;
-  }
-  QWidget::keyPressEvent(e);
-}
-
-void DiscountScreen::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  fab_->move(width() - fab_->width() - 24, height() - fab_->height() - 24);
-  fab_->raise();
-  if (body_->currentWidget() == gridArea_) rebuildGrid();
-}
-
-void DiscountScreen::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  if (!isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
-  if (body_->currentWidget() == gridArea_) rebuildGrid();
+void DiscountScreen::reload() {
+  if (state_->hasSession() && !state_->loading() && !state_->failed()) startDetached(state_->handleRefresh());
 }
 
 }  // namespace qv::retail

@@ -9,20 +9,16 @@
 #include <qcoro/qcorotask.h>
 
 #include "retail/discount_screen_state.h"
+#include "retail/widgets/promotion_page.h"
 
-class QGridLayout;
-class QLabel;
 class QLineEdit;
-class QScrollArea;
-class QStackedWidget;
 class QToolButton;
-class QPushButton;
 
 namespace qv::retail {
 
 class AddDiscountModal;
 
-class DiscountScreen : public QWidget {
+class DiscountScreen : public PromotionPage {
   Q_OBJECT
  public:
   explicit DiscountScreen(QWidget* parent = nullptr);
@@ -39,13 +35,11 @@ class DiscountScreen : public QWidget {
   // The editor while it is open.
   AddDiscountModal* editor() const;
 
- protected:
-  void keyPressEvent(QKeyEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
-  void showEvent(QShowEvent* e) override;
-
  private:
-  void rebuild();
+  void rebuild() override;
+  // F5 reloads only after a load that went through.
+  void reload() override;
+  void layOutGrid() override { rebuildGrid(); }
   // The grid holds cards for the rows in view only; the rest is space.
   void rebuildGrid();
   void placeVisibleCards();
@@ -53,19 +47,12 @@ class DiscountScreen : public QWidget {
   QWidget* buildEmptyState(bool none);
   QWidget* buildDiscountCard(const QVariantMap& discount, int width);
   void showScopeMenu();
-  void close();
 
   DiscountScreenState* state_;
   QLineEdit* search_ = nullptr;
   QToolButton* filter_ = nullptr;
-  QStackedWidget* body_ = nullptr;
-  QWidget* loadingPage_ = nullptr;
-  QLabel* loadingText_ = nullptr;
   QWidget* emptyPage_ = nullptr;
   QWidget* noMatchPage_ = nullptr;
-  QScrollArea* gridArea_ = nullptr;
-  QWidget* gridHost_ = nullptr;
-  QPushButton* fab_ = nullptr;
   QPointer<AddDiscountModal> editor_;
   QList<QVariantMap> shown_;
   QHash<int, QWidget*> cards_;

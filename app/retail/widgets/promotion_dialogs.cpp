@@ -1,6 +1,7 @@
 #include "retail/widgets/promotion_dialogs.h"
 
 #include "ui/colour_scale.h"
+#include "ui/responsive_modal.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/question_dialog.h"
 
@@ -54,6 +55,21 @@ PromotionQuestion discardQuestion(const QString& title, const QString& keepLabel
           QStringLiteral("ละทิ้ง"),
           360,
           ui::colors::kError};
+}
+
+EditorExit::EditorExit(QWidget* editor, QString discardTitle, QString keepLabel)
+    : editor_(editor), discardTitle_(std::move(discardTitle)), keepLabel_(std::move(keepLabel)) {}
+
+void EditorExit::finish() {
+  if (closed_ || !editor_) return;
+  closed_ = true;
+  ui::ResponsiveModal::finish(editor_);
+}
+
+QCoro::Task<bool> EditorExit::mayLeave(bool unsaved) {
+  if (!unsaved) co_return true;
+  auto asked = askPromotionQuestion(editor_, discardQuestion(discardTitle_, keepLabel_));
+  co_return co_await std::move(asked);
 }
 
 }  // namespace qv::retail

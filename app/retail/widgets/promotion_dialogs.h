@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -27,5 +28,22 @@ QCoro::Task<bool> askPromotionQuestion(QWidget* context, PromotionQuestion quest
 // The two questions the Parts word the same on both screens.
 PromotionQuestion deleteBannerQuestion();
 PromotionQuestion discardQuestion(const QString& title, const QString& keepLabel);
+
+// How the discount and banner editors go: once (a second finish does
+// nothing), and on leaving at once when nothing would be lost, else only
+// after the discard question's yes.
+class EditorExit {
+ public:
+  EditorExit(QWidget* editor, QString discardTitle, QString keepLabel);
+  void finish();
+  // Whether the editor may go: at once with nothing unsaved, else the
+  // discard question's answer.
+  QCoro::Task<bool> mayLeave(bool unsaved);
+
+ private:
+  QPointer<QWidget> editor_;
+  QString discardTitle_, keepLabel_;
+  bool closed_ = false;
+};
 
 }  // namespace qv::retail
