@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -678,6 +679,43 @@ TEST_F(TableScreenOnServer, AnEditOpensTheTablesQrDialogOverTheBlurredPage) {
   qv::ui::ResponsiveModal::finish(qr);
   f->advance(300);
   EXPECT_EQ(modal("table_form"), form);
+  qv::ui::ResponsiveModal::finish(form);
+  f->advance(300);
+}
+
+// A tile is kept over a reload while its label and zone stay; a tap then
+// opens the table as the reload brought it, not as the tile was made (a
+// passcode another device drew would otherwise be shown and saved back).
+TEST_F(TableScreenOnServer, ATapOnAKeptTileOpensTheTableAsItWasLoadedLast) {
+  open();
+  const auto tile = [&]() -> QWidget* {
+    for (QWidget* w : screen->findChildren<QWidget*>("table_grid_card"))
+      if (w->accessibleName() == QStringLiteral("โต๊ะ A1") && w->isVisible()) return w;
+    return nullptr;
+  };
+  QPointer<QWidget> before = tile();
+  ASSERT_TRUE(before);
+  const QString owner = server->login(server->ownerEmail(), server->passwords().owner);
+  const QString fresh = state().generatePasscode();
+  ASSERT_NE(fresh, server->tableAccessToken(brand(), "A1"));
+  const QJsonObject body{{"id", serverId("A1")}, {"label", "A1"}, {"zone", serverZone("A1")}, {"access_token", fresh}};
+  ASSERT_EQ(server->post("/api/tables", body, owner, brand()).status, 200);
+  ASSERT_EQ(server->tableAccessToken(brand(), "A1"), fresh);
+  run(state().fetchTablesData());
+  ASSERT_EQ(tile(), before.data()) << "the tile was made again: the case is not shown";
+  QTest::mouseClick(before, Qt::LeftButton);
+  f->advance(300);
+  QWidget* form = modal("table_form");
+  ASSERT_NE(form, nullptr);
+  form->findChild<QPushButton*>("table_form_qr")->click();
+  f->advance(300);
+  qv::tables::TableQrModal* qr = nullptr;
+  for (auto* w : f->window.findChildren<qv::tables::TableQrModal*>())
+    if (w->isVisible()) qr = w;
+  ASSERT_NE(qr, nullptr);
+  EXPECT_EQ(qr->state().inputs().tokens, QStringList{fresh});
+  qv::ui::ResponsiveModal::finish(qr);
+  f->advance(300);
   qv::ui::ResponsiveModal::finish(form);
   f->advance(300);
 }
