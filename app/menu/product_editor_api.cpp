@@ -2,7 +2,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUuid>
 
 #include "core/app_config.h"
 #include "core/value_reader.h"
@@ -14,6 +13,7 @@
 #include "net/api_answer.h"
 #include "net/api_service.h"
 #include "net/store_request.h"
+#include "net/upload_form.h"
 #include "session/storage_service.h"
 
 namespace qv::menu {
@@ -107,19 +107,10 @@ QCoro::Task<> ProductEditorApi::deleteToppingGroup(QString brandId, QString id) 
 
 QCoro::Task<UploadAnswer> ProductEditorApi::uploadPicture(QString brandId, QByteArray bytes, QString fileName,
                                                           QString mediaType) {
-  const QByteArray boundary = "----qv" + QUuid::createUuid().toByteArray(QUuid::Id128);
-  auto headersJob = headersFor(brandId, "multipart/form-data; boundary=" + boundary);
+  const net::UploadForm form = net::uploadForm(brandId, fileName, mediaType, bytes);
+  auto headersJob = headersFor(brandId, form.contentType);
   const HttpHeaders headers = co_await std::move(headersJob);
-  QString safeName = fileName;
-  safeName.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-  QString safeType = mediaType;
-  safeType.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-  QByteArray form;
-  form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"folder\"\r\n\r\n" + brandId.toUtf8() + "\r\n";
-  form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + safeName.toUtf8() +
-          "\"\r\nContent-Type: " + safeType.toUtf8() + "\r\n\r\n" + bytes + "\r\n";
-  form += "--" + boundary + "--\r\n";
-  auto job = ApiService::send(QByteArrayLiteral("POST"), ApiService::upload(), headers, form, kTimeoutMs);
+  auto job = ApiService::send(QByteArrayLiteral("POST"), ApiService::upload(), headers, form.body, kTimeoutMs);
   const ApiResponse r = co_await std::move(job);
   co_return readUploadAnswer(r.statusCode, r.rawBody, AppConfig::imageHostBase());
 }

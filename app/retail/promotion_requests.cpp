@@ -3,10 +3,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
-#include <QUuid>
 
 #include "core/value_reader.h"
 #include "net/store_request.h"
+#include "net/upload_form.h"
 #include "session/storage_service.h"
 #include "retail/retail_log.h"
 
@@ -68,22 +68,11 @@ QCoro::Task<PromotionReply> sendPromotionRequest(PromotionSession session, QByte
 QCoro::Task<PromotionReply> uploadPromotionPicture(PromotionSession session, QByteArray bytes, QString fileName,
                                                    QString mediaType) {
   HttpHeaders headers = sessionHeaders(session);
-  const QByteArray boundary = "----qv" + QUuid::createUuid().toByteArray(QUuid::Id128);
-  QString safeName = fileName;
-  safeName.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-  QString safeType = mediaType;
-  safeType.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-  QByteArray form;
-  form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"folder\"\r\n\r\n" +
-          session.brandId.trimmed().toUtf8() + "\r\n";
-  form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + safeName.toUtf8() +
-          "\"\r\nContent-Type: " + (safeType.isEmpty() ? QByteArray("application/octet-stream") : safeType.toUtf8()) +
-          "\r\n\r\n" + bytes + "\r\n";
-  form += "--" + boundary + "--\r\n";
-  headers.append({QByteArrayLiteral("Content-Type"), "multipart/form-data; boundary=" + boundary});
+  const net::UploadForm form = net::uploadForm(session.brandId.trimmed(), fileName, mediaType, bytes);
+  headers.append({QByteArrayLiteral("Content-Type"), form.contentType});
   try {
-    auto job =
-        ApiService::send(QByteArrayLiteral("POST"), ApiService::upload(), headers, form, kPromotionRequestTimeoutMs);
+    auto job = ApiService::send(QByteArrayLiteral("POST"), ApiService::upload(), headers, form.body,
+                                kPromotionRequestTimeoutMs);
     const ApiResponse r = co_await std::move(job);
     co_return decodeReply(r);
   } catch (const std::exception& e) {

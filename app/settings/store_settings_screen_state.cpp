@@ -13,7 +13,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QUuid>
 #include <functional>
 #include <stdexcept>
 
@@ -24,6 +23,7 @@
 #include "net/api_service.h"
 #include "net/store_request.h"
 #include "core/ordered_json.h"
+#include "net/upload_form.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 #include "settings/brand_settings.h"
@@ -444,22 +444,16 @@ QCoro::Task<bool> Self::saveSettings() {
         emit self->changed();
       }
       try {
-        const QByteArray boundary = "----qv" + QUuid::createUuid().toByteArray(QUuid::Id128);
-        const QByteArray fileName = "logo_" + QByteArray::number(nowMs()) + ".webp";
-        QByteArray form;
-        form +=
-            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"folder\"\r\n\r\n" + brand.toUtf8() + "\r\n";
-        form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + fileName +
-                "\"\r\nContent-Type: image/webp\r\n\r\n" + *webp + "\r\n";
-        form += "--" + boundary + "--\r\n";
+        const net::UploadForm form =
+            net::uploadForm(brand, "logo_" + QString::number(nowMs()) + ".webp", QStringLiteral("image/webp"), *webp);
         // The upload names the store's folder, so it goes with the signed-in
         // user's token like every other write of the store.
         auto upload = net::send({.method = "POST",
                                  .url = ApiService::upload(),
                                  .token = bearer,
-                                 .body = form,
+                                 .body = form.body,
                                  .timeoutMs = kSaveTimeoutMs,
-                                 .extra = {{"Content-Type", "multipart/form-data; boundary=" + boundary}},
+                                 .extra = {{"Content-Type", form.contentType}},
                                  .json = false});
         const ApiResponse answer = co_await std::move(upload);
         if (answer.statusCode != 200) throw SaveFailed("upload status " + std::to_string(answer.statusCode));

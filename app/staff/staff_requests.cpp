@@ -3,12 +3,12 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUuid>
 
 #include "core/value_reader.h"
 #include "net/api_answer.h"
 #include "net/api_service.h"
 #include "net/store_request.h"
+#include "net/upload_form.h"
 #include "session/storage_service.h"
 
 namespace qv {
@@ -68,16 +68,9 @@ QCoro::Task<JsonReply> uploadPicture(QByteArray bytes, QString folder, QString f
   auto headersJob = authHeaders(false);
   HttpHeaders headers = co_await std::move(headersJob);
   // The form is written here so the one transport sends it like any body.
-  const QByteArray boundary = "----qv" + QUuid::createUuid().toByteArray(QUuid::Id128);
-  QByteArray form;
-  form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"folder\"\r\n\r\n" + folder.toUtf8() + "\r\n";
-  QString safeName = fileName;
-  safeName.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-  form += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + safeName.toUtf8() +
-          "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n";
-  form += "--" + boundary + "--\r\n";
-  headers.append({QByteArrayLiteral("Content-Type"), "multipart/form-data; boundary=" + boundary});
-  auto job = ApiService::send(QByteArrayLiteral("POST"), ApiService::upload(), headers, form, kTimeoutMs);
+  const net::UploadForm form = net::uploadForm(folder, fileName, {}, bytes);
+  headers.append({QByteArrayLiteral("Content-Type"), form.contentType});
+  auto job = ApiService::send(QByteArrayLiteral("POST"), ApiService::upload(), headers, form.body, kTimeoutMs);
   const ApiResponse r = co_await std::move(job);
   co_return decode(r);
 }

@@ -10,6 +10,7 @@
 
 #include "net/api_answer.h"
 #include "net/api_service.h"
+#include "net/upload_form.h"
 #include "build_config.h"
 #include "session_fixture.h"
 #include "core/app_config.h"
@@ -176,6 +177,41 @@ TEST(ApiAnswer, ServerErrorMessageRule) {
     EXPECT_EQ(qv::api::answerErrorMessage(answer), QString::fromUtf8(c.message)) << c.answer;
     EXPECT_EQ(qv::api::answerErrorMessage(answer.toVariantMap()), QString::fromUtf8(c.message)) << c.answer;
   }
+}
+
+// The picture upload's body: one header line per part whatever the name
+// and type hold, the boundary the Content-Type names around each part.
+TEST(UploadForm, PartsStayWhatTheyAreWhateverTheNameAndTypeHold) {
+  const QByteArray bytes("\x89PNG\r\n--not-a-boundary\r\n", 25);
+  struct Case {
+    const char* what;
+    QString name, type;
+    QByteArray fileHead;
+  };
+  const QList<Case> cases{
+      {"plain", "a.png", "image/png",
+       "Content-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\nContent-Type: image/png\r\n\r\n"},
+      {"a quote and line breaks in the name", "a\".png\r\nX-Evil: 1", "image/png",
+       "Content-Disposition: form-data; name=\"file\"; filename=\"a.pngX-Evil: 1\"\r\nContent-Type: image/png\r\n\r\n"},
+      {"line breaks in the type", QString::fromUtf8("รูป.webp"), "image/webp\r\n\r\nbody",
+       "Content-Disposition: form-data; name=\"file\"; filename=\"" + QByteArray("รูป.webp") +
+           "\"\r\nContent-Type: image/webpbody\r\n\r\n"},
+      {"no type", "x.bin", "",
+       "Content-Disposition: form-data; name=\"file\"; filename=\"x.bin\"\r\nContent-Type: "
+       "application/octet-stream\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    const qv::net::UploadForm form = qv::net::uploadForm("b1", c.name, c.type, bytes);
+    ASSERT_TRUE(form.contentType.startsWith("multipart/form-data; boundary=")) << c.what;
+    const QByteArray boundary = form.contentType.mid(int(strlen("multipart/form-data; boundary=")));
+    EXPECT_FALSE(boundary.isEmpty()) << c.what;
+    const QByteArray expected = "--" + boundary +
+                                "\r\nContent-Disposition: form-data; name=\"folder\"\r\n\r\nb1\r\n--" + boundary +
+                                "\r\n" + c.fileHead + bytes + "\r\n--" + boundary + "--\r\n";
+    EXPECT_EQ(form.body, expected) << c.what;
+  }
+  EXPECT_NE(qv::net::uploadForm("b1", "a", "", {}).contentType, qv::net::uploadForm("b1", "a", "", {}).contentType)
+      << "each form draws its own boundary";
 }
 
 TEST(ApiAnswer, SessionOfASignInAnswer) {
