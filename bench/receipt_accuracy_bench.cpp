@@ -5,9 +5,11 @@
 // any tuning on the fresh one, and a check set of ten made the same way
 // before the per-line readings (both at first kept out of tuning, since
 // studied line by line as well), a kept-out set of eleven written after
-// the tuning on those, and a sealed set of twelve written after the last
-// tuning that had landed (none on the kept-out set yet), kept out of all
-// tuning and read for its summary only (never with -v), each read through
+// the tuning on those, a sealed set of twelve written after the last
+// tuning that had landed (none on the kept-out set yet), and an untouched
+// set of twelve written after the study of the kept-out set, when all seven
+// before it were being or had been tuned on: it is kept out of all tuning
+// and read for its summary only (never with -v). Each is read through
 // "pos_quorvane/receipt_scanner" (the plug-in on libtesseract, as the
 // goods-receipt screen reads a picture), parsed and matched against a shop
 // that stocks their ingredients. An item line is right when a row has its
@@ -22,7 +24,7 @@
 // Release build:
 //   cmake --build --preset release --target receipt_accuracy_bench
 //   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench [folder to keep the pictures] [-v]
-//     [--set=photographed|held-out|fresh|unseen|check|kept-out|sealed] [--receipt=NAME]
+//     [--set=photographed|held-out|fresh|unseen|check|kept-out|sealed|untouched] [--receipt=NAME]
 // or, for one picture of one's own, its recognised lines:
 //   QT_QPA_PLATFORM=offscreen build/release/bench/receipt_accuracy_bench --read PICTURE
 #include <QApplication>
@@ -43,6 +45,7 @@
 #include "support/photographed_receipts.h"
 #include "support/receipt_accuracy.h"
 #include "support/sealed_receipts.h"
+#include "support/untouched_receipts.h"
 
 namespace qvtest {
 QString sourceDir();
@@ -73,6 +76,11 @@ QList<QVariantMap> keptOutReceiptShop() {
 // The sealed set's shop: it stocks the ingredients of all seven sets.
 QList<QVariantMap> sealedReceiptShop() {
   return qvtest::stockingAlso(keptOutReceiptShop(), qvtest::sealedReceiptIngredients(), QStringLiteral("s"));
+}
+
+// The untouched set's shop: it stocks the ingredients of all eight sets.
+QList<QVariantMap> untouchedReceiptShop() {
+  return qvtest::stockingAlso(sealedReceiptShop(), qvtest::untouchedReceiptIngredients(), QStringLiteral("t"));
 }
 
 QStringList readThroughChannel(const QString& path, QString* error, QList<QStringList>* others = nullptr) {
@@ -134,6 +142,7 @@ int main(int argc, char** argv) {
       {"check set", qvtest::checkPhotographedReceipts(fonts), checkReceiptShop()},
       {"kept-out set", qvtest::keptOutPhotographedReceipts(fonts), keptOutReceiptShop()},
       {"sealed set", qvtest::sealedPhotographedReceipts(fonts), sealedReceiptShop()},
+      {"untouched set", qvtest::untouchedPhotographedReceipts(fonts), untouchedReceiptShop()},
   };
   bool allMet = true;
   for (const Set& set : sets) {
