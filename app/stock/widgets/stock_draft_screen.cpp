@@ -229,7 +229,11 @@ void StockDraftScreen::showEvent(QShowEvent* e) {
   focusSearch();
 }
 
+// Never while the quantity is asked: a late call (the page's first focus, a
+// load's redraw) would take the field from the dialog, and the scanner's
+// next code would be typed into the search instead.
 void StockDraftScreen::focusSearch() {
+  if (qtyModal_ && qtyModal_->isOpen()) return;
   if (state_->viewMode == QLatin1String("scan")) search_->setFocus(Qt::OtherFocusReason);
 }
 
