@@ -88,7 +88,9 @@ QCoro::Task<bool> PromotionListState::write(QByteArray method, QString path, QSt
                                             std::optional<QVariantMap> body, QString failedText,
                                             std::function<void()> done) {
   QPointer<PromotionListState> self(this);
-  auto job = sendPromotionRequest(session(), method, id.isEmpty() ? path : withIdQuery(path, id), body);
+  // A delete always names its row, even an empty id: never the bare list.
+  const bool named = method == QByteArrayLiteral("DELETE") || !id.isEmpty();
+  auto job = sendPromotionRequest(session(), method, named ? withIdQuery(path, id) : path, body);
   const PromotionReply r = co_await std::move(job);
   if (!self) co_return r.ok();
   auto telling = told(r, QString::fromLatin1(method) + QLatin1Char(' ') + path, failedText, done);

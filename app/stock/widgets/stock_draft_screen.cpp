@@ -229,11 +229,11 @@ void StockDraftScreen::showEvent(QShowEvent* e) {
   focusSearch();
 }
 
-// Never while the quantity is asked: a late call (the page's first focus, a
+// Never while a quantity or figure is asked: a late call (the page's first focus, a
 // load's redraw) would take the field from the dialog, and the scanner's
 // next code would be typed into the search instead.
 void StockDraftScreen::focusSearch() {
-  if (qtyModal_ && qtyModal_->isOpen()) return;
+  if ((qtyModal_ && qtyModal_->isOpen()) || adjustAsked_ > 0) return;
   if (state_->viewMode == QLatin1String("scan")) search_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -900,9 +900,12 @@ QCoro::Task<> StockDraftScreen::showAdjustDialog(QVariantMap product) {
   ui::ResponsiveModalOptions options;
   options.asDialog = false;
   options.mobileTopRadius = 24;
+  ++adjustAsked_;
   auto modal = ui::showResponsiveModal(this, builder, 560, options);
   co_await std::move(modal);
-  if (self) self->focusSearch();
+  if (!self) co_return;
+  --self->adjustAsked_;
+  self->focusSearch();
 }
 
 StockEntryDialog openStockEntry(QWidget* window) {

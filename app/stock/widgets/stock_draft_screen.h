@@ -148,6 +148,7 @@ class StockDraftScreen : public QWidget {
   QVariantMap asked_;                       // the product the open quantity dialog asks for
   QPointer<ui::ResponsiveModal> qtyModal_;  // none before the first scan
   QtyBox qtyBox_;                           // the content of qtyModal_
+  int adjustAsked_ = 0;                     // the adjustment's figure dialogs open
 };
 
 class ReceiveStockScreen : public StockDraftScreen {
