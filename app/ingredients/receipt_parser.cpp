@@ -743,6 +743,13 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   if (!anyMoney.match(t).hasMatch())
     if (const QRegularExpressionMatch m = splitLast.match(t); m.hasMatch())
       return parseItemLine(m.captured("head") + QLatin1Char('.') + m.captured("satang"));
+  // So too after a weight with two decimals and nothing else between the
+  // name and the line total ("ปลาทู 1.25 187 50"): a scale's line has no
+  // unit price for the split to be one.
+  static const QRegularExpression weighedSplit(
+      QStringLiteral("^(?<head>[^0-9]*[^0-9\\s]\\s+[0-9]+\\.[0-9]{2}\\s+[0-9][0-9,]*)\\s(?<satang>[0-9]{2})$"));
+  if (const QRegularExpressionMatch m = weighedSplit.match(t); m.hasMatch())
+    return parseItemLine(m.captured("head") + QLatin1Char('.') + m.captured("satang"));
 
   // The "x" between a quantity and its unit price read as another mark
   // ("5% 11.00 55.00"): a multiplication when the three agree.

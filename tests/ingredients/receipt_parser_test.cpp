@@ -377,6 +377,9 @@ TEST(ReceiptParser, ItemLines) {
       // The only amount split before its last two digits: the point read as
       // a space.
       {"หอยแมลงภู่ 2 140 00", true, "หอยแมลงภู่", 2, 140.00, 70.00, {}},
+      // Or after a scale's weight with two decimals.
+      {"ปลาทู 1.25 187 50", true, "ปลาทู", 1.25, 187.50, 150.00, {}},
+      {"กุ้งแชบ๊วย 0.80 1,136 00", true, "กุ้งแชบ๊วย", 0.80, 1136.00, 1420.00, {}},
       // A name or a unit run into a number.
       {"ไข่เป็ด 2แผง130.00 260.00", true, "ไข่เป็ด", 2, 260.00, 130.00, QString("แผง")},
       {"ตะไคร้1 kg 40.00 40.00", true, "ตะไคร้", 1, 40.00, 40.00, QString("kg")},
