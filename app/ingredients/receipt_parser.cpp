@@ -690,6 +690,14 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   static const QRegularExpression leadingTimes(QStringLiteral(
       "^([0-9]{1,3})\\s*[\\x{0E30}-\\x{0E3A}\\x{0E47}-\\x{0E4E}]+\\s*(?=[\\x{0E01}-\\x{0E2E}\\x{0E40}-\\x{0E44}])"));
   t.replace(leadingTimes, QStringLiteral("\\1 x "));
+  // A leading quantity of one digit read as the letter it looks like, before
+  // its "x" and a Thai name ("Sx ผักชี", "lx ขิง"): a 5 or a 1.
+  static const QRegularExpression letterTimes(
+      QStringLiteral("^([SsIl|])\\s*[xX×]\\s*(?=[\\x{0E01}-\\x{0E2E}\\x{0E40}-\\x{0E44}])"));
+  if (const QRegularExpressionMatch m = letterTimes.match(t); m.hasMatch()) {
+    const bool five = m.captured(1).toLower() == QLatin1String("s");
+    t.replace(0, m.capturedLength(0), five ? QStringLiteral("5 x ") : QStringLiteral("1 x "));
+  }
   // A name and a number the recogniser ran together ("ปลากะพง180",
   // "2แผง130.00"): Thai is never written against a number on a receipt line.
   static const QRegularExpression thaiThenDigit(QStringLiteral("(?<=[\\x{0E01}-\\x{0E4E}])(?=[0-9])"));

@@ -393,6 +393,10 @@ TEST(ReceiptParser, ItemLines) {
       // consonant, a tone mark).
       {"4ะกะปิ 60.00", true, "กะปิ", 4, 60.00, 15.00, {}},
       {"2ิะ ถั่วงอก 30.00", true, "ถั่วงอก", 2, 30.00, 15.00, {}},
+      // A leading quantity read as the letter it looks like.
+      {"Sx ผักชี 60.00", true, "ผักชี", 5, 60.00, 12.00, {}},
+      {"lx ขิง 35.00", true, "ขิง", 1, 35.00, 35.00, {}},
+      {"I x ข่า 42.00", true, "ข่า", 1, 42.00, 42.00, {}},
       {"1. ผักกาด 35.00", true, "ผักกาด", 1, 35.00, 35.00, {}},
       // The token form: a quantity with a trailing point, or a decimal one.
       {"2. หอมแดง 50.00฿฿", true, "หอมแดง", 2, 50.00, 25.00, {}},
