@@ -6,10 +6,12 @@
 // before the per-line readings (both at first kept out of tuning, since
 // studied line by line as well), a kept-out set of eleven written after
 // the tuning on those, a sealed set of twelve written after the last
-// tuning that had landed (none on the kept-out set yet), and an untouched
-// set of twelve written after the study of the kept-out set, when all seven
-// before it were being or had been tuned on: it is kept out of all tuning
-// and read for its summary only (never with -v). Each is read through
+// tuning that had landed (none on the kept-out set yet), kept out of
+// tuning until the kept-out set's was done and studied line by line since
+// (its first reading, 58 of 66, is the figure taken unseen), and an
+// untouched set of twelve written after the study of the kept-out set,
+// when all seven before it were being or had been tuned on: it is kept out
+// of all tuning and read for its summary only (never with -v). Each is read through
 // "pos_quorvane/receipt_scanner" (the plug-in on libtesseract, as the
 // goods-receipt screen reads a picture), parsed and matched against a shop
 // that stocks their ingredients. An item line is right when a row has its

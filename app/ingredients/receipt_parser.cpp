@@ -690,6 +690,14 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   static const QRegularExpression leadingTimes(QStringLiteral(
       "^([0-9]{1,3})\\s*[\\x{0E30}-\\x{0E3A}\\x{0E47}-\\x{0E4E}]+\\s*(?=[\\x{0E01}-\\x{0E2E}\\x{0E40}-\\x{0E44}])"));
   t.replace(leadingTimes, QStringLiteral("\\1 x "));
+  // A leading quantity of one digit read as the letter it looks like, before
+  // its "x" and a Thai name ("Sx ผักชี", "lx ขิง"): a 5 or a 1.
+  static const QRegularExpression letterTimes(
+      QStringLiteral("^([SsIl|])\\s*[xX×]\\s*(?=[\\x{0E01}-\\x{0E2E}\\x{0E40}-\\x{0E44}])"));
+  if (const QRegularExpressionMatch m = letterTimes.match(t); m.hasMatch()) {
+    const bool five = m.captured(1).toLower() == QLatin1String("s");
+    t.replace(0, m.capturedLength(0), five ? QStringLiteral("5 x ") : QStringLiteral("1 x "));
+  }
   // A name and a number the recogniser ran together ("ปลากะพง180",
   // "2แผง130.00"): Thai is never written against a number on a receipt line.
   static const QRegularExpression thaiThenDigit(QStringLiteral("(?<=[\\x{0E01}-\\x{0E4E}])(?=[0-9])"));
@@ -743,6 +751,13 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   if (!anyMoney.match(t).hasMatch())
     if (const QRegularExpressionMatch m = splitLast.match(t); m.hasMatch())
       return parseItemLine(m.captured("head") + QLatin1Char('.') + m.captured("satang"));
+  // So too after a weight with two decimals and nothing else between the
+  // name and the line total ("ปลาทู 1.25 187 50"): a scale's line has no
+  // unit price for the split to be one.
+  static const QRegularExpression weighedSplit(
+      QStringLiteral("^(?<head>[^0-9]*[^0-9\\s]\\s+[0-9]+\\.[0-9]{2}\\s+[0-9][0-9,]*)\\s(?<satang>[0-9]{2})$"));
+  if (const QRegularExpressionMatch m = weighedSplit.match(t); m.hasMatch())
+    return parseItemLine(m.captured("head") + QLatin1Char('.') + m.captured("satang"));
 
   // The "x" between a quantity and its unit price read as another mark
   // ("5% 11.00 55.00"): a multiplication when the three agree.

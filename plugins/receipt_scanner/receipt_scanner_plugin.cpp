@@ -660,6 +660,13 @@ QString qvreceiptscanner::pointShownInWord(const std::vector<unsigned char>& gre
   return shown;
 }
 
+bool qvreceiptscanner::holdsNumberWithoutPoint(const QString& line) {
+  // A line total whose point was read as a space ("444 00") still shows
+  // where its point stands.
+  static const QRegularExpression pointless(QStringLiteral("(?:^|\\s)[0-9]{3,}(?:\\s(?![0-9]{2}$)|$)"));
+  return pointless.match(line).hasMatch();
+}
+
 namespace {
 
 // The merged lines with their numbers and their Latin-looking short words
@@ -780,8 +787,7 @@ QStringList rereadLines(const QList<const ReadLine*>& lines, Pix* page, WordRead
     // Another number beside them still without its point: the lost points
     // are left for the parser, which puts a weight's and its total's back
     // together.
-    static const QRegularExpression pointless(QStringLiteral("(?:^|\\s)[0-9]{3,}(?:\\s|$)"));
-    if (!shownPoints.isEmpty() && pointless.match(reread).hasMatch())
+    if (!shownPoints.isEmpty() && qvreceiptscanner::holdsNumberWithoutPoint(reread))
       // From the left, so that the places counted from the end stay true.
       for (auto p = shownPoints.crbegin(); p != shownPoints.crend(); ++p)
         if (const qsizetype at = reread.size() - p->fromEnd - p->shown.size();

@@ -377,6 +377,9 @@ TEST(ReceiptParser, ItemLines) {
       // The only amount split before its last two digits: the point read as
       // a space.
       {"หอยแมลงภู่ 2 140 00", true, "หอยแมลงภู่", 2, 140.00, 70.00, {}},
+      // Or after a scale's weight with two decimals.
+      {"ปลาทู 1.25 187 50", true, "ปลาทู", 1.25, 187.50, 150.00, {}},
+      {"กุ้งแชบ๊วย 0.80 1,136 00", true, "กุ้งแชบ๊วย", 0.80, 1136.00, 1420.00, {}},
       // A name or a unit run into a number.
       {"ไข่เป็ด 2แผง130.00 260.00", true, "ไข่เป็ด", 2, 260.00, 130.00, QString("แผง")},
       {"ตะไคร้1 kg 40.00 40.00", true, "ตะไคร้", 1, 40.00, 40.00, QString("kg")},
@@ -390,6 +393,10 @@ TEST(ReceiptParser, ItemLines) {
       // consonant, a tone mark).
       {"4ะกะปิ 60.00", true, "กะปิ", 4, 60.00, 15.00, {}},
       {"2ิะ ถั่วงอก 30.00", true, "ถั่วงอก", 2, 30.00, 15.00, {}},
+      // A leading quantity read as the letter it looks like.
+      {"Sx ผักชี 60.00", true, "ผักชี", 5, 60.00, 12.00, {}},
+      {"lx ขิง 35.00", true, "ขิง", 1, 35.00, 35.00, {}},
+      {"I x ข่า 42.00", true, "ข่า", 1, 42.00, 42.00, {}},
       {"1. ผักกาด 35.00", true, "ผักกาด", 1, 35.00, 35.00, {}},
       // The token form: a quantity with a trailing point, or a decimal one.
       {"2. หอมแดง 50.00฿฿", true, "หอมแดง", 2, 50.00, 25.00, {}},

@@ -283,6 +283,18 @@ TEST(ReceiptNumberPicture, APointIsToldFromACommaByItsTail) {
   }
 }
 
+// A point the picture showed in a weight is handed on as read only beside
+// a number that lost its own: not beside a line total whose point was read
+// as a space, which the parser reads with it.
+TEST(ReceiptNumberPicture, PointsLostBesideAWeight) {
+  const QList<std::pair<QString, bool>> cases{
+      {"ปลาทู 1.25 18750", true},     {"เนื้อวัว 225 kg 310.00 69750", true}, {"ปลาทู 1.25 187 50", false},
+      {"ปลาทู 1.25 1,187 50", false}, {"ปลาทู 1.25 187.50", false},         {"ไก่ 3 kg 85.00 255.00", false},
+  };
+  for (const auto& [line, lost] : cases)
+    EXPECT_EQ(qvreceiptscanner::holdsNumberWithoutPoint(line), lost) << line.toStdString();
+}
+
 TEST_F(ReceiptRecogniser, FailuresAnsweredAsWhatTheyAre) {
   const QString text = dir.filePath("notes.jpg");
   {

@@ -3,8 +3,8 @@
 // dawn market, a fish pier, a bakery supplier, a drinks distributor,
 // wholesale marts with VAT, a dry-goods shop, an English-language import
 // shop), ingredients no other set buys, every way of printing a line and
-// all eight bundled fonts. It is read for its summary line only, so that
-// the last figure is taken on receipts nobody has looked at line by line.
+// all eight bundled fonts. Its first figure (58 of 66 lines) was taken
+// before anybody looked at it line by line; it has been studied since.
 #pragma once
 
 #include <cmath>

@@ -44,4 +44,11 @@ __attribute__((visibility("default"))) QString pointShownInWord(const std::vecto
                                                                 int height, const ReadWord& word,
                                                                 const QString& digits);
 
+// Whether a read line still holds a number of three digits or more without
+// its decimal point, beside which a point the picture showed in another
+// number is handed on as read (the parser puts the points of a weight and
+// its line total back together). A line total split before its last two
+// digits ("444 00") has its point, read as a space.
+__attribute__((visibility("default"))) bool holdsNumberWithoutPoint(const QString& line);
+
 }  // namespace qvreceiptscanner
