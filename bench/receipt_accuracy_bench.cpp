@@ -8,7 +8,7 @@
 // the tuning on those, a sealed set of twelve written after the last
 // tuning that had landed (none on the kept-out set yet), kept out of
 // tuning until the kept-out set's was done and studied line by line since
-// (its first reading, 58 of 66, is the figure taken unseen), and an
+// (unseen it read 51 of 66 before the kept-out set's study, 58 after it), and an
 // untouched set of twelve written after the study of the kept-out set,
 // when all seven before it were being or had been tuned on: it is kept out
 // of all tuning and read for its summary only (never with -v). Each is read through

@@ -1,10 +1,11 @@
 // A sealed set: written after the last tuning that had landed (none on the
-// kept-out set yet) and kept out of all tuning since. Other shops again (a
+// kept-out set yet). Other shops again (a
 // dawn market, a fish pier, a bakery supplier, a drinks distributor,
 // wholesale marts with VAT, a dry-goods shop, an English-language import
 // shop), ingredients no other set buys, every way of printing a line and
-// all eight bundled fonts. Its first figure (58 of 66 lines) was taken
-// before anybody looked at it line by line; it has been studied since.
+// all eight bundled fonts. Before anybody looked at it line by line it read
+// 51 of 66 lines, and 58 after the kept-out set's study; it has been studied
+// since.
 #pragma once
 
 #include <cmath>
