@@ -284,6 +284,9 @@ inline double sum(const QList<Buy>& buys) {
   return s;
 }
 
+// The VAT a price that includes 7 % holds, to the satang.
+inline double vatIn(double gross) { return gross - std::round(gross / 1.07 * 100) / 100; }
+
 inline PrintedLine divider(int n = 32) { return {QString(n, QLatin1Char('-')), {}}; }
 
 // A set as it is written: each receipt's head, its bought lines printed one

@@ -91,7 +91,6 @@ inline QList<PhotographedReceipt> untouchedPhotographedReceipts(const QString& f
   using namespace photo_detail;
   const auto font = [&fontDir](const char* file) { return fontDir + QLatin1Char('/') + QLatin1String(file); };
   // The VAT a price that includes it holds, as a tax slip prints it.
-  const auto vatIn = [](double gross) { return gross - std::round(gross / 1.07 * 100) / 100; };
   ReceiptSet set;
 
   {
