@@ -423,6 +423,12 @@ qsizetype parserDigitCount(const QString& text) {
 
 bool parserSameMoney(double a, double b) { return std::fabs(a - b) < 0.005; }
 
+// Whether a line holds an amount in baht and satang ("12.50").
+bool parserHasMoney(const QString& line) {
+  static const QRegularExpression money(QStringLiteral("[0-9]\\.[0-9]{2}(?![0-9])"));
+  return money.match(line).hasMatch();
+}
+
 // An amount read as three or more digits with neither point nor comma: a
 // receipt prints its amounts in baht and satang, so its point may be lost.
 bool parserPointLost(const QString& amount) {
@@ -745,10 +751,9 @@ std::optional<ReceiptParsedItem> ReceiptParserService::parseItemLine(const QStri
   // A line with no amount in baht and satang whose last number is split
   // before its last two digits ("หอยแมลงภู่ 2 140 00"): the point read as a
   // space, the line total is 140.00.
-  static const QRegularExpression anyMoney(QStringLiteral("[0-9]\\.[0-9]{2}(?![0-9])"));
   static const QRegularExpression splitLast(
       QStringLiteral("^(?<head>.*[^0-9,\\.\\s].*\\s[0-9,]*[0-9])\\s(?<satang>[0-9]{2})$"));
-  if (!anyMoney.match(t).hasMatch())
+  if (!parserHasMoney(t))
     if (const QRegularExpressionMatch m = splitLast.match(t); m.hasMatch())
       return parseItemLine(m.captured("head") + QLatin1Char('.') + m.captured("satang"));
   // So too after a weight with two decimals and nothing else between the
@@ -990,8 +995,7 @@ ReceiptParseResult ReceiptParserService::parseReceiptLines(const QStringList& in
       // Before any item, a payment word without an amount in baht and satang
       // is the receipt's title ("บิลเงินสด", a cash bill, perhaps with its
       // number), not a payment: the items follow.
-      static const QRegularExpression money(QStringLiteral("[0-9]\\.[0-9]{2}(?![0-9])"));
-      if (out.items.isEmpty() && !summary && !money.match(l).hasMatch()) continue;
+      if (out.items.isEmpty() && !summary && !parserHasMoney(l)) continue;
       summary = true;
       continue;
     }
