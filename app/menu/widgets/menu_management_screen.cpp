@@ -238,13 +238,7 @@ cat::TileView* MenuProductCanvas::makeView(const QVariantMap& product, const QSt
   // its own.
   return new MenuTileView(product, isListView(), state_.categoryName(product.value("category_id")),
                           tap<MenuManagementScreen>(id, [this, id, product](MenuManagementScreen& screen) {
-                            QVariantMap current = product;
-                            for (const QVariantMap& p : state_.products)
-                              if (productId(p) == id) {
-                                current = p;
-                                break;
-                              }
-                            screen.openProductFormModal(current);
+                            screen.openProductFormModal(rowNow(id, product));
                           }));
 }
 

@@ -178,13 +178,9 @@ bool MasterProductCanvas::draggable(const QString& id) const {
 QString MasterProductCanvas::draggedId() const { return state_.draggingId.value_or(QString()); }
 
 cat::TileView* MasterProductCanvas::makeView(const QVariantMap& product, const QString& id) {
-  // A tile outlives a move's new sort_order: the tap opens the good as the
-  // screen holds it now.
-  const MasterProductScreenState* state = &state_;
   return new MasterTileView(product, isListView(), state_.categoryName(product.value("category_id")),
-                            tap<MasterProductScreen>(id, [state, id, product](MasterProductScreen& screen) {
-                              const qsizetype at = state->productIds().indexOf(id);
-                              screen.openMasterFormModal(at >= 0 ? state->products.at(at) : product);
+                            tap<MasterProductScreen>(id, [this, id, product](MasterProductScreen& screen) {
+                              screen.openMasterFormModal(rowNow(id, product));
                             }));
 }
 

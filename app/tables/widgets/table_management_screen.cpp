@@ -354,16 +354,10 @@ bool TableCanvas::draggable(const QString& id) const { return !state_.nfcWriting
 
 QString TableCanvas::draggedId() const { return state_.draggingTableId.value_or(QString()); }
 
-// A tile is kept over a load while its label and zone stay, so its tap
-// takes the table as the state holds it now (a passcode or seats changed
-// elsewhere); a row without an id has only the tile's own copy.
 cat::TileView* TableCanvas::makeView(const QVariantMap& table, const QString& id) {
-  const TableManagementScreenState* state = &state_;
   return new TableCardView(table, state_.isListView, state_.nfcWritingOn(),
-                           tapOn<TableManagementScreen>([state, table, id](TableManagementScreen& s) {
-                             const qsizetype at = id.isEmpty() ? -1 : state->tableIds().indexOf(id);
-                             s.onTableTapped(at >= 0 ? state->tables.at(at) : table);
-                           }));
+                           tapOn<TableManagementScreen>(
+                               [this, table, id](TableManagementScreen& s) { s.onTableTapped(rowNow(id, table)); }));
 }
 
 // --------------------------------------------------------------------- screen

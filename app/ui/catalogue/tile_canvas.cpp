@@ -152,6 +152,11 @@ void TileCanvas::setRows(QList<QVariantMap> rows, QStringList ids, std::vector<i
   shown_ = std::move(shown);
 }
 
+QVariantMap TileCanvas::rowNow(const QString& id, const QVariantMap& made) const {
+  const qsizetype at = id.isEmpty() ? -1 : rowIds_.indexOf(id);
+  return at >= 0 && at < rows_.size() ? rows_.at(at) : made;
+}
+
 void TileCanvas::show(QList<QVariantMap> rows, QStringList ids, std::vector<int> shown, bool modeChanged,
                       bool selection) {
   selection_ = selection;

@@ -112,6 +112,9 @@ class TileCanvas : public QWidget {
   // The shown rows again, after a live move (through setRows).
   virtual void reload() = 0;
   void setRows(QList<QVariantMap> rows, QStringList ids, std::vector<int> shown);
+  // The row of `id` as last handed over (a kept tile outlives a load or a
+  // move that changed what it does not draw); `made` for a row without one.
+  QVariantMap rowNow(const QString& id, const QVariantMap& made) const;
   // Whether a live move slides the tiles.
   virtual bool slides() const { return true; }
   // Rows without an id get tiles too (each its own, never dragged): a list
