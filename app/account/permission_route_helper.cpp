@@ -1,9 +1,10 @@
 #include "account/permission_route_helper.h"
 
-#include "ui/navigator.h"
-#include "ui/screen_registry.h"
+#include <algorithm>
 
 #include "core/value_reader.h"
+#include "ui/navigator.h"
+#include "ui/screen_registry.h"
 
 namespace qv {
 
@@ -22,32 +23,25 @@ bool PermissionRouteHelper::hasPosPermission(const QStringList& permissions, con
 
 InitialScreen PermissionRouteHelper::chooseInitialScreen(const QString& brandId, const QStringList& p,
                                                          const QString& role) {
-  // The first permitted screen the screen list knows: a name no folder
-  // registered is passed over, so the user never lands on a blank page.
-  for (const InitialScreen& candidate : initialScreenCandidates(brandId, p, role))
-    if (screenNamed(candidate.screen)) return candidate;
-  return {QStringLiteral("NoPermissionScreen"), {}};
+  // Only the screen list names candidates, so the user never lands on a
+  // screen no folder registered.
+  const QList<InitialScreen> candidates = initialScreenCandidates(brandId, p, role);
+  return candidates.isEmpty() ? InitialScreen{QStringLiteral("NoPermissionScreen"), {}} : candidates.first();
 }
 
 QList<InitialScreen> PermissionRouteHelper::initialScreenCandidates(const QString& brandId, const QStringList& p,
                                                                     const QString& role) {
   QList<InitialScreen> out;
-  const QVariantMap withBrand{{"brandId", brandId}};
-  const QVariantMap receipts{{"statusFilter", "all"}, {"viewMode", "today"}};
-  const QVariantMap flagFalse{{"flag", false}};
-  if (hasPosPermission(p, role)) out.append(InitialScreen{"PosScreen", withBrand});
-  if (p.contains("kitchen")) out.append(InitialScreen{"KitchenScreen", withBrand});
-  if (p.contains("dashboard")) out.append(InitialScreen{"DashboardScreen", {}});
-  if (p.contains("receipt_history") || p.contains("receipt"))
-    out.append(InitialScreen{"ReceiptHistoryScreen", receipts});
-  if (p.contains("inventory")) out.append(InitialScreen{"StockBalanceScreen", {{"initialFilter", "all"}}});
-  if (p.contains("menu") || p.contains("menu_management")) out.append(InitialScreen{"MenuManagementScreen", flagFalse});
-  if (p.contains("main_product")) out.append(InitialScreen{"MasterProductScreen", flagFalse});
-  if (p.contains("table")) out.append(InitialScreen{"TableManagementScreen", flagFalse});
-  if (p.contains("discount")) out.append(InitialScreen{"DiscountScreen", {}});
-  if (p.contains("banner")) out.append(InitialScreen{"BannerManagementScreen", {}});
-  if (p.contains("settings") || p.contains("theme"))
-    out.append(InitialScreen{"StoreSettingsScreen", {{"brandId", brandId}, {"initialTab", 0}, {"autoOpen", false}}});
+  for (const ScreenRegistration* s : firstScreens()) {
+    const FirstScreen& first = *s->firstScreen;
+    const bool allowed = first.allows ? first.allows(p, role)
+                                      : std::any_of(first.permissions.begin(), first.permissions.end(),
+                                                    [&](const QString& key) { return p.contains(key); });
+    if (!allowed) continue;
+    QVariantMap params = first.params;
+    if (first.storeInParams) params.insert(QStringLiteral("brandId"), brandId);
+    out.append(InitialScreen{s->screen, params});
+  }
   return out;
 }
 
@@ -76,8 +70,9 @@ bool AccessRule::hasPermission(const QString& key) const {
   if (canManageStore()) return true;
   if (!isStaffAccount() && permissions.contains(QStringLiteral("*"))) return true;
   if (permissions.contains(key)) return true;
-  if (key == QLatin1String("menu_management") && permissions.contains(QStringLiteral("menu"))) return true;
-  if (key == QLatin1String("receipt") && permissions.contains(QStringLiteral("receipt_history"))) return true;
+  for (const ScreenRegistration& s : registeredScreens())
+    for (const PermissionAlias& alias : s.permissionAliases)
+      if (alias.key == key && permissions.contains(alias.grantedBy)) return true;
   return false;
 }
 

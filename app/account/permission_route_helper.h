@@ -21,17 +21,18 @@ struct InitialScreen {
 class PermissionRouteHelper {
  public:
   static bool hasPosPermission(const QStringList& permissions, const QString& role);
-  // The first of the candidates whose screen is on the screen list, else
-  // "NoPermissionScreen".
+  // The first of the candidates, else "NoPermissionScreen".
   static InitialScreen chooseInitialScreen(const QString& brandId, const QStringList& permissions, const QString& role);
-  // Every screen the user's permissions allow as a first screen, best first.
+  // Every registered first screen (`ScreenRegistration::firstScreen`) the
+  // user's permissions allow, lowest rank first, with its params.
   static QList<InitialScreen> initialScreenCandidates(const QString& brandId, const QStringList& permissions,
                                                       const QString& role);
   // A new screen widget for the first screen (the caller shows it).
   static QWidget* getInitialScreenForUser(const QString& brandId, const QStringList& permissions, const QString& role);
 };
 
-// The drawer's rule, which also guards every route.
+// The drawer's rule, which also guards every route; the keys that pass for
+// one another are the registrations' `permissionAliases`.
 struct AccessRule {
   QString email;
   QString role;

@@ -23,6 +23,7 @@ void installDashboard() {
                             .place = DrawerPlace::manage,
                             .tourKey = QStringLiteral("dashboard")},
       .build = [](const QVariant&) -> QWidget* { return new DashboardScreen; },
+      .firstScreen = FirstScreen{.rank = 30, .permissions = {QStringLiteral("dashboard")}},
   });
 }
 

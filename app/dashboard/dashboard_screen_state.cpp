@@ -11,6 +11,7 @@
 #include "data/database_helper.h"
 #include "data/sqlite_database.h"
 #include "data/sync/sync_manager.h"
+#include "net/api_answer.h"
 #include "net/store_request.h"
 #include "session/storage_service.h"
 #include "settings/brand_settings_store.h"
@@ -216,10 +217,8 @@ QCoro::Task<> DashboardScreenState::fetchDashboardData() {
     const QVariantMap body = decodeObject(salesReply.rawBody, &isObject);
     if (!isObject) throw ReportError("FormatException: the report is not a JSON object");
     if (!read::isTrue(body.value("success"))) {
-      const QVariant error = body.value("error");
-      throw ReportError(
-          (read::absent(error) ? QStringLiteral("Exception") : QStringLiteral("Exception: ") + read::text(error))
-              .toStdString());
+      const std::optional<QString> said = api::answerErrorIfAny(body);
+      throw ReportError((said ? QStringLiteral("Exception: ") + *said : QStringLiteral("Exception")).toStdString());
     }
     if (generation != requestGeneration) co_return;  // a newer fetch owns the screen now
     if (body.value("data").typeId() != QMetaType::QVariantMap) throw ReportError("Exception: the report has no data");

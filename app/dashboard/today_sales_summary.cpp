@@ -9,6 +9,7 @@
 #include "core/value_reader.h"
 #include "dashboard/dashboard_log.h"
 #include "dashboard/dashboard_screen_state.h"
+#include "net/api_answer.h"
 
 namespace qv::dashboard {
 
@@ -45,8 +46,7 @@ QCoro::Task<> TodaySalesSummaryModalState::fetchTodaySummary() {
           emit changed();
           co_return;
         }
-        const QVariant error = body.value("error");
-        failure = doc.isObject() && !read::absent(error) ? read::text(error) : kLoadFailed;
+        failure = api::answerErrorIfAny(body).value_or(kLoadFailed);
       }
     }
   } catch (const std::exception& e) {

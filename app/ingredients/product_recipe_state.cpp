@@ -56,6 +56,10 @@ QString ProductRecipeScreenState::defaultUnitIdOf(const QVariantMap& ingredient)
   return id.isEmpty() ? QStringLiteral("base:") + read::text(ingredient.value("id")) : id;
 }
 
+QList<QVariantMap> ProductRecipeScreenState::ingredientUnitsOf(const QVariantMap& ingredient) {
+  return unitsOf(ingredient);
+}
+
 QList<RecipeUnitOption> ProductRecipeScreenState::unitOptions(const QVariantMap& ingredient) const {
   QList<RecipeUnitOption> out;
   const auto put = [&](const RecipeUnitOption& o) {
@@ -81,7 +85,7 @@ QList<RecipeUnitOption> ProductRecipeScreenState::unitOptions(const QVariantMap&
         put({read::text(u.value("id")), read::text(u.value("name")), read::text(u.value("symbol")), uf / f});
       }
   }
-  for (const QVariantMap& iu : unitsOf(ingredient)) {
+  for (const QVariantMap& iu : ingredientUnitsOf(ingredient)) {
     const QVariantMap mu = read::map(iu.value("measurement_units"));
     const QString id = read::isEmpty(iu.value("unit_id"))
                            ? QStringLiteral("ingredient-unit:") + read::text(iu.value("id"))

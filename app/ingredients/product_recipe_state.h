@@ -61,6 +61,9 @@ class ProductRecipeScreenState : public QObject {
   QStringList currentVariants() const;
   QList<QVariantMap>& shownLines() { return recipeLines[selectedVariant]; }
   QList<RecipeUnitOption> unitOptions(const QVariantMap& ingredient) const;
+  // The map elements of the ingredient's "ingredient_units" (the rule every
+  // ingredient screen reads them by).
+  static QList<QVariantMap> ingredientUnitsOf(const QVariantMap& ingredient);
   static QString defaultUnitIdOf(const QVariantMap& ingredient);
   std::optional<QVariantMap> loadedIngredient(const QString& id) const;
 

@@ -19,6 +19,7 @@ void installKitchen() {
       .buildByName = [](const QVariantMap& params) -> QWidget* {
         return new kitchen::KitchenScreen(params.value("brandId").toString());
       },
+      .firstScreen = FirstScreen{.rank = 20, .permissions = {QStringLiteral("kitchen")}, .storeInParams = true},
   });
 }
 

@@ -92,6 +92,10 @@ void installMenu() {
                             .permission = QStringLiteral("menu"),
                             .aliases = {QStringLiteral("menu")}},
       .build = [](const QVariant&) -> QWidget* { return new menu::MenuManagementScreen; },
+      .firstScreen = FirstScreen{.rank = 60,
+                                 .permissions = {QStringLiteral("menu"), QStringLiteral("menu_management")},
+                                 .params = {{"flag", false}}},
+      .permissionAliases = {{.key = QStringLiteral("menu_management"), .grantedBy = QStringLiteral("menu")}},
   });
   installMenuQuickAdd();
 }

@@ -617,8 +617,7 @@ MenuState::ReorderVerdict MenuManagementScreenState::reorderVerdict(const ApiRes
   const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
   if (!doc.isObject()) return v;
   const QJsonObject o = doc.object();
-  const QJsonValue e = o.value(QStringLiteral("error"));
-  if (!e.isUndefined() && !e.isNull()) v.message = replyError(o);
+  if (api::answerErrorIfAny(o)) v.message = replyError(o);
   v.accepted = r.statusCode == 200 && o.value(QStringLiteral("success")) == QJsonValue(true);
   return v;
 }

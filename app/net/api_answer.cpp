@@ -31,6 +31,29 @@ QString answerErrorMessageOr(const QJsonObject& answer, const QString& fallback)
   return text.isEmpty() ? fallback : text;
 }
 
+std::optional<QString> answerErrorIfAny(const QVariantMap& answer) {
+  const QVariant error = answer.value(QStringLiteral("error"));
+  if (read::absent(error)) return std::nullopt;
+  return errorMessage(error);
+}
+
+std::optional<QString> answerErrorIfAny(const QJsonObject& answer) {
+  const QJsonValue error = answer.value(QStringLiteral("error"));
+  if (error.isUndefined() || error.isNull()) return std::nullopt;
+  return errorMessage(read::fromJson(error));
+}
+
+QString answerErrorCode(const QJsonObject& answer) {
+  const QJsonValue error = answer.value(QStringLiteral("error"));
+  if (error.isObject()) {
+    const QString nested = read::text(read::fromJson(error.toObject().value(QStringLiteral("code"))));
+    if (!nested.isEmpty()) return nested;
+  }
+  return read::text(read::fromJson(answer.value(QStringLiteral("code"))));
+}
+
+QString answerErrorCode(const QByteArray& body) { return answerErrorCode(QJsonDocument::fromJson(body).object()); }
+
 std::optional<QVariantMap> sessionOf(const ApiResponse& response) {
   if (response.statusCode < 200 || response.statusCode > 299) return std::nullopt;
   const QJsonDocument doc = QJsonDocument::fromJson(response.rawBody);

@@ -23,6 +23,18 @@ QString answerErrorMessage(const QVariantMap& answer);
 QString answerErrorMessage(const QJsonObject& answer);
 // The same, or the fallback when it is "".
 QString answerErrorMessageOr(const QJsonObject& answer, const QString& fallback);
+// The same, or nothing when the answer has no "error" at all (missing or
+// null), for the screens that show their own words only then and the
+// server's, even "", otherwise.
+std::optional<QString> answerErrorIfAny(const QVariantMap& answer);
+std::optional<QString> answerErrorIfAny(const QJsonObject& answer);
+
+// The server's code for a refusal, as text: the "code" of the "error"
+// object, else the answer's own "code" (the two shapes the server sends);
+// "" when neither reads as a text that is not empty. A body that is not a
+// JSON object has none.
+QString answerErrorCode(const QJsonObject& answer);
+QString answerErrorCode(const QByteArray& body);
 
 // The session of a sign-in or refresh answer: a 2xx whose body is a JSON
 // object holding a "session" object.

@@ -1,5 +1,6 @@
 #include "pos/pos_install.h"
 
+#include "account/permission_route_helper.h"
 #include "pos/pos_screen.h"
 #include "ui/screen_registry.h"
 
@@ -19,6 +20,8 @@ void installPos() {
       .buildByName = [](const QVariantMap& params) -> QWidget* {
         return new PosScreen(params.value("brandId").toString());
       },
+      // The owner and an account holding every key ("*") may land here too.
+      .firstScreen = FirstScreen{.rank = 10, .allows = PermissionRouteHelper::hasPosPermission, .storeInParams = true},
   });
 }
 

@@ -136,9 +136,7 @@ CancelAnswer cancelAnswerOf(std::optional<int> status, const QByteArray& body) {
   if ((*status == 200 || *status == 201) && answer.value(QStringLiteral("success")) == QJsonValue(true))
     return CancelAnswer::Accepted;
   // The server's code and message, whichever it names it in.
-  QString said = api::answerErrorMessage(answer);
-  const QJsonValue error = answer.value(QStringLiteral("error"));
-  if (error.isObject()) said += QLatin1Char(' ') + error.toObject().value(QStringLiteral("code")).toString();
+  QString said = api::answerErrorMessage(answer) + QLatin1Char(' ') + api::answerErrorCode(answer);
   said += QLatin1Char(' ') + answer.value(QStringLiteral("message")).toString();
   said = said.toLower();
   for (const char* mark : {"already_cancelled", "already cancelled", "already_canceled", "already canceled"})

@@ -51,6 +51,10 @@ void installReceipts() {
       .buildByName = [](const QVariantMap& params) -> QWidget* {
         return new receipts::ReceiptHistoryScreen(receipts::ReceiptHistoryScreen::paramsFrom(params));
       },
+      .firstScreen = FirstScreen{.rank = 40,
+                                 .permissions = {QStringLiteral("receipt_history"), QStringLiteral("receipt")},
+                                 .params = {{"statusFilter", "all"}, {"viewMode", "today"}}},
+      .permissionAliases = {{.key = QStringLiteral("receipt"), .grantedBy = QStringLiteral("receipt_history")}},
   });
 }
 

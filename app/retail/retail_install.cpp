@@ -23,6 +23,8 @@ void installRetail() {
                             .order = 140,
                             .place = DrawerPlace::products},
       .build = [](const QVariant&) -> QWidget* { return new retail::MasterProductScreen; },
+      .firstScreen =
+          FirstScreen{.rank = 70, .permissions = {QStringLiteral("main_product")}, .params = {{"flag", false}}},
   });
   registerScreen({
       .route = QStringLiteral("/discount"),
@@ -35,6 +37,7 @@ void installRetail() {
                             .place = DrawerPlace::products,
                             .tourKey = QStringLiteral("discount")},
       .build = [](const QVariant&) -> QWidget* { return new retail::DiscountScreen; },
+      .firstScreen = FirstScreen{.rank = 90, .permissions = {QStringLiteral("discount")}},
   });
   registerScreen({
       .route = QStringLiteral("/banner"),
@@ -48,6 +51,7 @@ void installRetail() {
                             .aliases = {QStringLiteral("banners")},
                             .tourKey = QStringLiteral("banner")},
       .build = [](const QVariant&) -> QWidget* { return new retail::BannerManagementScreen; },
+      .firstScreen = FirstScreen{.rank = 100, .permissions = {QStringLiteral("banner")}},
   });
 }
 

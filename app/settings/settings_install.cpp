@@ -22,6 +22,10 @@ void installSettings() {
         return new StoreSettingsScreen(params.value("brandId").toString(), params.value("initialTab").toInt(),
                                        params.value("autoOpen").toBool());
       },
+      .firstScreen = FirstScreen{.rank = 110,
+                                 .permissions = {QStringLiteral("settings"), QStringLiteral("theme")},
+                                 .params = {{"initialTab", 0}, {"autoOpen", false}},
+                                 .storeInParams = true},
   });
   // The theme page's own drawer opens with "themes".
   registerScreen({

@@ -36,6 +36,7 @@ void installStock() {
       .buildByName = [](const QVariantMap& params) -> QWidget* {
         return new stock::StockBalanceScreen(params.value("initialFilter", QStringLiteral("all")).toString());
       },
+      .firstScreen = FirstScreen{.rank = 50, .permissions = {permission}, .params = {{"initialFilter", "all"}}},
   });
 }
 

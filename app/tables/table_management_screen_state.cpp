@@ -57,11 +57,6 @@ bool saidSuccess(const QByteArray& body) {
   return doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true);
 }
 
-QString errorCodeOf(const QByteArray& body) {
-  const QJsonValue e = QJsonDocument::fromJson(body).object().value(QStringLiteral("error"));
-  return e.isObject() ? e.toObject().value(QStringLiteral("code")).toString() : QString();
-}
-
 bool accepted(int status) { return status == 200 || status == 201; }
 
 // A form record as the server takes it: "display_order" is the form's own.
@@ -633,7 +628,8 @@ QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QStri
                       QJsonDocument::fromVariant(withoutDisplayOrder(table)).toJson(QJsonDocument::Compact), extra);
       r = co_await std::move(job);
       // A passcode another table took meanwhile: one more draw.
-      if (creating && attempt == 0 && r.statusCode == 409 && errorCodeOf(r.rawBody) == QLatin1String("token_taken")) {
+      if (creating && attempt == 0 && r.statusCode == 409 &&
+          api::answerErrorCode(r.rawBody) == QLatin1String("token_taken")) {
         table.insert(QStringLiteral("access_token"), generatePasscode());
         continue;
       }
@@ -684,7 +680,7 @@ QCoro::Task<> TableManagementScreenState::saveBatchTables(QList<QVariantMap> ent
     status = r.statusCode;
     if (!QJsonDocument::fromJson(r.rawBody).isObject()) throw std::runtime_error("the answer is not JSON");
     batchTaken = accepted(status) && saidSuccess(r.rawBody);
-    refusal = errorCodeOf(r.rawBody);
+    refusal = api::answerErrorCode(r.rawBody);
   } catch (const std::exception& e) {
     qCWarning(lcTables).noquote() << "[TABLES] Saving a batch of tables failed:" << e.what();
     if (mounted_) toast(Toast::Error, kSaveFailed);
@@ -710,7 +706,7 @@ QCoro::Task<> TableManagementScreenState::saveBatchTables(QList<QVariantMap> ent
           ++taken;
           break;
         }
-        if (attempt == 0 && one && *one == 409 && errorCodeOf(answer) == QLatin1String("token_taken")) {
+        if (attempt == 0 && one && *one == 409 && api::answerErrorCode(answer) == QLatin1String("token_taken")) {
           entry.insert(QStringLiteral("access_token"), generatePasscode());
           continue;
         }
@@ -752,7 +748,7 @@ QCoro::Task<> TableManagementScreenState::deleteTable(QString id) {
     auto job = send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt);
     const ApiResponse r = co_await std::move(job);
     ok = r.statusCode == 200 && saidSuccess(r.rawBody);
-    hasBill = r.statusCode == 409 && errorCodeOf(r.rawBody) == QLatin1String("table_has_bill");
+    hasBill = r.statusCode == 409 && api::answerErrorCode(r.rawBody) == QLatin1String("table_has_bill");
     if (!ok) qCWarning(lcTables).noquote() << "[TABLES] Deleting a table answered" << r.statusCode;
   } catch (const std::exception& e) {
     qCWarning(lcTables).noquote() << "[TABLES] Deleting a table failed:" << e.what();

@@ -105,6 +105,7 @@ void installTables() {
                             .place = DrawerPlace::products,
                             .tourKey = QStringLiteral("table")},
       .build = [](const QVariant&) -> QWidget* { return new tables::TableManagementScreen; },
+      .firstScreen = FirstScreen{.rank = 80, .permissions = {QStringLiteral("table")}, .params = {{"flag", false}}},
   });
   PosHooks& hooks = PosScreenState::hooks();
   hooks.addToTableBill = [](PosScreenState& s, const QVariantMap& product, const QVariantMap& price) {

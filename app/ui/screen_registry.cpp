@@ -53,6 +53,16 @@ const ScreenRegistration* screenNamed(const QString& screen) {
   return nullptr;
 }
 
+QList<const ScreenRegistration*> firstScreens() {
+  QList<const ScreenRegistration*> out;
+  for (const ScreenRegistration& s : screens())
+    if (s.firstScreen && !s.screen.isEmpty()) out << &s;
+  std::stable_sort(out.begin(), out.end(), [](const ScreenRegistration* a, const ScreenRegistration* b) {
+    return a->firstScreen->rank < b->firstScreen->rank;
+  });
+  return out;
+}
+
 QList<DrawerEntry> drawerEntries() {
   QList<DrawerEntry> out;
   for (const ScreenRegistration& s : screens()) {

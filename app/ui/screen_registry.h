@@ -1,9 +1,11 @@
 // The one list of the program's screens. Each folder's install registers its
 // screens here, each once with everything the shell needs of it: the named
 // route, the class name a first screen is chosen by, the permission the route
-// needs, the drawer entry and the builder. The shell's route table, its screen
-// builder, the route guard, the first-screen rule and the drawer all read this
-// list, so a screen is added in its own folder alone.
+// needs (and the keys that pass for it), the drawer entry, the builder and,
+// for a screen a user may land on, its rank among the first screens. The
+// shell's route table, its screen builder, the route guard, the permission
+// rule, the first-screen rule and the drawer all read this list, so a screen
+// is added in its own folder alone.
 #pragma once
 
 #include <QList>
@@ -43,6 +45,27 @@ struct DrawerEntry {
   QString route;
 };
 
+// A screen a user may land on after signing in (or when a route is refused).
+struct FirstScreen {
+  // Of the first screens a user may open, the lowest rank opens.
+  int rank = 0;
+  // Any one of these keys lets the user land here...
+  QStringList permissions;
+  // ...unless this is set: then it decides, from the keys and the role.
+  std::function<bool(const QStringList& permissions, const QString& role)> allows;
+  // What the screen is built with, and "brandId" the store's id when
+  // storeInParams.
+  QVariantMap params;
+  bool storeInParams = false;
+};
+
+// Asked for `key`, a user who holds `grantedBy` passes too (an older or
+// wider key of the same screen).
+struct PermissionAlias {
+  QString key;
+  QString grantedBy;
+};
+
 struct ScreenRegistration {
   // The named route ("/dashboard"); empty for a screen opened only by name.
   QString route;
@@ -56,6 +79,10 @@ struct ScreenRegistration {
   std::function<QWidget*(const QVariant& arguments)> build;
   // The screen by class name with its params; unset: `build` with the params.
   std::function<QWidget*(const QVariantMap& params)> buildByName;
+  // Set for a screen the first-screen rule may choose (it needs `screen`).
+  std::optional<FirstScreen> firstScreen;
+  // Keys the permission rule lets pass for one another.
+  QList<PermissionAlias> permissionAliases;
 };
 
 // Adds a screen, or replaces the one with the same route (the same class
@@ -70,6 +97,10 @@ const QList<ScreenRegistration>& registeredScreens();
 // The screen of a route / of a class name; nullptr when none is registered.
 const ScreenRegistration* screenForRoute(const QString& route);
 const ScreenRegistration* screenNamed(const QString& screen);
+
+// The screens the first-screen rule may choose, lowest rank first (the
+// order of registration among equal ranks).
+QList<const ScreenRegistration*> firstScreens();
 
 // The drawer's entries in their order, each with its route and the
 // permission it needs filled in (its own, else its route's).

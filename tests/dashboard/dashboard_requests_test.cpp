@@ -126,6 +126,12 @@ TEST_F(DashboardRequests, TodaysSummaryKeepsTheWordsOfAFailure) {
        "Invalid token - Exception: x"},
       {"a refusal without a reason", ScriptedReply::json(200, {{"success", false}}),
        TodaySalesSummaryModalState::kLoadFailed},
+      {"a refusal with a null reason", ScriptedReply::json(200, {{"success", false}, {"error", QJsonValue()}}),
+       TodaySalesSummaryModalState::kLoadFailed},
+      {"a refusal in an error object",
+       ScriptedReply::json(
+           200, {{"success", false}, {"error", QJsonObject{{"code", "bad_date"}, {"message", "วันที่ไม่ถูกต้อง"}}}}),
+       "วันที่ไม่ถูกต้อง"},
       {"a status other than 200", ScriptedReply::json(503, {}), TodaySalesSummaryModalState::connectFailed(503)},
   };
   for (const Case& c : cases) {
@@ -135,6 +141,32 @@ TEST_F(DashboardRequests, TodaysSummaryKeepsTheWordsOfAFailure) {
     EXPECT_EQ(s.errorMessage.value_or("(none)"), c.message) << c.name;
     EXPECT_FALSE(s.isLoading) << c.name;
     EXPECT_FALSE(s.summary.has_value()) << c.name;
+  }
+}
+
+TEST_F(DashboardRequests, ARefusedReportSaysTheServersReason) {
+  struct Case {
+    const char* name;
+    QJsonObject answer;
+    QString message;
+  };
+  const Case cases[] = {
+      {"a reason as text", {{"success", false}, {"error", "bad date"}}, "Exception: bad date"},
+      {"a reason in an error object",
+       {{"success", false}, {"error", QJsonObject{{"code", "bad_date"}, {"message", "วันที่ไม่ถูกต้อง"}}}},
+       "Exception: วันที่ไม่ถูกต้อง"},
+      {"an error object with only its code",
+       {{"success", false}, {"error", QJsonObject{{"code", "bad_date"}}}},
+       "Exception: bad_date"},
+      {"no reason", {{"success", false}}, "Exception"},
+      {"a null reason", {{"success", false}, {"error", QJsonValue()}}, "Exception"},
+  };
+  for (const Case& c : cases) {
+    server.reply("/api/dashboard", ScriptedReply::json(200, c.answer));
+    DashboardScreenState s;
+    qvtest::await(s.fetchDashboardData());
+    EXPECT_EQ(s.errorMessage, DashboardScreenState::kLoadFailedPrefix + c.message) << c.name;
+    EXPECT_FALSE(s.isLoading) << c.name;
   }
 }
 

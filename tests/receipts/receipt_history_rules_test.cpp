@@ -206,6 +206,8 @@ TEST(ReceiptCancel, WhatTheServersAnswerSays) {
        CancelAnswer::AlreadyCancelled},
       {"409 already cancelled by its message", 409, R"({"error":"Order is already cancelled"})",
        CancelAnswer::AlreadyCancelled},
+      {"409 with its code beside the error text", 409,
+       R"({"success":false,"code":"order_already_cancelled","error":"Conflict"})", CancelAnswer::AlreadyCancelled},
       {"400 saying so in Thai", 400, R"({"success":false,"message":"บิลนี้ถูกยกเลิกแล้ว"})", CancelAnswer::AlreadyCancelled},
       {"409 of another conflict", 409, R"({"success":false,"error":{"code":"order_closed","message":"paid"}})",
        CancelAnswer::Refused},

@@ -152,30 +152,65 @@ TEST(ApiBody, DecodedByCharsetRule) {
 
 // The server's message as every refusal reads it; the rows below the first
 // four are where the sign-in page, the staff screens, the sync worker and the
-// receipt history used to part.
+// receipt history used to part. Only a missing or null "error" names none:
+// the screens that fall back to their own words do so only then.
 TEST(ApiAnswer, ServerErrorMessageRule) {
   const struct {
     const char* answer;
     const char* message;
+    bool named;
   } cases[] = {
-      {R"({"error":"bad input"})", "bad input"},
-      {R"({"error":{"code":"c","message":"ชำระแล้ว"}})", "ชำระแล้ว"},
-      {R"({"error":42})", "42"},
-      {R"({"success":false})", ""},
-      {R"({"error":{"code":"E_LOCKED"}})", "E_LOCKED"},
-      {R"({"error":{"message":"","code":"E_LOCKED"}})", "E_LOCKED"},
-      {R"({"error":{"message":"  ","code":"E_LOCKED"}})", "E_LOCKED"},
-      {R"({"error":{"message":{"text":"x"},"code":"E_LOCKED"}})", "E_LOCKED"},
-      {R"({"error":{"detail":"x"}})", ""},
-      {R"({"error":["x"]})", ""},
-      {R"({"error":null})", ""},
-      {R"({"error":" NULL "})", ""},
-      {R"({"error":"  kept as sent "})", "  kept as sent "},
+      {R"({"error":"bad input"})", "bad input", true},
+      {R"({"error":{"code":"c","message":"ชำระแล้ว"}})", "ชำระแล้ว", true},
+      {R"({"error":42})", "42", true},
+      {R"({"success":false})", "", false},
+      {R"({"error":{"code":"E_LOCKED"}})", "E_LOCKED", true},
+      {R"({"error":{"message":"","code":"E_LOCKED"}})", "E_LOCKED", true},
+      {R"({"error":{"message":"  ","code":"E_LOCKED"}})", "E_LOCKED", true},
+      {R"({"error":{"message":{"text":"x"},"code":"E_LOCKED"}})", "E_LOCKED", true},
+      {R"({"error":{"detail":"x"}})", "", true},
+      {R"({"error":["x"]})", "", true},
+      {R"({"error":null})", "", false},
+      {R"({"error":""})", "", true},
+      {R"({"error":" NULL "})", "", true},
+      {R"({"error":"  kept as sent "})", "  kept as sent ", true},
   };
   for (const auto& c : cases) {
     const QJsonObject answer = QJsonDocument::fromJson(c.answer).object();
-    EXPECT_EQ(qv::api::answerErrorMessage(answer), QString::fromUtf8(c.message)) << c.answer;
-    EXPECT_EQ(qv::api::answerErrorMessage(answer.toVariantMap()), QString::fromUtf8(c.message)) << c.answer;
+    const QString message = QString::fromUtf8(c.message);
+    EXPECT_EQ(qv::api::answerErrorMessage(answer), message) << c.answer;
+    EXPECT_EQ(qv::api::answerErrorMessage(answer.toVariantMap()), message) << c.answer;
+    const std::optional<QString> named = c.named ? std::optional(message) : std::nullopt;
+    EXPECT_EQ(qv::api::answerErrorIfAny(answer), named) << c.answer;
+    EXPECT_EQ(qv::api::answerErrorIfAny(answer.toVariantMap()), named) << c.answer;
+  }
+}
+
+// The refusal's code in each shape the server answers with: most features
+// nest it in the error object, the themes put it beside the error text.
+TEST(ApiAnswer, ServerErrorCodeRule) {
+  const struct {
+    const char* body;
+    const char* code;
+  } cases[] = {
+      {R"({"success":false,"error":{"code":"token_taken","message":"in use"}})", "token_taken"},
+      {R"({"success":false,"code":"theme_locked","error":"locked"})", "theme_locked"},
+      {R"({"error":{"code":"inner"},"code":"outer"})", "inner"},
+      {R"({"error":{"message":"x"},"code":"outer"})", "outer"},
+      {R"({"error":{"code":" null "},"code":"outer"})", "outer"},
+      {R"({"error":{"code":409}})", "409"},
+      {R"({"error":{"code":{"name":"x"}}})", ""},
+      {R"({"error":"token_taken"})", ""},
+      {R"({"success":false})", ""},
+      {R"({"error":null,"code":null})", ""},
+      {R"([{"code":"x"}])", ""},
+      {"<html>token_taken</html>", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(qv::api::answerErrorCode(QByteArray(c.body)), QString::fromUtf8(c.code)) << c.body;
+    const QJsonDocument doc = QJsonDocument::fromJson(c.body);
+    if (doc.isObject()) EXPECT_EQ(qv::api::answerErrorCode(doc.object()), QString::fromUtf8(c.code)) << c.body;
   }
 }
 

@@ -199,6 +199,70 @@ TEST(Permissions, TheFirstScreenIsNeverOneTheScreenListLacks) {
   EXPECT_EQ(PermissionRouteHelper::chooseInitialScreen("b1", {"kitchen"}, "staff").screen, "KitchenScreen");
 }
 
+// A registration's rank puts its screen among the first screens, whenever
+// it registered; a screen registered without one is never a first screen.
+TEST(Permissions, AFirstScreenStandsWhereItsRankPutsIt) {
+  qv::installProgramHooks();
+  const struct {
+    std::optional<int> rank;
+    QStringList perms;
+    QStringList candidates;
+  } cases[] = {
+      {5, {"pos", "test_shelf"}, {"TestShelfScreen", "PosScreen"}},
+      {25, {"dashboard", "test_shelf", "kitchen"}, {"KitchenScreen", "TestShelfScreen", "DashboardScreen"}},
+      {25, {"dashboard", "test_shelf"}, {"TestShelfScreen", "DashboardScreen"}},
+      {500, {"banner", "test_shelf"}, {"BannerManagementScreen", "TestShelfScreen"}},
+      {500, {"test_shelf"}, {"TestShelfScreen"}},
+      {std::nullopt, {"test_shelf"}, {}},
+      {std::nullopt, {"test_shelf", "table"}, {"TableManagementScreen"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.perms.join(",").toStdString() + (c.rank ? " at " + std::to_string(*c.rank) : " unranked"));
+    ScreenRegistration shelf = shelfScreen(DrawerPlace::manage, 115);
+    if (c.rank)
+      shelf.firstScreen =
+          FirstScreen{.rank = *c.rank, .permissions = {"test_shelf"}, .params = {{"aisle", 3}}, .storeInParams = true};
+    ScopedScreen scoped(std::move(shelf));
+    QStringList named;
+    for (const InitialScreen& s : PermissionRouteHelper::initialScreenCandidates("b1", c.perms, "staff"))
+      named << s.screen;
+    EXPECT_EQ(named, c.candidates);
+    const InitialScreen first = PermissionRouteHelper::chooseInitialScreen("b1", c.perms, "staff");
+    EXPECT_EQ(first.screen, c.candidates.value(0, "NoPermissionScreen"));
+    if (first.screen == "TestShelfScreen") {
+      EXPECT_EQ(first.params, (QVariantMap{{"aisle", 3}, {"brandId", "b1"}}));
+      std::unique_ptr<QWidget> w(PermissionRouteHelper::getInitialScreenForUser("b1", c.perms, "staff"));
+      EXPECT_EQ(w->property("built_by_name_with").toMap().value("aisle").toInt(), 3);
+    }
+  }
+}
+
+// A key passes for another only where a registration says so, and only in
+// the direction it says.
+TEST(Permissions, KeysPassForOneAnotherWhereARegistrationSaysSo) {
+  qv::installProgramHooks();
+  const struct {
+    QStringList perms;
+    const char* key;
+    bool passes;
+  } cases[] = {
+      {{"menu"}, "menu_management", true},    {{"menu_management"}, "menu", false},
+      {{"receipt_history"}, "receipt", true}, {{"receipt"}, "receipt_history", false},
+      {{"theme"}, "settings", false},         {{"shelf_keeper"}, "test_shelf", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ((AccessRule{"", "staff", c.perms}.hasPermission(c.key)), c.passes)
+        << c.perms.join(",").toStdString() << " for " << c.key;
+  {
+    ScreenRegistration shelf = shelfScreen(DrawerPlace::manage, 115);
+    shelf.permissionAliases = {{.key = "test_shelf", .grantedBy = "shelf_keeper"}};
+    ScopedScreen scoped(std::move(shelf));
+    EXPECT_TRUE((AccessRule{"", "staff", {"shelf_keeper"}}.hasPermission("test_shelf")));
+    EXPECT_FALSE((AccessRule{"", "staff", {"test_shelf"}}.hasPermission("shelf_keeper")));
+  }
+  EXPECT_FALSE((AccessRule{"", "staff", {"shelf_keeper"}}.hasPermission("test_shelf")));
+}
+
 class DrawerTest : public ShellTest {
  protected:
   std::unique_ptr<AppSidebar> drawer(const QString& key = "pos") {

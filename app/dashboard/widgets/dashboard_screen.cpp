@@ -133,7 +133,7 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent), state_(new 
   calendar->setObjectName(QStringLiteral("dashboard-calendar"));
   calendar->setToolTip(QStringLiteral("เลือกช่วงเวลา"));
   calendar->setFixedSize(38, 38);
-  connect(calendar, &QPushButton::clicked, this, [this] { startDetached(selectCustomDateRange()); });
+  connect(calendar, &QPushButton::clicked, this, [this] { startDetached(showAdvancedDatePicker()); });
   trow->addWidget(refresh);
   trow->addWidget(calendar);
 

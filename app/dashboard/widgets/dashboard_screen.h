@@ -98,9 +98,10 @@ class DashboardScreen : public QWidget {
 
   DashboardScreenState* state() const { return state_; }
 
-  // The picker with the state's period (steps of the custom range); the
-  // header's calendar button runs it without a preset.
+  // The picker with the state's period (steps of the custom range).
   QCoro::Task<> selectCustomDateRange(std::optional<QString> preset = std::nullopt);
+  // The header's calendar button: the picker without a preset.
+  QCoro::Task<> showAdvancedDatePicker() { return selectCustomDateRange(); }
   void navigateToAllTables();
   void navigateToAllProducts();
   void navigateToAllToppings();

@@ -219,10 +219,10 @@ void IngredientPageShell::setBody(QWidget* body) {
   if (!loading_ || !loading_->isVisible()) stack_->setCurrentWidget(body);
 }
 
-void IngredientPageShell::setLoading(bool loading, const QString& message) {
-  if (loading) {
+void IngredientPageShell::setLoading(bool isLoading, const QString& loadingMessage) {
+  if (isLoading) {
     if (!loading_) {
-      loading_ = new ui::ZarvoPosLoading(message, false);
+      loading_ = new ui::ZarvoPosLoading(loadingMessage, false);
       loading_->setObjectName("ingredient_loading");
       stack_->addWidget(loading_);
     }

@@ -63,7 +63,7 @@ class IngredientPageShell : public QWidget {
   IngredientPageShell(const QString& title, const QString& subtitle, QWidget* actions = nullptr,
                       std::function<void()> onBack = {}, QWidget* parent = nullptr);
   void setBody(QWidget* body);
-  void setLoading(bool loading, const QString& message);
+  void setLoading(bool isLoading, const QString& loadingMessage);
   QWidget* body() const { return body_; }
   static constexpr double kWideShare = 0.55;
 

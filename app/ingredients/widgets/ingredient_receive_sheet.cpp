@@ -639,9 +639,10 @@ QCoro::Task<std::optional<ReceiveUnitChoice>> askReceiveUnit(QWidget* context, Q
     });
     QObject::connect(cancel, &QPushButton::clicked, w, [w] { ui::ResponsiveModal::finish(w); });
     QObject::connect(create, &QPushButton::clicked, w, [w, d, fill, update, calculateKnown, onCreated] {
-      auto make = [](QPointer<QWidget> alive, std::shared_ptr<AddUnitDialog> d, std::function<void()> fill,
-                     std::function<void()> update, std::function<QString(const QVariantMap&)> known,
-                     std::function<void(const QVariantMap&)> created) -> QCoro::Task<> {
+      auto createCustomReceiveUnit = [](QPointer<QWidget> alive, std::shared_ptr<AddUnitDialog> d,
+                                        std::function<void()> fill, std::function<void()> update,
+                                        std::function<QString(const QVariantMap&)> known,
+                                        std::function<void(const QVariantMap&)> created) -> QCoro::Task<> {
         try {
           auto ask = askReceiveUnitNames(alive);
           const auto names = co_await std::move(ask);
@@ -659,7 +660,7 @@ QCoro::Task<std::optional<ReceiveUnitChoice>> askReceiveUnit(QWidget* context, Q
           if (alive) AppToast::error(alive, failureText(e).remove(QStringLiteral("Exception: ")));
         }
       };
-      startDetached(make(w, d, fill, update, calculateKnown, onCreated));
+      startDetached(createCustomReceiveUnit(w, d, fill, update, calculateKnown, onCreated));
     });
     update();
     auto* lay = new QVBoxLayout(w);

@@ -111,8 +111,8 @@ QCoro::Task<bool> askDeleteZone(QPointer<QWidget> context, QString zone, int cou
   co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }
 
-QCoro::Task<std::optional<QString>> askTransfer(QPointer<QWidget> context, QStringList zones, QString current,
-                                                QString label) {
+QCoro::Task<std::optional<QString>> showTransferTableDialog(QPointer<QWidget> context, QStringList zones,
+                                                            QString current, QString label) {
   if (!context) co_return std::nullopt;
   auto builder = [zones, current, label]() -> QWidget* {
     QWidget* card = sheetCard(QStringLiteral("table_zone_transfer"), 24);
@@ -335,7 +335,7 @@ void TableZoneSheet::showTransfer(const QString& tableId) {
   QPointer<TableZoneSheet> self(this);
   auto run = [](QPointer<TableZoneSheet> me, std::shared_ptr<State> st, QString id, QString current,
                 QString label) -> QCoro::Task<> {
-    auto asking = askTransfer(QPointer<QWidget>(me.data()), st->storeExistingZones(), current, label);
+    auto asking = showTransferTableDialog(QPointer<QWidget>(me.data()), st->storeExistingZones(), current, label);
     const std::optional<QString> zone = co_await std::move(asking);
     if (!zone) co_return;
     auto moving = st->assignTableToZone(id, *zone);
