@@ -16,6 +16,7 @@
 
 #include "core/object_maps.h"
 #include "core/picture_link.h"
+#include "core/reorder_helper.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "data/database_helper.h"
@@ -584,17 +585,11 @@ QCoro::Task<> MenuManagementScreenState::finalizeDragReorder() {
 
 QCoro::Task<> MenuManagementScreenState::applyExplicitDisplayPosition(QString id, qint64 position) {
   auto self = shared_from_this();
-  QList<QVariantMap> full = sortedAllProducts();
-  int i = -1;
-  for (int k = 0; k < full.size(); ++k)
-    if (idOf(full[k]) == id) {
-      i = k;
-      break;
-    }
-  if (i < 0 || full.size() == 1) co_return;
-  const int t = int(std::clamp<qint64>(position - 1, 0, full.size() - 1));
-  full.insert(t, full.takeAt(i));
-  auto job = persistSortOrderPayload(full);
+  const QList<QVariantMap> full = sortedAllProducts();
+  // Unlike the shared step, an unknown id or a menu of one stores nothing.
+  const bool known = std::any_of(full.begin(), full.end(), [&id](const QVariantMap& p) { return idOf(p) == id; });
+  if (!known || full.size() == 1) co_return;
+  auto job = persistSortOrderPayload(ReorderListHelper::applyExplicitDisplayPosition(full, id, position).rows);
   co_await std::move(job);
 }
 
