@@ -653,18 +653,12 @@ QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QStri
   auto reload = fetchTablesData();
   co_await std::move(reload);
   if (!mounted_) co_return;
-  const std::optional<qint64> position = read::integer(table.value("display_order"));
-  const QJsonValue data = QJsonDocument::fromJson(r.rawBody).object().value(QStringLiteral("data"));
-  const QString id =
-      data.isObject() ? read::text(read::fromJson(data.toObject().value(QStringLiteral("id")))) : tableIdOf(table);
-  if (position && *position > 0 && !id.isEmpty()) {
-    const ReorderResult placed = ReorderListHelper::applyExplicitDisplayPosition(sortedAllTables(), id, *position);
-    setState([this, rows = placed.rows] { tables = rows; });
-    auto saving = persistTableSortOrderPayload(placed.positions);
-    co_await std::move(saving);
-  } else {
-    PosDataNotifier::notifyProductsChanged();
-  }
+  auto placing = placeAtTypedPosition(
+      table, r.rawBody, tableIdOf(table), [this] { return sortedAllTables(); },
+      [this](QList<QVariantMap> rows) { tables = std::move(rows); },
+      [this](QList<QVariantMap> positions) { return persistTableSortOrderPayload(std::move(positions)); });
+  const bool placed = co_await std::move(placing);
+  if (!placed) PosDataNotifier::notifyProductsChanged();
 }
 
 QCoro::Task<> TableManagementScreenState::saveBatchTables(QList<QVariantMap> entries, QString idempotencyKey) {

@@ -94,6 +94,22 @@ Body ScreenState::bodyFor(bool failed, bool noneShown) const {
   return noneShown ? Body::Empty : Body::Loaded;
 }
 
+QCoro::Task<bool> ScreenState::placeAtTypedPosition(QVariantMap saved, QByteArray answer, QString ownId,
+                                                    std::function<QList<QVariantMap>()> all,
+                                                    std::function<void(QList<QVariantMap>)> show,
+                                                    std::function<QCoro::Task<bool>(QList<QVariantMap>)> store) {
+  auto self = keepAlive();
+  const std::optional<qint64> position = read::integer(saved.value(QStringLiteral("display_order")));
+  const QJsonValue data = QJsonDocument::fromJson(answer).object().value(QStringLiteral("data"));
+  const QString id = data.isObject() ? read::text(read::fromJson(data.toObject().value(QStringLiteral("id")))) : ownId;
+  if (!position || *position <= 0 || id.isEmpty()) co_return false;
+  const ReorderResult placed = ReorderListHelper::applyExplicitDisplayPosition(all(), id, *position);
+  setState([&show, &placed] { show(placed.rows); });
+  auto storing = store(placed.positions);
+  co_await std::move(storing);
+  co_return true;
+}
+
 void ScreenState::warn(const char* what, const QString& why) const {
   if (why.isEmpty())
     qCWarning(log_).noquote() << tag_ << what;

@@ -6,6 +6,7 @@
 // keeps its own lists, requests and rules.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QLoggingCategory>
@@ -105,6 +106,16 @@ class ScreenState : public QObject {
   void finishLoad(const std::function<void()>& change);
   // A failed load first, then a running one, then none shown or the rows.
   Body bodyFor(bool failed, bool noneShown) const;
+  // After a save, the saved row moved to the place typed in its form
+  // ("display_order", 1-based, above 0 asks for one): the row is the one
+  // the answer's "data"."id" names when "data" is an object, else ownId.
+  // The whole order (as `all` gives it) with the row moved goes to `show`
+  // (one redraw) and its positions to `store`. False, and nothing done,
+  // without a place asked for or an id.
+  QCoro::Task<bool> placeAtTypedPosition(QVariantMap saved, QByteArray answer, QString ownId,
+                                         std::function<QList<QVariantMap>()> all,
+                                         std::function<void(QList<QVariantMap>)> show,
+                                         std::function<QCoro::Task<bool>(QList<QVariantMap>)> store);
 
   bool mounted_ = true;
   int loadsFinished_ = 0;
