@@ -493,18 +493,11 @@ QCoro::Task<> MenuManagementScreenState::saveProductSortOrder() {
   auto self = shared_from_this();
   setState([this] { isReorderMode = false; });
   if (reorderList.isEmpty()) co_return;
-  QList<QVariantMap> full = sortedAllProducts();
-  QSet<QString> ids;
-  for (const QVariantMap& r : reorderList)
-    if (!idOf(r).isEmpty()) ids.insert(idOf(r));
-  QList<int> places;
-  for (int i = 0; i < full.size(); ++i)
-    if (ids.contains(idOf(full[i]))) places << i;
   // Merged only when every arranged row was found; otherwise the order is
   // stored as it was.
-  if (places.size() == reorderList.size())
-    for (int k = 0; k < places.size(); ++k) full[places[k]] = reorderList[k];
-  auto job = persistSortOrderPayload(full, kReorderSaved);
+  const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllProducts(), reorderList,
+                                                                        ReorderListHelper::Merge::OnlyWhenAllFound);
+  auto job = persistSortOrderPayload(merged.rows, kReorderSaved);
   co_await std::move(job);
 }
 
