@@ -718,26 +718,35 @@ QCoro::Task<> MenuManagementScreenState::confirmAndDeleteSingleProduct(QVariantM
   co_await std::move(job);
 }
 
-QCoro::Task<bool> MenuManagementScreenState::deleteProductData(QString id) {
+QCoro::Task<bool> MenuManagementScreenState::deleteWithToken(QString id, std::optional<QString> bearer) {
   auto self = shared_from_this();
-  bool ok = false;
   try {
     QUrl url(ApiService::products() + QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
     auto job =
-        send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt, kRequestTimeoutMs, token);
+        send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt, kRequestTimeoutMs, bearer);
     const ApiResponse r = co_await std::move(job);
-    ok = accepted(r);
-    if (!ok) qCWarning(lcMenu).noquote() << "[Menu] Deleting a product answered" << r.statusCode;
+    if (!accepted(r)) {
+      qCWarning(lcMenu).noquote() << "Delete product error: HTTP" << r.statusCode;
+      co_return false;
+    }
   } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] Deleting a product failed:" << e.what();
+    qCWarning(lcMenu).noquote() << "Delete product error: " << e.what();
+    co_return false;
   }
-  if (!ok) {
-    // Refused: the product stays on this device too.
+  // Only once the server took it does the product leave this device.
+  auto local = removeLocally(brand(), id);
+  co_await std::move(local);
+  co_return true;
+}
+
+QCoro::Task<bool> MenuManagementScreenState::deleteProductData(QString id) {
+  auto self = shared_from_this();
+  auto deleting = deleteWithToken(id, token);
+  const bool deleted = co_await std::move(deleting);
+  if (!deleted) {
     toast(Toast::Error, kDeleteFailed);
     co_return false;
   }
-  auto local = removeLocally(brand(), id);
-  co_await std::move(local);
   PosDataNotifier::notifyProductsChanged();
   toast(Toast::Success, kDeleted);
   auto reload = fetchMenuData();
@@ -769,24 +778,17 @@ QCoro::Task<> MenuManagementScreenState::deleteSelectedProducts() {
 
 QCoro::Task<bool> MenuManagementScreenState::deleteSingleProduct(QString id) {
   auto self = shared_from_this();
+  // A step of the bulk delete reads the stored sign-in afresh.
+  std::optional<QString> tok;
   try {
     auto tokenJob = StorageService::getToken();
-    const std::optional<QString> tok = co_await std::move(tokenJob);
-    QUrl url(ApiService::products() + QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
-    auto job =
-        send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt, kRequestTimeoutMs, tok);
-    const ApiResponse r = co_await std::move(job);
-    if (!accepted(r)) {
-      qCWarning(lcMenu).noquote() << "Delete product error: HTTP" << r.statusCode;
-      co_return false;
-    }
-    auto local = removeLocally(brand(), id);
-    co_await std::move(local);
-    co_return true;
+    tok = co_await std::move(tokenJob);
   } catch (const std::exception& e) {
     qCWarning(lcMenu).noquote() << "Delete product error: " << e.what();
     co_return false;
   }
+  auto deleting = deleteWithToken(id, tok);
+  co_return co_await std::move(deleting);
 }
 
 // ----------------------------------------------------------------- product save

@@ -209,6 +209,9 @@ class MenuManagementScreenState
     std::optional<QString> toastMessage;
   };
   QCoro::Task<> runReorderSends();
+  // One product deleted on the server with that sign-in, then here; false,
+  // and nothing changed here, when the server did not take it.
+  QCoro::Task<bool> deleteWithToken(QString id, std::optional<QString> bearer);
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body, int timeoutMs,
                                 std::optional<QString> bearer, HttpHeaders extra = {});
   void writeSortOrders(const QList<QVariantMap>& rows);
