@@ -754,17 +754,22 @@ QCoro::Task<bool> MenuManagementScreenState::deleteProductData(QString id) {
   co_return true;
 }
 
+QCoro::Task<bool> MenuManagementScreenState::confirmDeleteSelected() {
+  auto self = shared_from_this();
+  const int n = int(selectedProductIds.size());
+  if (n == 0 || !ui_.confirmDeleteMany) co_return false;
+  auto ask = ui_.confirmDeleteMany(n);
+  const std::optional<bool> answer = co_await std::move(ask);
+  if (!answer) exitMultiSelectMode();
+  co_return answer.value_or(false);
+}
+
 QCoro::Task<> MenuManagementScreenState::deleteSelectedProducts() {
   auto self = shared_from_this();
   const int n = int(selectedProductIds.size());
-  if (n == 0 || !ui_.confirmDeleteMany) co_return;
-  auto ask = ui_.confirmDeleteMany(n);
-  const std::optional<bool> answer = co_await std::move(ask);
-  if (!answer) {
-    exitMultiSelectMode();
-    co_return;
-  }
-  if (!*answer) co_return;
+  auto asking = confirmDeleteSelected();
+  const bool yes = co_await std::move(asking);
+  if (!yes) co_return;
   const QStringList ids = selectedProductIds;
   exitMultiSelectMode();
   auto deleting = deleteEach(ids);

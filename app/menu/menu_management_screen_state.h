@@ -151,6 +151,10 @@ class MenuManagementScreenState
   // --------------------------------------------------------------- deletes
   QCoro::Task<> confirmAndDeleteSingleProduct(QVariantMap product);
   QCoro::Task<bool> deleteProductData(QString id);
+  // The question before the chosen products go (none chosen: no question):
+  // true for "ลบรายการ"; closed unanswered it also leaves multi-select mode,
+  // "ยกเลิก" keeps the mode and the choice.
+  QCoro::Task<bool> confirmDeleteSelected();
   QCoro::Task<> deleteSelectedProducts() override;
   QCoro::Task<bool> deleteSingleProduct(QString id) override;
   // A product the server deleted leaves this device: its row and its
