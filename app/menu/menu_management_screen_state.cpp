@@ -224,15 +224,7 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
     auto job = send(QByteArrayLiteral("GET"), ApiService::products(), std::nullopt, kRequestTimeoutMs, token);
     const ApiResponse r = co_await std::move(job);
     if (r.statusCode == 401) throw std::runtime_error("เซสชันหมดอายุ กรุณาล็อกอินใหม่ (401)");
-    if (r.statusCode != 200)
-      throw std::runtime_error(QStringLiteral("การเชื่อมต่อผิดพลาด (Status Code: %1)").arg(r.statusCode).toStdString());
-    const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
-    if (!doc.isObject()) throw std::runtime_error("the answer is not a JSON object");
-    const QJsonObject o = doc.object();
-    if (o.value(QStringLiteral("success")) != QJsonValue(true)) {
-      const QString e = replyError(o);
-      throw std::runtime_error((e.isEmpty() ? QStringLiteral("เซิร์ฟเวอร์ตอบรับล้มเหลว") : e).toStdString());
-    }
+    const QJsonObject o = ui::catalogue::loadedAnswer(r, QStringLiteral("เซิร์ฟเวอร์ตอบรับล้มเหลว"), replyError);
     const QJsonValue productsValue = o.value(QStringLiteral("products"));
     if (!productsValue.isUndefined() && !productsValue.isNull() && !productsValue.isArray())
       throw std::runtime_error("products is not a list");

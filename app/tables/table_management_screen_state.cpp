@@ -296,15 +296,7 @@ QCoro::Task<> TableManagementScreenState::fetchTablesData() {
   try {
     auto job = send(QByteArrayLiteral("GET"), ApiService::baseUrl() + QStringLiteral("/tables"), std::nullopt);
     const ApiResponse r = co_await std::move(job);
-    if (r.statusCode != 200)
-      throw std::runtime_error(QStringLiteral("การเชื่อมต่อผิดพลาด (Status Code: %1)").arg(r.statusCode).toStdString());
-    const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
-    if (!doc.isObject()) throw std::runtime_error("the answer is not a JSON object");
-    const QJsonObject o = doc.object();
-    if (o.value(QStringLiteral("success")) != QJsonValue(true)) {
-      const QString e = api::answerErrorMessage(o);
-      throw std::runtime_error((e.isEmpty() ? kLoadFailed : e).toStdString());
-    }
+    const QJsonObject o = ui::catalogue::loadedAnswer(r, kLoadFailed);
     QList<QVariantMap> rows;
     for (const QJsonValue& v : o.value(QStringLiteral("data")).toArray())
       if (v.isObject()) rows << v.toObject().toVariantMap();

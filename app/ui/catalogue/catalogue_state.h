@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QLoggingCategory>
 #include <QMargins>
@@ -47,6 +48,13 @@ using Toast = ::Feedback;
 // A batch's message: a success when all n were done, an error when none, a
 // warning between.
 Toast batchToast(int done, int n);
+
+// The answer of a catalogue load: a 200 whose body is a JSON object with
+// "success" true. Anything else throws: "การเชื่อมต่อผิดพลาด (Status Code: n)"
+// for another status, the server's error (read by errorOf, the common
+// reader when none is given), else `refused`, for a refusal.
+QJsonObject loadedAnswer(const ApiResponse& r, const QString& refused,
+                         QString (*errorOf)(const QJsonObject&) = nullptr);
 
 // What a catalogue screen's body shows: the loading scene, the failure, the
 // empty view, the rows, or (the retail goods) the reorder list.
