@@ -1,9 +1,10 @@
 // What the catalogue screens (the food menu, the retail goods, the tables)
 // share in their states: the state's base (an open screen, one redraw a
-// turn, the store, the stored view mode and sign-in, the tile size), the
-// kinds of message they show, the placing of a grid or list of tiles, the
-// pace of a live drag and the move of a row in a reorder list. Each screen
-// keeps its own lists, requests and rules.
+// turn, the store, the stored view mode and sign-in, the tile size, a saved
+// row's typed place), the kinds of message they show, a load's answer, the
+// placing of a grid or list of tiles, the pace of a live drag and the move
+// of a row in a reorder list. Each screen keeps its own lists, requests and
+// rules.
 #pragma once
 
 #include <QByteArray>
