@@ -57,18 +57,21 @@ QList<QVariantMap> ReorderListHelper::moveItemByDrag(const QList<QVariantMap>& r
 }
 
 ReorderResult ReorderListHelper::mergeSubsetAndReindex(const QList<QVariantMap>& allRows,
-                                                       const QList<QVariantMap>& reorderedSubset) {
+                                                       const QList<QVariantMap>& reorderedSubset, Merge merge) {
   QList<QVariantMap> copy = allRows;
   QSet<QString> ids;
   for (const QVariantMap& r : reorderedSubset) {
     const QString id = idOf(r);
     if (!id.isEmpty()) ids.insert(id);
   }
+  const auto held = [&ids](const QVariantMap& row) { return ids.contains(idOf(row)); };
+  if (merge == Merge::OnlyWhenAllFound && std::count_if(copy.cbegin(), copy.cend(), held) != reorderedSubset.size())
+    ids.clear();
   if (!ids.isEmpty()) {
     qsizetype counter = 0;
     for (QVariantMap& row : copy) {
       if (counter >= reorderedSubset.size()) break;
-      if (ids.contains(idOf(row))) row = reorderedSubset[counter++];
+      if (held(row)) row = reorderedSubset[counter++];
     }
   }
   return reindexAll(copy);

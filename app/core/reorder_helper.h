@@ -26,9 +26,14 @@ class ReorderListHelper {
   // Not renumbered: a row dragged down lands after the target, up before it.
   static QList<QVariantMap> moveItemByDrag(const QList<QVariantMap>& rows, const QString& draggedId,
                                            const QString& targetId);
-  // The reordered subset fills, in its order, the places its rows held.
+  // Whether a subset merges when the whole list's rows with its ids are not
+  // exactly as many as its own rows (one gone meanwhile, one without an id).
+  enum class Merge { AsFound, OnlyWhenAllFound };
+  // The reordered subset fills, in its order, the places its rows held; with
+  // OnlyWhenAllFound and a count that differs, the order stays as it was
+  // (still renumbered).
   static ReorderResult mergeSubsetAndReindex(const QList<QVariantMap>& allRows,
-                                             const QList<QVariantMap>& reorderedSubset);
+                                             const QList<QVariantMap>& reorderedSubset, Merge merge = Merge::AsFound);
   // Retail product order: manual order, then later "created_at", then id.
   static int compareMasterProducts(const QVariant& a, const QVariant& b);
 

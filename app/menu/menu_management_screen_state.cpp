@@ -16,6 +16,7 @@
 
 #include "core/object_maps.h"
 #include "core/picture_link.h"
+#include "core/reorder_helper.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "data/database_helper.h"
@@ -223,15 +224,7 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
     auto job = send(QByteArrayLiteral("GET"), ApiService::products(), std::nullopt, kRequestTimeoutMs, token);
     const ApiResponse r = co_await std::move(job);
     if (r.statusCode == 401) throw std::runtime_error("เซสชันหมดอายุ กรุณาล็อกอินใหม่ (401)");
-    if (r.statusCode != 200)
-      throw std::runtime_error(QStringLiteral("การเชื่อมต่อผิดพลาด (Status Code: %1)").arg(r.statusCode).toStdString());
-    const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
-    if (!doc.isObject()) throw std::runtime_error("the answer is not a JSON object");
-    const QJsonObject o = doc.object();
-    if (o.value(QStringLiteral("success")) != QJsonValue(true)) {
-      const QString e = replyError(o);
-      throw std::runtime_error((e.isEmpty() ? QStringLiteral("เซิร์ฟเวอร์ตอบรับล้มเหลว") : e).toStdString());
-    }
+    const QJsonObject o = ui::catalogue::loadedAnswer(r, QStringLiteral("เซิร์ฟเวอร์ตอบรับล้มเหลว"), replyError);
     const QJsonValue productsValue = o.value(QStringLiteral("products"));
     if (!productsValue.isUndefined() && !productsValue.isNull() && !productsValue.isArray())
       throw std::runtime_error("products is not a list");
@@ -492,18 +485,11 @@ QCoro::Task<> MenuManagementScreenState::saveProductSortOrder() {
   auto self = shared_from_this();
   setState([this] { isReorderMode = false; });
   if (reorderList.isEmpty()) co_return;
-  QList<QVariantMap> full = sortedAllProducts();
-  QSet<QString> ids;
-  for (const QVariantMap& r : reorderList)
-    if (!idOf(r).isEmpty()) ids.insert(idOf(r));
-  QList<int> places;
-  for (int i = 0; i < full.size(); ++i)
-    if (ids.contains(idOf(full[i]))) places << i;
   // Merged only when every arranged row was found; otherwise the order is
   // stored as it was.
-  if (places.size() == reorderList.size())
-    for (int k = 0; k < places.size(); ++k) full[places[k]] = reorderList[k];
-  auto job = persistSortOrderPayload(full, kReorderSaved);
+  const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllProducts(), reorderList,
+                                                                        ReorderListHelper::Merge::OnlyWhenAllFound);
+  auto job = persistSortOrderPayload(merged.rows, kReorderSaved);
   co_await std::move(job);
 }
 
@@ -584,17 +570,11 @@ QCoro::Task<> MenuManagementScreenState::finalizeDragReorder() {
 
 QCoro::Task<> MenuManagementScreenState::applyExplicitDisplayPosition(QString id, qint64 position) {
   auto self = shared_from_this();
-  QList<QVariantMap> full = sortedAllProducts();
-  int i = -1;
-  for (int k = 0; k < full.size(); ++k)
-    if (idOf(full[k]) == id) {
-      i = k;
-      break;
-    }
-  if (i < 0 || full.size() == 1) co_return;
-  const int t = int(std::clamp<qint64>(position - 1, 0, full.size() - 1));
-  full.insert(t, full.takeAt(i));
-  auto job = persistSortOrderPayload(full);
+  const QList<QVariantMap> full = sortedAllProducts();
+  // Unlike the shared step, an unknown id or a menu of one stores nothing.
+  const bool known = std::any_of(full.begin(), full.end(), [&id](const QVariantMap& p) { return idOf(p) == id; });
+  if (!known || full.size() == 1) co_return;
+  auto job = persistSortOrderPayload(ReorderListHelper::applyExplicitDisplayPosition(full, id, position).rows);
   co_await std::move(job);
 }
 
@@ -729,26 +709,35 @@ QCoro::Task<> MenuManagementScreenState::confirmAndDeleteSingleProduct(QVariantM
   co_await std::move(job);
 }
 
-QCoro::Task<bool> MenuManagementScreenState::deleteProductData(QString id) {
+QCoro::Task<bool> MenuManagementScreenState::deleteWithToken(QString id, std::optional<QString> bearer) {
   auto self = shared_from_this();
-  bool ok = false;
   try {
     QUrl url(ApiService::products() + QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
     auto job =
-        send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt, kRequestTimeoutMs, token);
+        send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt, kRequestTimeoutMs, bearer);
     const ApiResponse r = co_await std::move(job);
-    ok = accepted(r);
-    if (!ok) qCWarning(lcMenu).noquote() << "[Menu] Deleting a product answered" << r.statusCode;
+    if (!accepted(r)) {
+      qCWarning(lcMenu).noquote() << "Delete product error: HTTP" << r.statusCode;
+      co_return false;
+    }
   } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] Deleting a product failed:" << e.what();
+    qCWarning(lcMenu).noquote() << "Delete product error: " << e.what();
+    co_return false;
   }
-  if (!ok) {
-    // Refused: the product stays on this device too.
+  // Only once the server took it does the product leave this device.
+  auto local = removeLocally(brand(), id);
+  co_await std::move(local);
+  co_return true;
+}
+
+QCoro::Task<bool> MenuManagementScreenState::deleteProductData(QString id) {
+  auto self = shared_from_this();
+  auto deleting = deleteWithToken(id, token);
+  const bool deleted = co_await std::move(deleting);
+  if (!deleted) {
     toast(Toast::Error, kDeleteFailed);
     co_return false;
   }
-  auto local = removeLocally(brand(), id);
-  co_await std::move(local);
   PosDataNotifier::notifyProductsChanged();
   toast(Toast::Success, kDeleted);
   auto reload = fetchMenuData();
@@ -756,17 +745,22 @@ QCoro::Task<bool> MenuManagementScreenState::deleteProductData(QString id) {
   co_return true;
 }
 
+QCoro::Task<bool> MenuManagementScreenState::confirmDeleteSelected() {
+  auto self = shared_from_this();
+  const int n = int(selectedProductIds.size());
+  if (n == 0 || !ui_.confirmDeleteMany) co_return false;
+  auto ask = ui_.confirmDeleteMany(n);
+  const std::optional<bool> answer = co_await std::move(ask);
+  if (!answer) exitMultiSelectMode();
+  co_return answer.value_or(false);
+}
+
 QCoro::Task<> MenuManagementScreenState::deleteSelectedProducts() {
   auto self = shared_from_this();
   const int n = int(selectedProductIds.size());
-  if (n == 0 || !ui_.confirmDeleteMany) co_return;
-  auto ask = ui_.confirmDeleteMany(n);
-  const std::optional<bool> answer = co_await std::move(ask);
-  if (!answer) {
-    exitMultiSelectMode();
-    co_return;
-  }
-  if (!*answer) co_return;
+  auto asking = confirmDeleteSelected();
+  const bool yes = co_await std::move(asking);
+  if (!yes) co_return;
   const QStringList ids = selectedProductIds;
   exitMultiSelectMode();
   auto deleting = deleteEach(ids);
@@ -780,24 +774,17 @@ QCoro::Task<> MenuManagementScreenState::deleteSelectedProducts() {
 
 QCoro::Task<bool> MenuManagementScreenState::deleteSingleProduct(QString id) {
   auto self = shared_from_this();
+  // A step of the bulk delete reads the stored sign-in afresh.
+  std::optional<QString> tok;
   try {
     auto tokenJob = StorageService::getToken();
-    const std::optional<QString> tok = co_await std::move(tokenJob);
-    QUrl url(ApiService::products() + QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
-    auto job =
-        send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt, kRequestTimeoutMs, tok);
-    const ApiResponse r = co_await std::move(job);
-    if (!accepted(r)) {
-      qCWarning(lcMenu).noquote() << "Delete product error: HTTP" << r.statusCode;
-      co_return false;
-    }
-    auto local = removeLocally(brand(), id);
-    co_await std::move(local);
-    co_return true;
+    tok = co_await std::move(tokenJob);
   } catch (const std::exception& e) {
     qCWarning(lcMenu).noquote() << "Delete product error: " << e.what();
     co_return false;
   }
+  auto deleting = deleteWithToken(id, tok);
+  co_return co_await std::move(deleting);
 }
 
 // ----------------------------------------------------------------- product save

@@ -151,6 +151,10 @@ class MenuManagementScreenState
   // --------------------------------------------------------------- deletes
   QCoro::Task<> confirmAndDeleteSingleProduct(QVariantMap product);
   QCoro::Task<bool> deleteProductData(QString id);
+  // The question before the chosen products go (none chosen: no question):
+  // true for "ลบรายการ"; closed unanswered it also leaves multi-select mode,
+  // "ยกเลิก" keeps the mode and the choice.
+  QCoro::Task<bool> confirmDeleteSelected();
   QCoro::Task<> deleteSelectedProducts() override;
   QCoro::Task<bool> deleteSingleProduct(QString id) override;
   // A product the server deleted leaves this device: its row and its
@@ -209,6 +213,9 @@ class MenuManagementScreenState
     std::optional<QString> toastMessage;
   };
   QCoro::Task<> runReorderSends();
+  // One product deleted on the server with that sign-in, then here; false,
+  // and nothing changed here, when the server did not take it.
+  QCoro::Task<bool> deleteWithToken(QString id, std::optional<QString> bearer);
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body, int timeoutMs,
                                 std::optional<QString> bearer, HttpHeaders extra = {});
   void writeSortOrders(const QList<QVariantMap>& rows);

@@ -450,25 +450,18 @@ QCoro::Task<bool> MasterProductScreenState::saveMasterProductData(QVariantMap pr
     toast(Toast::Error, kSaveFailed);
     co_return false;
   }
-  const QJsonValue data = QJsonDocument::fromJson(answer->rawBody).object().value(QStringLiteral("data"));
-  const QString savedId =
-      data.isObject() ? read::text(read::fromJson(data.toObject().value(QStringLiteral("id")))) : idOf(product);
   toast(Toast::Success, kSaved);
   auto reload = fetchMasterData();
   co_await std::move(reload);
-  const std::optional<qint64> position = read::integer(product.value("display_order"));
-  if (position && *position > 0 && !savedId.isEmpty()) {
-    const ReorderResult placed =
-        ReorderListHelper::applyExplicitDisplayPosition(sortedAllMasterProducts(), savedId, *position);
-    setState([this, &placed] {
-      products = placed.rows;
-      ++productsRevision_;
-    });
-    auto job = persistMasterSortOrderPayload(placed.positions, false);
-    co_await std::move(job);
-  } else {
-    PosDataNotifier::notifyProductsChanged();
-  }
+  auto placing = placeAtTypedPosition(
+      product, answer->rawBody, idOf(product), [this] { return sortedAllMasterProducts(); },
+      [this](QList<QVariantMap> rows) {
+        products = std::move(rows);
+        ++productsRevision_;
+      },
+      [this](QList<QVariantMap> positions) { return persistMasterSortOrderPayload(std::move(positions), false); });
+  const bool placed = co_await std::move(placing);
+  if (!placed) PosDataNotifier::notifyProductsChanged();
   co_return true;
 }
 

@@ -291,15 +291,7 @@ QCoro::Task<> TableManagementScreenState::fetchTablesData() {
   try {
     auto job = send(QByteArrayLiteral("GET"), ApiService::baseUrl() + QStringLiteral("/tables"), std::nullopt);
     const ApiResponse r = co_await std::move(job);
-    if (r.statusCode != 200)
-      throw std::runtime_error(QStringLiteral("การเชื่อมต่อผิดพลาด (Status Code: %1)").arg(r.statusCode).toStdString());
-    const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
-    if (!doc.isObject()) throw std::runtime_error("the answer is not a JSON object");
-    const QJsonObject o = doc.object();
-    if (o.value(QStringLiteral("success")) != QJsonValue(true)) {
-      const QString e = api::answerErrorMessage(o);
-      throw std::runtime_error((e.isEmpty() ? kLoadFailed : e).toStdString());
-    }
+    const QJsonObject o = ui::catalogue::loadedAnswer(r, kLoadFailed);
     QList<QVariantMap> rows;
     for (const QJsonValue& v : o.value(QStringLiteral("data")).toArray())
       if (v.isObject()) rows << v.toObject().toVariantMap();
@@ -649,18 +641,12 @@ QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QStri
   auto reload = fetchTablesData();
   co_await std::move(reload);
   if (!mounted_) co_return;
-  const std::optional<qint64> position = read::integer(table.value("display_order"));
-  const QJsonValue data = QJsonDocument::fromJson(r.rawBody).object().value(QStringLiteral("data"));
-  const QString id =
-      data.isObject() ? read::text(read::fromJson(data.toObject().value(QStringLiteral("id")))) : tableIdOf(table);
-  if (position && *position > 0 && !id.isEmpty()) {
-    const ReorderResult placed = ReorderListHelper::applyExplicitDisplayPosition(sortedAllTables(), id, *position);
-    setState([this, rows = placed.rows] { tables = rows; });
-    auto saving = persistTableSortOrderPayload(placed.positions);
-    co_await std::move(saving);
-  } else {
-    PosDataNotifier::notifyProductsChanged();
-  }
+  auto placing = placeAtTypedPosition(
+      table, r.rawBody, tableIdOf(table), [this] { return sortedAllTables(); },
+      [this](QList<QVariantMap> rows) { tables = std::move(rows); },
+      [this](QList<QVariantMap> positions) { return persistTableSortOrderPayload(std::move(positions)); });
+  const bool placed = co_await std::move(placing);
+  if (!placed) PosDataNotifier::notifyProductsChanged();
 }
 
 QCoro::Task<> TableManagementScreenState::saveBatchTables(QList<QVariantMap> entries, QString idempotencyKey) {

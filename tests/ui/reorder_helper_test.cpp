@@ -54,6 +54,31 @@ TEST(ReorderListHelper, MergeSubsetAndReindex) {
   EXPECT_EQ(none.rows[3].value("sort_order").toInt(), 3);
 }
 
+// The checked merge takes the arranged rows only when the whole list holds
+// exactly as many rows with their ids; the plain one merges what it finds.
+TEST(ReorderListHelper, MergeOnlyWhenAllFound) {
+  using Merge = ReorderListHelper::Merge;
+  struct Case {
+    const char* what;
+    QStringList all, subset;
+    QStringList asFound, onlyWhenAllFound;
+  };
+  const Case cases[] = {
+      {"all found", {"A1", "B1", "A2", "B2"}, {"A2", "A1"}, {"A2", "B1", "A1", "B2"}, {"A2", "B1", "A1", "B2"}},
+      {"one gone", {"A1", "B1", "A2", "B2"}, {"A2", "X", "A1"}, {"A2", "B1", "X", "B2"}, {"A1", "B1", "A2", "B2"}},
+      {"one without an id", {"A1", "B1", "A2"}, {"A2", "", "A1"}, {"A2", "B1", ""}, {"A1", "B1", "A2"}},
+      {"an id held twice", {"A1", "A2", "A1"}, {"A2", "A1"}, {"A2", "A1", "A1"}, {"A1", "A2", "A1"}},
+  };
+  for (const Case& c : cases) {
+    const auto all = rowsOf(c.all), subset = rowsOf(c.subset);
+    const ReorderResult plain = ReorderListHelper::mergeSubsetAndReindex(all, subset);
+    const ReorderResult checked = ReorderListHelper::mergeSubsetAndReindex(all, subset, Merge::OnlyWhenAllFound);
+    EXPECT_EQ(idsOf(plain.rows), c.asFound) << c.what;
+    EXPECT_EQ(idsOf(checked.rows), c.onlyWhenAllFound) << c.what;
+    for (int i = 0; i < checked.rows.size(); ++i) EXPECT_EQ(checked.rows[i].value("sort_order").toInt(), i) << c.what;
+  }
+}
+
 TEST(ReorderListHelper, ReindexSkipsEmptyIdsInPositions) {
   QList<QVariantMap> rows = rowsOf({"A", "", "C"});
   rows << QVariantMap{{"name", "no id"}};

@@ -3,12 +3,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <stdexcept>
 
 #include "core/clock.h"
 #include "core/queued_once.h"
 #include "core/reorder_helper.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
+#include "net/api_answer.h"
 #include "session/preference_store.h"
 #include "session/storage_service.h"
 
@@ -22,6 +24,19 @@ QPointF Geometry::offsetOf(int index) const {
 double Geometry::contentHeight(int count) const {
   const int rows = count <= 0 ? 0 : (count + layoutColumns - 1) / layoutColumns;
   return rows <= 0 ? 0 : rows * tileHeight + (rows - 1) * rowGap;
+}
+
+QJsonObject loadedAnswer(const ApiResponse& r, const QString& refused, QString (*errorOf)(const QJsonObject&)) {
+  if (r.statusCode != 200)
+    throw std::runtime_error(QStringLiteral("การเชื่อมต่อผิดพลาด (Status Code: %1)").arg(r.statusCode).toStdString());
+  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
+  if (!doc.isObject()) throw std::runtime_error("the answer is not a JSON object");
+  QJsonObject o = doc.object();
+  if (o.value(QStringLiteral("success")) != QJsonValue(true)) {
+    const QString e = errorOf ? errorOf(o) : api::answerErrorMessage(o);
+    throw std::runtime_error((e.isEmpty() ? refused : e).toStdString());
+  }
+  return o;
 }
 
 Geometry productGrid(double available, bool wide, const QString& size) {
@@ -92,6 +107,22 @@ Body ScreenState::bodyFor(bool failed, bool noneShown) const {
   if (failed) return Body::Error;
   if (isLoading) return Body::Loading;
   return noneShown ? Body::Empty : Body::Loaded;
+}
+
+QCoro::Task<bool> ScreenState::placeAtTypedPosition(QVariantMap saved, QByteArray answer, QString ownId,
+                                                    std::function<QList<QVariantMap>()> all,
+                                                    std::function<void(QList<QVariantMap>)> show,
+                                                    std::function<QCoro::Task<bool>(QList<QVariantMap>)> store) {
+  auto self = keepAlive();
+  const std::optional<qint64> position = read::integer(saved.value(QStringLiteral("display_order")));
+  const QJsonValue data = QJsonDocument::fromJson(answer).object().value(QStringLiteral("data"));
+  const QString id = data.isObject() ? read::text(read::fromJson(data.toObject().value(QStringLiteral("id")))) : ownId;
+  if (!position || *position <= 0 || id.isEmpty()) co_return false;
+  const ReorderResult placed = ReorderListHelper::applyExplicitDisplayPosition(all(), id, *position);
+  setState([&show, &placed] { show(placed.rows); });
+  auto storing = store(placed.positions);
+  co_await std::move(storing);
+  co_return true;
 }
 
 void ScreenState::warn(const char* what, const QString& why) const {

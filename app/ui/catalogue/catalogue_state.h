@@ -1,12 +1,15 @@
 // What the catalogue screens (the food menu, the retail goods, the tables)
 // share in their states: the state's base (an open screen, one redraw a
-// turn, the store, the stored view mode and sign-in, the tile size), the
-// kinds of message they show, the placing of a grid or list of tiles, the
-// pace of a live drag and the move of a row in a reorder list. Each screen
-// keeps its own lists, requests and rules.
+// turn, the store, the stored view mode and sign-in, the tile size, a saved
+// row's typed place), the kinds of message they show, a load's answer, the
+// placing of a grid or list of tiles, the pace of a live drag and the move
+// of a row in a reorder list. Each screen keeps its own lists, requests and
+// rules.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QLoggingCategory>
 #include <QMargins>
@@ -46,6 +49,13 @@ using Toast = ::Feedback;
 // A batch's message: a success when all n were done, an error when none, a
 // warning between.
 Toast batchToast(int done, int n);
+
+// The answer of a catalogue load: a 200 whose body is a JSON object with
+// "success" true. Anything else throws: "การเชื่อมต่อผิดพลาด (Status Code: n)"
+// for another status, the server's error (read by errorOf, the common
+// reader when none is given), else `refused`, for a refusal.
+QJsonObject loadedAnswer(const ApiResponse& r, const QString& refused,
+                         QString (*errorOf)(const QJsonObject&) = nullptr);
 
 // What a catalogue screen's body shows: the loading scene, the failure, the
 // empty view, the rows, or (the retail goods) the reorder list.
@@ -105,6 +115,16 @@ class ScreenState : public QObject {
   void finishLoad(const std::function<void()>& change);
   // A failed load first, then a running one, then none shown or the rows.
   Body bodyFor(bool failed, bool noneShown) const;
+  // After a save, the saved row moved to the place typed in its form
+  // ("display_order", 1-based, above 0 asks for one): the row is the one
+  // the answer's "data"."id" names when "data" is an object, else ownId.
+  // The whole order (as `all` gives it) with the row moved goes to `show`
+  // (one redraw) and its positions to `store`. False, and nothing done,
+  // without a place asked for or an id.
+  QCoro::Task<bool> placeAtTypedPosition(QVariantMap saved, QByteArray answer, QString ownId,
+                                         std::function<QList<QVariantMap>()> all,
+                                         std::function<void(QList<QVariantMap>)> show,
+                                         std::function<QCoro::Task<bool>(QList<QVariantMap>)> store);
 
   bool mounted_ = true;
   int loadsFinished_ = 0;
