@@ -736,6 +736,67 @@ TEST_F(TableScreenOnServer, ASaveSentAgainAfterItsTableWasDeletedSaysSo) {
   EXPECT_TRUE(serverId("R1").isEmpty());
 }
 
+// The form closes on save, so the answer lost to a cut connection leaves a
+// retry only to a new opening, which draws new passcodes: the same tables
+// typed again must go as first sent, under the first key, and be booked once.
+TEST_F(TableScreenOnServer, TablesWhoseAnswerWasLostAndAreTypedAgainAreMadeOnce) {
+  open();
+  struct Case {
+    const char* what;
+    std::function<void(qv::tables::TableFormModal&)> type;
+    QStringList labels;
+    QString saved;
+  };
+  const QList<Case> cases{
+      {"one table",
+       [](qv::tables::TableFormModal& form) {
+         form.findChild<QLineEdit*>("table_form_label")->setText(QStringLiteral("โต๊ะริมหน้าต่าง 1"));
+       },
+       {QStringLiteral("โต๊ะริมหน้าต่าง 1")},
+       State::kSaved},
+      {"a batch",
+       [](qv::tables::TableFormModal& form) {
+         form.setBatch(true);
+         form.setAutoNumbering(false);
+         form.findChild<QPlainTextEdit*>("table_form_list")->setPlainText("ระเบียง 1, ระเบียง 2, ระเบียง 3");
+       },
+       {"ระเบียง 1", "ระเบียง 2", "ระเบียง 3"},
+       State::kBatchSavedPrefix + "3 โต๊ะ"},
+  };
+  const auto count = [&](const QString& label) {
+    return server->scalar("SELECT COUNT(*) FROM tables WHERE brand_id = ? AND label = ?", {brand(), label}).toInt();
+  };
+  for (const Case& c : cases) {
+    const auto typeAndSave = [&] {
+      screen->openTableFormModal();
+      f->advance(300);
+      auto* form = static_cast<qv::tables::TableFormModal*>(modal("table_form"));
+      ASSERT_NE(form, nullptr) << c.what;
+      c.type(*form);
+      f->advance(100);
+      form->save();
+    };
+    // Booked, then the connection cut before the answer (and the network
+    // layer's own second send cut too).
+    ASSERT_TRUE(server->setFault("POST", "/api/tables", 0, 8));
+    typeAndSave();
+    ASSERT_TRUE(f->advanceUntil([&] { return toastText() == State::kSaveFailed; })) << c.what;
+    ASSERT_TRUE(server->setFault("POST", "/api/tables", 0, 0));
+    for (const QString& l : c.labels) ASSERT_EQ(count(l), 1) << c.what << " " << l.toStdString();
+    f->advance(400);
+    const int loads = state().loadsFinished();
+    typeAndSave();
+    ASSERT_TRUE(f->advanceUntil([&] { return state().loadsFinished() > loads && !state().isLoading; })) << c.what;
+    EXPECT_EQ(toastText(), c.saved) << c.what;
+    for (const QString& l : c.labels) {
+      EXPECT_EQ(count(l), 1) << c.what << " " << l.toStdString();
+      int shown = 0;
+      for (const QVariantMap& t : state().tables) shown += t.value("label").toString() == l;
+      EXPECT_EQ(shown, 1) << c.what << " " << l.toStdString();
+    }
+  }
+}
+
 TEST_F(TableScreenOnServer, ADragUnderAZoneFilterKeepsTheOtherTablesInPlace) {
   open();
   state().selectZone("สวนหน้าร้าน");
