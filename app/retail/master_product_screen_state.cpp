@@ -160,7 +160,7 @@ QList<QVariantMap> MasterProductScreenState::sortedAllMasterProducts() const { r
 
 QCoro::Task<> MasterProductScreenState::fetchMasterData() {
   auto self = shared_from_this();
-  beginLoad([this] { hasLoadError = false; });
+  const quint64 load = beginLoad([this] { hasLoadError = false; });
   QList<QVariantMap> prods, cats;
   bool ok = false;
   try {
@@ -185,6 +185,8 @@ QCoro::Task<> MasterProductScreenState::fetchMasterData() {
   } catch (const std::exception& e) {
     qCWarning(lcRetail).noquote() << "[Retail] Loading the retail goods failed:" << e.what();
   }
+  // A newer load began meanwhile: its answer wins, whichever comes first.
+  if (!isCurrentLoad(load)) co_return;
   if (!ok) {
     finishLoad([this] { hasLoadError = true; });
     co_return;

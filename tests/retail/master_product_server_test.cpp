@@ -528,6 +528,45 @@ TEST_F(RetailOnServer, ASecureStoreThatFailsEndsTheStartAndTheImportsReloadInThe
   EXPECT_EQ(shown(), "master_error_view");
 }
 
+// A load the server answered slowly (read before the delete) lands after
+// the delete's own reload: the newer list stands and the deleted product
+// stays gone from the screen.
+TEST_F(RetailOnServer, AnOlderLoadLandingAfterADeletesReloadDoesNotBringTheProductBack) {
+  openScreen();
+  ASSERT_GE(state().products.size(), 2);
+  const QString gone = state().products.first().value("id").toString();
+  const auto shown = [&] {
+    for (const QVariantMap& p : state().products)
+      if (p.value("id").toString() == gone) return true;
+    return false;
+  };
+  ASSERT_TRUE(server->setHold("GET", "/api/master-products", 2500, 1));
+  bool olderDone = false;
+  auto older = [](std::shared_ptr<Screen> s, bool* done) -> QCoro::Task<> {
+    co_await s->fetchMasterData();
+    *done = true;
+  };
+  qv::startDetached(older(state().shared_from_this(), &olderDone));
+  // The server has read the list (the hold taken) before the delete.
+  ASSERT_TRUE(advanceUntil(
+      [&] { return server->scalar("SELECT value FROM settings WHERE key = 'faults'").toString() == "[]"; }));
+  bool deleted = false;
+  auto deleting = [](std::shared_ptr<Screen> s, QString id, bool* done) -> QCoro::Task<> {
+    co_await s->deleteMasterProductData(id);
+    *done = true;
+  };
+  qv::startDetached(deleting(state().shared_from_this(), gone, &deleted));
+  ASSERT_TRUE(advanceUntil([&] { return deleted; }));
+  EXPECT_EQ(toastText(), Screen::kDeleted);
+  EXPECT_EQ(serverProduct("p.id = ?", {gone}), QVariantMap());
+  EXPECT_FALSE(shown());
+  // Its answer comes in real time; the clock stands meanwhile.
+  ASSERT_TRUE(qvtest::waitUntil([&] { return olderDone; }, 30000));
+  advance(300);
+  EXPECT_FALSE(shown()) << "the older list put the deleted product back";
+  EXPECT_FALSE(state().isLoading);
+}
+
 TEST_F(RetailOnServer, ANewProductWhoseAnswerWasLostIsShownAndTypedAgainIsMadeOnce) {
   openScreen();
   const qlonglong before = retailCount();
