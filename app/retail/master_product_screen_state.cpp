@@ -403,6 +403,11 @@ QCoro::Task<> MasterProductScreenState::finalizeMasterDragReorder() {
   auto self = shared_from_this();
   const std::optional<QList<QVariantMap>> items = takePending();
   if (!items) co_return;
+  if (QList<QVariantMap> rows = products; placeAt(rows, *items))
+    setState([this, &rows] {
+      products = std::move(rows);
+      ++productsRevision_;
+    });
   auto job = persistMasterSortOrderPayload(*items, false);
   co_await std::move(job);
 }

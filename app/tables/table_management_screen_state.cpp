@@ -572,6 +572,7 @@ QCoro::Task<> TableManagementScreenState::finalizeTableDragReorder() {
   auto self = shared_from_this();
   const std::optional<QList<QVariantMap>> items = takePending();
   if (!items) co_return;
+  if (QList<QVariantMap> rows = tables; placeAt(rows, *items)) setState([this, &rows] { tables = std::move(rows); });
   auto saving = persistTableSortOrderPayload(*items);
   co_await std::move(saving);
 }

@@ -567,6 +567,42 @@ TEST_F(RetailOnServer, AnOlderLoadLandingAfterADeletesReloadDoesNotBringTheProdu
   EXPECT_FALSE(state().isLoading);
 }
 
+// A reload that lands while a tile is held brings the order from before the
+// drag; the drop stores the drag's order and the screen shows that one.
+TEST_F(RetailOnServer, AReloadLandingDuringADragLeavesTheScreenInTheOrderTheDropStored) {
+  openScreen();
+  const QList<QVariantMap> before = state().sortedAllMasterProducts();
+  ASSERT_GE(before.size(), 3);
+  const QString first = before[0].value("id").toString(), third = before[2].value("id").toString();
+  f->clock.advance(1000);
+  state().beginDrag(first);
+  ASSERT_TRUE(state().liveReorderMasterProduct(first, third, state().visibleProducts()));
+  bool loaded = false;
+  auto reload = [](std::shared_ptr<Screen> s, bool* done) -> QCoro::Task<> {
+    co_await s->fetchMasterData();
+    *done = true;
+  };
+  qv::startDetached(reload(state().shared_from_this(), &loaded));
+  ASSERT_TRUE(advanceUntil([&] { return loaded; }));
+  state().endDrag();
+  const auto serverOrder = [&] {
+    QStringList ids;
+    for (const QVariantMap& r : server->rows(
+             "SELECT id FROM products WHERE brand_id = ? AND item_type = 'retail' ORDER BY sort_order, id", {brand()}))
+      ids << r.value("id").toString();
+    return ids;
+  };
+  ASSERT_TRUE(advanceUntil([&] { return serverOrder().indexOf(first) == 2; }));
+  advance(300);
+  QStringList shown;
+  for (const QVariantMap& p : state().sortedAllMasterProducts()) shown << p.value("id").toString();
+  EXPECT_EQ(shown, serverOrder());
+  EXPECT_EQ(state().productIds().size(), serverOrder().size());
+  QStringList visible;
+  for (const QVariantMap& p : state().visibleProducts()) visible << p.value("id").toString();
+  EXPECT_EQ(visible, serverOrder());
+}
+
 TEST_F(RetailOnServer, ANewProductWhoseAnswerWasLostIsShownAndTypedAgainIsMadeOnce) {
   openScreen();
   const qlonglong before = retailCount();

@@ -797,6 +797,24 @@ TEST_F(TableScreenOnServer, TablesWhoseAnswerWasLostAndAreTypedAgainAreMadeOnce)
   }
 }
 
+// A reload that lands while a tile is held (begun by a save just before)
+// shows the server's order; the drag's end then stores the drag's order,
+// and the screen shows what was stored, not the order the reload brought.
+TEST_F(TableScreenOnServer, AReloadLandingDuringADragLeavesTheScreenInTheOrderTheDropStored) {
+  open();
+  const QString a1 = serverId("A1"), a3 = serverId("A3");
+  state().beginDrag(a1);
+  f->advance(200);
+  ASSERT_TRUE(state().liveReorderTable(a1, a3, state().visibleTables()));
+  ASSERT_EQ(labels(state().sortedAllTables()).mid(0, 3), (QStringList{"A2", "A3", "A1"}));
+  run(state().fetchTablesData());
+  state().endDrag();
+  ASSERT_TRUE(f->advanceUntil([&] { return serverOrder().mid(0, 3) == QStringList{"A2", "A3", "A1"}; }));
+  f->advance(200);
+  EXPECT_EQ(labels(state().sortedAllTables()), serverOrder());
+  EXPECT_EQ(labels(state().visibleTables()), serverOrder());
+}
+
 TEST_F(TableScreenOnServer, ADragUnderAZoneFilterKeepsTheOtherTablesInPlace) {
   open();
   state().selectZone("สวนหน้าร้าน");
