@@ -603,6 +603,51 @@ TEST_F(RetailOnServer, AReloadLandingDuringADragLeavesTheScreenInTheOrderTheDrop
   EXPECT_EQ(visible, serverOrder());
 }
 
+// After a delete the stored sort orders have a gap; the editor shows a
+// product's place, and a save that leaves that field alone keeps the
+// product where it stands. A place typed anew is still taken.
+TEST_F(RetailOnServer, AnEditAfterADeleteThatLeavesThePlaceAloneKeepsTheProductsPlace) {
+  openScreen();
+  const auto order = [&] {
+    QStringList ids;
+    for (const QVariantMap& p : state().sortedAllMasterProducts()) ids << p.value("id").toString();
+    return ids;
+  };
+  QStringList before = order();
+  ASSERT_GE(before.size(), 6);
+  const QString id = before[4];
+  bool deleted = false;
+  auto deleting = [](std::shared_ptr<Screen> s, QString gone, bool* done) -> QCoro::Task<> {
+    co_await s->deleteMasterProductData(gone);
+    *done = true;
+  };
+  qv::startDetached(deleting(state().shared_from_this(), before.takeFirst(), &deleted));
+  ASSERT_TRUE(advanceUntil([&] { return deleted; }));
+  ASSERT_EQ(order(), before);
+  const auto save = [&](const QString& price, const QString& place) {
+    QVariantMap product;
+    for (const QVariantMap& p : state().products)
+      if (p.value("id").toString() == id) product = p;
+    screen->openMasterFormModal(product);
+    ASSERT_TRUE(advanceUntil([&] { return shown<qv::retail::AddMasterProductModal>() != nullptr; }));
+    auto* editor = shown<qv::retail::AddMasterProductModal>();
+    editor->priceField()->setText(price);
+    if (!place.isEmpty()) editor->positionField()->setText(place);
+    advance(300);
+    const int loads = state().loadsFinished();
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(reloaded(loads));
+    advance(500);
+    EXPECT_EQ(toastText(), Screen::kSaved);
+  };
+  save("31", {});
+  EXPECT_EQ(serverProduct("p.id = ?", {id}).value("price").toDouble(), 31);
+  EXPECT_EQ(order().indexOf(id), 3);
+  EXPECT_EQ(order().join(' ').toStdString(), before.join(' ').toStdString());
+  save("32", "1");
+  EXPECT_EQ(order().indexOf(id), 0);
+}
+
 TEST_F(RetailOnServer, ANewProductWhoseAnswerWasLostIsShownAndTypedAgainIsMadeOnce) {
   openScreen();
   const qlonglong before = retailCount();
