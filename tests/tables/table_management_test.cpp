@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -813,6 +814,39 @@ TEST_F(TableScreenOnServer, AReloadLandingDuringADragLeavesTheScreenInTheOrderTh
   f->advance(200);
   EXPECT_EQ(labels(state().sortedAllTables()), serverOrder());
   EXPECT_EQ(labels(state().visibleTables()), serverOrder());
+}
+
+// The zone sheet opened while a save's reload is still on its way: the
+// reload lands under the open sheet, which then shows the new table in its
+// zone with the zone's count, ready to be moved.
+TEST_F(TableScreenOnServer, AReloadLandingUnderTheOpenZoneSheetShowsInIt) {
+  open();
+  const QString zone = State::zoneOf(state().tables.first());
+  const int before = state().tablesInZone(zone);
+  const int loads = state().loadsFinished();
+  qv::startDetached(state().saveTableData(
+      QVariantMap{{"label", "ริมสระ 1"}, {"access_token", state().generatePasscode()}, {"zone", zone}}, "pool-1"));
+  screen->openUnifiedZoneModal();
+  QWidget* sheet = modal("table_zone_sheet");
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(f->advanceUntil([&] { return state().loadsFinished() > loads && !state().isLoading; }));
+  f->advance(300);
+  const QString id = serverId("ริมสระ 1");
+  ASSERT_FALSE(id.isEmpty());
+  QWidget* chip = nullptr;
+  QWidget* card = nullptr;
+  for (QWidget* c : sheet->findChildren<QWidget*>("table_zone_table_chip"))
+    if (c->property("table_id").toString() == id) chip = c;
+  for (QWidget* c : sheet->findChildren<QWidget*>("table_zone_card"))
+    if (c->property("zone").toString() == zone) card = c;
+  ASSERT_NE(card, nullptr);
+  EXPECT_NE(chip, nullptr) << "the new table is missing from the open sheet";
+  EXPECT_TRUE(chip && card->isAncestorOf(chip));
+  QStringList texts;
+  for (QLabel* l : card->findChildren<QLabel*>()) texts << l->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("%1 โต๊ะ").arg(before + 1))) << texts.join('|').toStdString();
+  qv::ui::ResponsiveModal::finish(sheet);
+  f->advance(400);
 }
 
 TEST_F(TableScreenOnServer, ADragUnderAZoneFilterKeepsTheOtherTablesInPlace) {
