@@ -493,16 +493,22 @@ QCoro::Task<> MenuManagementScreenState::saveProductSortOrder() {
   setState([this] { isReorderMode = false; });
   if (reorderList.isEmpty()) co_return;
   QList<QVariantMap> full = sortedAllProducts();
+  QSet<QString> listed;
+  for (const QVariantMap& p : full) listed.insert(idOf(p));
+  // A reload may have landed while the list was arranged: the arranged
+  // products still listed keep their new order.
+  QList<QVariantMap> arranged;
+  for (const QVariantMap& r : std::as_const(reorderList))
+    if (!idOf(r).isEmpty() && listed.contains(idOf(r))) arranged << r;
   QSet<QString> ids;
-  for (const QVariantMap& r : reorderList)
-    if (!idOf(r).isEmpty()) ids.insert(idOf(r));
+  for (const QVariantMap& r : arranged) ids.insert(idOf(r));
   QList<int> places;
   for (int i = 0; i < full.size(); ++i)
     if (ids.contains(idOf(full[i]))) places << i;
-  // Merged only when every arranged row was found; otherwise the order is
-  // stored as it was.
-  if (places.size() == reorderList.size())
-    for (int k = 0; k < places.size(); ++k) full[places[k]] = reorderList[k];
+  // Merged only when every arranged row was found once; otherwise the order
+  // is stored as it was.
+  if (places.size() == arranged.size())
+    for (int k = 0; k < places.size(); ++k) full[places[k]] = arranged[k];
   auto job = persistSortOrderPayload(full, kReorderSaved);
   co_await std::move(job);
 }

@@ -366,7 +366,16 @@ QCoro::Task<> MasterProductScreenState::saveReorderedMasterProducts() {
   auto self = shared_from_this();
   if (isSavingReorder) co_return;
   isSavingReorder = true;
-  const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllMasterProducts(), reorderItems);
+  // A reload may have landed while the list was arranged: the arranged goods
+  // still listed, in their new order and as the list holds them now (a good
+  // gone since would come back in another's place).
+  QHash<QString, qsizetype> listed;
+  for (qsizetype i = 0; i < products.size(); ++i) listed.insert(idOf(products[i]), i);
+  QList<QVariantMap> arranged;
+  for (const QVariantMap& r : std::as_const(reorderItems))
+    if (const auto it = listed.constFind(idOf(r)); !idOf(r).isEmpty() && it != listed.constEnd())
+      arranged << products[*it];
+  const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllMasterProducts(), arranged);
   setState([this, &merged] {
     products = merged.rows;
     ++productsRevision_;

@@ -788,6 +788,36 @@ TEST_F(MenuScreenOnServer, ASaveAgainAfterALostAnswerMakesOneProductHoldingTheLa
   }
 }
 
+// Reorder mode opened while a reload was on its way; the reload lands
+// without a product deleted elsewhere. The arrangement of the others is
+// still what "บันทึก" stores, not the order from before it.
+TEST_F(MenuScreenOnServer, AReorderSavedAfterAReloadDroppedAnArrangedProductStoresTheArrangement) {
+  open();
+  state().startReorderProducts(state().visibleProducts());
+  ASSERT_TRUE(state().isReorderMode);
+  QStringList arranged;
+  for (const QVariantMap& p : state().reorderList) arranged << p.value("id").toString();
+  ASSERT_GE(arranged.size(), 4);
+  const QString gone = arranged[1];
+  ASSERT_EQ(server->request("DELETE", "/api/products/" + gone, {}, token, brand()).status, 200);
+  const int loads = state().loadsFinished();
+  qv::startDetached(state().fetchMenuData());
+  ASSERT_TRUE(f->advanceUntil([&] { return state().loadsFinished() > loads && !state().isLoading; }));
+  ASSERT_TRUE(state().isReorderMode);
+  // The first arranged product to the end.
+  state().onReorderProduct(0, int(state().reorderList.size()));
+  qv::startDetached(state().saveProductSortOrder());
+  ASSERT_TRUE(f->advanceUntil([&] { return toastText() == MenuState::kReorderSaved; }));
+  ASSERT_TRUE(f->advanceUntil([&] { return !state().reorderSaveBusy(); }));
+  QStringList expected = arranged;
+  expected.removeAll(gone);
+  expected.append(expected.takeFirst());
+  EXPECT_EQ(serverOrder().join(' ').toStdString(), expected.join(' ').toStdString());
+  QStringList shown;
+  for (const QVariantMap& p : state().visibleProducts()) shown << p.value("id").toString();
+  EXPECT_EQ(shown.join(' ').toStdString(), expected.join(' ').toStdString());
+}
+
 TEST_F(MenuScreenOnServer, Screenshots) {
   open();
   qvtest::grab(&f->window, "menu_management_grid");

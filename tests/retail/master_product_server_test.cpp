@@ -648,6 +648,47 @@ TEST_F(RetailOnServer, AnEditAfterADeleteThatLeavesThePlaceAloneKeepsTheProducts
   EXPECT_EQ(order().indexOf(id), 0);
 }
 
+// Reorder mode opened while a reload was on its way; the reload lands
+// without a product deleted elsewhere. Saving the arrangement keeps every
+// product still there, brings none back, and the screen shows what the
+// server stores.
+TEST_F(RetailOnServer, AReorderSavedAfterAReloadDroppedAnArrangedProductKeepsTheRest) {
+  openScreen();
+  state().startReorderMasterProducts(state().visibleProducts());
+  ASSERT_TRUE(state().isReorderMode);
+  QStringList arranged;
+  for (const QVariantMap& p : state().reorderItems) arranged << p.value("id").toString();
+  ASSERT_GE(arranged.size(), 4);
+  const QString gone = arranged[1];
+  ASSERT_EQ(api("DELETE", "/master-products/" + gone).status, 200);
+  const int loads = state().loadsFinished();
+  qv::startDetached(state().fetchMasterData());
+  ASSERT_TRUE(reloaded(loads));
+  ASSERT_TRUE(state().isReorderMode);
+  // The first arranged product to the end.
+  state().onReorderMasterProductItem(0, int(state().reorderItems.size()) - 1);
+  bool saved = false;
+  auto saving = [](std::shared_ptr<Screen> s, bool* done) -> QCoro::Task<> {
+    co_await s->saveReorderedMasterProducts();
+    *done = true;
+  };
+  qv::startDetached(saving(state().shared_from_this(), &saved));
+  ASSERT_TRUE(advanceUntil([&] { return saved; }));
+  advance(300);
+  EXPECT_EQ(toastText(), Screen::kReorderSaved);
+  QStringList expected = arranged;
+  expected.removeAll(gone);
+  expected.append(expected.takeFirst());
+  QStringList shown;
+  for (const QVariantMap& p : state().sortedAllMasterProducts()) shown << p.value("id").toString();
+  EXPECT_EQ(shown.join(' ').toStdString(), expected.join(' ').toStdString());
+  QStringList stored;
+  for (const QVariantMap& r : server->rows(
+           "SELECT id FROM products WHERE brand_id = ? AND item_type = 'retail' ORDER BY sort_order, id", {brand()}))
+    stored << r.value("id").toString();
+  EXPECT_EQ(stored.join(' ').toStdString(), expected.join(' ').toStdString());
+}
+
 TEST_F(RetailOnServer, ANewProductWhoseAnswerWasLostIsShownAndTypedAgainIsMadeOnce) {
   openScreen();
   const qlonglong before = retailCount();
