@@ -1,6 +1,7 @@
 #include "api.h"
 
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtConcurrent/qtconcurrenttask.h>
 #include <cstdio>
@@ -38,19 +39,25 @@ Api::~Api() {
 }
 
 void Api::handle(const HttpRequest& req, Respond respond) {
-  // A fault set with "admin fault": a status instead of the handler, or the
-  // handler's answer lost after its work is done.
+  // A fault set with "admin fault": a status instead of the handler, the
+  // handler's answer lost after its work is done, or that answer held back.
   if (const std::optional<faults::Hit> hit = faults::take(store_, req.method, req.path)) {
-    if (!hit->drop) {
+    if (hit->holdMs > 0) {
+      // Handled now, answered later: what it says is what was true now.
+      respond = [inner = std::move(respond), ms = hit->holdMs](HttpResponse r) {
+        QTimer::singleShot(ms, [inner, r = std::move(r)] { inner(r); });
+      };
+    } else if (!hit->drop) {
       respond(HttpResponse::error(
           hit->status, QStringLiteral("injected_fault"),
           QStringLiteral("Fault set on this server for %1 %2").arg(QString::fromLatin1(req.method), req.path)));
       return;
+    } else {
+      respond = [inner = std::move(respond)](HttpResponse r) {
+        r.dropConnection = true;
+        inner(std::move(r));
+      };
     }
-    respond = [inner = std::move(respond)](HttpResponse r) {
-      r.dropConnection = true;
-      inner(std::move(r));
-    };
   }
   bool handedOn = false;
   HttpResponse resp = guarded(req, [&] {

@@ -29,7 +29,7 @@ bool set(Store& store, const QStringList& args, QString* error) {
     if (error) *error = why;
     return false;
   };
-  if (args.size() != 4) return refuse(QStringLiteral("expected METHOD PATH STATUS|drop N"));
+  if (args.size() != 4) return refuse(QStringLiteral("expected METHOD PATH STATUS|drop|holdMS N"));
   const QString method = args[0].toUpper();
   static const QStringList kMethods{QStringLiteral("GET"), QStringLiteral("POST"), QStringLiteral("PATCH"),
                                     QStringLiteral("DELETE"), QStringLiteral("*")};
@@ -38,9 +38,14 @@ bool set(Store& store, const QStringList& args, QString* error) {
   if (!path.startsWith(QLatin1Char('/'))) return refuse(QStringLiteral("PATH: expected a path starting with /"));
   const bool drop = args[2] == QLatin1String("drop");
   bool ok = false;
-  const int status = drop ? 0 : args[2].toInt(&ok);
-  if (!drop && (!ok || status < 100 || status > 599))
-    return refuse(QStringLiteral("STATUS: expected 100 to 599 or drop"));
+  int holdMs = 0;
+  if (args[2].startsWith(QLatin1String("hold"))) {
+    holdMs = args[2].mid(4).toInt(&ok);
+    if (!ok || holdMs < 1 || holdMs > 60000) return refuse(QStringLiteral("holdMS: expected 1 to 60000 ms"));
+  }
+  const int status = drop || holdMs > 0 ? 0 : args[2].toInt(&ok);
+  if (!drop && holdMs == 0 && (!ok || status < 100 || status > 599))
+    return refuse(QStringLiteral("STATUS: expected 100 to 599, drop or holdMS"));
   const int n = args[3].toInt(&ok);
   if (!ok || n < 0) return refuse(QStringLiteral("N: expected a count >= 0"));
 
@@ -51,7 +56,8 @@ bool set(Store& store, const QStringList& args, QString* error) {
     list.append(f);
   }
   if (n > 0)
-    list.append(QJsonObject{{"method", method}, {"path", path}, {"status", status}, {"drop", drop}, {"left", n}});
+    list.append(QJsonObject{
+        {"method", method}, {"path", path}, {"status", status}, {"drop", drop}, {"hold_ms", holdMs}, {"left", n}});
   keep(store, list);
   return true;
 }
@@ -72,7 +78,7 @@ std::optional<Hit> take(Store& store, const QByteArray& method, const QString& p
       list[i] = f;
     }
     keep(store, list);
-    return Hit{f.value("status").toInt(), f.value("drop").toBool()};
+    return Hit{f.value("status").toInt(), f.value("drop").toBool(), f.value("hold_ms").toInt()};
   }
   return std::nullopt;
 }

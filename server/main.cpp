@@ -24,9 +24,10 @@
 //   quorvane_server --data-dir DIR admin self-order-sample [LABEL]   (a customer order body for a demo table)
 //   quorvane_server --data-dir DIR admin product-field PRODUCT_ID FIELD VALUE   (FIELD: image_url, price, name,
 //                                                                             sort_order, item_type; VALUE null clears)
-//   quorvane_server --data-dir DIR admin fault METHOD PATH STATUS|drop N   (the next N requests of a path get
-//                                                                        that status, or are handled and lose
-//                                                                        their answer; N = 0 clears)
+//   quorvane_server --data-dir DIR admin fault METHOD PATH STATUS|drop|holdMS N   (the next N requests of a
+//                                                                        path get that status, or are handled
+//                                                                        and lose their answer, or are handled
+//                                                                        and answered MS ms later; N = 0 clears)
 //   quorvane_server --data-dir DIR admin limits [KEY=VALUE...]   (what one client may cost; read at the next start)
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -485,10 +485,18 @@ QCoro::Task<> MenuManagementScreenState::saveProductSortOrder() {
   auto self = shared_from_this();
   setState([this] { isReorderMode = false; });
   if (reorderList.isEmpty()) co_return;
-  // Merged only when every arranged row was found; otherwise the order is
-  // stored as it was.
-  const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllProducts(), reorderList,
-                                                                        ReorderListHelper::Merge::OnlyWhenAllFound);
+  const QList<QVariantMap> full = sortedAllProducts();
+  QSet<QString> listed;
+  for (const QVariantMap& p : full) listed.insert(idOf(p));
+  // A reload may have landed while the list was arranged: the arranged
+  // products still listed keep their new order.
+  QList<QVariantMap> arranged;
+  for (const QVariantMap& r : std::as_const(reorderList))
+    if (!idOf(r).isEmpty() && listed.contains(idOf(r))) arranged << r;
+  // Merged only when every arranged row was found once; otherwise the order
+  // is stored as it was.
+  const ReorderResult merged =
+      ReorderListHelper::mergeSubsetAndReindex(full, arranged, ReorderListHelper::Merge::OnlyWhenAllFound);
   auto job = persistSortOrderPayload(merged.rows, kReorderSaved);
   co_await std::move(job);
 }

@@ -474,7 +474,10 @@ QVariantMap AddProductModalState::buildProductData() const {
   f.priceJumbo = priceJumboText;
   f.isRecommended = isRecommended;
   f.isAvailable = isAvailable;
-  f.position = positionText;
+  // The place shown at the opening was the product's then: left as it was,
+  // it asks for no move, so an edit keeps the place the order now gives
+  // the product (another device may have changed the order meanwhile).
+  f.position = readWhole(positionText) == initialPosition ? QString() : positionText;
   QVariantList toppingIds;
   for (const QString& id : selectedToppingGroupIds.items()) toppingIds << id;
   QVariantList options;

@@ -160,7 +160,7 @@ QList<QVariantMap> MasterProductScreenState::sortedAllMasterProducts() const { r
 
 QCoro::Task<> MasterProductScreenState::fetchMasterData() {
   auto self = shared_from_this();
-  beginLoad([this] { hasLoadError = false; });
+  const quint64 load = beginLoad([this] { hasLoadError = false; });
   QList<QVariantMap> prods, cats;
   bool ok = false;
   try {
@@ -185,6 +185,8 @@ QCoro::Task<> MasterProductScreenState::fetchMasterData() {
   } catch (const std::exception& e) {
     qCWarning(lcRetail).noquote() << "[Retail] Loading the retail goods failed:" << e.what();
   }
+  // A newer load began meanwhile: its answer wins, whichever comes first.
+  if (!isCurrentLoad(load)) co_return;
   if (!ok) {
     finishLoad([this] { hasLoadError = true; });
     co_return;
@@ -364,7 +366,16 @@ QCoro::Task<> MasterProductScreenState::saveReorderedMasterProducts() {
   auto self = shared_from_this();
   if (isSavingReorder) co_return;
   isSavingReorder = true;
-  const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllMasterProducts(), reorderItems);
+  // A reload may have landed while the list was arranged: the arranged goods
+  // still listed, in their new order and as the list holds them now (a good
+  // gone since would come back in another's place).
+  QHash<QString, qsizetype> listed;
+  for (qsizetype i = 0; i < products.size(); ++i) listed.insert(idOf(products[i]), i);
+  QList<QVariantMap> arranged;
+  for (const QVariantMap& r : std::as_const(reorderItems))
+    if (const auto it = listed.constFind(idOf(r)); !idOf(r).isEmpty() && it != listed.constEnd())
+      arranged << products[*it];
+  const ReorderResult merged = ReorderListHelper::mergeSubsetAndReindex(sortedAllMasterProducts(), arranged);
   setState([this, &merged] {
     products = merged.rows;
     ++productsRevision_;
@@ -401,6 +412,11 @@ QCoro::Task<> MasterProductScreenState::finalizeMasterDragReorder() {
   auto self = shared_from_this();
   const std::optional<QList<QVariantMap>> items = takePending();
   if (!items) co_return;
+  if (QList<QVariantMap> rows = products; placeAt(rows, *items))
+    setState([this, &rows] {
+      products = std::move(rows);
+      ++productsRevision_;
+    });
   auto job = persistMasterSortOrderPayload(*items, false);
   co_await std::move(job);
 }

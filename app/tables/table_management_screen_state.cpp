@@ -22,6 +22,7 @@
 #include "core/queued_once.h"
 #include "core/reorder_helper.h"
 #include "core/start_detached.h"
+#include "core/unanswered_keys.h"
 #include "core/value_reader.h"
 #include "data/catalogue_reads.h"
 #include "data/database_helper.h"
@@ -558,6 +559,7 @@ QCoro::Task<> TableManagementScreenState::finalizeTableDragReorder() {
   auto self = shared_from_this();
   const std::optional<QList<QVariantMap>> items = takePending();
   if (!items) co_return;
+  if (QList<QVariantMap> rows = tables; placeAt(rows, *items)) setState([this, &rows] { tables = std::move(rows); });
   auto saving = persistTableSortOrderPayload(*items);
   co_await std::move(saving);
 }
@@ -606,9 +608,46 @@ QString TableManagementScreenState::generatePasscode() const {
 
 // ------------------------------------------------------------------- saves
 
+QByteArray TableManagementScreenState::typedOf(const QList<QVariantMap>& list) {
+  QVariantList typed;
+  for (QVariantMap t : list) {
+    t.remove(QStringLiteral("access_token"));
+    t.remove(QStringLiteral("display_order"));
+    typed << t;
+  }
+  return QJsonDocument::fromVariant(typed).toJson(QJsonDocument::Compact);
+}
+
+void TableManagementScreenState::resendUnanswered(const QByteArray& typed, QString& key,
+                                                  QList<QVariantMap>& list) const {
+  const auto kept = unanswered_.constFind(typed);
+  if (kept == unanswered_.constEnd() || kept->passcodes.size() != list.size()) return;
+  key = kept->key;
+  for (qsizetype i = 0; i < list.size(); ++i) list[i].insert(QStringLiteral("access_token"), kept->passcodes[i]);
+}
+
+void TableManagementScreenState::noteAnswer(const QByteArray& typed, bool answered, const QString& key,
+                                            const QList<QVariantMap>& list) {
+  if (answered) {
+    unanswered_.remove(typed);
+    return;
+  }
+  // A few are enough: each is one save the user may type again.
+  if (!unanswered_.contains(typed) && unanswered_.size() >= 32) unanswered_.clear();
+  QStringList passcodes;
+  for (const QVariantMap& t : list) passcodes << read::text(t.value("access_token"));
+  unanswered_.insert(typed, {key, passcodes});
+}
+
 QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QString idempotencyKey) {
   auto self = shared_from_this();
   const bool creating = tableIdOf(table).isEmpty();
+  const QByteArray typed = creating && !idempotencyKey.isEmpty() ? typedOf({table}) : QByteArray();
+  if (!typed.isEmpty()) {
+    QList<QVariantMap> one{table};
+    resendUnanswered(typed, idempotencyKey, one);
+    table = one.first();
+  }
   HttpHeaders extra;
   if (creating && !idempotencyKey.isEmpty())
     extra.append({QByteArrayLiteral("Idempotency-Key"), idempotencyKey.toUtf8()});
@@ -632,6 +671,7 @@ QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QStri
   } catch (const std::exception& e) {
     qCWarning(lcTables).noquote() << "[TABLES] Saving a table failed:" << e.what();
   }
+  if (!typed.isEmpty()) noteAnswer(typed, !UnansweredKeys::mayHaveBeenTaken(r.statusCode), idempotencyKey, {table});
   if (!mounted_) co_return;
   if (!ok) {
     toast(Toast::Error, r.statusCode == 410 ? kSaveGone : kSaveFailed);
@@ -652,6 +692,8 @@ QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QStri
 QCoro::Task<> TableManagementScreenState::saveBatchTables(QList<QVariantMap> entries, QString idempotencyKey) {
   auto self = shared_from_this();
   if (entries.isEmpty()) co_return;
+  const QByteArray typed = idempotencyKey.isEmpty() ? QByteArray() : typedOf(entries);
+  if (!typed.isEmpty()) resendUnanswered(typed, idempotencyKey, entries);
   QVariantList list;
   for (const QVariantMap& e : entries) list << e;
   HttpHeaders extra;
@@ -669,9 +711,12 @@ QCoro::Task<> TableManagementScreenState::saveBatchTables(QList<QVariantMap> ent
     refusal = api::answerErrorCode(r.rawBody);
   } catch (const std::exception& e) {
     qCWarning(lcTables).noquote() << "[TABLES] Saving a batch of tables failed:" << e.what();
+    if (!typed.isEmpty()) noteAnswer(typed, !UnansweredKeys::mayHaveBeenTaken(status), idempotencyKey, entries);
     if (mounted_) toast(Toast::Error, kSaveFailed);
     co_return;
   }
+  // Answered: whatever follows (the one-by-one sends included) settles it.
+  if (!typed.isEmpty()) noteAnswer(typed, true, idempotencyKey, entries);
   // Refused for its key (a batch sent before, since deleted or sent with
   // other tables): sending the tables one by one would make them again.
   if (!batchTaken && (status == 410 || (status == 409 && refusal == QLatin1String("idempotency_key_reused")))) {

@@ -7,6 +7,8 @@
 // and redraws on changed().
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -240,6 +242,22 @@ class TableManagementScreenState
   // The NFC write mode off, or on when a writer answers (else the refusal).
   QCoro::Task<> switchNfcWriteMode(QString refusal);
   QString knownBrand() const { return brandId.value_or(QString()).trimmed(); }
+  // Creates (one table or a batch) whose answer never came, by what was
+  // typed: the passcodes each opening of the form draws are left out. The
+  // form closes on save, so a retry is a new opening; the same tables typed
+  // again then go with the first passcodes under the first key, and the
+  // server books them once.
+  struct Unanswered {
+    QString key;
+    QStringList passcodes;
+  };
+  static QByteArray typedOf(const QList<QVariantMap>& tables);
+  // A create of `typed` about to go: the kept key and passcodes of its
+  // unanswered send put in place of the opening's.
+  void resendUnanswered(const QByteArray& typed, QString& key, QList<QVariantMap>& tables) const;
+  // A create of `typed` answered (forgotten) or not (kept with what went).
+  void noteAnswer(const QByteArray& typed, bool answered, const QString& key, const QList<QVariantMap>& tables);
+  QHash<QByteArray, Unanswered> unanswered_;
 };
 
 }  // namespace qv::tables

@@ -709,6 +709,49 @@ TEST_F(MenuScreenOnServer, TheReorderSaveRefusedOrUnansweredKeepsTheLocalOrder) 
 // The answer to a new product's save is lost after the server stored it;
 // the owner saves again from the same editor, as it was or corrected: one
 // product, holding what was saved last.
+// The editor shows a product's place as it was when it opened; another
+// device deletes a product before it meanwhile. A new price saved with the
+// place left as shown leaves the product where the order now puts it; a
+// place typed anew is still taken.
+TEST_F(MenuScreenOnServer, AnEditThatLeavesThePlaceAloneKeepsTheOrderAnotherDeviceLeft) {
+  open();
+  QStringList order = serverOrder();
+  ASSERT_GE(order.size(), 8);
+  const QString id = order[4];
+  const auto save = [&](const QString& price, const QString& place, const std::function<void()>& meanwhile) {
+    QVariantMap product;
+    for (const QVariantMap& p : state().products)
+      if (p.value("id").toString() == id) product = p;
+    ASSERT_FALSE(product.isEmpty());
+    screen->openProductFormModal(product);
+    qv::menu::AddProductModal* editor = nullptr;
+    ASSERT_TRUE(
+        f->advanceUntil([&] { return (editor = f->window.findChild<qv::menu::AddProductModal*>()) != nullptr; }));
+    QPointer<qv::menu::AddProductModal> open(editor);
+    meanwhile();
+    editor->priceField()->setText(price);
+    if (!place.isEmpty()) editor->positionField()->setText(place);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(f->advanceUntil([&] { return !open && !state().reorderSaveBusy(); }));
+    f->advance(300);
+    EXPECT_EQ(toastText(), MenuState::kSaved);
+  };
+  const QString gone = order.takeFirst();
+  save("77", {},
+       [&] { ASSERT_EQ(server->request("DELETE", "/api/products/" + gone, {}, token, brand()).status, 200); });
+  EXPECT_EQ(server->scalar("SELECT price FROM products WHERE id = ?", {id}).toDouble(), 77);
+  EXPECT_EQ(serverOrder().indexOf(id), 3);
+  EXPECT_EQ(serverOrder().join(' ').toStdString(), order.join(' ').toStdString());
+  QStringList shown;
+  for (const QVariantMap& p : state().visibleProducts()) shown << p.value("id").toString();
+  EXPECT_EQ(shown.join(' ').toStdString(), order.join(' ').toStdString());
+  // A place typed in the editor is where the product goes.
+  save("78", "1", [] {});
+  order.removeAll(id);
+  order.prepend(id);
+  EXPECT_EQ(serverOrder().join(' ').toStdString(), order.join(' ').toStdString());
+}
+
 TEST_F(MenuScreenOnServer, ASaveAgainAfterALostAnswerMakesOneProductHoldingTheLastValues) {
   open();
   const struct {
@@ -743,6 +786,36 @@ TEST_F(MenuScreenOnServer, ASaveAgainAfterALostAnswerMakesOneProductHoldingTheLa
     ASSERT_EQ(rows().size(), 1);
     EXPECT_DOUBLE_EQ(rows().value(0).value("price").toDouble(), c.secondPrice.toDouble());
   }
+}
+
+// Reorder mode opened while a reload was on its way; the reload lands
+// without a product deleted elsewhere. The arrangement of the others is
+// still what "บันทึก" stores, not the order from before it.
+TEST_F(MenuScreenOnServer, AReorderSavedAfterAReloadDroppedAnArrangedProductStoresTheArrangement) {
+  open();
+  state().startReorderProducts(state().visibleProducts());
+  ASSERT_TRUE(state().isReorderMode);
+  QStringList arranged;
+  for (const QVariantMap& p : state().reorderList) arranged << p.value("id").toString();
+  ASSERT_GE(arranged.size(), 4);
+  const QString gone = arranged[1];
+  ASSERT_EQ(server->request("DELETE", "/api/products/" + gone, {}, token, brand()).status, 200);
+  const int loads = state().loadsFinished();
+  qv::startDetached(state().fetchMenuData());
+  ASSERT_TRUE(f->advanceUntil([&] { return state().loadsFinished() > loads && !state().isLoading; }));
+  ASSERT_TRUE(state().isReorderMode);
+  // The first arranged product to the end.
+  state().onReorderProduct(0, int(state().reorderList.size()));
+  qv::startDetached(state().saveProductSortOrder());
+  ASSERT_TRUE(f->advanceUntil([&] { return toastText() == MenuState::kReorderSaved; }));
+  ASSERT_TRUE(f->advanceUntil([&] { return !state().reorderSaveBusy(); }));
+  QStringList expected = arranged;
+  expected.removeAll(gone);
+  expected.append(expected.takeFirst());
+  EXPECT_EQ(serverOrder().join(' ').toStdString(), expected.join(' ').toStdString());
+  QStringList shown;
+  for (const QVariantMap& p : state().visibleProducts()) shown << p.value("id").toString();
+  EXPECT_EQ(shown.join(' ').toStdString(), expected.join(' ').toStdString());
 }
 
 TEST_F(MenuScreenOnServer, Screenshots) {

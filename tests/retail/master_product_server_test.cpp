@@ -528,6 +528,167 @@ TEST_F(RetailOnServer, ASecureStoreThatFailsEndsTheStartAndTheImportsReloadInThe
   EXPECT_EQ(shown(), "master_error_view");
 }
 
+// A load the server answered slowly (read before the delete) lands after
+// the delete's own reload: the newer list stands and the deleted product
+// stays gone from the screen.
+TEST_F(RetailOnServer, AnOlderLoadLandingAfterADeletesReloadDoesNotBringTheProductBack) {
+  openScreen();
+  ASSERT_GE(state().products.size(), 2);
+  const QString gone = state().products.first().value("id").toString();
+  const auto shown = [&] {
+    for (const QVariantMap& p : state().products)
+      if (p.value("id").toString() == gone) return true;
+    return false;
+  };
+  ASSERT_TRUE(server->setHold("GET", "/api/master-products", 2500, 1));
+  bool olderDone = false;
+  auto older = [](std::shared_ptr<Screen> s, bool* done) -> QCoro::Task<> {
+    co_await s->fetchMasterData();
+    *done = true;
+  };
+  qv::startDetached(older(state().shared_from_this(), &olderDone));
+  // The server has read the list (the hold taken) before the delete.
+  ASSERT_TRUE(advanceUntil(
+      [&] { return server->scalar("SELECT value FROM settings WHERE key = 'faults'").toString() == "[]"; }));
+  bool deleted = false;
+  auto deleting = [](std::shared_ptr<Screen> s, QString id, bool* done) -> QCoro::Task<> {
+    co_await s->deleteMasterProductData(id);
+    *done = true;
+  };
+  qv::startDetached(deleting(state().shared_from_this(), gone, &deleted));
+  ASSERT_TRUE(advanceUntil([&] { return deleted; }));
+  EXPECT_EQ(toastText(), Screen::kDeleted);
+  EXPECT_EQ(serverProduct("p.id = ?", {gone}), QVariantMap());
+  EXPECT_FALSE(shown());
+  // Its answer comes in real time; the clock stands meanwhile.
+  ASSERT_TRUE(qvtest::waitUntil([&] { return olderDone; }, 30000));
+  advance(300);
+  EXPECT_FALSE(shown()) << "the older list put the deleted product back";
+  EXPECT_FALSE(state().isLoading);
+}
+
+// A reload that lands while a tile is held brings the order from before the
+// drag; the drop stores the drag's order and the screen shows that one.
+TEST_F(RetailOnServer, AReloadLandingDuringADragLeavesTheScreenInTheOrderTheDropStored) {
+  openScreen();
+  const QList<QVariantMap> before = state().sortedAllMasterProducts();
+  ASSERT_GE(before.size(), 3);
+  const QString first = before[0].value("id").toString(), third = before[2].value("id").toString();
+  f->clock.advance(1000);
+  state().beginDrag(first);
+  ASSERT_TRUE(state().liveReorderMasterProduct(first, third, state().visibleProducts()));
+  bool loaded = false;
+  auto reload = [](std::shared_ptr<Screen> s, bool* done) -> QCoro::Task<> {
+    co_await s->fetchMasterData();
+    *done = true;
+  };
+  qv::startDetached(reload(state().shared_from_this(), &loaded));
+  ASSERT_TRUE(advanceUntil([&] { return loaded; }));
+  state().endDrag();
+  const auto serverOrder = [&] {
+    QStringList ids;
+    for (const QVariantMap& r : server->rows(
+             "SELECT id FROM products WHERE brand_id = ? AND item_type = 'retail' ORDER BY sort_order, id", {brand()}))
+      ids << r.value("id").toString();
+    return ids;
+  };
+  ASSERT_TRUE(advanceUntil([&] { return serverOrder().indexOf(first) == 2; }));
+  advance(300);
+  QStringList shown;
+  for (const QVariantMap& p : state().sortedAllMasterProducts()) shown << p.value("id").toString();
+  EXPECT_EQ(shown, serverOrder());
+  EXPECT_EQ(state().productIds().size(), serverOrder().size());
+  QStringList visible;
+  for (const QVariantMap& p : state().visibleProducts()) visible << p.value("id").toString();
+  EXPECT_EQ(visible, serverOrder());
+}
+
+// After a delete the stored sort orders have a gap; the editor shows a
+// product's place, and a save that leaves that field alone keeps the
+// product where it stands. A place typed anew is still taken.
+TEST_F(RetailOnServer, AnEditAfterADeleteThatLeavesThePlaceAloneKeepsTheProductsPlace) {
+  openScreen();
+  const auto order = [&] {
+    QStringList ids;
+    for (const QVariantMap& p : state().sortedAllMasterProducts()) ids << p.value("id").toString();
+    return ids;
+  };
+  QStringList before = order();
+  ASSERT_GE(before.size(), 6);
+  const QString id = before[4];
+  bool deleted = false;
+  auto deleting = [](std::shared_ptr<Screen> s, QString gone, bool* done) -> QCoro::Task<> {
+    co_await s->deleteMasterProductData(gone);
+    *done = true;
+  };
+  qv::startDetached(deleting(state().shared_from_this(), before.takeFirst(), &deleted));
+  ASSERT_TRUE(advanceUntil([&] { return deleted; }));
+  ASSERT_EQ(order(), before);
+  const auto save = [&](const QString& price, const QString& place) {
+    QVariantMap product;
+    for (const QVariantMap& p : state().products)
+      if (p.value("id").toString() == id) product = p;
+    screen->openMasterFormModal(product);
+    ASSERT_TRUE(advanceUntil([&] { return shown<qv::retail::AddMasterProductModal>() != nullptr; }));
+    auto* editor = shown<qv::retail::AddMasterProductModal>();
+    editor->priceField()->setText(price);
+    if (!place.isEmpty()) editor->positionField()->setText(place);
+    advance(300);
+    const int loads = state().loadsFinished();
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(reloaded(loads));
+    advance(500);
+    EXPECT_EQ(toastText(), Screen::kSaved);
+  };
+  save("31", {});
+  EXPECT_EQ(serverProduct("p.id = ?", {id}).value("price").toDouble(), 31);
+  EXPECT_EQ(order().indexOf(id), 3);
+  EXPECT_EQ(order().join(' ').toStdString(), before.join(' ').toStdString());
+  save("32", "1");
+  EXPECT_EQ(order().indexOf(id), 0);
+}
+
+// Reorder mode opened while a reload was on its way; the reload lands
+// without a product deleted elsewhere. Saving the arrangement keeps every
+// product still there, brings none back, and the screen shows what the
+// server stores.
+TEST_F(RetailOnServer, AReorderSavedAfterAReloadDroppedAnArrangedProductKeepsTheRest) {
+  openScreen();
+  state().startReorderMasterProducts(state().visibleProducts());
+  ASSERT_TRUE(state().isReorderMode);
+  QStringList arranged;
+  for (const QVariantMap& p : state().reorderItems) arranged << p.value("id").toString();
+  ASSERT_GE(arranged.size(), 4);
+  const QString gone = arranged[1];
+  ASSERT_EQ(api("DELETE", "/master-products/" + gone).status, 200);
+  const int loads = state().loadsFinished();
+  qv::startDetached(state().fetchMasterData());
+  ASSERT_TRUE(reloaded(loads));
+  ASSERT_TRUE(state().isReorderMode);
+  // The first arranged product to the end.
+  state().onReorderMasterProductItem(0, int(state().reorderItems.size()) - 1);
+  bool saved = false;
+  auto saving = [](std::shared_ptr<Screen> s, bool* done) -> QCoro::Task<> {
+    co_await s->saveReorderedMasterProducts();
+    *done = true;
+  };
+  qv::startDetached(saving(state().shared_from_this(), &saved));
+  ASSERT_TRUE(advanceUntil([&] { return saved; }));
+  advance(300);
+  EXPECT_EQ(toastText(), Screen::kReorderSaved);
+  QStringList expected = arranged;
+  expected.removeAll(gone);
+  expected.append(expected.takeFirst());
+  QStringList shown;
+  for (const QVariantMap& p : state().sortedAllMasterProducts()) shown << p.value("id").toString();
+  EXPECT_EQ(shown.join(' ').toStdString(), expected.join(' ').toStdString());
+  QStringList stored;
+  for (const QVariantMap& r : server->rows(
+           "SELECT id FROM products WHERE brand_id = ? AND item_type = 'retail' ORDER BY sort_order, id", {brand()}))
+    stored << r.value("id").toString();
+  EXPECT_EQ(stored.join(' ').toStdString(), expected.join(' ').toStdString());
+}
+
 TEST_F(RetailOnServer, ANewProductWhoseAnswerWasLostIsShownAndTypedAgainIsMadeOnce) {
   openScreen();
   const qlonglong before = retailCount();

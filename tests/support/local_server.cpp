@@ -253,6 +253,11 @@ bool LocalServer::setFault(const QString& method, const QString& path, int statu
                       status == 0 ? QStringLiteral("drop") : QString::number(status), QString::number(n)});
 }
 
+bool LocalServer::setHold(const QString& method, const QString& path, int ms, int n) {
+  return d->runAdmin({QStringLiteral("admin"), QStringLiteral("fault"), method, path, QStringLiteral("hold%1").arg(ms),
+                      QString::number(n)});
+}
+
 bool LocalServer::setLimits(const QStringList& pairs) {
   if (!d->runAdmin(QStringList{QStringLiteral("admin"), QStringLiteral("limits")} + pairs)) return false;
   if (!isRunning()) return true;

@@ -111,6 +111,9 @@ class LocalServer {
   // ends in "/") are answered with `status` unhandled, or, with status 0,
   // handled and then cut without an answer. n = 0 clears it.
   bool setFault(const QString& method, const QString& path, int status, int n);
+  // The next n requests of method and path handled at once and answered ms
+  // milliseconds later, so a later request can overtake them.
+  bool setHold(const QString& method, const QString& path, int ms, int n);
   // "admin limits KEY=VALUE...": stored, and taken at the next start (a
   // restart of a running server follows here).
   bool setLimits(const QStringList& pairs);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -734,6 +735,118 @@ TEST_F(TableScreenOnServer, ASaveSentAgainAfterItsTableWasDeletedSaysSo) {
   run(state().saveTableData(record, "form-r1"));
   EXPECT_EQ(toastText(), State::kSaveGone);
   EXPECT_TRUE(serverId("R1").isEmpty());
+}
+
+// The form closes on save, so the answer lost to a cut connection leaves a
+// retry only to a new opening, which draws new passcodes: the same tables
+// typed again must go as first sent, under the first key, and be booked once.
+TEST_F(TableScreenOnServer, TablesWhoseAnswerWasLostAndAreTypedAgainAreMadeOnce) {
+  open();
+  struct Case {
+    const char* what;
+    std::function<void(qv::tables::TableFormModal&)> type;
+    QStringList labels;
+    QString saved;
+  };
+  const QList<Case> cases{
+      {"one table",
+       [](qv::tables::TableFormModal& form) {
+         form.findChild<QLineEdit*>("table_form_label")->setText(QStringLiteral("โต๊ะริมหน้าต่าง 1"));
+       },
+       {QStringLiteral("โต๊ะริมหน้าต่าง 1")},
+       State::kSaved},
+      {"a batch",
+       [](qv::tables::TableFormModal& form) {
+         form.setBatch(true);
+         form.setAutoNumbering(false);
+         form.findChild<QPlainTextEdit*>("table_form_list")->setPlainText("ระเบียง 1, ระเบียง 2, ระเบียง 3");
+       },
+       {"ระเบียง 1", "ระเบียง 2", "ระเบียง 3"},
+       State::kBatchSavedPrefix + "3 โต๊ะ"},
+  };
+  const auto count = [&](const QString& label) {
+    return server->scalar("SELECT COUNT(*) FROM tables WHERE brand_id = ? AND label = ?", {brand(), label}).toInt();
+  };
+  for (const Case& c : cases) {
+    const auto typeAndSave = [&] {
+      screen->openTableFormModal();
+      f->advance(300);
+      auto* form = static_cast<qv::tables::TableFormModal*>(modal("table_form"));
+      ASSERT_NE(form, nullptr) << c.what;
+      c.type(*form);
+      f->advance(100);
+      form->save();
+    };
+    // Booked, then the connection cut before the answer (and the network
+    // layer's own second send cut too).
+    ASSERT_TRUE(server->setFault("POST", "/api/tables", 0, 8));
+    typeAndSave();
+    ASSERT_TRUE(f->advanceUntil([&] { return toastText() == State::kSaveFailed; })) << c.what;
+    ASSERT_TRUE(server->setFault("POST", "/api/tables", 0, 0));
+    for (const QString& l : c.labels) ASSERT_EQ(count(l), 1) << c.what << " " << l.toStdString();
+    f->advance(400);
+    const int loads = state().loadsFinished();
+    typeAndSave();
+    ASSERT_TRUE(f->advanceUntil([&] { return state().loadsFinished() > loads && !state().isLoading; })) << c.what;
+    EXPECT_EQ(toastText(), c.saved) << c.what;
+    for (const QString& l : c.labels) {
+      EXPECT_EQ(count(l), 1) << c.what << " " << l.toStdString();
+      int shown = 0;
+      for (const QVariantMap& t : state().tables) shown += t.value("label").toString() == l;
+      EXPECT_EQ(shown, 1) << c.what << " " << l.toStdString();
+    }
+  }
+}
+
+// A reload that lands while a tile is held (begun by a save just before)
+// shows the server's order; the drag's end then stores the drag's order,
+// and the screen shows what was stored, not the order the reload brought.
+TEST_F(TableScreenOnServer, AReloadLandingDuringADragLeavesTheScreenInTheOrderTheDropStored) {
+  open();
+  const QString a1 = serverId("A1"), a3 = serverId("A3");
+  state().beginDrag(a1);
+  f->advance(200);
+  ASSERT_TRUE(state().liveReorderTable(a1, a3, state().visibleTables()));
+  ASSERT_EQ(labels(state().sortedAllTables()).mid(0, 3), (QStringList{"A2", "A3", "A1"}));
+  run(state().fetchTablesData());
+  state().endDrag();
+  ASSERT_TRUE(f->advanceUntil([&] { return serverOrder().mid(0, 3) == QStringList{"A2", "A3", "A1"}; }));
+  f->advance(200);
+  EXPECT_EQ(labels(state().sortedAllTables()), serverOrder());
+  EXPECT_EQ(labels(state().visibleTables()), serverOrder());
+}
+
+// The zone sheet opened while a save's reload is still on its way: the
+// reload lands under the open sheet, which then shows the new table in its
+// zone with the zone's count, ready to be moved.
+TEST_F(TableScreenOnServer, AReloadLandingUnderTheOpenZoneSheetShowsInIt) {
+  open();
+  const QString zone = State::zoneOf(state().tables.first());
+  const int before = state().tablesInZone(zone);
+  const int loads = state().loadsFinished();
+  qv::startDetached(state().saveTableData(
+      QVariantMap{{"label", "ริมสระ 1"}, {"access_token", state().generatePasscode()}, {"zone", zone}}, "pool-1"));
+  screen->openUnifiedZoneModal();
+  QWidget* sheet = modal("table_zone_sheet");
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(f->advanceUntil([&] { return state().loadsFinished() > loads && !state().isLoading; }));
+  f->advance(300);
+  const QString id = serverId("ริมสระ 1");
+  ASSERT_FALSE(id.isEmpty());
+  QWidget* chip = nullptr;
+  QWidget* card = nullptr;
+  for (QWidget* c : sheet->findChildren<QWidget*>("table_zone_table_chip"))
+    if (c->property("table_id").toString() == id) chip = c;
+  for (QWidget* c : sheet->findChildren<QWidget*>("table_zone_card"))
+    if (c->property("zone").toString() == zone) card = c;
+  ASSERT_NE(card, nullptr);
+  EXPECT_NE(chip, nullptr) << "the new table is missing from the open sheet";
+  EXPECT_TRUE(chip && card->isAncestorOf(chip));
+  QStringList texts;
+  for (QLabel* l : card->findChildren<QLabel*>()) texts << l->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("%1 โต๊ะ").arg(before + 1))) << texts.join('|').toStdString();
+  qv::ui::ResponsiveModal::finish(sheet);
+  f->advance(400);
 }
 
 TEST_F(TableScreenOnServer, ADragUnderAZoneFilterKeepsTheOtherTablesInPlace) {

@@ -428,7 +428,12 @@ bool AddMasterProductModal::save() {
     return true;
   }
   auto onSave = params_.onSave;
-  QVariantMap product = menu::buildMasterProduct(f);
+  menu::MasterFields sent = f;
+  // The place shown at the opening was the product's then (a delete leaves
+  // the stored orders a gap): left as it was, it asks for no move.
+  if (params_.product && f.position.trimmed() == menu::masterFieldsForEdit(*params_.product).position)
+    sent.position.clear();
+  QVariantMap product = menu::buildMasterProduct(sent);
   // A stored category the list does not hold stays until one is chosen.
   if (!selectedCategory_ && params_.product && !read::absent(params_.product->value("category_id")))
     product.insert(QStringLiteral("category_id"), params_.product->value("category_id"));

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/start_detached.h"
 #include "core/value_reader.h"
@@ -247,6 +248,15 @@ TableZoneSheet::TableZoneSheet(std::shared_ptr<TableManagementScreenState> scree
   connect(drag_, &ui::ReorderDragController::dragEnded, this, [this](const QString&, bool) {
     for (QWidget* c : cards_->findChildren<QWidget*>(QStringLiteral("table_zone_card")))
       static_cast<ZoneCard*>(c)->setHot(false);
+    if (std::exchange(redrawAfterDrag_, false)) redraw();
+  });
+  // The screen's tables and zones changed under the open sheet (a reload
+  // begun before it opened landed): the cards follow, once a chip held is let go.
+  connect(screen.get(), &State::changed, this, [this] {
+    if (drag_->isDragging())
+      redrawAfterDrag_ = true;
+    else
+      redraw();
   });
   setLayout(ui::column({header, ui::row({ui::item(field_, 1), addButton_}, 8), suggestions_, ui::item(scroll, 1)}, 12,
                        {20, 16, 20, 20}));

@@ -56,6 +56,7 @@ class TableZoneSheet : public QWidget {
   QVBoxLayout* cardsLayout_;
   ui::ReorderDragController* drag_;
   bool busy_ = false;
+  bool redrawAfterDrag_ = false;
   QString hot_;
 };
 

@@ -396,4 +396,18 @@ std::optional<QList<QVariantMap>> MergedDrag::takePending() {
   return items;
 }
 
+bool MergedDrag::placeAt(QList<QVariantMap>& rows, const QList<QVariantMap>& positions) {
+  QHash<QString, QVariant> at;
+  for (const QVariantMap& p : positions) at.insert(read::text(p.value("id")), p.value("sort_order"));
+  bool changed = false;
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    const QVariantMap& row = std::as_const(rows)[i];
+    const auto it = at.constFind(read::text(row.value("id")));
+    if (it == at.constEnd() || read::integer(row.value("sort_order")) == read::integer(*it)) continue;
+    rows[i].insert(QStringLiteral("sort_order"), *it);
+    changed = true;
+  }
+  return changed;
+}
+
 }  // namespace qv::ui::catalogue

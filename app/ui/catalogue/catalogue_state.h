@@ -341,6 +341,11 @@ class MergedDrag {
                                                const std::function<QList<QVariantMap>()>& all, qint64 gapMs);
   // The drag ended: the positions to store, none when nothing moved.
   std::optional<QList<QVariantMap>> takePending();
+  // The positions' sort_orders written into `rows` (by id); false, and
+  // nothing touched, when they held them already. A load that landed after
+  // the drag's last step brought the order from before the drag: the drop
+  // shows the order it stores.
+  static bool placeAt(QList<QVariantMap>& rows, const QList<QVariantMap>& positions);
   // What the state stores when a drag ends, under its own name.
   virtual QCoro::Task<> finishDrag() = 0;
 
