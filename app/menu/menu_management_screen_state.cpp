@@ -850,14 +850,15 @@ QCoro::Task<bool> MenuManagementScreenState::saveProductData(QVariantMap product
   const QVariantMap data = answer.record;
   auto reload = fetchMenuData();
   co_await std::move(reload);
+  // Said before the place is stored, so that a refusal of the order's send
+  // stays the last word on screen.
+  if (mounted_) toast(Toast::Success, kSaved);
   if (position && *position > 0 && !idOf(data).isEmpty()) {
     auto place = applyExplicitDisplayPosition(idOf(data), *position);
     co_await std::move(place);
   }
   PosDataNotifier::notifyProductsChanged();
-  if (!mounted_) co_return false;
-  toast(Toast::Success, kSaved);
-  co_return true;
+  co_return mounted_;
 }
 
 void MenuManagementScreenState::onCategoryAdded(const QVariantMap& category) {

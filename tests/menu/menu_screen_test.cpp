@@ -752,6 +752,36 @@ TEST_F(MenuScreenOnServer, AnEditThatLeavesThePlaceAloneKeepsTheOrderAnotherDevi
   EXPECT_EQ(serverOrder().join(' ').toStdString(), order.join(' ').toStdString());
 }
 
+// A product saved with a place typed in: the product is stored, the whole
+// order's send that follows is refused. The refusal is the last word the
+// owner reads, not "saved".
+TEST_F(MenuScreenOnServer, ATypedPlaceTheServerRefusesIsNotCoveredBySaved) {
+  open();
+  const QStringList order = serverOrder();
+  ASSERT_GE(order.size(), 4);
+  const QString id = order[3];
+  QVariantMap product;
+  for (const QVariantMap& p : state().products)
+    if (p.value("id").toString() == id) product = p;
+  ASSERT_FALSE(product.isEmpty());
+  screen->openProductFormModal(product);
+  qv::menu::AddProductModal* editor = nullptr;
+  ASSERT_TRUE(f->advanceUntil([&] { return (editor = f->window.findChild<qv::menu::AddProductModal*>()) != nullptr; }));
+  QPointer<qv::menu::AddProductModal> open(editor);
+  editor->priceField()->setText("81");
+  editor->positionField()->setText("1");
+  // The reload after the save is held, so the refusal meets the place's send.
+  ASSERT_TRUE(server->setHold("GET", "/api/products", 800, 1));
+  QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+  ASSERT_TRUE(f->advanceUntil(
+      [&] { return server->scalar("SELECT price FROM products WHERE id = ?", {id}).toDouble() == 81; }));
+  ASSERT_TRUE(server->setFault("POST", "/api/products", 500, 1));
+  ASSERT_TRUE(f->advanceUntil([&] { return !open && !state().reorderSaveBusy(); }, 20'000));
+  f->advance(300);
+  EXPECT_TRUE(toastText().startsWith(MenuState::kReorderRefused)) << toastText().toStdString();
+  ASSERT_TRUE(server->setFault("POST", "/api/products", 0, 0));
+}
+
 TEST_F(MenuScreenOnServer, ASaveAgainAfterALostAnswerMakesOneProductHoldingTheLastValues) {
   open();
   const struct {
