@@ -79,11 +79,15 @@ struct QuestionLook {
   // way. Each text of a centred head that wraps is centred in its lines.
   bool centred = false;
   HeaderLook head;
+  // A head with a mark beside its texts may end in a close button of this
+  // name (none when empty); it answers None.
+  QString closeName;
   // The buttons: no before yes, in equal halves or at their own widths at
   // the card's right; extra room above them.
   ButtonLook noLook = outlined(colors::kSlate500);
   ButtonLook yesLook = filled(colors::kError);
   bool equalButtons = true;
+  int yesShare = 1;        // of equal buttons: yes as wide as this many no buttons
   int buttonSpacing = -1;  // -1: the style's
   int gapAboveButtons = 0;
   // How it is shown.
