@@ -451,17 +451,12 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
 
 QCoro::Task<> LoginPage::confirmRemoveAccount(SavedAccount a) {
   QPointer<LoginPage> self(this);
-  ui::form::Question q;
-  q.title = QStringLiteral("ลบบัญชีออกจากเครื่อง?");
-  q.lines << ui::form::QuestionLine{QStringLiteral("คุณต้องการลบบัญชี \"") + a.fullName +
-                                    QStringLiteral("\" ออกจากเครื่องนี้ใช่หรือไม่? (ข้อมูลร้านจะไม่สูญหาย)")};
-  q.no = QStringLiteral("ยกเลิก");
-  q.yes = QStringLiteral("ลบออก");
-  ui::form::QuestionLook look;
-  look.name = QStringLiteral("remove_account_question");
-  auto asked = ui::form::ask(this, q, look);
-  const ui::form::Answer answer = co_await std::move(asked);
-  if (!self || answer != ui::form::Answer::Yes) co_return;
+  auto asked = ui::form::confirm(
+      this, {}, QStringLiteral("ลบบัญชีออกจากเครื่อง?"),
+      QStringLiteral("คุณต้องการลบบัญชี \"") + a.fullName + QStringLiteral("\" ออกจากเครื่องนี้ใช่หรือไม่? (ข้อมูลร้านจะไม่สูญหาย)"),
+      QStringLiteral("ยกเลิก"), QStringLiteral("ลบออก"), QStringLiteral("remove_account_question"));
+  const bool yes = co_await std::move(asked);
+  if (!self || !yes) co_return;
   auto removing = state_->removeSavedAccount(a);
   co_await std::move(removing);
 }

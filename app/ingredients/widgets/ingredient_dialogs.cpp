@@ -503,17 +503,13 @@ QCoro::Task<> IngredientEditorDialog::remove() {
   QPointer<IngredientEditorDialog> self(this);
   // The kit's question lies on the window's overlay, so the editor (or its
   // window) may go while it is open: then nothing is deleted.
-  ui::form::Question q;
-  q.mark = ui::form::glyphMark(ui::Glyph::Delete, ui::colors::kError, ui::scale::kRed50, 40, 11, 20);
-  q.title = QStringLiteral("ยืนยันการลบวัตถุดิบ");
-  q.lines << ui::form::QuestionLine{QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบ \"") + name_->text() + QStringLiteral("\"?")};
-  q.no = QStringLiteral("ยกเลิก");
-  q.yes = QStringLiteral("ลบวัตถุดิบ");
-  ui::form::QuestionLook look;
-  look.name = QStringLiteral("ingredient_delete_question");
-  auto asked = ui::form::ask(this, q, look);
-  const ui::form::Answer answer = co_await std::move(asked);
-  if (!self || answer != ui::form::Answer::Yes) co_return;
+  auto asked = ui::form::confirm(
+      this, ui::form::glyphMark(ui::Glyph::Delete, ui::colors::kError, ui::scale::kRed50, 40, 11, 20),
+      QStringLiteral("ยืนยันการลบวัตถุดิบ"),
+      QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบ \"") + name_->text() + QStringLiteral("\"?"), QStringLiteral("ยกเลิก"),
+      QStringLiteral("ลบวัตถุดิบ"), QStringLiteral("ingredient_delete_question"));
+  const bool yes = co_await std::move(asked);
+  if (!self || !yes) co_return;
   deleting_ = true;
   rebuild();
   try {

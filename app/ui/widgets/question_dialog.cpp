@@ -127,4 +127,18 @@ QCoro::Task<Answer> ask(QWidget* context, Question question, QuestionLook look) 
   co_return co_await std::move(asked);
 }
 
+QCoro::Task<bool> confirm(QWidget* context, Mark mark, QString title, QString message, QString no, QString yes,
+                          QString name) {
+  Question q;
+  q.mark = std::move(mark);
+  q.title = std::move(title);
+  q.lines << QuestionLine{std::move(message)};
+  q.no = std::move(no);
+  q.yes = std::move(yes);
+  QuestionLook look;
+  look.name = std::move(name);
+  auto asked = ask(context, q, look);
+  co_return co_await std::move(asked) == Answer::Yes;
+}
+
 }  // namespace qv::ui::form
