@@ -162,10 +162,6 @@ class LoginPage : public QWidget {
   void rebuildNow();
   // The cross-fade between the card's steps.
   ui::CrossFade* stepFade() const { return fade_; }
-  // Answers the removal question instead of the dialog (tests).
-  void setConfirmRemoveOverride(std::function<bool(const SavedAccount&)> answer) {
-    confirmOverride_ = std::move(answer);
-  }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -180,7 +176,7 @@ class LoginPage : public QWidget {
   QWidget* savedAccountsView();
   QWidget* accountCard(const SavedAccount& a);
   QWidget* accountAvatar(const SavedAccount& a, QWidget* parent);
-  void confirmRemoveAccount(const SavedAccount& a);
+  QCoro::Task<> confirmRemoveAccount(SavedAccount a);
   void addFields(QVBoxLayout* lay);
   QWidget* footer();
   void run(QCoro::Task<> task);
@@ -195,7 +191,6 @@ class LoginPage : public QWidget {
   QHash<QString, QAction*> eyes_;
   ui::CrossFade* fade_ = nullptr;
   std::optional<AuthStep> builtStep_;
-  std::function<bool(const SavedAccount&)> confirmOverride_;
   bool rebuildPending_ = false;
 };
 

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -31,6 +30,7 @@
 #include "ui/text_lines.h"
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/question_dialog.h"
 #include "ui/zarvopos_loading.h"
 
 namespace qv {
@@ -443,27 +443,22 @@ QWidget* LoginPage::accountCard(const SavedAccount& a) {
     l->addWidget(chip);
   }
   connect(b, &QPushButton::clicked, this, [this, a] {
-    if (state_->manageSavedAccounts) return confirmRemoveAccount(a);
+    if (state_->manageSavedAccounts) return run(confirmRemoveAccount(a));
     run(state_->quickLogin(a));
   });
   return b;
 }
 
-void LoginPage::confirmRemoveAccount(const SavedAccount& a) {
-  if (confirmOverride_) {
-    if (confirmOverride_(a)) run(state_->removeSavedAccount(a));
-    return;
-  }
-  QMessageBox box(
-      QMessageBox::Question, QStringLiteral("ลบบัญชีออกจากเครื่อง?"),
+QCoro::Task<> LoginPage::confirmRemoveAccount(SavedAccount a) {
+  QPointer<LoginPage> self(this);
+  auto asked = ui::form::confirm(
+      this, {}, QStringLiteral("ลบบัญชีออกจากเครื่อง?"),
       QStringLiteral("คุณต้องการลบบัญชี \"") + a.fullName + QStringLiteral("\" ออกจากเครื่องนี้ใช่หรือไม่? (ข้อมูลร้านจะไม่สูญหาย)"),
-      QMessageBox::NoButton, this);
-  box.setTextFormat(Qt::PlainText);
-  box.addButton(QStringLiteral("ยกเลิก"), QMessageBox::RejectRole);
-  QPushButton* remove = box.addButton(QStringLiteral("ลบออก"), QMessageBox::DestructiveRole);
-  remove->setStyleSheet(QStringLiteral("color:%1").arg(ui::css(ui::colors::kError)));
-  box.exec();
-  if (box.clickedButton() == remove) run(state_->removeSavedAccount(a));
+      QStringLiteral("ยกเลิก"), QStringLiteral("ลบออก"), QStringLiteral("remove_account_question"));
+  const bool yes = co_await std::move(asked);
+  if (!self || !yes) co_return;
+  auto removing = state_->removeSavedAccount(a);
+  co_await std::move(removing);
 }
 
 QWidget* LoginPage::savedAccountsView() {

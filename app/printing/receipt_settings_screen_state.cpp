@@ -471,7 +471,7 @@ QCoro::Task<> ReceiptSettingsScreenState::saveWifiIpAndSync(QString roleLabel) {
   emit changed();
   showSnackBar(synced ? QStringLiteral("บันทึก IP ") + roleLabel + QStringLiteral(" และซิงค์ทุกเครื่องแล้ว")
                       : QStringLiteral("บันทึก IP ") + roleLabel + QStringLiteral(" ลงเครื่องแล้ว (ใช้งานแบบออฟไลน์ได้)"),
-               ToastKind::success);
+               ToastKind::Success);
 }
 
 bool ReceiptSettingsScreenState::hasUnsavedChanges() const {
@@ -574,7 +574,7 @@ QCoro::Task<> ReceiptSettingsScreenState::storeAndToast(QString message) {
     co_await std::move(syncing);
   }(self));
   emit changed();
-  showSnackBar(message, ToastKind::success);
+  showSnackBar(message, ToastKind::Success);
 }
 
 QCoro::Task<> ReceiptSettingsScreenState::choosePaperSize(Role role, QString size) {

@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "printing/printer_service.h"
+#include "ui/app_toast.h"
 
 namespace qv {
 
@@ -27,7 +28,7 @@ enum class AppLifecycleState;
 class ReceiptSettingsScreenState : public QObject {
   Q_OBJECT
  public:
-  enum class ToastKind { success, warning, error };
+  using ToastKind = ::Feedback;
 
   explicit ReceiptSettingsScreenState(QString brandId, QObject* parent = nullptr);
   ~ReceiptSettingsScreenState() override;
@@ -167,7 +168,7 @@ class ReceiptSettingsScreenState : public QObject {
   // Any field changed: the page rebuilds what shows it.
   void changed();
   // The page's toast.
-  void toast(QString message, qv::ReceiptSettingsScreenState::ToastKind kind);
+  void toast(QString message, ::Feedback kind);
 
  private:
   void onLifecycle(AppLifecycleState state);

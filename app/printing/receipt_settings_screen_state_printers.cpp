@@ -67,7 +67,7 @@ QCoro::Task<> ReceiptSettingsScreenState::getWindowsPrinters() {
     co_await std::move(matching);
   } catch (const std::exception& e) {
     qCWarning(lcPrinting).noquote() << "[ReceiptSettings] printer listing failed:" << e.what();
-    if (self) showSnackBar(QStringLiteral("ค้นหาเครื่องพิมพ์ไม่สำเร็จ กรุณาตรวจสอบการเชื่อมต่อ"), ToastKind::error);
+    if (self) showSnackBar(QStringLiteral("ค้นหาเครื่องพิมพ์ไม่สำเร็จ กรุณาตรวจสอบการเชื่อมต่อ"), ToastKind::Error);
   }
   if (!self) co_return;
   isLoadingWindowsPrinters = false;
@@ -110,7 +110,7 @@ QCoro::Task<> ReceiptSettingsScreenState::handleTestPrint() {
       ip = kitchenIp;
     ip = ip.trimmed();
     if (ip.isEmpty()) {
-      showSnackBar(ReceiptSettingsScreenState::kEnterPrinterIpToast, ToastKind::warning);
+      showSnackBar(ReceiptSettingsScreenState::kEnterPrinterIpToast, ToastKind::Warning);
       co_return;
     }
     auto printing = printTestWifi(ip);
@@ -126,7 +126,7 @@ QCoro::Task<> ReceiptSettingsScreenState::printTestWifi(QString ip, std::optiona
   QPointer<ReceiptSettingsScreenState> self(this);
   ip = ip.trimmed();
   if (ip.isEmpty()) {
-    showSnackBar(ReceiptSettingsScreenState::kEnterPrinterIpToast, ToastKind::warning);
+    showSnackBar(ReceiptSettingsScreenState::kEnterPrinterIpToast, ToastKind::Warning);
     co_return;
   }
   Role role = Role::cashier;
@@ -166,7 +166,7 @@ QCoro::Task<> ReceiptSettingsScreenState::printTestWindowsUsb() {
     if (!self) co_return;
   }
   if (!printer || printer->isEmpty()) {
-    showSnackBar(ReceiptSettingsScreenState::kChooseUsbBeforeTestToast, ToastKind::warning);
+    showSnackBar(ReceiptSettingsScreenState::kChooseUsbBeforeTestToast, ToastKind::Warning);
     co_return;
   }
   const QString name = *printer;
@@ -188,7 +188,7 @@ QCoro::Task<> ReceiptSettingsScreenState::testPrintOnce(std::function<QCoro::Tas
                                                         QString printedText, QString failedText) {
   QPointer<ReceiptSettingsScreenState> self(this);
   if (isTestPrinting) {
-    showSnackBar(QStringLiteral("กำลังพิมพ์ทดสอบ กรุณารอสักครู่..."), ToastKind::warning);
+    showSnackBar(QStringLiteral("กำลังพิมพ์ทดสอบ กรุณารอสักครู่..."), ToastKind::Warning);
     co_return;
   }
   isTestPrinting = true;
@@ -197,9 +197,9 @@ QCoro::Task<> ReceiptSettingsScreenState::testPrintOnce(std::function<QCoro::Tas
   const TestOutcome outcome = co_await std::move(testing);
   if (!self) co_return;
   if (outcome == TestOutcome::printed)
-    showSnackBar(printedText, ToastKind::success);
+    showSnackBar(printedText, ToastKind::Success);
   else if (outcome == TestOutcome::failed)
-    showSnackBar(failedText, ToastKind::error);
+    showSnackBar(failedText, ToastKind::Error);
   isTestPrinting = false;
   emit changed();
 }

@@ -129,7 +129,7 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   painter.setRenderHint(QPainter::TextAntialiasing);
 
   // Accent bar.
-  painter.fillRect(QRectF(left, y, width, 4), pp.colour(ui::colors::kSuccess, receipts_palette::kPrintGreen800));
+  painter.fillRect(QRectF(left, y, width, 4), pp.colour(ui::colors::kSuccess, receipts_palette::kPrintAccent));
   y += 4 + pp.pick(14, 12);
 
   // Header row: the title box on the right, the seller block in what it leaves.
@@ -144,12 +144,12 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   const double titleH = pp.height(title1, t1, titleInner) + pp.height(title2, t2, titleInner) + 2 +
                         pp.height(title3, t3, titleInner) + 20;
   const double titleX = left + width - titleW;
-  pp.box(QRectF(titleX, y, titleW, titleH), ui::scale::kGreen50, receipts_palette::kPrintGreen50, ui::colors::kSuccess,
-         receipts_palette::kPrintGreen800, 8, 1.5);
+  pp.box(QRectF(titleX, y, titleW, titleH), ui::scale::kGreen50, receipts_palette::kPrintAccentGround,
+         ui::colors::kSuccess, receipts_palette::kPrintAccent, 8, 1.5);
   {
     double ty = y + 10;
     ty += pp.text(titleX + 14, ty, titleInner, title1, t1,
-                  pp.colour(ui::colors::kSuccess, receipts_palette::kPrintGreen900), Qt::AlignHCenter);
+                  pp.colour(ui::colors::kSuccess, receipts_palette::kPrintHeading), Qt::AlignHCenter);
     ty += pp.text(titleX + 14, ty, titleInner, title2, t2, ink, Qt::AlignHCenter) + 2;
     pp.text(titleX + 14, ty, titleInner, title3, t3, ink, Qt::AlignHCenter);
   }
@@ -168,7 +168,7 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   y = std::max(sy, y + titleH);
 
   y += pp.pick(12, 10);
-  pp.rule(left, y, width, pp.colour(ui::scale::kSlate200, receipts_palette::kPrintGrey300), 0.8);
+  pp.rule(left, y, width, pp.colour(ui::scale::kSlate200, receipts_palette::kPrintRule), 0.8);
   y += pp.pick(10, 8);
 
   // Info row: buyer box and document box, 6 to 4.
@@ -178,7 +178,7 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   const QFont heading = pp.font(11, 800, 10, true);
   const QFont strong = pp.font(11, 800, 10, true);
   const QFont normal = pp.font(10, 400, 9, false);
-  const QColor headingColour = pp.colour(ui::colors::kSuccess, receipts_palette::kPrintGreen900);
+  const QColor headingColour = pp.colour(ui::colors::kSuccess, receipts_palette::kPrintHeading);
   struct Line {
     QString text;
     QFont font;
@@ -214,8 +214,8 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   };
   const double infoH = std::max(linesHeight(buyerLines, buyerW - 20), linesHeight(docLines, docW - 20));
   const auto drawLines = [&](const QList<Line>& lines, double x, double w) {
-    pp.box(QRectF(x, y, w, infoH), ui::scale::kSlate50, receipts_palette::kPrintGrey100, ui::scale::kSlate200,
-           receipts_palette::kPrintGrey300, 6);
+    pp.box(QRectF(x, y, w, infoH), ui::scale::kSlate50, receipts_palette::kPrintInfoGround, ui::scale::kSlate200,
+           receipts_palette::kPrintRule, 6);
     double ly = y + 10;
     for (const Line& l : lines) {
       ly += l.gapBefore;
@@ -238,7 +238,7 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   const QStringList headers{QStringLiteral("ลำดับ\nNo."),       QStringLiteral("รายการสินค้า / รายละเอียด\nDescription"),
                             QStringLiteral("จำนวน\nQty"),      QStringLiteral("ราคา/หน่วย\nUnit Price"),
                             QStringLiteral("ส่วนลด\nDiscount"), QStringLiteral("จำนวนเงิน\nAmount")};
-  const QColor gridColour = pp.colour(ui::scale::kSlate200, receipts_palette::kPrintGrey300);
+  const QColor gridColour = pp.colour(ui::scale::kSlate200, receipts_palette::kPrintRule);
   const double gridWidth = pp.pick(1, 0.5);
   const auto row = [&](const QStringList& cells, const QList<QFont>& fonts, const QColor& textColour,
                        const QColor& fill, double padX, double padY) {
@@ -257,8 +257,8 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
     y += h;
   };
   const QFont headerFont = pp.font(9.5, 800, 8.5, true);
-  row(headers, QList<QFont>(6, headerFont), Qt::white,
-      pp.colour(ui::colors::kSuccess, receipts_palette::kPrintGreen900), 5, pp.pick(6, 5));
+  row(headers, QList<QFont>(6, headerFont), Qt::white, pp.colour(ui::colors::kSuccess, receipts_palette::kPrintHeading),
+      5, pp.pick(6, 5));
   const QFont body = pp.font(10, 500, 8.5, false);
   const QFont bodyBold = pp.font(10, 800, 8.5, true);
   for (int k = 0; k < page.items.size(); ++k) {
@@ -271,7 +271,7 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
                             discount > 0 ? CurrencyHelper::format(discount) : QStringLiteral("-"),
                             CurrencyHelper::format(TaxInvoiceContent::itemAmount(item))};
     const QColor fill =
-        (k % 2 == 1) ? pp.colour(ui::scale::kSlate50, receipts_palette::kPrintGrey50) : QColor(Qt::white);
+        (k % 2 == 1) ? pp.colour(ui::scale::kSlate50, receipts_palette::kPrintShade) : QColor(Qt::white);
     row(cells, {body, body, body, body, body, bodyBold}, ink, fill, pp.pick(6, 5), pp.pick(7, 5));
   }
 
@@ -280,7 +280,7 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   const QString footer = invoice_text::footer(page.pageIndex, page.pageCount, in.printedAt);
   const double footerH = pp.height(footer, footerFont, width);
   const double footerY = bottom - footerH;
-  pp.text(left, footerY, width, footer, footerFont, pp.colour(ui::scale::kSlate400, receipts_palette::kPrintGrey600),
+  pp.text(left, footerY, width, footer, footerFont, pp.colour(ui::scale::kSlate400, receipts_palette::kPrintFooterInk),
           Qt::AlignHCenter);
 
   y += 10;
@@ -290,10 +290,10 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
     const QString cont = invoice_text::continuedText(page.pageIndex);
     const QString carry = QStringLiteral("ยอดยกไป (Carried Forward): ") + CurrencyHelper::format(page.runningSubtotal);
     const double h = std::max(pp.height(cont, contFont, width / 2), pp.height(carry, carryFont, width / 2)) + 20;
-    pp.box(QRectF(left, y, width, h), ui::scale::kGreen50, receipts_palette::kPrintGreen50, ui::scale::kGreen200,
-           receipts_palette::kPrintGreen200, 6);
+    pp.box(QRectF(left, y, width, h), ui::scale::kGreen50, receipts_palette::kPrintAccentGround, ui::scale::kGreen200,
+           receipts_palette::kPrintNoteBorder, 6);
     pp.text(left + 12, y + 10, width / 2 - 12, cont, contFont,
-            pp.colour(ui::colors::kSuccess, receipts_palette::kPrintGreen900));
+            pp.colour(ui::colors::kSuccess, receipts_palette::kPrintHeading));
     pp.text(left + width / 2, y + 10, width / 2 - 12, carry, carryFont, ink, Qt::AlignRight);
     painter.restore();
     return;
@@ -332,19 +332,19 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
   const double sumH = rows.size() * rowH + 8 + grandH + 20;
   const double blockH = std::max(wordsH, sumH);
 
-  pp.box(QRectF(left, y, wordsW, blockH), ui::scale::kSky50, receipts_palette::kPrintBlue50, ui::scale::kSky200,
-         receipts_palette::kPrintBlue200, 6);
+  pp.box(QRectF(left, y, wordsW, blockH), ui::scale::kSky50, receipts_palette::kPrintWordsGround, ui::scale::kSky200,
+         receipts_palette::kPrintWordsBorder, 6);
   {
     double wy = y + 10;
     wy += pp.text(left + 10, wy, innerWords, wordsHeading, wh, ink) + 4;
     wy += pp.text(left + 10, wy, innerWords, in.totalInWords, ww,
-                  pp.colour(ui::scale::kSky700, receipts_palette::kPrintBlue900)) +
+                  pp.colour(ui::scale::kSky700, receipts_palette::kPrintWordsInk)) +
           8;
     pp.text(left + 10, wy, innerWords, remark, wr, ink);
   }
   const double sx = left + wordsW + gap;
-  pp.box(QRectF(sx, y, sumW, blockH), ui::scale::kSlate50, receipts_palette::kPrintGrey50, ui::scale::kSlate200,
-         receipts_palette::kPrintGrey300, 6);
+  pp.box(QRectF(sx, y, sumW, blockH), ui::scale::kSlate50, receipts_palette::kPrintShade, ui::scale::kSlate200,
+         receipts_palette::kPrintRule, 6);
   {
     double ry = y + 10;
     const double inner = sumW - 20;
@@ -360,16 +360,16 @@ void paintTaxInvoicePage(QPainter& painter, const TaxInvoicePageInput& in, const
       ry += rowH;
     }
     ry += 4;
-    pp.rule(sx + 10, ry, inner, pp.colour(ui::scale::kSlate200, receipts_palette::kPrintGrey300), 0.8);
+    pp.rule(sx + 10, ry, inner, pp.colour(ui::scale::kSlate200, receipts_palette::kPrintRule), 0.8);
     ry += 4;
-    pp.box(QRectF(sx + 6, ry, sumW - 12, grandH), ui::colors::kBrandGreenPale, receipts_palette::kPrintGreen100,
-           ui::colors::kBrandGreenPale, receipts_palette::kPrintGreen100, 6);
+    pp.box(QRectF(sx + 6, ry, sumW - 12, grandH), ui::colors::kBrandGreenPale, receipts_palette::kPrintTotalGround,
+           ui::colors::kBrandGreenPale, receipts_palette::kPrintTotalGround, 6);
     const double gvw = QFontMetricsF(gv, painter.device()).horizontalAdvance(grandValue) + 2;
     painter.setFont(gl);
     painter.setPen(ink);
     painter.drawText(QRectF(sx + 12, ry, inner - gvw - 6, grandH), Qt::AlignLeft | Qt::AlignVCenter, grandLabel);
     painter.setFont(gv);
-    painter.setPen(pp.colour(ui::colors::kSuccess, receipts_palette::kPrintGreen900));
+    painter.setPen(pp.colour(ui::colors::kSuccess, receipts_palette::kPrintHeading));
     painter.drawText(QRectF(sx + sumW - 12 - gvw, ry, gvw, grandH), Qt::AlignRight | Qt::AlignVCenter, grandValue);
   }
 

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -611,8 +612,8 @@ TEST_F(SigninTest, SavedAccountsShowPicturesInitialsAndScroll) {
   ASSERT_NE(enter, nullptr);
   EXPECT_EQ(shot.pixelColor(enter->mapTo(&page, QPoint(4, enter->height() / 2))), QColor::fromRgba(0xFFDCFCE7));
 
-  // Remove mode: a round red button on every card; one tap and a yes removes it.
-  page.setConfirmRemoveOverride([](const SavedAccount&) { return true; });
+  // Remove mode: a round red button on every card; a tap asks, a no keeps
+  // the account and a yes removes it.
   page.findChild<QPushButton*>("login_manage_accounts")->click();
   processEvents();
   const auto removers = page.findChildren<QToolButton*>("saved_account_remove");
@@ -622,7 +623,24 @@ TEST_F(SigninTest, SavedAccountsShowPicturesInitialsAndScroll) {
   auto* remove = a6Card->findChild<QToolButton*>("saved_account_remove");
   ASSERT_NE(remove, nullptr);
   EXPECT_GT(countPixels(remove, [](const QColor& c) { return c.red() > 200 && c.green() < 100; }), 50);
-  remove->click();
+  const auto answer = [&](const char* button) {
+    remove->click();
+    QPointer<QWidget> question;
+    EXPECT_TRUE(waitUntil([&] {
+      question = page.findChild<QWidget*>("remove_account_question");
+      return question && question->isVisible();
+    }));
+    if (!question) return;
+    QStringList texts;
+    for (QLabel* l : question->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("ลบบัญชีออกจากเครื่อง?"))) << texts.join('|').toStdString();
+    question->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    EXPECT_TRUE(waitUntil([&] { return !question; }));
+  };
+  answer("question_no");
+  processEvents();
+  EXPECT_EQ(page.state()->savedAccounts.size(), 6);
+  answer("question_yes");
   ASSERT_TRUE(waitUntil([&] { return page.state()->savedAccounts.size() == 5; }));
 
   // Signing in: the ring on that card only, every card disabled.

@@ -240,8 +240,8 @@ TEST(InventoryList, RefilledRowsReadAsFreshOnes) {
     if (!c.reused) continue;
     std::unique_ptr<QWidget> fresh(DashboardProductsSection::buildTopProductRow(c.toRank, c.to, 40));
     EXPECT_EQ(parts(row.get()), parts(fresh.get())) << c.toRank;
-    EXPECT_EQ(row->findChild<QLabel*>("rank-badge")->styleSheet(),
-              fresh->findChild<QLabel*>("rank-badge")->styleSheet())
+    EXPECT_EQ(row->findChild<QLabel*>("rank-badge")->grab().toImage(),
+              fresh->findChild<QLabel*>("rank-badge")->grab().toImage())
         << "the badge's tone follows the rank";
   }
 
@@ -412,7 +412,7 @@ TEST(InventoryProducts, EmptyLoadingAndLowStockRows) {
     auto* badge = w->findChild<QLabel*>("stock-badge");
     EXPECT_EQ(badge->text(), QString::fromUtf8(r.badge));
     EXPECT_EQ(w->findChild<QLabel*>("row-minimum")->text(), QString::fromUtf8(r.minimum));
-    EXPECT_EQ(badge->styleSheet().contains("#DC2626", Qt::CaseInsensitive), r.red) << r.badge;
+    EXPECT_EQ(badge->palette().color(QPalette::WindowText) == QColor(0xDC, 0x26, 0x26), r.red) << r.badge;
   }
   qunsetenv("QV_IMAGE_HOST_BASE");
 }
@@ -432,7 +432,11 @@ TEST(InventorySections, NewReportInPlaceReadsAsFresh) {
       out << QString::fromUtf8(name) + ": " + shown.join(" | ");
     }
     for (const QPushButton* b : root->findChildren<QPushButton*>()) out << b->objectName() + ": " + b->text();
-    for (const QLabel* l : root->findChildren<QLabel*>("stock-badge")) out << l->styleSheet();
+    // A badge's tone: its ink and the ground it paints.
+    for (QLabel* l : root->findChildren<QLabel*>("stock-badge")) {
+      const QImage shot = l->grab().toImage();
+      out << l->palette().color(QPalette::WindowText).name() + " on " + shot.pixelColor(3, shot.height() / 2).name();
+    }
     for (const QWidget* w : root->findChildren<QWidget*>("row-bar"))
       out << QString::number(w->property("share").toDouble());
     for (const QWidget* w : root->findChildren<QWidget*>("day-columns")) out << QString::number(w->minimumWidth());

@@ -1,10 +1,11 @@
 // The ingredient screens on the local server's demo café: the stock hub,
 // the list with its low, out and negative rows, the add and edit dialogs,
 // the history with bill cards and the product editor's recipe view, each
-// grabbed as PNG into the test artefacts; and the recipe view's back
-// handling (clean, dismissed, saved, refused).
+// grabbed as PNG into the test artefacts; the editor's delete question; and
+// the recipe view's back handling (clean, dismissed, saved, refused).
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,8 @@
 #include <QTest>
 
 #include "core/start_detached.h"
+#include "core/value_reader.h"
+#include "ingredients/ingredient_api_service.h"
 #include "ingredients/ingredient_rules.h"
 #include "ingredients/ingredients_install.h"
 #include "menu/add_product_modal.h"
@@ -139,6 +142,98 @@ TEST_F(IngredientScreens, HubListDialogsAndHistory) {
   qvtest::processEvents();
   qvtest::grab(&window, "ingredients_history");
   delete history;
+}
+
+// The editor's delete asks first. "ยกเลิก" keeps the ingredient and the
+// editor; the window closed while the question is open (the question lay
+// inside the editor and went with it) deletes nothing and brings nothing
+// down; "ลบวัตถุดิบ" deletes it on the server and closes the editor.
+TEST_F(IngredientScreens, DeleteAsksFirst) {
+  // An ingredient of its own: the demo café's stay as the other cases read them.
+  const QString name = QStringLiteral("ลบทดสอบ ") + qvtest::newId().left(8);
+  const IngredientBody body{
+      {"name", name},
+      {"sku", ""},
+      {"category_id", QJsonValue()},
+      {"base_unit_id",
+       server->scalar("SELECT id FROM measurement_units WHERE code = 'g' AND brand_id IS NULL").toString()},
+      {"minimum_stock", 0},
+      {"allow_negative", true},
+      {"image_url", QJsonValue()},
+      {"units", QJsonArray()}};
+  const QString ownId = qvtest::await(IngredientApiService::create(body));
+  ASSERT_FALSE(ownId.isEmpty());
+  const auto deleted = [&] {
+    return !server->scalar("SELECT deleted_at FROM ingredients WHERE id = ?", {ownId}).isNull();
+  };
+  struct Case {
+    const char* what;
+    const char* answer;  // the question's button; none: the window is closed
+    bool deletes;
+  };
+  const Case cases[] = {
+      {"kept", "question_no", false},
+      {"window closed while asking", nullptr, false},
+      {"deleted", "question_yes", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPointer<QWidget> page = new QWidget;
+    page->resize(1280, 860);
+    page->show();
+    auto* list = new IngredientListScreen(page);
+    list->setGeometry(page->rect());
+    list->show();
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !list->state()->isLoading; }, 30000));
+    QVariantMap own;
+    for (const QVariantMap& r : list->state()->ingredients)
+      if (qv::read::text(r.value("id")) == ownId) own = r;
+    ASSERT_FALSE(own.isEmpty());
+    qv::startDetached(list->editIngredient(own));
+    QPointer<IngredientEditorDialog> edit;
+    ASSERT_TRUE(qvtest::waitUntil([&] {
+      edit = page->findChild<IngredientEditorDialog*>("ingredient_edit_dialog");
+      return edit && edit->isVisible();
+    }));
+    auto* del = edit->findChild<QPushButton*>("editor_delete");
+    ASSERT_TRUE(del);
+    del->click();
+    QPointer<QWidget> question;
+    ASSERT_TRUE(qvtest::waitUntil([&] {
+      question = page->findChild<QWidget*>("ingredient_delete_question");
+      return question && question->isVisible();
+    }));
+    const QStringList texts = [&] {
+      QStringList t;
+      for (QLabel* l : question->findChildren<QLabel*>()) t << l->text();
+      return t;
+    }();
+    EXPECT_TRUE(texts.contains(QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบ \"") + name + "\"?"))
+        << texts.join('|').toStdString();
+    if (c.answer) {
+      auto* button = question->findChild<QPushButton*>(QString::fromLatin1(c.answer));
+      ASSERT_TRUE(button);
+      button->click();
+    } else {
+      delete page.data();
+    }
+    ASSERT_TRUE(qvtest::waitUntil([&] { return !question; }));
+    if (c.deletes) {
+      EXPECT_TRUE(qvtest::waitUntil([&] { return !edit; }, 30000)) << "the editor stayed after the delete";
+      EXPECT_TRUE(deleted());
+    } else {
+      // A delete sent anyway would also make the last case's delete fail
+      // (the server refuses a second one), keeping its editor open.
+      qvtest::processEvents();
+      EXPECT_FALSE(deleted());
+      if (c.answer) {
+        EXPECT_TRUE(edit && edit->isVisible()) << "the editor closed on a no";
+        EXPECT_TRUE(del->isEnabled()) << "deleting after a no";
+      }
+    }
+    delete page.data();
+    qvtest::processEvents();
+  }
 }
 
 TEST_F(IngredientScreens, RecipeViewAndItsBackHandling) {

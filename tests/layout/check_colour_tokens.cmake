@@ -12,8 +12,9 @@
 #   (app/ui/colour_scale.h): the palette defines its role from the scale
 #   (kCardGround = ui::scale::kSlate50) instead of repeating the number;
 # - a palette entry named as a colour of the scale or as a step of one of its
-#   hues (kStone500, kGray100, kWhite): a palette names roles, a hue's steps
-#   are the scale's (uses read ui::scale::kStone500).
+#   hues, also behind a prefix (kStone500, kGray100, kPrintGreen800, kWhite):
+#   a palette names roles, a hue's steps are the scale's (uses read
+#   ui::scale::kStone500).
 # A six-digit number is only taken for a colour when it is a token's or the
 # scale's (hash seeds and masks are numbers too).
 # Run: cmake -DSOURCE_DIR=<repo> -P check_colour_tokens.cmake
@@ -158,8 +159,14 @@ foreach(f ${_files})
       if(name)
         if(DEFINED SCALE_VALUE_${name})
           list(APPEND _faults "${f}:${n}: ${name} is a name of the scale (read ui::scale::${name})")
-        elseif(name MATCHES "^k(${_hues})[0-9]+$")
-          list(APPEND _faults "${f}:${n}: ${name} is named as a step of the scale's ${CMAKE_MATCH_1} (name its role)")
+        elseif(name MATCHES "^k[A-Za-z]*(${_hues}|Grey)[0-9]+$")
+          # A step behind a prefix (kPrintGreen800) or in the other
+          # spelling (kGrey300) is a step all the same.
+          set(hue ${CMAKE_MATCH_1})
+          if(hue STREQUAL "Grey")
+            set(hue Gray)
+          endif()
+          list(APPEND _faults "${f}:${n}: ${name} is named as a step of the scale's ${hue} (name its role)")
         endif()
       endif()
     endforeach()

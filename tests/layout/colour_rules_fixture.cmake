@@ -41,9 +41,11 @@ elseif(CASE STREQUAL "scale_name_in_palette")
     "pos/pos_palette.h|// the ground\\ninline constexpr QRgb kSlate50 = ui::scale::kSlate50|pos/pos_palette.h:2: kSlate50 is a name of the scale"
     "ui/ui_palette.h|inline constexpr QRgb kWhite = ui::scale::kWhite|ui/ui_palette.h:1: kWhite is a name of the scale"
     "onboarding/onboarding_palette.h|inline constexpr QRgb kGray100 = 0xFFF3F4F7|onboarding/onboarding_palette.h:1: kGray100 is named as a step of the scale's Gray"
-    "kitchen/kitchen_palette.h|const QColor kRose950(0x4C, 0x05, 0x19)|kitchen/kitchen_palette.h:1: kRose950 is named as a step of the scale's Rose")
+    "kitchen/kitchen_palette.h|const QColor kRose950(0x4C, 0x05, 0x19)|kitchen/kitchen_palette.h:1: kRose950 is named as a step of the scale's Rose"
+    "receipts/receipts_palette.h|inline constexpr QRgb kMistWhite = 0xFFF8FAF9\\ninline constexpr QRgb kPrintGreen800 = 0xFF2E7D32|receipts/receipts_palette.h:2: kPrintGreen800 is named as a step of the scale's Green"
+    "printing/printing_palette.h|const QColor kPaperGrey300(0xE0, 0xE0, 0xE0)|printing/printing_palette.h:1: kPaperGrey300 is named as a step of the scale's Gray")
   set(_keep
-    "stock/stock_palette.h|inline constexpr QRgb kCardBorder = ui::scale::kStone200\\ninline constexpr QRgb kStoneBorder = 0xFFF0EEEC\\ninline constexpr QRgb kPrintGreen800 = 0xFF2E7D32\\ninline constexpr QRgb kGrey = 0xFF6B6B6B"
+    "stock/stock_palette.h|inline constexpr QRgb kCardBorder = ui::scale::kStone200\\ninline constexpr QRgb kStoneBorder = 0xFFF0EEEC\\ninline constexpr QRgb kGrey = 0xFF6B6B6B"
     "stock/stock_screen.cpp|constexpr QRgb kStone500 = ui::scale::kStone500")
 else()
   message(FATAL_ERROR "unknown CASE ${CASE}")

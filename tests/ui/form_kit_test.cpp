@@ -415,6 +415,39 @@ TEST(FormKit, TextPiecesCarryTheirLookInFontAndPalette) {
   EXPECT_EQ(cut->toolTip(), text);
 }
 
+// A pill given new colours (a status that changed) paints them, its border
+// too, at the size it had: nothing of the old tone stays.
+TEST(FormKit, ARetonedPillPaintsItsNewColours) {
+  struct Case {
+    const char* name;
+    QRgb border;  // made with a border of this colour, or none
+  };
+  for (const Case& c : {Case{"plain", 0}, Case{"bordered", scale::kOrange200}}) {
+    SCOPED_TRACE(c.name);
+    // On a row in a list whose style sheet touches labels, shown.
+    QWidget list, other;
+    for (QWidget* w : {&list, &other}) w->setStyleSheet(QStringLiteral("QLabel{background:transparent;}"));
+    auto* row = new QWidget(&list);
+    QLabel* pill = form::pill(QStringLiteral("เหลือ 3 ชิ้น"), scale::kOrange600, scale::kOrange50, row, {11, QFont::Bold},
+                              9, {8, 2}, c.border);
+    pill->adjustSize();
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const QSize before = pill->size();
+    form::setPillTone(pill, colors::kError, scale::kRed50, c.border ? scale::kRed200 : 0);
+    // The row moves into another list: polished again there.
+    row->setParent(&other);
+    row->show();
+    other.show();
+    qvtest::processEvents();
+    EXPECT_EQ(pill->sizeHint(), before);
+    EXPECT_EQ(pill->palette().color(QPalette::WindowText).rgba(), colors::kError);
+    const QImage shot = pill->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(4, shot.height() / 2).rgba(), scale::kRed50);
+    if (c.border) EXPECT_EQ(shot.pixelColor(0, shot.height() / 2).rgba(), scale::kRed200);
+  }
+}
+
 // A kit label keeps its last answer (its size hints; a cut line's cut text)
 // and answers anew once what the answer was made from changed: after each
 // step its hints are a fresh QLabel's for the same text, font and box, and a

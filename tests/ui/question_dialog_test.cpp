@@ -1,5 +1,6 @@
-// The kit's question: every way out of it and what each answers, a question
-// whose window goes while its caller waits, and the message's cut lines.
+// The kit's question: every way out of it (its close button among them) and
+// what each answers, the buttons' shares of their row, a question whose
+// window goes while its caller waits, and the message's cut lines.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -54,8 +55,15 @@ TEST(QuestionDialog, EveryWayOutGivesItsAnswer) {
   const auto no = [](ResponsiveModal*, form::QuestionCard* card) {
     QTest::mouseClick(card->noButton(), Qt::LeftButton);
   };
+  const auto close = [](ResponsiveModal*, form::QuestionCard* card) {
+    auto* button = card->findChild<QPushButton*>("question_close");
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+  };
   const Way ways[] = {
       {"yes", {900, 700}, true, yes, true, Answer::Yes},
+      {"close button", {900, 700}, true, close, true, Answer::None},
+      {"close button when fixed", {900, 700}, false, close, true, Answer::None},
       {"no", {900, 700}, true, no, true, Answer::No},
       {"escape", {900, 700}, true, key(Qt::Key_Escape), true, Answer::None},
       {"back key", {900, 700}, true, key(Qt::Key_Back), true, Answer::None},
@@ -74,6 +82,7 @@ TEST(QuestionDialog, EveryWayOutGivesItsAnswer) {
     form::QuestionLook look;
     look.modal.asDialog = std::nullopt;  // a sheet on the narrow window
     look.modal.barrierDismissible = way.dismissible;
+    look.closeName = QStringLiteral("question_close");
     std::optional<Answer> got;
     auto task = [&]() -> QCoro::Task<> {
       auto asked = form::ask(&window, sample(), look);
@@ -103,6 +112,22 @@ TEST(QuestionDialog, EveryWayOutGivesItsAnswer) {
     EXPECT_EQ(*got, way.answer);
     // Gone from the window, or going: hidden and no longer open.
     ASSERT_TRUE(qvtest::waitUntil([&] { return !shown || (!shown->isVisible() && !shown->isOpen()); }));
+  }
+}
+
+// Equal buttons split the row evenly, or give yes the share it is given.
+TEST(QuestionDialog, YesTakesItsShareOfTheButtonRow) {
+  for (const int share : {1, 2, 3}) {
+    SCOPED_TRACE(share);
+    form::QuestionLook look;
+    look.width = 420;
+    look.yesShare = share;
+    look.buttonSpacing = 0;
+    form::QuestionCard card(sample(), look);
+    card.show();
+    qvtest::processEvents();
+    EXPECT_NEAR(card.yesButton()->width(), share * card.noButton()->width(), 1);
+    EXPECT_EQ(card.noButton()->width() + card.yesButton()->width(), 420 - 40);
   }
 }
 

@@ -78,15 +78,13 @@ void styleRankBadge(QLabel* b, int rank) {
   const int tone = std::clamp(rank, 0, 3);
   const Tone t = tone < 3 ? kTones[tone] : Tone{ui::colors::kSlate500, ui::scale::kSlate50};
   b->setText(QString::number(rank + 1));
-  if (b->property("tone").isValid() && b->property("tone").toInt() == tone) return;
-  b->setProperty("tone", tone);
-  b->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 800; background: %2; border-radius: 7px;")
-                       .arg(ui::css(t.ink), ui::css(t.fill)));
+  ui::form::setPillTone(b, t.ink, t.fill);
 }
 
 QLabel* rankBadge(int rank, int size) {
-  auto* b = new QLabel;
-  b->setTextFormat(Qt::PlainText);
+  auto* b = ui::form::pill({}, ui::colors::kSlate500, ui::scale::kSlate50, nullptr, {12, 800}, 7, {0, 0});
+  // Centred in its square: no padding.
+  b->setContentsMargins(0, 0, 0, 0);
   b->setObjectName(QStringLiteral("rank-badge"));
   b->setFixedSize(size, size);
   b->setAlignment(Qt::AlignCenter);
@@ -150,13 +148,7 @@ QWidget* pictureSquare(const QString& url, int size, const QString& symbol) {
 
 void setStatusBadge(QLabel* b, const QString& text, QRgb ink, QRgb fill, QRgb border) {
   if (b->text() != text) b->setText(text);
-  // It has a sheet for its pill anyway: the ink goes in it too; parsed
-  // again only when the tone changes.
-  if (b->property("ink").isValid() && b->property("ink").toUInt() == ink) return;
-  b->setProperty("ink", ink);
-  b->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 9px; "
-                                  "padding: 2px 8px;")
-                       .arg(ui::css(ink), ui::css(fill), ui::css(border)));
+  ui::form::setPillTone(b, ink, fill, border);
 }
 
 // What an ingredient's avatar is drawn from: a row whose entry differs in
@@ -234,7 +226,9 @@ QWidget* lowStockRow(const QString& objectName, int pad, const char* keyName, co
   min->setObjectName(QStringLiteral("row-minimum"));
   mid->addWidget(min);
   lay->addLayout(mid, 1);
-  auto* badge = ui::form::label({}, {11, 700, kSecInk}, row);
+  // Its tone is the stock's (setStatusBadge); the border's room is kept.
+  auto* badge = ui::form::pill({}, kSecInk, 0, row, {11, 700}, 9, {8, 2}, kSecInk);
+  badge->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);  // the row's height
   badge->setObjectName(QStringLiteral("stock-badge"));
   lay->addWidget(badge);
   return row;
@@ -1597,11 +1591,10 @@ QWidget* DashboardIngredientsSection::buildRecipeProductCard(const QVariantMap& 
   auto* name = ui::form::elided({}, {13, 700, kSecInk}, card);
   name->setObjectName(QStringLiteral("row-name"));
   top->addWidget(name, 1);
-  auto* sold = ui::form::label({}, {11, 700, kSecGreenDark}, card);
+  auto* sold = ui::form::pill({}, kSecGreenDark, kSecGreenTile, card, {11, 700}, 9, {8, 2});
+  // The height of the row it heads (the picture's).
+  sold->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   sold->setObjectName(QStringLiteral("recipe-sold"));
-  sold->setStyleSheet(
-      sold->styleSheet() +
-      QStringLiteral("background: %1; border-radius: 9px; padding: 2px 8px;").arg(ui::css(kSecGreenTile)));
   top->addWidget(sold);
   col->addLayout(top);
   col->addWidget(ui::form::divider(ui::colors::kSlate100, card));

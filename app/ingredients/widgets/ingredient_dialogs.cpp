@@ -8,7 +8,6 @@
 #include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -27,6 +26,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/widgets/choice_picker.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/question_dialog.h"
 #include "ui/widgets/image_cropper_helper.h"
 
 namespace qv::ingredients {
@@ -501,13 +501,15 @@ QCoro::Task<> IngredientEditorDialog::save() {
 
 QCoro::Task<> IngredientEditorDialog::remove() {
   QPointer<IngredientEditorDialog> self(this);
-  QMessageBox ask(QMessageBox::Question, QStringLiteral("ยืนยันการลบวัตถุดิบ"),
-                  QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบ \"") + name_->text() + QStringLiteral("\"?"),
-                  QMessageBox::NoButton, this);
-  ask.addButton(QStringLiteral("ยกเลิก"), QMessageBox::RejectRole);
-  QPushButton* yes = ask.addButton(QStringLiteral("ลบวัตถุดิบ"), QMessageBox::DestructiveRole);
-  ask.exec();
-  if (!self || ask.clickedButton() != yes) co_return;
+  // The kit's question lies on the window's overlay, so the editor (or its
+  // window) may go while it is open: then nothing is deleted.
+  auto asked = ui::form::confirm(
+      this, ui::form::glyphMark(ui::Glyph::Delete, ui::colors::kError, ui::scale::kRed50, 40, 11, 20),
+      QStringLiteral("ยืนยันการลบวัตถุดิบ"),
+      QStringLiteral("คุณแน่ใจหรือไม่ว่าต้องการลบ \"") + name_->text() + QStringLiteral("\"?"), QStringLiteral("ยกเลิก"),
+      QStringLiteral("ลบวัตถุดิบ"), QStringLiteral("ingredient_delete_question"));
+  const bool yes = co_await std::move(asked);
+  if (!self || !yes) co_return;
   deleting_ = true;
   rebuild();
   try {

@@ -160,16 +160,7 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(const QString& brandId, QWidget* pa
   fade_ = new ui::CrossFade(180, this);
   connect(state_, &ReceiptSettingsScreenState::changed, this, [this] { refresh(); });
   connect(state_, &ReceiptSettingsScreenState::toast, this,
-          [this](const QString& message, ReceiptSettingsScreenState::ToastKind kind) {
-            switch (kind) {
-              case ReceiptSettingsScreenState::ToastKind::success: AppToast::success(this, message); break;
-              case ReceiptSettingsScreenState::ToastKind::warning:
-                AppToast::show(this, message, false, QColor::fromRgba(ui::colors::kWarning),
-                               ui::glyphIcon(ui::Glyph::Info, Qt::white));
-                break;
-              case ReceiptSettingsScreenState::ToastKind::error: AppToast::error(this, message); break;
-            }
-          });
+          [this](const QString& message, Feedback kind) { AppToast::feedback(this, kind, message); });
   refresh();
   state_->initState();
 }

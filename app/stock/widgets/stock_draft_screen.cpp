@@ -31,6 +31,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/widgets/form_kit.h"
 #include "ui/widgets/notice_card.h"
+#include "ui/widgets/question_dialog.h"
 
 namespace qv::stock {
 
@@ -590,30 +591,30 @@ void StockDraftScreen::rebuild() {
 QCoro::Task<> StockDraftScreen::removeAsked(QString id, QString key) {
   QPointer<StockDraftScreen> self(this);
   if (state_->isInWaitingBatch(id)) {
-    auto builder = []() -> QWidget* {
-      auto* box = new QWidget;
-      box->setObjectName("stock_remove_waiting");
-      box->setAttribute(Qt::WA_StyledBackground);
-      box->setStyleSheet(QStringLiteral("#stock_remove_waiting{background:white;border-radius:20px;}"));
-      auto* title = draftLabel(StockDraftState::kRemoveWaitingTitle, 16, 900, ui::scale::kStone800, box);
-      auto* text = draftLabel(StockDraftState::kRemoveWaitingText, 13, QFont::Normal, ui::colors::kSlate500, box);
-      text->setWordWrap(true);
-      auto* cancel = ui::form::button(QStringLiteral("ยกเลิก"),
-                                      ui::form::outlined(ui::scale::kStone800, ui::scale::kSlate200), box);
-      cancel->setObjectName("stock_remove_cancel");
-      auto* remove = ui::form::button(StockDraftState::kRemoveAnyway, ui::form::filled(ui::scale::kRose600), box);
-      remove->setObjectName("stock_remove_confirm");
-      QObject::connect(cancel, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, false); });
-      QObject::connect(remove, &QPushButton::clicked, box, [box] { ui::ResponsiveModal::finish(box, true); });
-      box->setLayout(
-          ui::column({title, text, ui::row({ui::item(cancel, 1), ui::item(remove, 1)}, 10)}, 12, {22, 20, 22, 20}));
-      return box;
-    };
-    ui::ResponsiveModalOptions options;
-    options.asDialog = true;
-    auto modal = ui::showResponsiveModal(this, builder, 420, options);
-    const QVariant answer = co_await std::move(modal);
-    if (!self || !answer.toBool()) co_return;
+    ui::form::Question q;
+    q.title = StockDraftState::kRemoveWaitingTitle;
+    q.lines << ui::form::QuestionLine{StockDraftState::kRemoveWaitingText,
+                                      {13, QFont::Normal, ui::colors::kSlate500},
+                                      ui::form::Fit::Wrap,
+                                      Qt::AlignLeft | Qt::AlignVCenter};
+    q.no = QStringLiteral("ยกเลิก");
+    q.yes = StockDraftState::kRemoveAnyway;
+    ui::form::QuestionLook look;
+    look.name = QStringLiteral("stock_remove_waiting");
+    look.titleName.clear();
+    look.noName = QStringLiteral("stock_remove_cancel");
+    look.yesName = QStringLiteral("stock_remove_confirm");
+    look.radius = 20;
+    look.padding = {22, 20, 22, 20};
+    look.head.title = {16, 900, ui::scale::kStone800};
+    look.head.titleFit = ui::form::Fit::Natural;
+    look.noLook = ui::form::outlined(ui::scale::kStone800, ui::scale::kSlate200);
+    look.yesLook = ui::form::filled(ui::scale::kRose600);
+    look.buttonSpacing = 10;
+    look.maxWidth = 420;
+    auto asked = ui::form::ask(this, q, look);
+    const ui::form::Answer answer = co_await std::move(asked);
+    if (!self || answer != ui::form::Answer::Yes) co_return;
   }
   if (kind_ == StockKind::Receive) {
     auto job = state_->removeDraft(id);

@@ -26,6 +26,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/text_lines.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/question_dialog.h"
 
 namespace qv::tables {
 
@@ -81,6 +82,30 @@ ui::form::ButtonLook tablesButtonLook(bool filled, QRgb accent) {
 
 QPushButton* makeButton(const QString& text, bool filled, QRgb accent, QWidget* parent) {
   return ui::form::button(text, tablesButtonLook(filled, accent), parent);
+}
+
+// A plain yes or no in the table dialogs' card: the checkout header with its
+// close button, a flat no and a filled yes twice its width.
+ui::form::QuestionLook tablesQuestionLook(const QString& name, QRgb accent) {
+  ui::form::QuestionLook look;
+  look.name = name;
+  look.titleName.clear();
+  look.closeName = name + QStringLiteral("_close");
+  look.radius = 20;
+  look.head.title = checkout_ui::kanit(20, QFont::Bold, ui::colors::kSlate900);
+  look.head.subtitle = checkout_ui::kanit(13, QFont::Normal, ui::colors::kSlate500);
+  look.head.titleFit = look.head.subtitleFit = ui::form::Fit::Natural;
+  look.head.textSpacing = -1;
+  look.head.alignMarkTop = false;
+  look.noLook = tablesButtonLook(false, accent);
+  look.noLook.ground = look.noLook.border = 0;
+  look.noLook.ink = ui::scale::kSlate600;
+  look.noLook.radius = 0;
+  look.yesLook = tablesButtonLook(true, accent);
+  look.yesShare = 2;
+  look.maxWidth = 420;
+  look.modal = {};
+  return look;
 }
 
 QWidget* buildCard(const Card& c) {
@@ -248,18 +273,19 @@ QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QStr
 }
 
 QCoro::Task<bool> confirmCancelBill(QWidget* context) {
-  Card card;
-  card.glyph = ui::Glyph::Close;
-  card.accent = ui::colors::kWarning;
-  card.title = QStringLiteral("ยืนยันยกเลิกออเดอร์");
-  card.subtitle = QStringLiteral("การยกเลิกจะถูกบันทึกในระบบ");
-  card.message = QStringLiteral("คุณต้องการยกเลิกออเดอร์นี้ใช่หรือไม่?");
-  card.objectName = QStringLiteral("cancel_bill_confirm");
-  card.buttons << Button{QStringLiteral("ไม่"), false, false, true}
-               << Button{QStringLiteral("ใช่, ยกเลิกออเดอร์"), true, true, false};
-  auto asking = ask(context, card);
-  const QVariant v = co_await std::move(asking);
-  co_return v.isValid() && !v.isNull() && v.toBool();
+  ui::form::Question q;
+  q.mark = ui::form::glyphMark(ui::Glyph::Close, ui::colors::kWarning, 0, 0, 0, 28);
+  q.title = QStringLiteral("ยืนยันยกเลิกออเดอร์");
+  q.subtitle = QStringLiteral("การยกเลิกจะถูกบันทึกในระบบ");
+  ui::form::QuestionLine line{QStringLiteral("คุณต้องการยกเลิกออเดอร์นี้ใช่หรือไม่?"),
+                              checkout_ui::kanit(14, QFont::Normal, ui::colors::kSlate900), ui::form::Fit::Wrap};
+  line.name = QStringLiteral("cancel_bill_confirm_message");
+  q.lines << line;
+  q.no = QStringLiteral("ไม่");
+  q.yes = QStringLiteral("ใช่, ยกเลิกออเดอร์");
+  auto asked =
+      ui::form::ask(context, q, tablesQuestionLook(QStringLiteral("cancel_bill_confirm"), ui::colors::kWarning));
+  co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }
 
 QCoro::Task<int> heldBillQuestion(QWidget* context, QString message, QString thirdText) {

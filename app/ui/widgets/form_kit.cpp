@@ -205,36 +205,62 @@ void ElidingLabel::elide() {
 
 namespace {
 
-// A label on a rounded ground of its own, painted: a pill or an emoji tile.
-class GroundedLabel : public MeasuredLabel {
- public:
-  GroundedLabel(const QString& t, QRgb ground, double radius, QWidget* parent)
-      : MeasuredLabel(t, parent), ground_(ground), radius_(radius) {}
-
- protected:
-  void paintEvent(QPaintEvent* e) override {
-    if (qAlpha(ground_)) {
-      QPainter p(this);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor::fromRgba(ground_));
-      const double r = std::min(radius_, std::min(width(), height()) / 2.0);
-      p.drawRoundedRect(QRectF(rect()), r, r);
-    }
-    QLabel::paintEvent(e);
-  }
-
- private:
-  QRgb ground_;
-  double radius_;
-};
-
 void setInk(QWidget* w, QRgb colour) {
   QPalette pal = w->palette();
   pal.setColor(QPalette::WindowText, QColor::fromRgba(colour));
   pal.setColor(QPalette::Text, QColor::fromRgba(colour));
   w->setPalette(pal);
 }
+
+// A label on a rounded ground of its own, painted: a pill or an emoji tile;
+// a pill may have a 1 px border.
+class GroundedLabel : public MeasuredLabel {
+ public:
+  GroundedLabel(const QString& t, QRgb ground, double radius, QWidget* parent)
+      : MeasuredLabel(t, parent), ground_(ground), radius_(radius) {}
+  void setGround(QRgb ground, QRgb border) {
+    if (ground == ground_ && border == border_) return;
+    ground_ = ground;
+    border_ = border;
+    update();
+  }
+  void setInkKept(QRgb ink) {
+    ink_ = ink;
+    keepInk();
+  }
+
+ protected:
+  // A style sheet rule of a card above that touches the label's palette
+  // makes the style keep the palette it found and put it back each time the
+  // card is polished again: a changed ink is given again then.
+  bool event(QEvent* e) override {
+    const bool handled = MeasuredLabel::event(e);
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::Polish) keepInk();
+    return handled;
+  }
+  void paintEvent(QPaintEvent* e) override {
+    if (qAlpha(ground_) || qAlpha(border_)) {
+      QPainter p(this);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(qAlpha(border_) ? QPen(QColor::fromRgba(border_), 1) : QPen(Qt::NoPen));
+      p.setBrush(QColor::fromRgba(ground_));
+      // A border's line runs half a pixel inside the edge.
+      const QRectF box = qAlpha(border_) ? QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5) : QRectF(rect());
+      const double r = std::min(radius_ - (qAlpha(border_) ? 0.5 : 0), std::min(box.width(), box.height()) / 2.0);
+      p.drawRoundedRect(box, r, r);
+    }
+    QLabel::paintEvent(e);
+  }
+
+ private:
+  void keepInk() {
+    if (ink_ && palette().color(QPalette::WindowText).rgba() != ink_) setInk(this, ink_);
+  }
+  QRgb ground_;
+  QRgb border_ = 0;
+  QRgb ink_ = 0;
+  double radius_;
+};
 
 }  // namespace
 
@@ -273,18 +299,28 @@ ElidingLabel* elided(const QString& text, const TextLook& look, QWidget* parent)
 }
 
 QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent, const TextLook& look, int radius,
-             QSize padding) {
+             QSize padding, QRgb border) {
   auto* l = new GroundedLabel(text, ground, radius, parent);
+  l->setGround(ground, border);
   TextLook inked = look;
   inked.colour = ink;
   setLook(l, inked);
-  // The padding of the tag, and the indent QLabel gives a framed label's
-  // text (half an "x" before it, the rest after), so a tag keeps the width
-  // and text position it had when a style sheet drew it.
+  // The padding of the tag (and its border), and the indent QLabel gives a
+  // framed label's text (half an "x" before it, the rest after), so a tag
+  // keeps the width and text position it had when a style sheet drew it.
   const int x = QFontMetrics(l->font()).horizontalAdvance(QLatin1Char('x'));
-  l->setContentsMargins(padding.width() + x / 2, padding.height(), padding.width() + x - x / 2, padding.height());
+  const int b = qAlpha(border) ? 1 : 0;
+  l->setContentsMargins(padding.width() + x / 2 + b, padding.height() + b, padding.width() + x - x / 2 + b,
+                        padding.height() + b);
   l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   return l;
+}
+
+void setPillTone(QLabel* pill, QRgb ink, QRgb ground, QRgb border) {
+  auto* grounded = dynamic_cast<GroundedLabel*>(pill);
+  if (!grounded) return;
+  grounded->setGround(ground, border);
+  grounded->setInkKept(ink);
 }
 
 void setPanelLook(QWidget* w, QRgb ground, QRgb border, int radius) {

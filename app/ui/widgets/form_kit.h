@@ -135,8 +135,12 @@ void setLook(QLabel* label, const TextLook& look);
 // A small rounded tag of text in ink on its ground: a status, a count, a
 // role; padding is the room around the text as a style sheet's padding
 // writes it (across, then up and down).
+// With a border colour, a 1 px border lies around the padding.
 QLabel* pill(const QString& text, QRgb ink, QRgb ground, QWidget* parent = nullptr,
-             const TextLook& look = {11, QFont::Bold}, int radius = 8, QSize padding = {8, 2});
+             const TextLook& look = {11, QFont::Bold}, int radius = 8, QSize padding = {8, 2}, QRgb border = 0);
+// Gives a pill new colours (a status that changes); the room of a border is
+// given when the pill is made, so a pill keeps having a border or none.
+void setPillTone(QLabel* pill, QRgb ink, QRgb ground, QRgb border = 0);
 
 // A rounded panel: a ground, a 1 px border (0: none) and a radius, in a
 // style sheet keyed by the widget's object name so that it reaches none of

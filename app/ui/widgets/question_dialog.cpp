@@ -1,9 +1,12 @@
 #include "ui/widgets/question_dialog.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/layout.h"
@@ -46,7 +49,9 @@ QuestionCard::QuestionCard(const Question& q, const QuestionLook& look, QWidget*
     title_ = addCentred(q.title, look.head.title, look.head.titleFit);
     if (!q.subtitle.isEmpty()) addCentred(q.subtitle, look.head.subtitle, look.head.subtitleFit);
   } else if (marked) {
-    Header h = header(this, q.mark, q.title, q.subtitle, look.head);
+    Header h = header(this, q.mark, q.title, q.subtitle, look.head, look.closeName);
+    if (h.close) connect(h.close, &QPushButton::clicked, this, [this] { ResponsiveModal::finish(this); });
+    if (h.toolClose) connect(h.toolClose, &QToolButton::clicked, this, [this] { ResponsiveModal::finish(this); });
     title_ = h.title;
     col->addLayout(h.layout);
   } else {
@@ -83,7 +88,7 @@ QuestionCard::QuestionCard(const Question& q, const QuestionLook& look, QWidget*
   if (look.buttonSpacing >= 0) buttons->setSpacing(look.buttonSpacing);
   if (look.equalButtons) {
     buttons->addWidget(no_, 1);
-    buttons->addWidget(yes_, 1);
+    buttons->addWidget(yes_, std::max(1, look.yesShare));
   } else {
     buttons->addStretch(1);
     buttons->addWidget(no_);
@@ -120,6 +125,20 @@ QCoro::Task<Answer> ask(QWidget* context, Question question, QuestionLook look) 
   auto asked = ask(
       context, [question, look] { return new QuestionCard(question, look); }, maxWidth, modal);
   co_return co_await std::move(asked);
+}
+
+QCoro::Task<bool> confirm(QWidget* context, Mark mark, QString title, QString message, QString no, QString yes,
+                          QString name) {
+  Question q;
+  q.mark = std::move(mark);
+  q.title = std::move(title);
+  q.lines << QuestionLine{std::move(message)};
+  q.no = std::move(no);
+  q.yes = std::move(yes);
+  QuestionLook look;
+  look.name = std::move(name);
+  auto asked = ask(context, q, look);
+  co_return co_await std::move(asked) == Answer::Yes;
 }
 
 }  // namespace qv::ui::form

@@ -4,6 +4,7 @@
 // no and a yes button end it. Each folder keeps its texts and passes its look.
 //
 //   ask(context, question, look)   shows it and answers Yes, No or None
+//   confirm(...)                   a plain yes or no in the kit's look
 //
 // None is every way out that is neither button: Escape, a tap outside, the
 // back key, the window going away. With look.modal.barrierDismissible false
@@ -79,11 +80,15 @@ struct QuestionLook {
   // way. Each text of a centred head that wraps is centred in its lines.
   bool centred = false;
   HeaderLook head;
+  // A head with a mark beside its texts may end in a close button of this
+  // name (none when empty); it answers None.
+  QString closeName;
   // The buttons: no before yes, in equal halves or at their own widths at
   // the card's right; extra room above them.
   ButtonLook noLook = outlined(colors::kSlate500);
   ButtonLook yesLook = filled(colors::kError);
   bool equalButtons = true;
+  int yesShare = 1;        // of equal buttons: yes as wide as this many no buttons
   int buttonSpacing = -1;  // -1: the style's
   int gapAboveButtons = 0;
   // How it is shown.
@@ -118,6 +123,11 @@ Answer answerOf(const QVariant& result);
 
 // Shows the question over context's window.
 QCoro::Task<Answer> ask(QWidget* context, Question question, QuestionLook look);
+// A plain yes or no in the kit's look: the title (beside the mark when it
+// has one), one message line, no and yes; the card is named name. True for
+// yes only.
+QCoro::Task<bool> confirm(QWidget* context, Mark mark, QString title, QString message, QString no, QString yes,
+                          QString name);
 // The same with a card of the caller's own kind (a subclass its tests find).
 QCoro::Task<Answer> ask(QWidget* context, std::function<QuestionCard*()> make, double maxWidth,
                         ResponsiveModalOptions modal);
