@@ -655,6 +655,9 @@ QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QStri
   bool ok = false;
   try {
     for (int attempt = 0; attempt < 2; ++attempt) {
+      // A second send whose answer is lost must not keep the first's status:
+      // it would count as answered and its key be forgotten.
+      r = ApiResponse{};
       auto job = send(QByteArrayLiteral("POST"), ApiService::baseUrl() + QStringLiteral("/tables"),
                       QJsonDocument::fromVariant(withoutDisplayOrder(table)).toJson(QJsonDocument::Compact), extra);
       r = co_await std::move(job);

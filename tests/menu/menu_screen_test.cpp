@@ -706,9 +706,6 @@ TEST_F(MenuScreenOnServer, TheReorderSaveRefusedOrUnansweredKeepsTheLocalOrder) 
   qvtest::pointAppAt(*server);
 }
 
-// The answer to a new product's save is lost after the server stored it;
-// the owner saves again from the same editor, as it was or corrected: one
-// product, holding what was saved last.
 // The editor shows a product's place as it was when it opened; another
 // device deletes a product before it meanwhile. A new price saved with the
 // place left as shown leaves the product where the order now puts it; a
@@ -770,18 +767,26 @@ TEST_F(MenuScreenOnServer, ATypedPlaceTheServerRefusesIsNotCoveredBySaved) {
   QPointer<qv::menu::AddProductModal> open(editor);
   editor->priceField()->setText("81");
   editor->positionField()->setText("1");
-  // The reload after the save is held, so the refusal meets the place's send.
-  ASSERT_TRUE(server->setHold("GET", "/api/products", 800, 1));
+  // The reload after the save is held, so the refusal is in place before
+  // the order's send that follows the reload.
+  ASSERT_TRUE(server->setHold("GET", "/api/products", 3000, 1));
+  const int loads = state().loadsFinished();
   QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
   ASSERT_TRUE(f->advanceUntil(
       [&] { return server->scalar("SELECT price FROM products WHERE id = ?", {id}).toDouble() == 81; }));
   ASSERT_TRUE(server->setFault("POST", "/api/products", 500, 1));
-  ASSERT_TRUE(f->advanceUntil([&] { return !open && !state().reorderSaveBusy(); }, 20'000));
+  ASSERT_EQ(state().loadsFinished(), loads) << "the reload landed before the refusal was set";
+  // The clock stands while the held reload is on its way.
+  const qvtest::ClockPump held{f->clock, {.ioSliceMs = 5, .busy = [&] { return state().isLoading; }}};
+  ASSERT_TRUE(held.advanceUntil([&] { return !open && !state().reorderSaveBusy(); }));
   f->advance(300);
   EXPECT_TRUE(toastText().startsWith(MenuState::kReorderRefused)) << toastText().toStdString();
   ASSERT_TRUE(server->setFault("POST", "/api/products", 0, 0));
 }
 
+// The answer to a new product's save is lost after the server stored it;
+// the owner saves again from the same editor, as it was or corrected: one
+// product, holding what was saved last.
 TEST_F(MenuScreenOnServer, ASaveAgainAfterALostAnswerMakesOneProductHoldingTheLastValues) {
   open();
   const struct {
