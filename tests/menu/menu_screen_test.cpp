@@ -460,6 +460,18 @@ class MenuScreenOnServer : public qvtest::OwnerOnServerTest {
       out << r.value("id").toString();
     return out;
   }
+  // The editor opened on the product with this id, as the screen holds it;
+  // null when it is not listed or the editor did not open.
+  qv::menu::AddProductModal* openEditorOn(const QString& id) {
+    QVariantMap product;
+    for (const QVariantMap& p : state().products)
+      if (p.value("id").toString() == id) product = p;
+    if (product.isEmpty()) return nullptr;
+    screen->openProductFormModal(product);
+    qv::menu::AddProductModal* editor = nullptr;
+    f->advanceUntil([&] { return (editor = f->window.findChild<qv::menu::AddProductModal*>()) != nullptr; });
+    return editor;
+  }
   QString toastText() const {
     auto* card = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current());
     return card ? card->text() : QString();
@@ -716,14 +728,8 @@ TEST_F(MenuScreenOnServer, AnEditThatLeavesThePlaceAloneKeepsTheOrderAnotherDevi
   ASSERT_GE(order.size(), 8);
   const QString id = order[4];
   const auto save = [&](const QString& price, const QString& place, const std::function<void()>& meanwhile) {
-    QVariantMap product;
-    for (const QVariantMap& p : state().products)
-      if (p.value("id").toString() == id) product = p;
-    ASSERT_FALSE(product.isEmpty());
-    screen->openProductFormModal(product);
-    qv::menu::AddProductModal* editor = nullptr;
-    ASSERT_TRUE(
-        f->advanceUntil([&] { return (editor = f->window.findChild<qv::menu::AddProductModal*>()) != nullptr; }));
+    qv::menu::AddProductModal* editor = openEditorOn(id);
+    ASSERT_TRUE(editor);
     QPointer<qv::menu::AddProductModal> open(editor);
     meanwhile();
     editor->priceField()->setText(price);
@@ -757,13 +763,8 @@ TEST_F(MenuScreenOnServer, ATypedPlaceTheServerRefusesIsNotCoveredBySaved) {
   const QStringList order = serverOrder();
   ASSERT_GE(order.size(), 4);
   const QString id = order[3];
-  QVariantMap product;
-  for (const QVariantMap& p : state().products)
-    if (p.value("id").toString() == id) product = p;
-  ASSERT_FALSE(product.isEmpty());
-  screen->openProductFormModal(product);
-  qv::menu::AddProductModal* editor = nullptr;
-  ASSERT_TRUE(f->advanceUntil([&] { return (editor = f->window.findChild<qv::menu::AddProductModal*>()) != nullptr; }));
+  qv::menu::AddProductModal* editor = openEditorOn(id);
+  ASSERT_TRUE(editor);
   QPointer<qv::menu::AddProductModal> open(editor);
   editor->priceField()->setText("81");
   editor->positionField()->setText("1");
