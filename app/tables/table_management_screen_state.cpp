@@ -608,41 +608,37 @@ QString TableManagementScreenState::generatePasscode() const {
 
 // ------------------------------------------------------------------- saves
 
-QByteArray TableManagementScreenState::typedOf(const QList<QVariantMap>& list) {
+QVariantMap TableManagementScreenState::typedOf(const QList<QVariantMap>& list) {
   QVariantList typed;
   for (QVariantMap t : list) {
     t.remove(QStringLiteral("access_token"));
     t.remove(QStringLiteral("display_order"));
     typed << t;
   }
-  return QJsonDocument::fromVariant(typed).toJson(QJsonDocument::Compact);
+  return {{QStringLiteral("tables"), typed}};
 }
 
-void TableManagementScreenState::resendUnanswered(const QByteArray& typed, QString& key,
-                                                  QList<QVariantMap>& list) const {
-  const auto kept = unanswered_.constFind(typed);
-  if (kept == unanswered_.constEnd() || kept->passcodes.size() != list.size()) return;
-  key = kept->key;
-  for (qsizetype i = 0; i < list.size(); ++i) list[i].insert(QStringLiteral("access_token"), kept->passcodes[i]);
+void TableManagementScreenState::resendUnanswered(const QVariantMap& typed, QString& key, QList<QVariantMap>& list) {
+  key = unanswered_.keyFor(typed, key);
+  const QStringList passcodes = unanswered_.held(typed).toStringList();
+  if (passcodes.size() != list.size()) return;
+  for (qsizetype i = 0; i < list.size(); ++i) list[i].insert(QStringLiteral("access_token"), passcodes[i]);
 }
 
-void TableManagementScreenState::noteAnswer(const QByteArray& typed, bool answered, const QString& key,
-                                            const QList<QVariantMap>& list) {
+void TableManagementScreenState::noteAnswer(const QVariantMap& typed, bool answered, const QList<QVariantMap>& list) {
   if (answered) {
-    unanswered_.remove(typed);
+    unanswered_.answered(typed);
     return;
   }
-  // A few are enough: each is one save the user may type again.
-  if (!unanswered_.contains(typed) && unanswered_.size() >= 32) unanswered_.clear();
   QStringList passcodes;
   for (const QVariantMap& t : list) passcodes << read::text(t.value("access_token"));
-  unanswered_.insert(typed, {key, passcodes});
+  unanswered_.hold(typed, passcodes);
 }
 
 QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QString idempotencyKey) {
   auto self = shared_from_this();
   const bool creating = tableIdOf(table).isEmpty();
-  const QByteArray typed = creating && !idempotencyKey.isEmpty() ? typedOf({table}) : QByteArray();
+  const QVariantMap typed = creating && !idempotencyKey.isEmpty() ? typedOf({table}) : QVariantMap();
   if (!typed.isEmpty()) {
     QList<QVariantMap> one{table};
     resendUnanswered(typed, idempotencyKey, one);
@@ -674,7 +670,7 @@ QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QStri
   } catch (const std::exception& e) {
     qCWarning(lcTables).noquote() << "[TABLES] Saving a table failed:" << e.what();
   }
-  if (!typed.isEmpty()) noteAnswer(typed, !UnansweredKeys::mayHaveBeenTaken(r.statusCode), idempotencyKey, {table});
+  if (!typed.isEmpty()) noteAnswer(typed, !UnansweredKeys::mayHaveBeenTaken(r.statusCode), {table});
   if (!mounted_) co_return;
   if (!ok) {
     toast(Toast::Error, r.statusCode == 410 ? kSaveGone : kSaveFailed);
@@ -695,7 +691,7 @@ QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QStri
 QCoro::Task<> TableManagementScreenState::saveBatchTables(QList<QVariantMap> entries, QString idempotencyKey) {
   auto self = shared_from_this();
   if (entries.isEmpty()) co_return;
-  const QByteArray typed = idempotencyKey.isEmpty() ? QByteArray() : typedOf(entries);
+  const QVariantMap typed = idempotencyKey.isEmpty() ? QVariantMap() : typedOf(entries);
   if (!typed.isEmpty()) resendUnanswered(typed, idempotencyKey, entries);
   QVariantList list;
   for (const QVariantMap& e : entries) list << e;
@@ -714,12 +710,12 @@ QCoro::Task<> TableManagementScreenState::saveBatchTables(QList<QVariantMap> ent
     refusal = api::answerErrorCode(r.rawBody);
   } catch (const std::exception& e) {
     qCWarning(lcTables).noquote() << "[TABLES] Saving a batch of tables failed:" << e.what();
-    if (!typed.isEmpty()) noteAnswer(typed, !UnansweredKeys::mayHaveBeenTaken(status), idempotencyKey, entries);
+    if (!typed.isEmpty()) noteAnswer(typed, !UnansweredKeys::mayHaveBeenTaken(status), entries);
     if (mounted_) toast(Toast::Error, kSaveFailed);
     co_return;
   }
   // Answered: whatever follows (the one-by-one sends included) settles it.
-  if (!typed.isEmpty()) noteAnswer(typed, true, idempotencyKey, entries);
+  if (!typed.isEmpty()) noteAnswer(typed, true, entries);
   // Refused for its key (a batch sent before, since deleted or sent with
   // other tables): sending the tables one by one would make them again.
   if (!batchTaken && (status == 410 || (status == 409 && refusal == QLatin1String("idempotency_key_reused")))) {

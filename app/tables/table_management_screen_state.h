@@ -7,8 +7,6 @@
 // and redraws on changed().
 #pragma once
 
-#include <QByteArray>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -22,6 +20,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/unanswered_keys.h"
 #include "net/api_service.h"
 #include "ui/catalogue/catalogue_state.h"
 
@@ -243,21 +242,17 @@ class TableManagementScreenState
   QCoro::Task<> switchNfcWriteMode(QString refusal);
   QString knownBrand() const { return brandId.value_or(QString()).trimmed(); }
   // Creates (one table or a batch) whose answer never came, by what was
-  // typed: the passcodes each opening of the form draws are left out. The
-  // form closes on save, so a retry is a new opening; the same tables typed
-  // again then go with the first passcodes under the first key, and the
-  // server books them once.
-  struct Unanswered {
-    QString key;
-    QStringList passcodes;
-  };
-  static QByteArray typedOf(const QList<QVariantMap>& tables);
-  // A create of `typed` about to go: the kept key and passcodes of its
-  // unanswered send put in place of the opening's.
-  void resendUnanswered(const QByteArray& typed, QString& key, QList<QVariantMap>& tables) const;
+  // typed: the passcodes each opening of the form draws are left out and
+  // held beside the key. The form closes on save, so a retry is a new
+  // opening; the same tables typed again then go with the first passcodes
+  // under the first key, and the server books them once.
+  static QVariantMap typedOf(const QList<QVariantMap>& tables);
+  // A create of `typed` about to go: its kept key (else the opening's, kept
+  // now) and the passcodes its unanswered send carried put in place.
+  void resendUnanswered(const QVariantMap& typed, QString& key, QList<QVariantMap>& tables);
   // A create of `typed` answered (forgotten) or not (kept with what went).
-  void noteAnswer(const QByteArray& typed, bool answered, const QString& key, const QList<QVariantMap>& tables);
-  QHash<QByteArray, Unanswered> unanswered_;
+  void noteAnswer(const QVariantMap& typed, bool answered, const QList<QVariantMap>& tables);
+  UnansweredKeys unanswered_;
 };
 
 }  // namespace qv::tables
