@@ -24,11 +24,10 @@ bool PromotionAccess::admits(const std::optional<QVariantMap>& profile, const QS
 QCoro::Task<PromotionAccess::Start> PromotionAccess::start(QString key) {
   Start s;
   try {
-    auto brandJob = StorageService::getBrandId();
-    QString brand = co_await std::move(brandJob);
-    brand = brand.trimmed();
-    auto tokenJob = StorageService::getToken();
-    const std::optional<QString> token = co_await std::move(tokenJob);
+    auto reading = StorageService::getSignIn();
+    const StorageService::SignIn signIn = co_await std::move(reading);
+    const QString& brand = signIn.brand;
+    const std::optional<QString>& token = signIn.token;
     if (brand.isEmpty() || !token || token->isEmpty()) co_return s;
     auto profileJob = ProfileCacheService::load(brand);
     const std::optional<QVariantMap> profile = co_await std::move(profileJob);

@@ -284,6 +284,15 @@ QCoro::Task<> StorageService::saveBrandId(QString brandId) {
   co_await awaitAll(std::move(writes));
 }
 
+QCoro::Task<StorageService::SignIn> StorageService::getSignIn() {
+  SignIn s;
+  auto brandJob = getBrandId();
+  s.brand = (co_await std::move(brandJob)).trimmed();
+  auto tokenJob = getToken();
+  s.token = co_await std::move(tokenJob);
+  co_return s;
+}
+
 QCoro::Task<QString> StorageService::getBrandId() {
   const std::optional<QString> stored = co_await secureRead(kBrandId);
   co_return stored.value_or(QString());

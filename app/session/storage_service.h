@@ -63,6 +63,12 @@ class StorageService {
   static QCoro::Task<> saveToken(QString token);
   static QCoro::Task<> saveBrandId(QString brandId);
   static QCoro::Task<QString> getBrandId();
+  // The stored store (trimmed) and then the sign-in token.
+  struct SignIn {
+    QString brand;
+    std::optional<QString> token;
+  };
+  static QCoro::Task<SignIn> getSignIn();
   static QCoro::Task<std::optional<QString>> getUserId();
   static QCoro::Task<> saveCredentials(QString email, QString password);
   static QCoro::Task<std::optional<QVariantMap>> getCredentials();

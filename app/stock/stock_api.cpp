@@ -18,14 +18,9 @@ QString StockApi::receivePath() { return ApiService::baseUrl() + QStringLiteral(
 QString StockApi::adjustPath() { return ApiService::adjustStock(); }
 
 QCoro::Task<StockApi::SignIn> StockApi::signIn() {
-  SignIn in;
-  auto brandJob = StorageService::getBrandId();
-  const QString brand = co_await std::move(brandJob);
-  in.brand = brand.trimmed();
-  auto tokenJob = StorageService::getToken();
-  const std::optional<QString> token = co_await std::move(tokenJob);
-  in.token = token.value_or(QString());
-  co_return in;
+  auto reading = StorageService::getSignIn();
+  const StorageService::SignIn stored = co_await std::move(reading);
+  co_return SignIn{stored.brand, stored.token.value_or(QString())};
 }
 
 QCoro::Task<StockApi::SubmitOutcome> StockApi::submit(QString url, QString token, QByteArray body, QString key) {

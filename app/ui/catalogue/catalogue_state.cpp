@@ -146,15 +146,6 @@ QCoro::Task<> ScreenState::setListView(bool value) {
   co_return;
 }
 
-QCoro::Task<ScreenState::StoredSession> ScreenState::storedSession() {
-  StoredSession s;
-  auto brandJob = StorageService::getBrandId();
-  s.brand = (co_await std::move(brandJob)).trimmed();
-  auto tokenJob = StorageService::getToken();
-  s.token = co_await std::move(tokenJob);
-  co_return s;
-}
-
 QCoro::Task<QString> ProductScreenState::storedProductSize(QString brand) {
   if (brand.isEmpty()) {
     auto job = StorageService::getBrandId();

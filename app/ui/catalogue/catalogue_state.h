@@ -30,6 +30,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "net/api_service.h"
+#include "session/storage_service.h"
 #include "ui/app_toast.h"
 
 namespace qv::ui::catalogue {
@@ -97,11 +98,8 @@ class ScreenState : public QObject {
   // log and tag: where and under what a failed store is reported.
   ScreenState(LogCategory log, QString tag);
   // The stored store (trimmed) and sign-in token.
-  struct StoredSession {
-    QString brand;
-    std::optional<QString> token;
-  };
-  static QCoro::Task<StoredSession> storedSession();
+  using StoredSession = StorageService::SignIn;
+  static QCoro::Task<StoredSession> storedSession() { return StorageService::getSignIn(); }
   // What keeps the state alive across a coroutine's waits.
   virtual std::shared_ptr<void> keepAlive() = 0;
   void warn(const char* what, const QString& why = {}) const;
