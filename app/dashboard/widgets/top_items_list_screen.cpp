@@ -313,8 +313,8 @@ class TopItemDelegate : public QStyledItemDelegate {
     return *badges_.insert(rank, out);
   }
 
-  // A colour emoji is decoded from its font afresh on every paint: drawn
-  // once, each row draws the picture.
+  // A colour emoji drawn from its font once (emojiPixmap keeps it): each
+  // row draws the kept picture instead of decoding the glyph again.
   QPixmap symbol(const QString& emoji, int px) const {
     return ui::emojiPixmap(emoji, sized(view_->font(), px, QFont::Normal), QColor::fromRgba(ui::scale::kSlate400),
                            view_->devicePixelRatioF());

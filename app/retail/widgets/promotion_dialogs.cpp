@@ -61,9 +61,7 @@ EditorExit::EditorExit(QWidget* editor, QString discardTitle, QString keepLabel)
     : editor_(editor), discardTitle_(std::move(discardTitle)), keepLabel_(std::move(keepLabel)) {}
 
 void EditorExit::finish() {
-  if (closed_ || !editor_) return;
-  closed_ = true;
-  ui::ResponsiveModal::finish(editor_);
+  if (editor_) ui::ResponsiveModal::finish(editor_);
 }
 
 QCoro::Task<bool> EditorExit::mayLeave(bool unsaved) {

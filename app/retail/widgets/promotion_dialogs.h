@@ -29,9 +29,9 @@ QCoro::Task<bool> askPromotionQuestion(QWidget* context, PromotionQuestion quest
 PromotionQuestion deleteBannerQuestion();
 PromotionQuestion discardQuestion(const QString& title, const QString& keepLabel);
 
-// How the discount and banner editors go: once (a second finish does
-// nothing), and on leaving at once when nothing would be lost, else only
-// after the discard question's yes.
+// How the discount and banner editors go: once (the modal takes a second
+// finish as nothing), and on leaving at once when nothing would be lost,
+// else only after the discard question's yes.
 class EditorExit {
  public:
   EditorExit(QWidget* editor, QString discardTitle, QString keepLabel);
@@ -43,7 +43,6 @@ class EditorExit {
  private:
   QPointer<QWidget> editor_;
   QString discardTitle_, keepLabel_;
-  bool closed_ = false;
 };
 
 }  // namespace qv::retail

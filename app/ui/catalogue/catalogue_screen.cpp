@@ -81,13 +81,9 @@ void CatalogueScreen::makeFloating(const FloatingToolsAndAddFab::Config& config)
   fab_ = new FloatingToolsAndAddFab(config, body_->host());
 }
 
-QWidget* CatalogueScreen::statusView(bool failed) const {
-  return failed ? loadingView(ScreenState::kOffline, prefix_ + QStringLiteral("_error_view"))
-                : loadingView(ScreenState::kPreparing, prefix_ + QStringLiteral("_loading_view"));
-}
-
 QWidget* CatalogueScreen::statusView(Body body, const std::function<QWidget*()>& empty) const {
-  if (body == Body::Error || body == Body::Loading) return statusView(body == Body::Error);
+  if (body == Body::Error) return loadingView(ScreenState::kOffline, prefix_ + QStringLiteral("_error_view"));
+  if (body == Body::Loading) return loadingView(ScreenState::kPreparing, prefix_ + QStringLiteral("_loading_view"));
   return body == Body::Empty ? empty() : nullptr;
 }
 

@@ -82,12 +82,11 @@ class CatalogueScreen : public QWidget {
   void showPage(const Page& page, QLayout* content);
   void makeFloating(const FloatingToolsAndAddFab::Config& config);
 
-  // The body's loading or failure scene (<prefix>_loading_view,
-  // <prefix>_error_view) and its empty view (<prefix>_empty_view).
-  QWidget* statusView(bool failed) const;
+  // The body's empty view (<prefix>_empty_view).
   QWidget* emptyStatus(Glyph glyph, const QString& text) const;
-  // The body's view for a load failed or running, or for none shown (made by
-  // `empty`); none when the screen's own rows are to be shown.
+  // The body's view for a load failed or running (<prefix>_error_view,
+  // <prefix>_loading_view), or for none shown (made by `empty`); none when
+  // the screen's own rows are to be shown.
   QWidget* statusView(Body body, const std::function<QWidget*()>& empty) const;
 
   // Places the floating buttons; the canvas gets the room its last row
@@ -180,12 +179,12 @@ class ProductCanvas : public TileCanvas {
   std::function<void()> tap(const QString& id, Open open) {
     QPointer<QWidget> canvas(this);
     ProductScreenState* s = &product_;
-    return [canvas, s, id, open = std::move(open)] {
+    return [canvas, s, id, opening = tapOn<S>(std::move(open))] {
       if (!canvas) return;
       if (s->selecting())
         s->toggleSelectItem(id);
-      else if (auto* screen = screenOf<S>(canvas))
-        open(*screen);
+      else
+        opening();
     };
   }
 
