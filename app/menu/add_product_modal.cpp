@@ -115,6 +115,21 @@ QWidget* summaryCard(const QString& objectName, ui::Glyph glyph, const QString& 
   return card;
 }
 
+// A group's card text: its name (else the kind's own word), the line of how
+// many may be chosen, and its choices as shown.
+GroupCardText groupCardTextOf(const QVariantMap& g, const QString& unnamed, const QString& typeLine, bool selected,
+                              ui::Glyph placeholder) {
+  GroupCardText t;
+  t.name = read::text(g.value("name")).trimmed();
+  if (t.name.isEmpty()) t.name = unnamed;
+  t.typeLine = typeLine;
+  t.required = read::isTrue(g.value("required"));
+  t.selected = selected;
+  t.choices = shownChoices(g.value("choices"));
+  t.placeholder = placeholder;
+  return t;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ editor
@@ -622,17 +637,11 @@ void AddProductModal::buildOptionsTab() {
       optionsList_, optionsPage_, tab, [this] { startDetached(openAddOptionGroupModal()); },
       [this](qsizetype i) {
         const QVariantMap g = state_.optionGroupsLibrary[i];
-        GroupCardText t;
-        t.name = read::text(g.value("name")).trimmed();
-        if (t.name.isEmpty()) t.name = QStringLiteral("กลุ่มตัวเลือก");
-        t.typeLine = read::text(g.value("type")) == QLatin1String("multiple") ? QStringLiteral("เลือกได้หลายอย่าง")
-                                                                              : QStringLiteral("เลือกได้ 1 อย่าง");
-        t.required = read::isTrue(g.value("required"));
-        t.selected = state_.isOptionSelected(g);
-        t.choices = shownChoices(g.value("choices"));
-        t.placeholder = ui::Glyph::Tune;
         return groupCard(
-            t,
+            groupCardTextOf(g, QStringLiteral("กลุ่มตัวเลือก"),
+                            read::text(g.value("type")) == QLatin1String("multiple") ? QStringLiteral("เลือกได้หลายอย่าง")
+                                                                                     : QStringLiteral("เลือกได้ 1 อย่าง"),
+                            state_.isOptionSelected(g), ui::Glyph::Tune),
             [this, i] {
               state_.toggleOptionSelection(i);
               QTimer::singleShot(0, this, [this] { refresh(); });
@@ -654,16 +663,9 @@ void AddProductModal::buildToppingGroupsTab() {
       [this](qsizetype i) {
         const QVariantMap g = state_.toppingGroups[i];
         const QString id = read::text(g.value("id"));
-        GroupCardText t;
-        t.name = read::text(g.value("name")).trimmed();
-        if (t.name.isEmpty()) t.name = QStringLiteral("กลุ่มท็อปปิ้ง");
-        t.typeLine = QStringLiteral("เลือกได้หลายอย่าง");
-        t.required = read::isTrue(g.value("required"));
-        t.selected = state_.selectedToppingGroupIds.contains(id);
-        t.choices = shownChoices(g.value("choices"));
-        t.placeholder = ui::Glyph::Restaurant;
         return groupCard(
-            t,
+            groupCardTextOf(g, QStringLiteral("กลุ่มท็อปปิ้ง"), QStringLiteral("เลือกได้หลายอย่าง"),
+                            state_.selectedToppingGroupIds.contains(id), ui::Glyph::Restaurant),
             [this, id] {
               state_.toggleToppingSelection(id);
               QTimer::singleShot(0, this, [this] { refresh(); });
