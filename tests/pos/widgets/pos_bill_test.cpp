@@ -29,6 +29,13 @@ QVariantMap product(const QString& id, const QString& name, double price, const 
 
 class PosBill : public posui::PosScreenFixture {
  protected:
+  // With nothing stored this machine starts in keyboard mode; the cases that
+  // want the scanner service's mode store it first, whichever case ran before.
+  void SetUp() override {
+    posui::PosScreenFixture::SetUp();
+    qvtest::await(qv::BleBarcodeService::instance().setInputMode(qv::ScannerInputMode::bleDirect, QString("brand-1")));
+    qv::BleBarcodeService::instance().resetForTest();
+  }
   void TearDown() override {
     qv::PosScreenState::hooks().paymentRequested = nullptr;
     posui::PosScreenFixture::TearDown();
