@@ -618,21 +618,26 @@ QVariantMap TableManagementScreenState::typedOf(const QList<QVariantMap>& list) 
   return {{QStringLiteral("tables"), typed}};
 }
 
-void TableManagementScreenState::resendUnanswered(const QVariantMap& typed, QString& key, QList<QVariantMap>& list) {
+TableManagementScreenState::SentAs TableManagementScreenState::resendUnanswered(const QVariantMap& typed, QString& key,
+                                                                                QList<QVariantMap>& list) {
   key = unanswered_.keyFor(typed, key);
-  const QStringList passcodes = unanswered_.held(typed).toStringList();
-  if (passcodes.size() != list.size()) return;
+  const QVariantMap held = unanswered_.held(typed).toMap();
+  const QStringList passcodes = held.value(QStringLiteral("passcodes")).toStringList();
+  if (passcodes.size() != list.size()) return SentAs::None;
   for (qsizetype i = 0; i < list.size(); ++i) list[i].insert(QStringLiteral("access_token"), passcodes[i]);
+  return held.value(QStringLiteral("batch")).toBool() ? SentAs::Batch : SentAs::One;
 }
 
-void TableManagementScreenState::noteAnswer(const QVariantMap& typed, bool answered, const QList<QVariantMap>& list) {
+void TableManagementScreenState::noteAnswer(const QVariantMap& typed, bool answered, const QList<QVariantMap>& list,
+                                            SentAs as) {
   if (answered) {
     unanswered_.answered(typed);
     return;
   }
   QStringList passcodes;
   for (const QVariantMap& t : list) passcodes << read::text(t.value("access_token"));
-  unanswered_.hold(typed, passcodes);
+  unanswered_.hold(
+      typed, QVariantMap{{QStringLiteral("passcodes"), passcodes}, {QStringLiteral("batch"), as == SentAs::Batch}});
 }
 
 QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QString idempotencyKey) {
@@ -641,7 +646,11 @@ QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QStri
   const QVariantMap typed = creating && !idempotencyKey.isEmpty() ? typedOf({table}) : QVariantMap();
   if (!typed.isEmpty()) {
     QList<QVariantMap> one{table};
-    resendUnanswered(typed, idempotencyKey, one);
+    if (resendUnanswered(typed, idempotencyKey, one) == SentAs::Batch) {
+      auto again = saveBatchTables(one, idempotencyKey);
+      co_await std::move(again);
+      co_return;
+    }
     table = one.first();
   }
   HttpHeaders extra;
@@ -670,7 +679,7 @@ QCoro::Task<> TableManagementScreenState::saveTableData(QVariantMap table, QStri
   } catch (const std::exception& e) {
     qCWarning(lcTables).noquote() << "[TABLES] Saving a table failed:" << e.what();
   }
-  if (!typed.isEmpty()) noteAnswer(typed, !UnansweredKeys::mayHaveBeenTaken(r.statusCode), {table});
+  if (!typed.isEmpty()) noteAnswer(typed, !UnansweredKeys::mayHaveBeenTaken(r.statusCode), {table}, SentAs::One);
   if (!mounted_) co_return;
   if (!ok) {
     toast(Toast::Error, r.statusCode == 410 ? kSaveGone : kSaveFailed);
@@ -692,7 +701,11 @@ QCoro::Task<> TableManagementScreenState::saveBatchTables(QList<QVariantMap> ent
   auto self = shared_from_this();
   if (entries.isEmpty()) co_return;
   const QVariantMap typed = idempotencyKey.isEmpty() ? QVariantMap() : typedOf(entries);
-  if (!typed.isEmpty()) resendUnanswered(typed, idempotencyKey, entries);
+  if (!typed.isEmpty() && resendUnanswered(typed, idempotencyKey, entries) == SentAs::One) {
+    auto again = saveTableData(entries.first(), idempotencyKey);
+    co_await std::move(again);
+    co_return;
+  }
   QVariantList list;
   for (const QVariantMap& e : entries) list << e;
   HttpHeaders extra;
@@ -710,12 +723,12 @@ QCoro::Task<> TableManagementScreenState::saveBatchTables(QList<QVariantMap> ent
     refusal = api::answerErrorCode(r.rawBody);
   } catch (const std::exception& e) {
     qCWarning(lcTables).noquote() << "[TABLES] Saving a batch of tables failed:" << e.what();
-    if (!typed.isEmpty()) noteAnswer(typed, !UnansweredKeys::mayHaveBeenTaken(status), entries);
+    if (!typed.isEmpty()) noteAnswer(typed, !UnansweredKeys::mayHaveBeenTaken(status), entries, SentAs::Batch);
     if (mounted_) toast(Toast::Error, kSaveFailed);
     co_return;
   }
   // Answered: whatever follows (the one-by-one sends included) settles it.
-  if (!typed.isEmpty()) noteAnswer(typed, true, entries);
+  if (!typed.isEmpty()) noteAnswer(typed, true, entries, SentAs::Batch);
   // Refused for its key (a batch sent before, since deleted or sent with
   // other tables): sending the tables one by one would make them again.
   if (!batchTaken && (status == 410 || (status == 409 && refusal == QLatin1String("idempotency_key_reused")))) {

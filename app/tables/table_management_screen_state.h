@@ -247,11 +247,15 @@ class TableManagementScreenState
   // opening; the same tables typed again then go with the first passcodes
   // under the first key, and the server books them once.
   static QVariantMap typedOf(const QList<QVariantMap>& tables);
+  // One table and a batch of one type the same, but their bodies differ: a
+  // kept key goes again only with the body it first went with.
+  enum class SentAs { None, One, Batch };
   // A create of `typed` about to go: its kept key (else the opening's, kept
-  // now) and the passcodes its unanswered send carried put in place.
-  void resendUnanswered(const QVariantMap& typed, QString& key, QList<QVariantMap>& tables);
+  // now) and the passcodes its unanswered send carried put in place. Says
+  // how that unanswered send went (None when there was none).
+  SentAs resendUnanswered(const QVariantMap& typed, QString& key, QList<QVariantMap>& tables);
   // A create of `typed` answered (forgotten) or not (kept with what went).
-  void noteAnswer(const QVariantMap& typed, bool answered, const QList<QVariantMap>& tables);
+  void noteAnswer(const QVariantMap& typed, bool answered, const QList<QVariantMap>& tables, SentAs as);
   UnansweredKeys unanswered_;
 };
 

@@ -742,51 +742,62 @@ TEST_F(TableScreenOnServer, ASaveSentAgainAfterItsTableWasDeletedSaysSo) {
 // typed again must go as first sent, under the first key, and be booked once.
 TEST_F(TableScreenOnServer, TablesWhoseAnswerWasLostAndAreTypedAgainAreMadeOnce) {
   open();
+  using Typing = std::function<void(qv::tables::TableFormModal&)>;
   struct Case {
     const char* what;
-    std::function<void(qv::tables::TableFormModal&)> type;
+    Typing type;
     QStringList labels;
     QString saved;
+    Typing retype = nullptr;  // how it is typed again, when not as at first
   };
+  const auto oneTable = [](const QString& label) {
+    return
+        [label](qv::tables::TableFormModal& form) { form.findChild<QLineEdit*>("table_form_label")->setText(label); };
+  };
+  const auto batch = [](const QString& list) {
+    return [list](qv::tables::TableFormModal& form) {
+      form.setBatch(true);
+      form.setAutoNumbering(false);
+      form.findChild<QPlainTextEdit*>("table_form_list")->setPlainText(list);
+    };
+  };
+  // Typed again the other way, the tables go as the unanswered send went.
   const QList<Case> cases{
-      {"one table",
-       [](qv::tables::TableFormModal& form) {
-         form.findChild<QLineEdit*>("table_form_label")->setText(QStringLiteral("โต๊ะริมหน้าต่าง 1"));
-       },
-       {QStringLiteral("โต๊ะริมหน้าต่าง 1")},
-       State::kSaved},
+      {"one table", oneTable("โต๊ะริมหน้าต่าง 1"), {"โต๊ะริมหน้าต่าง 1"}, State::kSaved},
       {"a batch",
-       [](qv::tables::TableFormModal& form) {
-         form.setBatch(true);
-         form.setAutoNumbering(false);
-         form.findChild<QPlainTextEdit*>("table_form_list")->setPlainText("ระเบียง 1, ระเบียง 2, ระเบียง 3");
-       },
+       batch("ระเบียง 1, ระเบียง 2, ระเบียง 3"),
        {"ระเบียง 1", "ระเบียง 2", "ระเบียง 3"},
        State::kBatchSavedPrefix + "3 โต๊ะ"},
+      {"one table, typed again as a batch of one", oneTable("ริมสระ 1"), {"ริมสระ 1"}, State::kSaved, batch("ริมสระ 1")},
+      {"a batch of one, typed again as one table",
+       batch("ริมสระ 2"),
+       {"ริมสระ 2"},
+       State::kBatchSavedPrefix + "1 โต๊ะ",
+       oneTable("ริมสระ 2")},
   };
   const auto count = [&](const QString& label) {
     return server->scalar("SELECT COUNT(*) FROM tables WHERE brand_id = ? AND label = ?", {brand(), label}).toInt();
   };
   for (const Case& c : cases) {
-    const auto typeAndSave = [&] {
+    const auto typeAndSave = [&](const Typing& type) {
       screen->openTableFormModal();
       f->advance(300);
       auto* form = static_cast<qv::tables::TableFormModal*>(modal("table_form"));
       ASSERT_NE(form, nullptr) << c.what;
-      c.type(*form);
+      type(*form);
       f->advance(100);
       form->save();
     };
     // Booked, then the connection cut before the answer (and the network
     // layer's own second send cut too).
     ASSERT_TRUE(server->setFault("POST", "/api/tables", 0, 8));
-    typeAndSave();
+    typeAndSave(c.type);
     ASSERT_TRUE(f->advanceUntil([&] { return toastText() == State::kSaveFailed; })) << c.what;
     ASSERT_TRUE(server->setFault("POST", "/api/tables", 0, 0));
     for (const QString& l : c.labels) ASSERT_EQ(count(l), 1) << c.what << " " << l.toStdString();
     f->advance(400);
     const int loads = state().loadsFinished();
-    typeAndSave();
+    typeAndSave(c.retype ? c.retype : c.type);
     ASSERT_TRUE(f->advanceUntil([&] { return state().loadsFinished() > loads && !state().isLoading; })) << c.what;
     EXPECT_EQ(toastText(), c.saved) << c.what;
     for (const QString& l : c.labels) {
