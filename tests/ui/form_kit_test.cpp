@@ -448,6 +448,24 @@ TEST(FormKit, ARetonedPillPaintsItsNewColours) {
   }
 }
 
+// A button its screen capped (a chip) and restyled on a change of mode, with
+// a look whose least height is above the cap, stays inside its row and does
+// not reach under what lies below it.
+TEST(FormKit, ARestyledButtonKeepsTheHeightItWasCappedAt) {
+  QWidget page;
+  auto* chip = form::button(QStringLiteral("เพิ่มทีละหลายโต๊ะ"), form::outlined(scale::kSlate700), &page);
+  chip->setMaximumHeight(30);
+  auto* below = new QLabel(QStringLiteral("ชื่อเบอร์โต๊ะ *"), &page);
+  hold(&page, column({row({chip}, 0), below}, 0));
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  form::restyle(chip, form::filled(scale::kSlate900));
+  page.resize(page.minimumSizeHint());
+  qvtest::processEvents();
+  EXPECT_LE(chip->height(), 30);
+  EXPECT_LE(placeOf(chip).bottom(), placeOf(below).top());
+}
+
 // A kit label keeps its last answer (its size hints; a cut line's cut text)
 // and answers anew once what the answer was made from changed: after each
 // step its hints are a fresh QLabel's for the same text, font and box, and a

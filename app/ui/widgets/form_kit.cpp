@@ -465,7 +465,9 @@ ButtonLook outlined(QRgb ink, QRgb border) {
 
 void restyle(QAbstractButton* b, const ButtonLook& look) {
   b->setCursor(Qt::PointingHandCursor);
-  if (look.height > 0) b->setMinimumHeight(look.height);
+  // A height the caller capped stays capped: a least height above the cap
+  // makes the button overflow its row, under whatever lies below.
+  if (look.height > 0) b->setMinimumHeight(std::min(look.height, b->maximumHeight()));
   if (look.icon) b->setIcon(glyphIcon(*look.icon, QColor::fromRgba(look.ink)));
   QString base = QStringLiteral("background:%1;color:%2;").arg(formCss(look.ground), formCss(look.ink));
   base +=
