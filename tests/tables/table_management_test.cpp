@@ -1062,15 +1062,28 @@ TEST_F(TableScreenOnServer, Screenshots) {
   f->advance(300);
   auto* form = static_cast<qv::tables::TableFormModal*>(modal("table_form"));
   ASSERT_NE(form, nullptr);
+  // The mode chips are restyled on each change of mode: each stays whole
+  // inside its row, none reaching under the fields below.
+  const auto chipsInTheirRows = [&](const char* when) {
+    for (const char* name : {"table_form_single_tab", "table_form_batch_tab", "table_form_auto", "table_form_typed"}) {
+      auto* chip = form->findChild<QWidget*>(name);
+      ASSERT_NE(chip, nullptr) << name;
+      if (chip->isVisible())
+        EXPECT_TRUE(chip->parentWidget()->rect().contains(chip->geometry())) << when << ": " << name;
+    }
+  };
   form->findChild<QLineEdit*>("table_form_label")->setText("T-11");
   f->advance(100);
   qvtest::grab(&f->window, "table_management_form_single");
+  chipsInTheirRows("one table");
   form->setBatch(true);
   f->advance(200);
   qvtest::grab(&f->window, "table_management_form_batch");
+  chipsInTheirRows("a batch");
   form->setAutoNumbering(false);
   form->findChild<QPlainTextEdit*>("table_form_list")->setPlainText("VIP-1, VIP-2, บาร์ 1");
   f->advance(200);
+  chipsInTheirRows("a typed list");
   EXPECT_EQ(form->form().batchLabels().size(), 3);
   qv::ui::ResponsiveModal::finish(form);
   f->advance(400);

@@ -46,10 +46,17 @@ TableFormState::Opening openingFor(const TableManagementScreenState& s, const st
   return o;
 }
 
+// The form's chips are 30 px high; the look carries it, so that a chip
+// restyled on a change of mode keeps it (a button's own least height is 44).
+ui::form::ButtonLook chipLook(bool on, QRgb accent = tok::kSlate900) {
+  ui::form::ButtonLook look =
+      on ? ui::form::filled(accent) : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200);
+  look.height = 30;
+  return look;
+}
+
 QPushButton* chipButton(const QString& text, bool on) {
-  auto* b = ui::form::button(
-      text, on ? ui::form::filled(tok::kSlate900) : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
-  b->setMinimumHeight(30);
+  auto* b = ui::form::button(text, chipLook(on));
   b->setMaximumHeight(30);
   return b;
 }
@@ -322,15 +329,10 @@ void TableFormModal::refresh() {
   title_->setText(form_.title());
   if (subtitle_) subtitle_->setText(form_.subtitle());  // the head leaves out an empty subtitle
   const bool batch = form_.isBatch && !form_.isEdit();
-  ui::form::restyle(singleTab_, !batch ? ui::form::filled(tok::kSlate900)
-                                       : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
-  ui::form::restyle(batchTab_, batch ? ui::form::filled(tok::kSlate900)
-                                     : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
-  ui::form::restyle(autoRadio_, form_.isAutoNumbering ? ui::form::filled(tok::kBrandGreen)
-                                                      : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
-  ui::form::restyle(listRadio_, !form_.isAutoNumbering
-                                    ? ui::form::filled(tok::kBrandGreen)
-                                    : ui::form::outlined(ui::scale::kSlate700, ui::scale::kSlate200));
+  ui::form::restyle(singleTab_, chipLook(!batch));
+  ui::form::restyle(batchTab_, chipLook(batch));
+  ui::form::restyle(autoRadio_, chipLook(form_.isAutoNumbering, tok::kBrandGreen));
+  ui::form::restyle(listRadio_, chipLook(!form_.isAutoNumbering, tok::kBrandGreen));
   singleGroup_->setVisible(!batch);
   findChild<QWidget*>(QStringLiteral("table_form_sort_group"))->setVisible(!batch);
   batchGroup_->setVisible(batch);
