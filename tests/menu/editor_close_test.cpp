@@ -6,6 +6,7 @@
 // them, against the local server.
 #include <QAbstractButton>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -253,6 +254,11 @@ TEST_F(EditorsOnServer, EveryWayOutOfAnEditorWithSomethingTypedAsksOrLeavesItOpe
 
     if (editor.closesBy.contains(way)) {
       ASSERT_TRUE(advanceUntil([&] { return shownNamed(editor.question) != nullptr; })) << "no question";
+      f->advance(300);
+      // Its texts show whole: each wrapped line as high as its lines need.
+      for (QLabel* text : shownNamed(editor.question)->findChildren<QLabel*>())
+        if (text->isVisible() && text->wordWrap() && !text->text().isEmpty())
+          EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
       // Staying: the question goes without an answer.
       ResponsiveModal::finish(shownNamed(editor.question));
       ASSERT_TRUE(advanceUntil([&] { return shownNamed(editor.question) == nullptr; }));

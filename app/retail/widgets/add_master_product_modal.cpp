@@ -29,6 +29,7 @@
 #include "ui/theme_tokens.h"
 #include "ui/widgets/choice_picker.h"
 #include "ui/widgets/form_kit.h"
+#include "ui/widgets/question_dialog.h"
 #include "ui/widgets/image_cropper_helper.h"
 
 namespace qv::retail {
@@ -76,40 +77,37 @@ QToolButton* fieldButton(ui::Glyph glyph, const QString& name, const QString& ti
   return b;
 }
 
-// A small question over the editor: title, text, two buttons; true for the
-// second (red) one, false for the first, none when dismissed.
+// A small question over the editor in the kit's look: title, text, two
+// buttons; true for the second (red) one, false for the first, none when
+// dismissed.
 QCoro::Task<std::optional<bool>> ask(QPointer<QWidget> context, QString name, ui::Glyph glyph, QString title,
                                      QString text, QString no, QString yes) {
   if (!context) co_return std::nullopt;
-  auto builder = [=]() -> QWidget* {
-    auto* card = new QWidget;
-    card->setObjectName(name);
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#%1{background:%2;border-radius:20px;}").arg(name, ui::css(ui::scale::kWhite)));
-    auto* cancel = ui::form::button(no, ui::form::outlined(ui::scale::kStone700, ui::scale::kStone300));
-    auto* confirm = ui::form::button(yes, ui::form::filled(ui::colors::kError));
-    cancel->setObjectName(name + QStringLiteral("_no"));
-    confirm->setObjectName(name + QStringLiteral("_yes"));
-    QObject::connect(cancel, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, false); });
-    QObject::connect(confirm, &QPushButton::clicked, card, [card] { ui::ResponsiveModal::finish(card, true); });
-    auto* icon = ui::form::mark(ui::form::glyphMark(glyph, ui::colors::kError, ui::scale::kStone100, 48, 24, 24));
-    ui::hold(
-        card,
-        ui::column(
-            {ui::item(icon, 0, Qt::AlignHCenter),
-             ui::item(menu::editorText(title, 17, QFont::DemiBold, ui::scale::kStone800, nullptr), 0, Qt::AlignHCenter),
-             ui::item(menu::editorText(text, 13.5, QFont::Normal, ui::scale::kStone500, nullptr, ui::form::Fit::Wrap),
-                      0, Qt::AlignHCenter),
-             ui::row({ui::item(cancel, 1), ui::item(confirm, 1)}, 8)},
-            12, {22, 20, 22, 20}));
-    return card;
-  };
-  ui::ResponsiveModalOptions o;
-  o.asDialog = true;
-  auto shown = ui::showResponsiveModal(context, builder, 360, o);
-  const QVariant v = co_await std::move(shown);
-  if (!v.isValid() || v.isNull()) co_return std::nullopt;
-  co_return v.toBool();
+  ui::form::Question q;
+  q.mark = ui::form::glyphMark(glyph, ui::colors::kError, ui::scale::kStone100, 48, 24, 24);
+  q.title = title;
+  q.lines << ui::form::QuestionLine{
+      text, {13.5, QFont::Normal, ui::scale::kStone500}, ui::form::Fit::Wrap, Qt::AlignHCenter};
+  q.no = no;
+  q.yes = yes;
+  ui::form::QuestionLook look;
+  look.name = name;
+  look.titleName = name + QStringLiteral("_title");
+  look.noName = name + QStringLiteral("_no");
+  look.yesName = name + QStringLiteral("_yes");
+  look.radius = 20;
+  look.padding = {22, 20, 22, 20};
+  look.centred = true;
+  look.head.title = {17, QFont::DemiBold, ui::scale::kStone800};
+  look.head.titleFit = ui::form::Fit::Wrap;
+  look.noLook = ui::form::outlined(ui::scale::kStone700, ui::scale::kStone300);
+  look.yesLook = ui::form::filled(ui::colors::kError);
+  look.buttonSpacing = 8;
+  look.maxWidth = 360;
+  auto asked = ui::form::ask(context, q, look);
+  const ui::form::Answer answer = co_await std::move(asked);
+  if (answer == ui::form::Answer::None) co_return std::nullopt;
+  co_return answer == ui::form::Answer::Yes;
 }
 
 }  // namespace
