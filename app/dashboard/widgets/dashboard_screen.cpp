@@ -123,16 +123,10 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent), state_(new 
   auto* trow = new QHBoxLayout(trailing);
   trow->setContentsMargins(0, 0, 0, 0);
   auto* refresh =
-      new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)), QString(), trailing);
-  refresh->setObjectName(QStringLiteral("dashboard-refresh"));
-  refresh->setToolTip(QStringLiteral("รีเฟรช"));
-  refresh->setFixedSize(38, 38);
+      ui::form::iconButton(ui::Glyph::Refresh, QStringLiteral("dashboard-refresh"), QStringLiteral("รีเฟรช"), trailing);
   connect(refresh, &QPushButton::clicked, this, [this] { startDetached(state_->fetchDashboardData()); });
-  auto* calendar =
-      new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(ui::scale::kSlate700)), QString(), trailing);
-  calendar->setObjectName(QStringLiteral("dashboard-calendar"));
-  calendar->setToolTip(QStringLiteral("เลือกช่วงเวลา"));
-  calendar->setFixedSize(38, 38);
+  auto* calendar = ui::form::iconButton(ui::Glyph::Calendar, QStringLiteral("dashboard-calendar"),
+                                        QStringLiteral("เลือกช่วงเวลา"), trailing);
   connect(calendar, &QPushButton::clicked, this, [this] { startDetached(showAdvancedDatePicker()); });
   trow->addWidget(refresh);
   trow->addWidget(calendar);

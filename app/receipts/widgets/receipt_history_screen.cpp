@@ -24,6 +24,7 @@
 #include "ui/layout.h"
 #include "ui/navigator.h"
 #include "ui/theme_tokens.h"
+#include "ui/widgets/form_kit.h"
 #include "ui/zarvopos_page_header.h"
 #include "ui/widgets/thai_date_range_picker.h"
 #include "ui/zarvopos_loading.h"
@@ -127,13 +128,12 @@ ReceiptHistoryScreen::ReceiptHistoryScreen(ReceiptHistoryState::Params params, Q
   syncButton_ = new QPushButton(header);
   syncButton_->setObjectName(QStringLiteral("history-sync"));
   syncButton_->setToolTip(QStringLiteral("สถานะการซิงค์ Cloud"));
-  syncButton_->setFixedHeight(38);
+  ui::form::restyle(syncButton_, ui::form::iconButtonLook());
+  syncButton_->setMinimumWidth(38);
   connect(syncButton_, &QPushButton::clicked, this, [this] { startDetached(openSyncStatus(true)); });
   hrow->addWidget(syncButton_);
   auto* refresh =
-      new QPushButton(ui::glyphIcon(ui::Glyph::Refresh, QColor::fromRgba(ui::scale::kSlate700)), QString(), header);
-  refresh->setObjectName(QStringLiteral("history-refresh"));
-  refresh->setFixedSize(38, 38);
+      ui::form::iconButton(ui::Glyph::Refresh, QStringLiteral("history-refresh"), QStringLiteral("รีเฟรช"), header);
   connect(refresh, &QPushButton::clicked, this, [this] { startDetached(state_->loadSessionAndFetch(false)); });
   hrow->addWidget(refresh);
   col->addWidget(header);
@@ -172,6 +172,12 @@ ReceiptHistoryScreen::ReceiptHistoryScreen(ReceiptHistoryState::Params params, Q
   dateChip_ =
       new QPushButton(ui::glyphIcon(ui::Glyph::Calendar, QColor::fromRgba(ui::scale::kSlate700)), QString(), filters);
   dateChip_->setObjectName(QStringLiteral("history-date"));
+  {
+    ui::form::ButtonLook look = ui::form::iconButtonLook(32);
+    look.padding = QStringLiteral("0 10px");
+    look.font = ui::form::TextLook{12, QFont::Bold};
+    ui::form::restyle(dateChip_, look);
+  }
   connect(dateChip_, &QPushButton::clicked, this, [this] { startDetached(selectCustomDateRange()); });
   presets->addWidget(dateChip_);
   fcol->addLayout(presets);
@@ -188,6 +194,7 @@ ReceiptHistoryScreen::ReceiptHistoryScreen(ReceiptHistoryState::Params params, Q
   search_->setObjectName(QStringLiteral("history-search"));
   search_->setPlaceholderText(QStringLiteral("ค้นหาเลขโต๊ะอาหาร..."));
   search_->setFixedHeight(32);
+  search_->setStyleSheet(ui::form::fieldSheet(ui::form::FieldLook{}, QStringLiteral("QLineEdit")));
   search_->setClearButtonEnabled(true);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { state_->setSearchQuery(t); });
   second->addWidget(search_, 1);

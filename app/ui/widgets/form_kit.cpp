@@ -494,6 +494,24 @@ QPushButton* button(const QString& text, const ButtonLook& look, QWidget* parent
   return b;
 }
 
+ButtonLook iconButtonLook(int size) {
+  ButtonLook look = outlined(ui::scale::kSlate700, ui::scale::kSlate200);
+  look.height = size;
+  look.padding.clear();
+  look.hoverGround = ui::scale::kSlate50;
+  return look;
+}
+
+QPushButton* iconButton(Glyph glyph, const QString& name, const QString& tip, QWidget* parent, int size) {
+  ButtonLook look = iconButtonLook(size);
+  look.icon = glyph;
+  QPushButton* b = button({}, look, parent);
+  b->setObjectName(name);
+  b->setToolTip(tip);
+  b->setFixedSize(size, size);
+  return b;
+}
+
 // ------------------------------------------------------------------- mark
 
 QWidget* mark(const Mark& m, QWidget* parent) {

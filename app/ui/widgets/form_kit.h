@@ -209,6 +209,10 @@ ButtonLook outlined(QRgb ink, QRgb border = 0);
 
 // A button in the look; "&" in text is shown as written.
 QPushButton* button(const QString& text, const ButtonLook& look, QWidget* parent = nullptr);
+// A square outlined button of one glyph (a header's refresh or calendar).
+QPushButton* iconButton(Glyph glyph, const QString& name, const QString& tip, QWidget* parent = nullptr, int size = 38);
+// The look of such a button; restyle with it keeps a glyph set since.
+ButtonLook iconButtonLook(int size = 38);
 // Gives an existing button the look (a look that follows a state).
 void restyle(QAbstractButton* button, const ButtonLook& look);
 
