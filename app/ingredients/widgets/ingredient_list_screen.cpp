@@ -158,7 +158,8 @@ QWidget* IngredientListScreen::buildRow(const QVariantMap& row) {
   auto* value = ui::form::label(amount.value, {amount.isLargeUnit ? 16.5 : 15, 800, amountInk}, card);
   value->setObjectName("row_amount");
   auto* unit = ui::form::label(amount.unit, {amount.isLargeUnit ? 14.5 : 12, 800, amountInk}, card);
-  QVBoxLayout* trailing = ui::column({ui::row({value, unit}, 4)}, 4);
+  // The amount keeps to the right edge when the badge below is wider.
+  QVBoxLayout* trailing = ui::column({ui::row({ui::stretch(), value, unit}, 4)}, 4);
   const QString badge = statusBadge(status);
   if (!badge.isEmpty()) {
     const bool low = status == StockStatus::Low;
