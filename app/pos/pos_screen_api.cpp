@@ -218,7 +218,11 @@ QList<QVariantMap> PosScreenState::applyPosInit(const PosInitReply& reply, const
     newOrders = tables.replaceUnpaidOrders(unpaid, reply.backendOrders, catalogue.productList);
     // The selection is re-matched in the same change, so both stay consistent.
     if (bill.selectedTableOrder) {
-      const PosTablesState::SelectionInStep step = tables.keepInStep(*bill.selectedTableOrder, builtHere);
+      // Opened while the stored orders were merged: still being built too
+      // (the backend never listed it, before or now).
+      QSet<QString> building = builtHere;
+      building.unite(tables.ordersBuiltHere(bill.selectedTableOrder));
+      const PosTablesState::SelectionInStep step = tables.keepInStep(*bill.selectedTableOrder, building);
       bill.selectedTableOrder = step.order;
       if (step.changed) bill.triggerCartBounce();
       if (step.goneElsewhere) PreferenceStore::instance().remove(QStringLiteral("active_table_order_id_") + brandId());

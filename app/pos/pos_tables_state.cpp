@@ -398,8 +398,10 @@ PosTablesState::SelectionInStep PosTablesState::keepInStep(const QVariantMap& s,
     result.goneElsewhere = true;
     return result;
   }
+  // A table opened here and still being built stays chosen before its
+  // first line too: the next tap must land on it, not on a walk-in bill.
   const QVariantList items = s.value("order_items").toList();
-  if (std::any_of(items.begin(), items.end(), liveLine)) result.order = s;
+  if (stillBuilding || std::any_of(items.begin(), items.end(), liveLine)) result.order = s;
   return result;
 }
 

@@ -74,6 +74,39 @@ TEST_F(TableMovesOnServer, ABillTheServerNeverSawMovesAndMergesHereAndIsParkedWh
   EXPECT_EQ(local("SELECT COUNT(*) FROM sync_queue"), 0);
 }
 
+// A table just opened here, nothing tapped yet, meets a refresh (another
+// device's order, a sync, the realtime feed): it stays the chosen bill and
+// the next tap lands on it, not on a walk-in bill. The same for a table
+// opened while the refresh's answer is on its way.
+TEST_F(TableMovesOnServer, ATableOpenedHereStaysChosenThroughARefreshBeforeItsFirstLine) {
+  dialogs->printKitchenTickets = false;
+  // Two tables of its own, with no bill of the suite's other cases (or of
+  // an earlier round) on them.
+  static int round = 0;
+  ++round;
+  const QString first = QStringLiteral("ริมสระ %1").arg(round * 2 - 1),
+                second = QStringLiteral("ริมสระ %1").arg(round * 2);
+  for (const QString& label : {first, second})
+    ASSERT_EQ(server->post("/api/tables", {{"label", label}, {"zone", "ริมสระ"}}, token, brand).status, 201);
+  refresh();
+  TableBillFlow::openNewTableOrder(state, table(first));
+  refresh();
+  ASSERT_TRUE(state->bill.selectedTableOrder) << "the refresh dropped the table just opened";
+  EXPECT_EQ(state->bill.selectedTableOrder->value("table_label").toString(), first);
+  tap(0);
+  EXPECT_TRUE(state->bill.cartLines.isEmpty()) << "the tap went to a walk-in bill";
+  EXPECT_EQ(selectedLines(), (QMap<QString, int>{{pid(0), 1}}));
+
+  // The answer held on the server; the table is opened once it was asked.
+  state->setState([&] { state->bill.selectedTableOrder.reset(); });
+  ASSERT_TRUE(server->setHold("GET", "/api/pos/init", 1500, 1));
+  auto refreshing = state->fetchPosData(true);
+  TableBillFlow::openNewTableOrder(state, table(second));
+  qvtest::await(std::move(refreshing), 60000);
+  ASSERT_TRUE(state->bill.selectedTableOrder) << "a refresh landing after the open dropped it";
+  EXPECT_EQ(state->bill.selectedTableOrder->value("table_label").toString(), second);
+}
+
 TEST_F(TableMovesOnServer, LinesAddedHereToAServedBillGoWithItWhenItMoves) {
   dialogs->printKitchenTickets = false;
   customerOrderOn("A5", 2);
