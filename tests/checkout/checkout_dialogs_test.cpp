@@ -279,6 +279,35 @@ TEST_F(ReceiptDialogTest, PreviewIsTheSlipOnPaperAndReadsBackAsPng) {
   EXPECT_EQ(qv::CompletedReceiptModal::current(&window), nullptr);
 }
 
+// The long titles (the kitchen ticket's, PromptPay's) on the narrow paper's
+// dialog take more lines: the head grows for them, and each shows whole
+// above the caption, none cut at the head's edge.
+TEST_F(ReceiptDialogTest, ALongTitleShowsWholeOnTheNarrowPaper) {
+  for (const char* kind : {"KITCHEN", "payment_request"}) {
+    SCOPED_TRACE(kind);
+    QVariantMap slip = sampleReceipt();
+    slip.insert("receipt_type", kind);
+    slip.insert("paper_size", "58mm");
+    qv::ReceiptRequest r;
+    r.slip = std::make_shared<QVariantMap>(slip);
+    qv::CompletedReceiptDialog* d = open(r);
+    ASSERT_EQ(d->width(), 380);
+    auto* title = find<QLabel>("receipt-title");
+    auto* caption = find<QLabel>("receipt-caption");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+    const QWidget* head = d->findChild<QWidget*>("receipt-header");
+    const QRect titleIn(title->mapTo(head, QPoint(0, 0)), title->size());
+    const QRect captionIn(caption->mapTo(head, QPoint(0, 0)), caption->size());
+    EXPECT_GE(titleIn.top(), 0);
+    EXPECT_LE(titleIn.bottom(), captionIn.top());
+    EXPECT_LE(captionIn.bottom(), head->height());
+    click("receipt-close");
+    ASSERT_TRUE(qvtest::waitUntil([&] { return qv::CompletedReceiptModal::current(&window) == nullptr; }));
+  }
+}
+
 TEST_F(ReceiptDialogTest, TheDefaultCashierNameGivesWayToTheSignedInProfile) {
   qvtest::await(qv::ProfileCacheService::save("dlg-brand", QVariantMap{{"full_name", "วิภา"}}));
   auto slip = std::make_shared<QVariantMap>(sampleReceipt());

@@ -390,7 +390,7 @@ void CompletedReceiptDialog::rebuild() {
                      : b == QStringLiteral("พร้อมเพย์") ? kBlue
                      : b == QStringLiteral("ยกเลิก")   ? ui::colors::kError
                                                       : kAmber;
-      badges_->addWidget(badge(b, c, header_));
+      badges_->addWidget(badge(b, c, header_), 0, Qt::AlignTop);  // beside the first line, not stretched
     }
   }
   caption_->setText(state_->captionText());
@@ -436,17 +436,34 @@ void CompletedReceiptDialog::rebuild() {
   preview_->update();
 }
 
+// The head's height at a width: its title wraps (a long title on the narrow
+// paper's dialog takes more lines than the size hint's single one).
+int CompletedReceiptDialog::headerHeightFor(int width) const {
+  return header_->hasHeightForWidth() ? header_->heightForWidth(width) : header_->sizeHint().height();
+}
+
 QSize CompletedReceiptDialog::sizeHint() const {
-  const int headerH = header_->sizeHint().height();
+  const int headerH = headerHeightFor(int(bodyWidth()));
   const int footerH = footer_->sizeHint().height();
   return QSize(int(bodyWidth()), headerH + footerH + int(preview_->paperHeight()) + 40);
 }
 
 void CompletedReceiptDialog::layoutParts() {
   const int w = width();
-  const int headerH = header_->sizeHint().height();
+  title_->setMinimumHeight(0);
+  int headerH = headerHeightFor(w);
   const int footerH = footer_->sizeHint().height();
   header_->setGeometry(0, 0, w, headerH);
+  // The row shares its width out by the pieces' hints and can leave the
+  // wrapped title a line short of what it needs at the width it got: the
+  // title is held at that height and the head measured again.
+  header_->layout()->activate();
+  if (const int need = title_->heightForWidth(title_->width()); need > title_->height()) {
+    title_->setMinimumHeight(need);
+    headerH = headerHeightFor(w);
+    header_->setGeometry(0, 0, w, headerH);
+    header_->layout()->activate();
+  }
   footer_->setGeometry(0, height() - footerH, w, footerH);
   preview_->setGeometry(0, 0, w, std::max(0, height() - footerH));
   preview_->setHeaderHeight(headerH);

@@ -46,6 +46,7 @@ class CompletedReceiptDialog : public QWidget {
  private:
   void rebuild();
   void layoutParts();
+  int headerHeightFor(int width) const;
 
   CompletedReceiptDialogState* state_;
   QWidget* header_ = nullptr;
