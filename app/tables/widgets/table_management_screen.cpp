@@ -15,6 +15,7 @@
 
 #include "core/start_detached.h"
 #include "core/value_reader.h"
+#include "tables/table_nfc_writer.h"
 #include "tables/table_selector_grid_state.h"
 #include "tables/widgets/table_form_modal.h"
 #include "tables/widgets/table_zone_sheet.h"
@@ -220,8 +221,8 @@ std::function<void()> openNfcWaiting(QPointer<QWidget> context, std::weak_ptr<Sc
     QPointer<QWidget> self(card);
     QObject::connect(cancel, &QPushButton::clicked, card, [weak, self] {
       auto run = [](std::weak_ptr<Screen> w, QPointer<QWidget> c) -> QCoro::Task<> {
-        if (auto s = w.lock()) {
-          auto cancelling = s->cancelNfcWrite();
+        if (w.lock()) {
+          auto cancelling = TableNfcWriter::cancelNfcWrite();
           co_await std::move(cancelling);
         }
         if (c) ui::ResponsiveModal::finish(c);
