@@ -4,8 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QHash>
-#include <QUrl>
-#include <QUrlQuery>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -15,7 +13,6 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "data/pos_data_notifier.h"
-#include "net/api_answer.h"
 #include "net/store_request.h"
 #include "tables/table_mirror.h"
 #include "tables/table_nfc_writer.h"
@@ -487,24 +484,11 @@ QCoro::Task<> TableManagementScreenState::confirmDelete(QVariantMap table) {
 
 QCoro::Task<> TableManagementScreenState::deleteTable(QString id) {
   auto self = shared_from_this();
-  bool ok = false;
-  bool hasBill = false;
-  try {
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("id"), QString::fromLatin1(QUrl::toPercentEncoding(id)));
-    QUrl url(ApiService::baseUrl() + QStringLiteral("/tables"));
-    url.setQuery(q);
-    auto job = send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt);
-    const ApiResponse r = co_await std::move(job);
-    ok = r.statusCode == 200 && saidSuccess(r.rawBody);
-    hasBill = r.statusCode == 409 && api::answerErrorCode(r.rawBody) == QLatin1String("table_has_bill");
-    if (!ok) qCWarning(lcTables).noquote() << "[TABLES] Deleting a table answered" << r.statusCode;
-  } catch (const std::exception& e) {
-    qCWarning(lcTables).noquote() << "[TABLES] Deleting a table failed:" << e.what();
-  }
+  auto deleting = deleteTableOnServer(sender(), id);
+  const TableDeleted deleted = co_await std::move(deleting);
   if (!mounted_) co_return;
-  if (!ok) {
-    toast(Toast::Error, hasBill ? kDeleteHasBill : kDeleteFailed);
+  if (!deleted.ok) {
+    toast(Toast::Error, deleted.hasBill ? kDeleteHasBill : kDeleteFailed);
     co_return;
   }
   toast(Toast::Success, kDeleted);

@@ -74,9 +74,6 @@ class TableManagementScreenState
   static inline const QString kZoneOrderFailed = QStringLiteral("บันทึกลำดับโซนไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
   static inline const QString kCannotDeleteGeneral = QStringLiteral("ไม่สามารถลบโซนทั่วไปได้");
   static inline const QString kZoneMoveFailedPrefix = QStringLiteral("ย้ายโซนไม่สำเร็จ: ");
-  static inline const QStringList kZoneSuggestions{
-      QStringLiteral("ห้องแอร์"), QStringLiteral("ระเบียง"), QStringLiteral("VIP"),  QStringLiteral("ชั้น 2"),
-      QStringLiteral("หน้าร้าน"), QStringLiteral("ในสวน"),  QStringLiteral("ดาดฟ้า")};
   static QString zoneExists(const QString& name) { return QStringLiteral("มีโซน \"%1\" อยู่แล้ว").arg(name); }
 
   using Toast = ui::catalogue::Toast;

@@ -2,9 +2,12 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
 #include <stdexcept>
 
 #include "core/value_reader.h"
+#include "net/api_answer.h"
 #include "tables/tables_log.h"
 
 namespace qv::tables {
@@ -28,6 +31,24 @@ QCoro::Task<TablesPost> postTables(TablesSend send, QVariantMap body) {
     out.body = r.rawBody;
   } catch (const std::exception& e) {
     qCWarning(lcTables).noquote() << "[TABLES]" << read::text(body.value("action")) << "got no answer:" << e.what();
+  }
+  co_return out;
+}
+
+QCoro::Task<TableDeleted> deleteTableOnServer(TablesSend send, QString id) {
+  TableDeleted out;
+  try {
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("id"), QString::fromLatin1(QUrl::toPercentEncoding(id)));
+    QUrl url(ApiService::baseUrl() + QStringLiteral("/tables"));
+    url.setQuery(q);
+    auto job = send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt, {});
+    const ApiResponse r = co_await std::move(job);
+    out.ok = r.statusCode == 200 && saidSuccess(r.rawBody);
+    out.hasBill = r.statusCode == 409 && api::answerErrorCode(r.rawBody) == QLatin1String("table_has_bill");
+    if (!out.ok) qCWarning(lcTables).noquote() << "[TABLES] Deleting a table answered" << r.statusCode;
+  } catch (const std::exception& e) {
+    qCWarning(lcTables).noquote() << "[TABLES] Deleting a table failed:" << e.what();
   }
   co_return out;
 }

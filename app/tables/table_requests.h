@@ -32,6 +32,14 @@ struct TablesPost {
 
 QCoro::Task<TablesPost> postTables(TablesSend send, QVariantMap body);
 
+// DELETE "/tables?id=<id>": taken (200 with {"success": true}), or kept
+// because the table's bill is still unpaid (409 "table_has_bill").
+struct TableDeleted {
+  bool ok = false;
+  bool hasBill = false;
+};
+QCoro::Task<TableDeleted> deleteTableOnServer(TablesSend send, QString id);
+
 // {"success": true} of a JSON object body.
 bool saidSuccess(const QByteArray& body);
 bool acceptedStatus(int status);

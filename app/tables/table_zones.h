@@ -17,6 +17,11 @@
 namespace qv::tables {
 
 struct TableZones {
+  // What the zone sheet offers to add, those not yet listed.
+  static inline const QStringList kZoneSuggestions{
+      QStringLiteral("ห้องแอร์"), QStringLiteral("ระเบียง"), QStringLiteral("VIP"),  QStringLiteral("ชั้น 2"),
+      QStringLiteral("หน้าร้าน"), QStringLiteral("ในสวน"),  QStringLiteral("ดาดฟ้า")};
+
   // The general zone, the tables' zones and the saved order's, sorted by
   // that order; never "ทั้งหมด".
   static QStringList storeExistingZones(const QList<QVariantMap>& tables, const QStringList& zoneOrder);
