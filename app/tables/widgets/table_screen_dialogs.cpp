@@ -19,7 +19,6 @@ namespace qv::tables {
 
 namespace {
 
-using Screen = TableManagementScreenState;
 namespace tok = ui::colors;
 namespace cat = ui::catalogue;
 
@@ -42,7 +41,8 @@ QCoro::Task<bool> askDelete(QPointer<QWidget> context, QVariantMap table) {
   co_return co_await std::move(asked) == ui::form::Answer::Yes;
 }
 
-std::function<void()> openNfcWaiting(QPointer<QWidget> context, std::weak_ptr<Screen> weak, QString label) {
+std::function<void()> openNfcWaiting(QPointer<QWidget> context, std::weak_ptr<TableManagementScreenState> weak,
+                                     QString label) {
   if (!context) return {};
   auto holder = std::make_shared<QPointer<QWidget>>();
   auto builder = [holder, weak, label]() -> QWidget* {
@@ -60,7 +60,7 @@ std::function<void()> openNfcWaiting(QPointer<QWidget> context, std::weak_ptr<Sc
     cancel->setObjectName(QStringLiteral("table_nfc_cancel"));
     QPointer<QWidget> self(card);
     QObject::connect(cancel, &QPushButton::clicked, card, [weak, self] {
-      auto run = [](std::weak_ptr<Screen> w, QPointer<QWidget> c) -> QCoro::Task<> {
+      auto run = [](std::weak_ptr<TableManagementScreenState> w, QPointer<QWidget> c) -> QCoro::Task<> {
         if (w.lock()) {
           auto cancelling = TableNfcWriter::cancelNfcWrite();
           co_await std::move(cancelling);
@@ -73,10 +73,11 @@ std::function<void()> openNfcWaiting(QPointer<QWidget> context, std::weak_ptr<Sc
                                  {14, QFont::Normal, tok::kSlate500}, nullptr, ui::form::Fit::Wrap);
     text->setAlignment(Qt::AlignCenter);
     text->setObjectName(QStringLiteral("table_nfc_text"));
-    ui::hold(card, ui::column(
-                       {ui::item(mark, 0, Qt::AlignHCenter),
-                        ui::item(ui::form::label(Screen::kNfcWaitTitle, {20, 800}), 0, Qt::AlignHCenter), text, cancel},
-                       14, {28, 28, 28, 24}));
+    ui::hold(card, ui::column({ui::item(mark, 0, Qt::AlignHCenter),
+                               ui::item(ui::form::label(TableManagementScreenState::kNfcWaitTitle, {20, 800}), 0,
+                                        Qt::AlignHCenter),
+                               text, cancel},
+                              14, {28, 28, 28, 24}));
     return card;
   };
   ui::ResponsiveModalOptions o;

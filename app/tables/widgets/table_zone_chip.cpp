@@ -11,7 +11,11 @@
 
 namespace qv::tables {
 
+namespace {
+
 namespace tok = ui::colors;
+
+}  // namespace
 
 TableZoneChip::TableZoneChip(QString zone, int count, bool selected, std::function<void()> onTap, QWidget* parent)
     : DropTarget(kHoverMs, parent),
