@@ -28,6 +28,7 @@
 #include "session/preference_store.h"
 #include "support/local_server.h"
 #include "support/owner_on_server.h"
+#include "tables/table_create_sender.h"
 #include "tables/table_form_rules.h"
 #include "tables/table_form_state.h"
 #include "tables/table_management_screen_state.h"
@@ -378,6 +379,83 @@ TEST(TableManagementRules, ListedZonesAndTheGrid) {
   EXPECT_DOUBLE_EQ(State::gridGeometry(500, 1.0, true).tileHeight, 128);
   EXPECT_DOUBLE_EQ(State::gridGeometry(500, 2.0, false).tileHeight, 118 + 0.4 * 24);
   EXPECT_EQ(State::listGeometry(500).offsetOf(2), QPointF(0, 164));
+}
+
+TEST(TableManagementRules, AZoneMoveTakesTheTablesOfThatZoneOnly) {
+  const QList<QVariantMap> tables{table("1", "a"), table("2", "b", " "), table("3", "c", " VIP "),
+                                  table("", "no id", "VIP"), table("4", "d", "ชั้น 2")};
+  const struct {
+    const char* what;
+    QString from, to;
+    QStringList ids, zones;
+  } cases[] = {
+      // A blank but present zone is none: those tables stay.
+      {"a missing zone is the general one", "ทั่วไป", "VIP", {"1"}, {"VIP", " ", " VIP ", "VIP", "ชั้น 2"}},
+      {"zones are trimmed; a table without id moves but is not sent",
+       "VIP",
+       "ทั่วไป",
+       {"3"},
+       {"", " ", "ทั่วไป", "ทั่วไป", "ชั้น 2"}},
+      {"an unused zone moves nothing", "ระเบียง", "VIP", {}, {"", " ", " VIP ", "VIP", "ชั้น 2"}},
+  };
+  for (const auto& c : cases) {
+    const TableZones::Moved moved = TableZones::movedTables(tables, c.from, c.to);
+    EXPECT_EQ(moved.ids, c.ids) << c.what;
+    QStringList zones;
+    for (const QVariantMap& t : moved.tables) zones << t.value("zone").toString();
+    EXPECT_EQ(zones, c.zones) << c.what;
+  }
+}
+
+TEST(TableManagementRules, AnUnansweredCreateGoesAgainUnderItsKeyInItsShape) {
+  using Sender = qv::tables::TableCreateSender;
+  using As = Sender::SentAs;
+  const QList<QVariantMap> typed{{{"label", "T-1"}, {"zone", "VIP"}}, {{"label", "T-2"}, {"zone", "VIP"}}};
+  const auto drawn = [&typed](QStringList passcodes) {
+    QList<QVariantMap> out = typed;
+    for (qsizetype i = 0; i < out.size(); ++i) out[i].insert("access_token", passcodes.value(i));
+    return out;
+  };
+  const struct {
+    const char* what;
+    bool answered;
+    As wentAs;
+    QList<QVariantMap> retyped;  // the next opening's, with its own passcodes
+    As again;
+    bool firstKey, firstPasscodes;
+  } cases[] = {
+      {"a lost batch goes again as a batch", false, As::Batch, drawn({"NEW1", "NEW2"}), As::Batch, true, true},
+      {"a lost single goes again as one", false, As::One, drawn({"NEW1", "NEW2"}), As::One, true, true},
+      {"an answered create is forgotten", true, As::Batch, drawn({"NEW1", "NEW2"}), As::None, false, false},
+      {"other tables typed go as new",
+       false,
+       As::Batch,
+       {{{"label", "T-9"}, {"access_token", "NEW9"}}},
+       As::None,
+       false,
+       false},
+  };
+  for (const auto& c : cases) {
+    Sender sender;
+    const QVariantMap first = Sender::typedOf(drawn({"AAAA", "BBBB"}));
+    QString key = "key-1";
+    QList<QVariantMap> sent = drawn({"AAAA", "BBBB"});
+    ASSERT_EQ(sender.resendUnanswered(first, key, sent), As::None) << c.what;
+    EXPECT_EQ(key, "key-1") << c.what;
+    sender.noteAnswer(first, c.answered, sent, c.wentAs);
+
+    QString next = "key-2";
+    QList<QVariantMap> retyped = c.retyped;
+    EXPECT_EQ(sender.resendUnanswered(Sender::typedOf(retyped), next, retyped), c.again) << c.what;
+    EXPECT_EQ(next, c.firstKey ? "key-1" : "key-2") << c.what;
+    const auto passcodes = [](const QList<QVariantMap>& list) {
+      QStringList out;
+      for (const QVariantMap& t : list) out << t.value("access_token").toString();
+      return out;
+    };
+    const QStringList expected = c.firstPasscodes ? QStringList{"AAAA", "BBBB"} : passcodes(c.retyped);
+    EXPECT_EQ(passcodes(retyped), expected) << c.what;
+  }
 }
 
 TEST(TableManagementRules, NfcPayload) {
