@@ -1,13 +1,13 @@
 // The owner's table screen's state: the store's tables from GET "/tables"
-// (mirrored on this device and read back from the mirror when the load
-// fails), the zone order, the table QR mode, NFC support and write mode, the
-// filters and views, the live drag reorder, the zones and their moves, the
-// table saves and deletes, and the NFC write. It holds no widgets: the
-// screen (widgets/table_management_screen) supplies the dialogs and toasts
-// and redraws on changed().
+// (mirrored on this device by table_mirror, read back from it when the load
+// fails), the zone order, the table QR mode (table_qr_settings), NFC support
+// and write mode (table_nfc_writer), the filters and views, the live drag
+// reorder, the zone moves (table_zones), the table saves (their sends in
+// table_create_sender) and deletes. It holds no widgets: the screen
+// (widgets/table_management_screen) supplies the dialogs and toasts and
+// redraws on changed().
 #pragma once
 
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -20,8 +20,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/unanswered_keys.h"
 #include "net/api_service.h"
+#include "tables/table_create_sender.h"
+#include "tables/table_form_rules.h"
+#include "tables/table_requests.h"
 #include "ui/catalogue/catalogue_state.h"
 
 namespace qv::tables {
@@ -47,11 +49,6 @@ class TableManagementScreenState
   static constexpr qint64 kLiveReorderGapMs = 160;
   static constexpr qint64 kDragLongPressMs = 260;
   static constexpr qint64 kZoneChipLongPressMs = 180;
-  static constexpr int kPasscodeLength = 4;
-  static inline const QString kPasscodeAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-  static inline const QString kNfcChannel = QStringLiteral("pos_quorvane/nfc_writer");
-  static inline const QString kZoneOrderKeyPrefix = QStringLiteral("cached_table_zone_order_");
-  static inline const QString kQrModeKeyPrefix = QStringLiteral("table_qr_mode_");
 
   static inline const QString kTitle = QStringLiteral("จัดการโต๊ะอาหาร");
   static inline const QString kNoStore = QStringLiteral("ไม่พบรหัสร้านค้า กรุณาเข้าสู่ระบบใหม่");
@@ -77,9 +74,6 @@ class TableManagementScreenState
   static inline const QString kZoneOrderFailed = QStringLiteral("บันทึกลำดับโซนไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
   static inline const QString kCannotDeleteGeneral = QStringLiteral("ไม่สามารถลบโซนทั่วไปได้");
   static inline const QString kZoneMoveFailedPrefix = QStringLiteral("ย้ายโซนไม่สำเร็จ: ");
-  static inline const QStringList kZoneSuggestions{
-      QStringLiteral("ห้องแอร์"), QStringLiteral("ระเบียง"), QStringLiteral("VIP"),  QStringLiteral("ชั้น 2"),
-      QStringLiteral("หน้าร้าน"), QStringLiteral("ในสวน"),  QStringLiteral("ดาดฟ้า")};
   static QString zoneExists(const QString& name) { return QStringLiteral("มีโซน \"%1\" อยู่แล้ว").arg(name); }
 
   using Toast = ui::catalogue::Toast;
@@ -98,9 +92,6 @@ class TableManagementScreenState
   QCoro::Task<> loadSessionAndFetch();
   QCoro::Task<> loadTableQrMode();
   void applyTableQrMode(const QString& mode);
-  // The mode an answer of GET "/settings" names, else the cached one, else
-  // "static"; none when that is neither "static" nor "rotating".
-  static std::optional<QString> qrModeFromSettings(const QJsonObject& body, const std::optional<QString>& cached);
   QCoro::Task<> checkNfcSupport();
   QCoro::Task<> toggleNfcWriteMode();
   // The header's "N" button: the same switch with its own warning.
@@ -108,13 +99,6 @@ class TableManagementScreenState
   bool canUseNfc() const { return isNfcSupported && tableQrMode == QLatin1String("static"); }
   bool nfcWritingOn() const { return canUseNfc() && isNfcWriteMode; }
   QCoro::Task<> fetchTablesData();
-  QCoro::Task<> cacheTablesToSqlite(QString brandId, QList<QVariantMap> rows);
-  QCoro::Task<std::optional<QList<QVariantMap>>> loadTablesFromSqlite(QString brandId);
-  // The mirror row of a table: none without id; throws on a capacity that
-  // is neither a number nor missing.
-  static std::optional<QVariantMap> mirrorRow(const QString& brandId, const QVariantMap& table);
-  // A zone order as the load reads it: texts trimmed, empty ones dropped.
-  static QStringList cleanZoneOrder(const QVariant& value);
   QList<QVariantMap> sortedAllTables() const;
   QCoro::Task<bool> persistTableSortOrderPayload(QList<QVariantMap> items);
 
@@ -155,13 +139,10 @@ class TableManagementScreenState
   QCoro::Task<> finalizeTableDragReorder();
 
   // --------------------------------------------------------------- table form
-  static QString findDefaultPrefix(const QList<QVariantMap>& tables);
-  static qint64 findNextTableNumber(const QList<QVariantMap>& tables);
-  QString findDefaultPrefix() const { return findDefaultPrefix(tables); }
-  qint64 findNextTableNumber() const { return findNextTableNumber(tables); }
-  // Four characters from the system's secure source; drawn again while a
-  // table of the store has the same one.
-  QString generatePasscode() const;
+  // The form's openings and passcodes, read off this store's tables.
+  QString findDefaultPrefix() const { return TableFormRules::findDefaultPrefix(tables); }
+  qint64 findNextTableNumber() const { return TableFormRules::findNextTableNumber(tables); }
+  QString generatePasscode() const { return TableFormRules::generatePasscode(tables); }
 
   // ------------------------------------------------------------- saves
   // key: one Idempotency-Key per opening of the form.
@@ -172,7 +153,6 @@ class TableManagementScreenState
 
   // --------------------------------------------------------------- zones
   QStringList storeExistingZones() const;
-  static QStringList storeExistingZones(const QList<QVariantMap>& tables, const QStringList& zoneOrder);
   int tablesInZone(const QString& zone) const;
   // A new zone from the sheet: false (with its warning) when refused.
   QCoro::Task<bool> addNewZone(QString name);
@@ -188,16 +168,11 @@ class TableManagementScreenState
   // the store's QR mode and name as the settings gave them, the table's
   // tokens and the session the screen opened with.
   TableQrRequest tableQrRequest(const QVariantMap& table) const;
-  // The store's name in an answer of GET "/settings"; "" when it has none
-  // (the screen then keeps the name of the store record cached on this
-  // device).
-  static QString shopNameFromSettings(const QJsonObject& body);
 
   // ----------------------------------------------------------------- NFC
-  static QString buildTableNfcPayload(const QVariantMap& table, const QString& screenBrandId, const QString& webBase);
+  // The tag of a table of this screen (TableNfcWriter::buildTableNfcPayload).
   QString buildTableNfcPayload(const QVariantMap& table) const;
   QCoro::Task<> writeTableToNfc(QVariantMap table);
-  QCoro::Task<> cancelNfcWrite();
 
   // ----------------------------------------------------------- the state
   QList<QVariantMap> tables;
@@ -232,8 +207,8 @@ class TableManagementScreenState
   mutable TableIndex index_;
   QCoro::Task<QString> brand();
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body, HttpHeaders extra = {});
-  QCoro::Task<std::optional<int>> postBody(QVariantMap body, QByteArray* answer = nullptr);
-  QCoro::Task<bool> moveTablesQuietly(QStringList ids, QString zone);
+  // send() for the parts: it keeps this state while a request runs.
+  TablesSend sender();
   // The tables of zone `from` put in zone `to`, here and on the server, and
   // then the zone order saved; `refused` and `done` are the toasts' texts.
   QCoro::Task<> moveZoneTables(QString from, QString to, QStringList order, QString refused, QString done);
@@ -241,22 +216,7 @@ class TableManagementScreenState
   // The NFC write mode off, or on when a writer answers (else the refusal).
   QCoro::Task<> switchNfcWriteMode(QString refusal);
   QString knownBrand() const { return brandId.value_or(QString()).trimmed(); }
-  // Creates (one table or a batch) whose answer never came, by what was
-  // typed: the passcodes each opening of the form draws are left out and
-  // held beside the key. The form closes on save, so a retry is a new
-  // opening; the same tables typed again then go with the first passcodes
-  // under the first key, and the server books them once.
-  static QVariantMap typedOf(const QList<QVariantMap>& tables);
-  // One table and a batch of one type the same, but their bodies differ: a
-  // kept key goes again only with the body it first went with.
-  enum class SentAs { None, One, Batch };
-  // A create of `typed` about to go: its kept key (else the opening's, kept
-  // now) and the passcodes its unanswered send carried put in place. Says
-  // how that unanswered send went (None when there was none).
-  SentAs resendUnanswered(const QVariantMap& typed, QString& key, QList<QVariantMap>& tables);
-  // A create of `typed` answered (forgotten) or not (kept with what went).
-  void noteAnswer(const QVariantMap& typed, bool answered, const QList<QVariantMap>& tables, SentAs as);
-  UnansweredKeys unanswered_;
+  TableCreateSender creates_;
 };
 
 }  // namespace qv::tables

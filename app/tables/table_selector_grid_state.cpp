@@ -23,9 +23,13 @@ namespace {
 
 constexpr int kTablesRequestTimeoutMs = 60000;
 
+}  // namespace
+
 QString idOfTable(const QVariantMap& t) { return read::absent(t.value("id")) ? QString() : read::text(t.value("id")); }
 
-}  // namespace
+QString labelOfTable(const QVariantMap& t) {
+  return read::absent(t.value("label")) ? QString() : read::text(t.value("label"));
+}
 
 QString TableSelectorGridContentState::zoneOf(const QVariantMap& table) {
   const QString z = read::absent(table.value("zone")) ? QString() : read::text(table.value("zone")).trimmed();

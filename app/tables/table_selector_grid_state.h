@@ -23,6 +23,9 @@ namespace qv::tables {
 
 inline const QString kAllZones = QStringLiteral("ทั้งหมด");
 inline const QString kGeneralZone = QStringLiteral("ทั่วไป");
+// A table's id and label ("" for none).
+QString idOfTable(const QVariantMap& table);
+QString labelOfTable(const QVariantMap& table);
 inline const QString kLoadingTables = QStringLiteral("กำลังโหลดข้อมูลโต๊ะ");
 inline const QString kNoTables = QStringLiteral("ไม่มีข้อมูลโต๊ะในระบบ");
 inline const QString kTableFree = QStringLiteral("โต๊ะว่าง");

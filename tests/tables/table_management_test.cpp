@@ -28,10 +28,16 @@
 #include "session/preference_store.h"
 #include "support/local_server.h"
 #include "support/owner_on_server.h"
+#include "tables/table_create_sender.h"
+#include "tables/table_form_rules.h"
 #include "tables/table_form_state.h"
 #include "tables/table_management_screen_state.h"
+#include "tables/table_mirror.h"
+#include "tables/table_nfc_writer.h"
 #include "tables/table_order_rules.h"
+#include "tables/table_qr_settings.h"
 #include "tables/table_selector_grid_state.h"
+#include "tables/table_zones.h"
 #include "tables/widgets/table_form_modal.h"
 #include "tables/widgets/table_management_screen.h"
 #include "tables/widgets/table_qr_modal.h"
@@ -41,8 +47,13 @@
 #include "ui/reorder_ui_widgets.h"
 #include "ui/responsive_modal.h"
 
+using qv::tables::TableFormRules;
 using qv::tables::TableFormState;
 using qv::tables::TableManagementScreen;
+using qv::tables::TableMirror;
+using qv::tables::TableNfcWriter;
+using qv::tables::TableQrSettings;
+using qv::tables::TableZones;
 using qvtest::LocalServer;
 using State = qv::tables::TableManagementScreenState;
 
@@ -104,7 +115,7 @@ TEST(TableManagementRules, MirrorRows) {
       {"order cut", table("a", "A", {}, 2.7), "ทั่วไป", 1, 2},
   };
   for (const auto& c : cases) {
-    const std::optional<QVariantMap> r = State::mirrorRow("b1", c.in);
+    const std::optional<QVariantMap> r = TableMirror::mirrorRow("b1", c.in);
     ASSERT_TRUE(r) << c.what;
     EXPECT_EQ(r->value("zone"), c.zone) << c.what;
     EXPECT_EQ(r->value("is_active").toInt(), c.active.toInt()) << c.what;
@@ -114,17 +125,18 @@ TEST(TableManagementRules, MirrorRows) {
     EXPECT_EQ(r->value("capacity").toLongLong(), 4);
     EXPECT_EQ(r->value("status").toString(), "available");
   }
-  EXPECT_FALSE(State::mirrorRow("b1", QVariantMap{{"label", "no id"}}));
-  EXPECT_FALSE(State::mirrorRow("b1", QVariantMap{{"id", ""}}));
-  EXPECT_EQ(State::mirrorRow("b1", QVariantMap{{"id", "a"}, {"capacity", 6.9}})->value("capacity").toLongLong(), 6);
+  EXPECT_FALSE(TableMirror::mirrorRow("b1", QVariantMap{{"label", "no id"}}));
+  EXPECT_FALSE(TableMirror::mirrorRow("b1", QVariantMap{{"id", ""}}));
+  EXPECT_EQ(TableMirror::mirrorRow("b1", QVariantMap{{"id", "a"}, {"capacity", 6.9}})->value("capacity").toLongLong(),
+            6);
   // A capacity that is not a number fails the whole mirror write.
-  EXPECT_THROW(State::mirrorRow("b1", QVariantMap{{"id", "a"}, {"capacity", "six"}}), std::runtime_error);
+  EXPECT_THROW(TableMirror::mirrorRow("b1", QVariantMap{{"id", "a"}, {"capacity", "six"}}), std::runtime_error);
 }
 
 TEST(TableManagementRules, ZoneOrderAndQrMode) {
-  EXPECT_EQ(State::cleanZoneOrder(QVariantList{" VIP ", "", QVariant(), "ชั้น 2"}), (QStringList{"VIP", "ชั้น 2"}));
-  EXPECT_EQ(State::cleanZoneOrder(QVariant()), QStringList());
-  EXPECT_EQ(State::cleanZoneOrder(QVariant("VIP")), QStringList());
+  EXPECT_EQ(TableMirror::cleanZoneOrder(QVariantList{" VIP ", "", QVariant(), "ชั้น 2"}), (QStringList{"VIP", "ชั้น 2"}));
+  EXPECT_EQ(TableMirror::cleanZoneOrder(QVariant()), QStringList());
+  EXPECT_EQ(TableMirror::cleanZoneOrder(QVariant("VIP")), QStringList());
   const struct {
     const char* what;
     QJsonObject body;
@@ -143,7 +155,7 @@ TEST(TableManagementRules, ZoneOrderAndQrMode) {
        QString("static")},
       {"the body without brand", {{"table_qr_mode", "rotating"}}, std::nullopt, QString("rotating")},
   };
-  for (const auto& c : cases) EXPECT_EQ(State::qrModeFromSettings(c.body, c.cached), c.mode) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(TableQrSettings::qrModeFromSettings(c.body, c.cached), c.mode) << c.what;
   postest::PosFixture f;
   auto s = State::create();
   EXPECT_EQ(s->tableQrMode, "rotating");  // before the answer
@@ -176,8 +188,8 @@ TEST(TableManagementRules, ProposedPrefixAndNumber) {
       {{"T-99999999999999999999999", "T-4"}, "T-", 5},  // a run past 64 bits counts as 0
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(State::findDefaultPrefix(labelled(c.labels)), c.prefix) << c.labels.join(",").toStdString();
-    EXPECT_EQ(State::findNextTableNumber(labelled(c.labels)), c.next) << c.labels.join(",").toStdString();
+    EXPECT_EQ(TableFormRules::findDefaultPrefix(labelled(c.labels)), c.prefix) << c.labels.join(",").toStdString();
+    EXPECT_EQ(TableFormRules::findNextTableNumber(labelled(c.labels)), c.next) << c.labels.join(",").toStdString();
   }
 }
 
@@ -352,7 +364,7 @@ TEST(TableManagementRules, ListedZonesAndTheGrid) {
       {"the all filter is no zone", {}, {"ทั้งหมด", " ระเบียง "}, Z{"ระเบียง", "ทั่วไป"}},
       {"blank zones are general", {table("1", "a", " "), table("2", "b")}, {}, Z{"ทั่วไป"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(State::storeExistingZones(c.tables, c.order), c.listed) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(TableZones::storeExistingZones(c.tables, c.order), c.listed) << c.what;
   const struct {
     double width;
     int columns;
@@ -367,6 +379,83 @@ TEST(TableManagementRules, ListedZonesAndTheGrid) {
   EXPECT_DOUBLE_EQ(State::gridGeometry(500, 1.0, true).tileHeight, 128);
   EXPECT_DOUBLE_EQ(State::gridGeometry(500, 2.0, false).tileHeight, 118 + 0.4 * 24);
   EXPECT_EQ(State::listGeometry(500).offsetOf(2), QPointF(0, 164));
+}
+
+TEST(TableManagementRules, AZoneMoveTakesTheTablesOfThatZoneOnly) {
+  const QList<QVariantMap> tables{table("1", "a"), table("2", "b", " "), table("3", "c", " VIP "),
+                                  table("", "no id", "VIP"), table("4", "d", "ชั้น 2")};
+  const struct {
+    const char* what;
+    QString from, to;
+    QStringList ids, zones;
+  } cases[] = {
+      // A blank but present zone is none: those tables stay.
+      {"a missing zone is the general one", "ทั่วไป", "VIP", {"1"}, {"VIP", " ", " VIP ", "VIP", "ชั้น 2"}},
+      {"zones are trimmed; a table without id moves but is not sent",
+       "VIP",
+       "ทั่วไป",
+       {"3"},
+       {"", " ", "ทั่วไป", "ทั่วไป", "ชั้น 2"}},
+      {"an unused zone moves nothing", "ระเบียง", "VIP", {}, {"", " ", " VIP ", "VIP", "ชั้น 2"}},
+  };
+  for (const auto& c : cases) {
+    const TableZones::Moved moved = TableZones::movedTables(tables, c.from, c.to);
+    EXPECT_EQ(moved.ids, c.ids) << c.what;
+    QStringList zones;
+    for (const QVariantMap& t : moved.tables) zones << t.value("zone").toString();
+    EXPECT_EQ(zones, c.zones) << c.what;
+  }
+}
+
+TEST(TableManagementRules, AnUnansweredCreateGoesAgainUnderItsKeyInItsShape) {
+  using Sender = qv::tables::TableCreateSender;
+  using As = Sender::SentAs;
+  const QList<QVariantMap> typed{{{"label", "T-1"}, {"zone", "VIP"}}, {{"label", "T-2"}, {"zone", "VIP"}}};
+  const auto drawn = [&typed](QStringList passcodes) {
+    QList<QVariantMap> out = typed;
+    for (qsizetype i = 0; i < out.size(); ++i) out[i].insert("access_token", passcodes.value(i));
+    return out;
+  };
+  const struct {
+    const char* what;
+    bool answered;
+    As wentAs;
+    QList<QVariantMap> retyped;  // the next opening's, with its own passcodes
+    As again;
+    bool firstKey, firstPasscodes;
+  } cases[] = {
+      {"a lost batch goes again as a batch", false, As::Batch, drawn({"NEW1", "NEW2"}), As::Batch, true, true},
+      {"a lost single goes again as one", false, As::One, drawn({"NEW1", "NEW2"}), As::One, true, true},
+      {"an answered create is forgotten", true, As::Batch, drawn({"NEW1", "NEW2"}), As::None, false, false},
+      {"other tables typed go as new",
+       false,
+       As::Batch,
+       {{{"label", "T-9"}, {"access_token", "NEW9"}}},
+       As::None,
+       false,
+       false},
+  };
+  for (const auto& c : cases) {
+    Sender sender;
+    const QVariantMap first = Sender::typedOf(drawn({"AAAA", "BBBB"}));
+    QString key = "key-1";
+    QList<QVariantMap> sent = drawn({"AAAA", "BBBB"});
+    ASSERT_EQ(sender.resendUnanswered(first, key, sent), As::None) << c.what;
+    EXPECT_EQ(key, "key-1") << c.what;
+    sender.noteAnswer(first, c.answered, sent, c.wentAs);
+
+    QString next = "key-2";
+    QList<QVariantMap> retyped = c.retyped;
+    EXPECT_EQ(sender.resendUnanswered(Sender::typedOf(retyped), next, retyped), c.again) << c.what;
+    EXPECT_EQ(next, c.firstKey ? "key-1" : "key-2") << c.what;
+    const auto passcodes = [](const QList<QVariantMap>& list) {
+      QStringList out;
+      for (const QVariantMap& t : list) out << t.value("access_token").toString();
+      return out;
+    };
+    const QStringList expected = c.firstPasscodes ? QStringList{"AAAA", "BBBB"} : passcodes(c.retyped);
+    EXPECT_EQ(passcodes(retyped), expected) << c.what;
+  }
 }
 
 TEST(TableManagementRules, NfcPayload) {
@@ -394,7 +483,8 @@ TEST(TableManagementRules, NfcPayload) {
       {"no id", {{"access_token", "AB12"}, {"label", "A&B"}}, "b1", "quorvane://table?token=AB12&label=A%26B"},
       {"no store anywhere", {{"id", "t1"}, {"access_token", "AB12"}}, "", "quorvane://table/t1?token=AB12"},
   };
-  for (const auto& c : cases) EXPECT_EQ(State::buildTableNfcPayload(c.t, c.screenBrand, web), c.payload) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(TableNfcWriter::buildTableNfcPayload(c.t, c.screenBrand, web), c.payload) << c.what;
 }
 
 // --------------------------------------------------------------- on server
@@ -412,7 +502,7 @@ class TableScreenOnServer : public qvtest::OwnerOnServerTest {
   }
   void TearDown() override {
     closeScreen();
-    quorvane::Messenger::instance().setMethodHandler(State::kNfcChannel, {});
+    quorvane::Messenger::instance().setMethodHandler(TableNfcWriter::kNfcChannel, {});
     OwnerOnServerTest::TearDown();
     f.reset();
   }

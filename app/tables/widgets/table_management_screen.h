@@ -12,26 +12,14 @@
 #include <vector>
 
 #include "tables/table_management_screen_state.h"
+#include "tables/widgets/table_canvas.h"
+#include "tables/widgets/table_zone_chip.h"
 #include "ui/catalogue/catalogue_screen.h"
-#include "ui/catalogue/drop_target.h"
-#include "ui/catalogue/tile_canvas.h"
 
-class QAbstractButton;
-class QLabel;
-class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
 
-namespace qv::ui {
-class FloatingToolsAndAddFab;
-class ReorderDragController;
-}  // namespace qv::ui
-
 namespace qv::tables {
-
-class TableCanvas;
-class TableZoneChip;
 
 class TableManagementScreen : public ui::catalogue::CatalogueScreen {
   Q_OBJECT
@@ -78,56 +66,6 @@ class TableManagementScreen : public ui::catalogue::CatalogueScreen {
   QString hotZone_;
   QString fabKey_;
   std::optional<bool> nfcStyled_;
-};
-
-// A zone chip: a filter when tapped, a drop target for a dragged table.
-class TableZoneChip : public ui::catalogue::DropTarget {
-  Q_OBJECT
- public:
-  static constexpr qint64 kHoverMs = 160;
-  static constexpr double kHoverScale = 1.06;
-  TableZoneChip(QString zone, int count, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
-  const QString& zone() const { return zone_; }
-  QString text() const;
-  void setHot(bool hot);
-  QSize sizeHint() const override;
-  // A chip keeps its whole label: the strip scrolls instead.
-  QSize minimumSizeHint() const override { return sizeHint(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent*) override;
-  void mouseReleaseEvent(QMouseEvent*) override;
-
- private:
-  QString zone_;
-  int count_;
-  bool selected_;
-  std::function<void()> onTap_;
-};
-
-// The grid or list of the visible tables; widgets only near the viewport,
-// also for a table without an id (which is never dragged).
-class TableCanvas : public ui::catalogue::TileCanvas {
-  Q_OBJECT
- public:
-  TableCanvas(TableManagementScreenState& state, ui::ReorderDragController* drag, QScrollArea* scroll,
-              QWidget* parent = nullptr);
-  // shown: the visible tables as places in the state's tables.
-  void refresh(std::vector<int> shown);
-
- protected:
-  void reload() override;
-  ui::catalogue::Geometry layoutFor(double availableWidth) const override;
-  ui::catalogue::TileView* makeView(const QVariantMap& table, const QString& id) override;
-  bool keeps(const ui::catalogue::TileView& view, const QVariantMap& table) const override;
-  bool isSelected(const QString&) const override { return false; }
-  bool draggable(const QString& id) const override;
-  QString draggedId() const override;
-
- private:
-  TableManagementScreenState& state_;
-  QString modeKey_;
 };
 
 }  // namespace qv::tables

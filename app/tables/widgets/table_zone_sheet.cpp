@@ -11,6 +11,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "tables/table_management_screen_state.h"
+#include "tables/table_zones.h"
 #include "tables/table_selector_grid_state.h"
 #include "tables/widgets/tables_looks.h"
 #include "ui/colour_scale.h"
@@ -366,7 +367,7 @@ void TableZoneSheet::redraw() {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     int shown = 0;
-    for (const QString& z : State::kZoneSuggestions) {
+    for (const QString& z : TableZones::kZoneSuggestions) {
       if (zones.contains(z)) continue;
       auto* b = ui::form::button(QStringLiteral("+ ") + z, ui::form::outlined(tok::kInfo, ui::scale::kSlate200));
       b->setObjectName(QStringLiteral("table_zone_suggestion"));
