@@ -16,7 +16,7 @@
 #include "core/value_reader.h"
 #include "data/database_helper.h"
 #include "data/pos_store.h"
-#include "menu/menu_management_screen_state.h"
+#include "menu/product_removal.h"
 #include "data/pos_data_notifier.h"
 #include "net/store_request.h"
 #include "retail/retail_log.h"
@@ -497,7 +497,7 @@ QCoro::Task<bool> MasterProductScreenState::deleteSingleProduct(QString id) {
     co_return false;
   }
   // Only what the server gave up leaves this device, with its picture.
-  auto local = menu::MenuManagementScreenState::removeLocally(brand(), id);
+  auto local = menu::removeProductHere(brand(), id);
   co_await std::move(local);
   co_return true;
 }

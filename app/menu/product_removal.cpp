@@ -1,0 +1,29 @@
+#include "menu/product_removal.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "data/database_helper.h"
+#include "data/pos_store.h"
+#include "menu/menu_log.h"
+#include "pos/pos_image_path_resolver.h"
+
+namespace qv::menu {
+
+QCoro::Task<> removeProductHere(QString brandId, QString id) {
+  try {
+    auto job = PosStore(DatabaseHelper::instance()).deleteProduct(brandId, id);
+    const QString picture = co_await std::move(job);
+    if (picture.isEmpty()) co_return;
+    const QString folder = QFileInfo(PosImagePathResolver::imageFolderFor(brandId)).canonicalFilePath();
+    const QString file = QFileInfo(picture).canonicalFilePath();
+    if (!folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + QLatin1Char('/')))
+      QFile::remove(file);
+    else
+      qCWarning(lcMenu).noquote() << "[Menu] A picture outside the store's folder was left alone:" << picture;
+  } catch (const std::exception& e) {
+    qCWarning(lcMenu).noquote() << "[Menu] The deleted product stays on this device until the next load:" << e.what();
+  }
+}
+
+}  // namespace qv::menu
