@@ -433,24 +433,13 @@ QCoro::Task<> MenuManagementScreenState::confirmAndDeleteSingleProduct(QVariantM
 }
 
 QCoro::Task<bool> MenuManagementScreenState::deleteWithToken(QString id, std::optional<QString> bearer) {
-  auto self = shared_from_this();
-  try {
-    QUrl url(ApiService::products() + QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
-    auto job =
-        send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt, kRequestTimeoutMs, bearer);
-    const ApiResponse r = co_await std::move(job);
-    if (!accepted(r)) {
-      qCWarning(lcMenu).noquote() << "Delete product error: HTTP" << r.statusCode;
-      co_return false;
-    }
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "Delete product error: " << e.what();
-    co_return false;
-  }
-  // Only once the server took it does the product leave this device.
-  auto local = removeProductHere(brand(), id);
-  co_await std::move(local);
-  co_return true;
+  const QUrl url(ApiService::products() + QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
+  return deleteProductThenHere({.method = QByteArrayLiteral("DELETE"),
+                                .url = url.toString(QUrl::FullyEncoded),
+                                .store = brand(),
+                                .token = bearer,
+                                .timeoutMs = kRequestTimeoutMs},
+                               brand(), id, lcMenu, "Delete product error: HTTP", "Delete product error: ");
 }
 
 QCoro::Task<bool> MenuManagementScreenState::deleteProductData(QString id) {

@@ -378,24 +378,16 @@ QCoro::Task<bool> MasterProductScreenState::saveMasterProductData(QVariantMap pr
 }
 
 QCoro::Task<bool> MasterProductScreenState::deleteSingleProduct(QString id) {
-  auto self = shared_from_this();
-  try {
-    const QString url =
-        ApiService::baseUrl() + QStringLiteral("/master-products/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
-    auto job = send(QByteArrayLiteral("DELETE"), url, std::nullopt);
-    const ApiResponse r = co_await std::move(job);
-    if (!accepted(r)) {
-      qCWarning(lcRetail).noquote() << "[Retail] Deleting a retail product answered" << r.statusCode;
-      co_return false;
-    }
-  } catch (const std::exception& e) {
-    qCWarning(lcRetail).noquote() << "[Retail] Deleting a retail product failed:" << e.what();
-    co_return false;
-  }
   // Only what the server gave up leaves this device, with its picture.
-  auto local = menu::removeProductHere(brand(), id);
-  co_await std::move(local);
-  co_return true;
+  return menu::deleteProductThenHere({.method = QByteArrayLiteral("DELETE"),
+                                      .url = ApiService::baseUrl() + QStringLiteral("/master-products/") +
+                                             QString::fromLatin1(QUrl::toPercentEncoding(id)),
+                                      .store = brand(),
+                                      .token = authToken,
+                                      .timeoutMs = kRequestTimeoutMs,
+                                      .json = false},
+                                     brand(), id, lcRetail, "[Retail] Deleting a retail product answered",
+                                     "[Retail] Deleting a retail product failed:");
 }
 
 QCoro::Task<bool> MasterProductScreenState::deleteMasterProductData(QString id) {
