@@ -71,9 +71,7 @@ QList<QVariantMap> sortedMenuProducts(const QList<QVariantMap>& rows) {
 
 MenuProductIndex MenuProductIndex::of(const QList<QVariantMap>& list, quint64 revision, std::vector<int> order) {
   MenuProductIndex x;
-  x.data = list.constData();
-  x.size = list.size();
-  x.revision = revision;
+  x.stamp = ui::catalogue::ListStamp::of(list, revision);
   x.ids.reserve(list.size());
   x.names.reserve(list.size());
   x.categoryIds.reserve(list.size());

@@ -30,13 +30,10 @@ std::vector<int> menuOrderPositions(const QList<QVariantMap>& rows, bool byId);
 // A copy of the rows in the catalogue order.
 QList<QVariantMap> sortedMenuProducts(const QList<QVariantMap>& rows);
 
-// What the derived lists read of each product of one list. It stands for the
-// list it was made of while that list's storage, size and revision (the
-// owner's count of its own changes) are the ones it was made with.
+// What the derived lists read of each product of one list; it stands for
+// the list while the list's stamp is the one it was made with.
 struct MenuProductIndex {
-  const void* data = nullptr;
-  qsizetype size = -1;
-  quint64 revision = ~quint64(0);
+  ui::catalogue::ListStamp stamp;
   // Positions in the list, in the catalogue order (ids not compared).
   std::vector<int> order;
   QStringList ids, names, categoryIds;

@@ -90,7 +90,7 @@ QCoro::Task<> MenuManagementScreenState::loadSessionAndFetch() {
 }
 
 const MenuProductIndex& MenuManagementScreenState::productIndex() const {
-  if (indexCurrent(index_)) return index_;
+  if (indexCurrent(index_.stamp)) return index_;
   index_ = MenuProductIndex::of(products, productsRevision_);
   return index_;
 }
@@ -162,8 +162,7 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
       products = std::move(prods);
       ++productsRevision_;
       // Made from this very list: it stands as the index while the list does.
-      ready.data = products.constData();
-      ready.revision = productsRevision_;
+      ready.stamp = ui::catalogue::ListStamp::of(products, productsRevision_);
       std::swap(replaced->second, index_);
       index_ = std::move(ready);
       categories = std::move(cats);
@@ -314,12 +313,12 @@ bool MenuManagementScreenState::liveReorderProduct(const QString& draggedId, con
   if (targetId.isEmpty() ||
       !ui::catalogue::admitLiveStep(draggedId, targetId, lastLiveReorderTargetId, lastLiveReorderAt, kLiveReorderGapMs))
     return false;
-  const bool indexed = indexCurrent(index_);
+  const bool indexed = indexCurrent(index_.stamp);
   if (!liveOrder_.move(products, draggedId, targetId, [this] { return sortedAllProducts(); })) return false;
   // Every product now has its place as its number: the live order is the
   // catalogue order, and the index takes it as it is.
   if (indexed && liveOrder_.exact()) {
-    index_.data = products.constData();
+    index_.stamp.data = products.constData();
     liveOrder_.positionsInto(index_.order);
   } else {
     ++productsRevision_;

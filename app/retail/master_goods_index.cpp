@@ -48,9 +48,7 @@ bool masterGoodsMatch(const QVariantMap& p, const QString& query) {
 
 MasterGoodsIndex MasterGoodsIndex::of(const QList<QVariantMap>& goods, quint64 revision) {
   MasterGoodsIndex x;
-  x.data = goods.constData();
-  x.size = goods.size();
-  x.revision = revision;
+  x.stamp = ui::catalogue::ListStamp::of(goods, revision);
   x.ids.reserve(goods.size());
   x.categoryIds.reserve(goods.size());
   QStringList names, skus, barcodes;

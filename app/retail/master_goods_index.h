@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "retail/joined_texts.h"
+#include "ui/catalogue/catalogue_state.h"
 
 namespace qv::retail {
 
@@ -23,16 +24,13 @@ QList<QVariantMap> sortedMasterGoods(const QList<QVariantMap>& rows);
 // it as typed; the query is not trimmed, and an empty one matches all.
 bool masterGoodsMatch(const QVariantMap& product, const QString& query);
 
-// What the derived lists read of each good of one list. It stands for the
-// list it was made of while that list's storage, size and revision (the
-// owner's count of its own changes) are the ones it was made with.
+// What the derived lists read of each good of one list; it stands for the
+// list while the list's stamp is the one it was made with.
 class MasterGoodsIndex {
  public:
   static MasterGoodsIndex of(const QList<QVariantMap>& goods, quint64 revision);
 
-  const void* data = nullptr;
-  qsizetype size = -1;
-  quint64 revision = ~quint64(0);
+  ui::catalogue::ListStamp stamp;
   // Positions in the list, in the display order.
   std::vector<int> order;
   QStringList ids, categoryIds;

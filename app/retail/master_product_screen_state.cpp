@@ -87,7 +87,7 @@ QCoro::Task<> MasterProductScreenState::loadSessionAndFetch() {
 const MasterGoodsIndex& MasterProductScreenState::goodsIndex() const {
   // Every change of the goods here puts a new list in place and counts it;
   // a list set from outside shows by its storage.
-  if (!indexCurrent(index_)) index_ = MasterGoodsIndex::of(products, productsRevision_);
+  if (!indexCurrent(index_.stamp)) index_ = MasterGoodsIndex::of(products, productsRevision_);
   return index_;
 }
 
