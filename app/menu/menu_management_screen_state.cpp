@@ -1,15 +1,11 @@
 #include "menu/menu_management_screen_state.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -22,11 +18,11 @@
 #include "data/database_helper.h"
 #include "data/pos_store.h"
 #include "menu/menu_log.h"
-#include "net/api_answer.h"
+#include "menu/menu_mirror.h"
+#include "menu/product_removal.h"
 #include "net/cors_helper.h"
 #include "data/pos_data_notifier.h"
 #include "net/store_request.h"
-#include "pos/pos_image_path_resolver.h"
 #include "session/storage_service.h"
 
 namespace qv::menu {
@@ -34,43 +30,15 @@ namespace qv::menu {
 namespace {
 
 using MenuState = MenuManagementScreenState;
+using ui::catalogue::OrderKey;
 
-// The keys read per product in the derived lists, made once: a menu of
-// thousands is filtered and sorted on every keystroke and drag step.
+// The keys read per product of a load's answer, made once: a menu of
+// thousands is read on every load.
 const QString kIdKey = QStringLiteral("id");
-const QString kNameKey = QStringLiteral("name");
-const QString kCategoryKey = QStringLiteral("category_id");
 const QString kSortKey = QStringLiteral("sort_order");
 const QString kCreatedKey = QStringLiteral("created_at");
 
 QString idOf(const QVariantMap& m) { return read::text(m.value(kIdKey)); }
-
-// A price of the mirror: the value's text read as a real number; missing 0.
-double mirrorPrice(const QVariant& v, const char* what) {
-  if (read::absent(v)) return 0;
-  const QString t = read::text(v).trimmed();
-  bool ok = false;
-  const double d = (t.isEmpty() ? QStringLiteral("0") : t).toDouble(&ok);
-  if (!ok || !std::isfinite(d))
-    throw std::runtime_error(std::string("not a number in ") + what + ": " + t.toStdString());
-  return d;
-}
-
-// The same from the answer's value: a whole number (the usual price) is
-// taken as it is, which is what its text reads back as; anything else goes
-// the way of its text.
-double mirrorPrice(const QJsonValue& j, const char* what) {
-  if (j.isDouble()) {
-    const double d = j.toDouble();
-    // (A negative zero reads back as zero.)
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) return d == 0 ? 0.0 : d;
-  }
-  return mirrorPrice(j.toVariant(), what);
-}
-
-QVariant textOrNone(const QVariant& v) {
-  return read::absent(v) ? QVariant(QMetaType::fromType<QString>()) : QVariant(read::text(v));
-}
 
 QList<QVariantMap> mapsOf(const QJsonValue& v, const char* what) {
   if (v.isUndefined() || v.isNull()) return {};
@@ -78,15 +46,6 @@ QList<QVariantMap> mapsOf(const QJsonValue& v, const char* what) {
   QList<QVariantMap> out;
   for (const QJsonValue& e : v.toArray()) out << (e.isObject() ? e.toObject().toVariantMap() : QVariantMap());
   return out;
-}
-
-// Answers {"success": true} and, when present and not null, "error".
-QString replyError(const QJsonObject& o) {
-  const QString m = api::answerErrorMessage(o);
-  const QJsonValue e = o.value(QStringLiteral("error"));
-  // An error object with no text of its own is shown as it came.
-  if (m.isEmpty() && e.isObject()) return QString::fromUtf8(QJsonDocument(e.toObject()).toJson(QJsonDocument::Compact));
-  return m;
 }
 
 }  // namespace
@@ -130,82 +89,9 @@ QCoro::Task<> MenuManagementScreenState::loadSessionAndFetch() {
   }
 }
 
-qint64 MenuManagementScreenState::sortOrderOf(const QVariant& v) {
-  if (read::absent(v)) return 0;
-  if (v.typeId() == QMetaType::Bool) throw std::runtime_error("sort_order is not a number");
-  if (const std::optional<double> n = read::number(v)) return qint64(std::trunc(*n));
-  throw std::runtime_error("sort_order is not a number: " + read::text(v).toStdString());
-}
-
-int MenuManagementScreenState::compareMenuProducts(const QVariant& a, const QVariant& b) {
-  const QVariantMap ma = read::map(a), mb = read::map(b);
-  const qint64 sa = read::integerOr(ma.value("sort_order"), 0), sb = read::integerOr(mb.value("sort_order"), 0);
-  if (sa != sb) return sa < sb ? -1 : 1;
-  const QString ca = read::text(ma.value("created_at")), cb = read::text(mb.value("created_at"));
-  if (!ca.isEmpty() && !cb.isEmpty()) {
-    const int c = ca.compare(cb);
-    if (c != 0) return c < 0 ? -1 : 1;
-  }
-  const int c = idOf(ma).compare(idOf(mb));
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-namespace {
-using ui::catalogue::OrderKey;
-// The catalogue order (by id last only when byId).
-std::vector<int> sortedPositions(std::vector<OrderKey> keys, bool byId) {
-  return ui::catalogue::orderedPositions(std::move(keys), [byId](const OrderKey& a, const OrderKey& b) {
-    if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
-    if (!a.createdAt.isEmpty() && !b.createdAt.isEmpty()) {
-      const int c = a.createdAt.compare(b.createdAt);
-      if (c != 0) return c < 0;
-    }
-    return byId && a.id < b.id;
-  });
-}
-std::vector<int> sortedPositions(const QList<QVariantMap>& rows, bool byId) {
-  std::vector<OrderKey> keys;
-  keys.reserve(size_t(rows.size()));
-  for (int i = 0; i < rows.size(); ++i) {
-    const QVariantMap& r = rows[i];
-    keys.push_back(
-        {read::integerOr(r.value(kSortKey), 0), read::text(r.value(kCreatedKey)), byId ? idOf(r) : QString(), i});
-  }
-  return sortedPositions(std::move(keys), byId);
-}
-QList<QVariantMap> sortedByKeys(const QList<QVariantMap>& rows, bool byId) {
-  QList<QVariantMap> out;
-  out.reserve(rows.size());
-  for (const int i : sortedPositions(rows, byId)) out << rows[i];
-  return out;
-}
-}  // namespace
-
-QList<QVariantMap> MenuManagementScreenState::sortedAllProducts() const { return sortedByKeys(products, true); }
-
-MenuState::ProductIndex MenuManagementScreenState::indexOf(const QList<QVariantMap>& list, quint64 revision,
-                                                           std::vector<int> order) {
-  ProductIndex x;
-  x.data = list.constData();
-  x.size = list.size();
-  x.revision = revision;
-  x.ids.reserve(list.size());
-  x.names.reserve(list.size());
-  x.categoryIds.reserve(list.size());
-  for (const QVariantMap& p : list) {
-    x.ids << idOf(p);
-    x.names << read::text(p.value(kNameKey));
-    x.categoryIds << read::text(p.value(kCategoryKey));
-    // A product without a category counts in no chip.
-    if (!x.categoryIds.back().isEmpty()) ++x.categoryCounts[x.categoryIds.back()];
-  }
-  x.order = order.size() == size_t(list.size()) ? std::move(order) : sortedPositions(list, false);
-  return x;
-}
-
-const MenuState::ProductIndex& MenuManagementScreenState::productIndex() const {
-  if (indexCurrent(index_)) return index_;
-  index_ = indexOf(products, productsRevision_);
+const MenuProductIndex& MenuManagementScreenState::productIndex() const {
+  if (indexCurrent(index_.stamp)) return index_;
+  index_ = MenuProductIndex::of(products, productsRevision_);
   return index_;
 }
 
@@ -224,7 +110,7 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
     auto job = send(QByteArrayLiteral("GET"), ApiService::products(), std::nullopt, kRequestTimeoutMs, token);
     const ApiResponse r = co_await std::move(job);
     if (r.statusCode == 401) throw std::runtime_error("เซสชันหมดอายุ กรุณาล็อกอินใหม่ (401)");
-    const QJsonObject o = ui::catalogue::loadedAnswer(r, QStringLiteral("เซิร์ฟเวอร์ตอบรับล้มเหลว"), replyError);
+    const QJsonObject o = ui::catalogue::loadedAnswer(r, QStringLiteral("เซิร์ฟเวอร์ตอบรับล้มเหลว"), menuReplyError);
     const QJsonValue productsValue = o.value(QStringLiteral("products"));
     if (!productsValue.isUndefined() && !productsValue.isNull() && !productsValue.isArray())
       throw std::runtime_error("products is not a list");
@@ -232,7 +118,7 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
     QList<QVariantMap> cats = mapsOf(o.value(QStringLiteral("categories")), "categories");
     for (QVariantMap& c : cats)
       if (c.contains(QStringLiteral("sort_order")))
-        c.insert(QStringLiteral("sort_order"), sortOrderOf(c.value("sort_order")));
+        c.insert(QStringLiteral("sort_order"), menuSortOrderOf(c.value("sort_order")));
     ui::catalogue::sortCategories(cats);
     // The catalogue order from the products' own keys; numeric texts read as
     // their numbers, and any other kind fails the load here, before this
@@ -241,10 +127,10 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
     keys.reserve(size_t(received.size()));
     for (qsizetype i = 0; i < received.size(); ++i) {
       const QJsonObject p = received.at(i).toObject();
-      keys.push_back({sortOrderOf(p.value(kSortKey).toVariant()), read::text(p.value(kCreatedKey).toVariant()),
+      keys.push_back({menuSortOrderOf(p.value(kSortKey).toVariant()), read::text(p.value(kCreatedKey).toVariant()),
                       read::text(p.value(kIdKey).toVariant()), int(i)});
     }
-    const std::vector<int> order = sortedPositions(keys, true);
+    const std::vector<int> order = menuOrderPositions(keys, true);
     if (!isCurrentLoad(load)) co_return;  // a newer load began: its answer wins
     // The copy is written on the database's worker from the answer itself,
     // while this thread makes the screen's maps and their index; the screen
@@ -264,20 +150,19 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
       listed.push_back(keys[size_t(i)]);
       listed.back().index = int(listed.size() - 1);
     }
-    ProductIndex ready = indexOf(prods, 0, sortedPositions(std::move(listed), false));
+    MenuProductIndex ready = MenuProductIndex::of(prods, 0, menuOrderPositions(std::move(listed), false));
     co_await std::move(cache);
     if (!isCurrentLoad(load)) co_return;
     // The list and index this answer replaces are freed on a pool thread:
     // 5,000 maps took about 20 ms of this thread before the new grid could
     // be drawn. Nothing points into them once they are swapped out.
-    auto replaced = std::make_shared<std::pair<QList<QVariantMap>, ProductIndex>>();
+    auto replaced = std::make_shared<std::pair<QList<QVariantMap>, MenuProductIndex>>();
     finishLoad([this, &prods, &cats, &ready, &replaced] {
       replaced->first.swap(products);
       products = std::move(prods);
       ++productsRevision_;
       // Made from this very list: it stands as the index while the list does.
-      ready.data = products.constData();
-      ready.revision = productsRevision_;
+      ready.stamp = ui::catalogue::ListStamp::of(products, productsRevision_);
       std::swap(replaced->second, index_);
       index_ = std::move(ready);
       categories = std::move(cats);
@@ -300,108 +185,24 @@ QCoro::Task<> MenuManagementScreenState::fetchMenuData() {
   finishLoad([this, failure] { errorMessage = failure; });
 }
 
-const QStringList& MenuManagementScreenState::mirrorProductColumns() {
-  static const QStringList columns{"id",        "category_id",  "barcode",        "sku",         "name",
-                                   "brand_id",  "price",        "price_special",  "price_jumbo", "image_url",
-                                   "options",   "is_available", "is_recommended", "item_type",   "sort_order",
-                                   "created_at"};
-  return columns;
-}
-
-QVariantList MenuManagementScreenState::mirrorProductValues(const QString& brandId, const QJsonObject& received) {
-  // Each field read as the screen's map holds it (the answer's value as a
-  // variant); the kinds a menu is made of (whole prices, flags, lists) are
-  // read from the answer directly, as this runs for every product.
-  const auto field = [&received](const char* key) { return received.value(QLatin1String(key)); };
-  const auto text = [](const QJsonValue& j) { return textOrNone(j.toVariant()); };
-  const QJsonValue url = field("image_url");
-  const QJsonValue image = url.isNull() || url.isUndefined() ? field("image_name") : url;
-  const QJsonValue options = field("options");
-  const QJsonValue available = field("is_available");
-  const QJsonValue recommended = field("is_recommended");
-  const QJsonValue sortOrder = field("sort_order");
-  QString optionsText = QStringLiteral("[]");
-  if (options.isArray() && !options.toArray().isEmpty())
-    optionsText = QString::fromUtf8(QJsonDocument(options.toArray()).toJson(QJsonDocument::Compact));
-  return {read::text(field("id").toVariant()),
-          text(field("category_id")),
-          text(field("barcode")),
-          text(field("sku")),
-          text(field("name")),
-          brandId,
-          mirrorPrice(field("price"), "price"),
-          mirrorPrice(field("price_special"), "price_special"),
-          mirrorPrice(field("price_jumbo"), "price_jumbo"),
-          text(image),
-          optionsText,
-          available.isBool() && !available.toBool() ? 0 : 1,
-          recommended.isBool() && recommended.toBool() ? 1 : 0,
-          text(field("item_type")),
-          sortOrder.isDouble() ? qint64(std::trunc(sortOrder.toDouble())) : sortOrderOf(sortOrder.toVariant()),
-          text(field("created_at"))};
-}
-
 QCoro::Task<> MenuManagementScreenState::cacheMenuToSqlite(QString brandId, QList<QVariantMap> cats,
                                                            QJsonArray received, std::vector<int> order) {
-  if (brandId.isEmpty()) co_return;
-  try {
-    db::Rows catRows;
-    for (const QVariantMap& c : cats) {
-      if (idOf(c).isEmpty()) continue;
-      catRows << QVariantMap{{"id", idOf(c)},
-                             {"brand_id", brandId},
-                             {"name", textOrNone(c.value("name"))},
-                             {"sort_order", read::integerOr(c.value("sort_order"), 0)}};
-    }
-    // The products' rows are made on the database's worker, in the
-    // catalogue order; an entry that is not an object or has no id is left out.
-    PosStore::MenuProducts rows{mirrorProductColumns(), qsizetype(order.size()),
-                                [brandId, received, order](qsizetype k) {
-                                  const QJsonValue v = received.at(order[size_t(k)]);
-                                  if (!v.isObject() || read::text(v.toObject().value(kIdKey).toVariant()).isEmpty())
-                                    return QVariantList();
-                                  return mirrorProductValues(brandId, v.toObject());
-                                }};
-    auto job = PosStore(DatabaseHelper::instance()).replaceMenu(brandId, catRows, std::move(rows));
-    co_await std::move(job);
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "Error caching menu to SQLite: " << e.what();
-  }
-}
-
-QVariantMap MenuManagementScreenState::productFromMirror(const QVariantMap& row) {
-  QVariantMap p = row;
-  p.insert(QStringLiteral("image_name"), textOrNone(row.value("image_url")));
-  const QVariant avail = row.value("is_available");
-  p.insert(QStringLiteral("is_available"), read::absent(avail) || read::integerOr(avail, 1) != 0);
-  p.insert(QStringLiteral("is_recommended"), read::integerOr(row.value("is_recommended"), 0) == 1);
-  const QJsonDocument options = QJsonDocument::fromJson(read::text(row.value("options")).toUtf8());
-  p.insert(QStringLiteral("options"), options.isArray() ? options.array().toVariantList() : QVariantList());
-  return p;
+  return MenuMirror::write(std::move(brandId), std::move(cats), std::move(received), std::move(order));
 }
 
 QCoro::Task<bool> MenuManagementScreenState::loadMenuFromSqlite(QString brandId) {
   auto self = shared_from_this();
-  if (brandId.isEmpty()) co_return false;
-  try {
-    auto job = PosStore(DatabaseHelper::instance()).readMenu(brandId);
-    const PosStore::MenuRows rows = co_await std::move(job);
-    if (rows.categories.isEmpty() && rows.products.isEmpty()) co_return false;
-    if (!mounted_) co_return false;
-    QList<QVariantMap> prods;
-    for (const QVariantMap& r : rows.products) prods << productFromMirror(r);
-    setState([this, &rows, &prods] {
-      categories = rows.categories;
-      products = prods;
-      ++productsRevision_;
-      isLoading = false;
-      errorMessage.clear();
-    });
-    co_return true;
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] This device's copy of the menu could not be read:" << e.what();
-    co_return false;
-  }
+  auto reading = MenuMirror::read(brandId);
+  std::optional<MenuMirror::Menu> menu = co_await std::move(reading);
+  if (!menu || !mounted_) co_return false;
+  setState([this, &menu] {
+    categories = std::move(menu->categories);
+    products = std::move(menu->products);
+    ++productsRevision_;
+    isLoading = false;
+    errorMessage.clear();
+  });
+  co_return true;
 }
 
 // -------------------------------------------------------------------- derived
@@ -417,7 +218,7 @@ QStringList MenuManagementScreenState::visibleIds() const {
 }
 
 QList<QVariantMap> MenuManagementScreenState::visibleProducts(QStringList* ids) const {
-  const ProductIndex& x = productIndex();
+  const MenuProductIndex& x = productIndex();
   const bool byName = !searchQuery.isEmpty(), byCategory = categoryFilterId != kAll;
   QList<QVariantMap> out;
   out.reserve(products.size());
@@ -512,43 +313,13 @@ bool MenuManagementScreenState::liveReorderProduct(const QString& draggedId, con
   if (targetId.isEmpty() ||
       !ui::catalogue::admitLiveStep(draggedId, targetId, lastLiveReorderTargetId, lastLiveReorderAt, kLiveReorderGapMs))
     return false;
-  // The whole order is sorted once per drag; each step then moves one entry
-  // and renumbers only the products between the two places.
-  bool fresh = liveOrder_.size() != products.size();
-  for (int k = 0; !fresh && k < liveOrder_.size(); k += std::max<qsizetype>(1, liveOrder_.size() / 8))
-    fresh = liveOrder_[k].index >= products.size() || idOf(products[liveOrder_[k].index]) != liveOrder_[k].id;
-  const bool indexed = indexCurrent(index_);
-  if (fresh) {
-    liveOrder_.clear();
-    liveOrderExact_ = true;
-    QHash<QString, int> firstIndex;
-    for (int i = 0; i < products.size(); ++i) {
-      const QString id = idOf(products[i]);
-      if (!firstIndex.contains(id)) firstIndex.insert(id, i);
-    }
-    for (const QVariantMap& p : sortedAllProducts()) {
-      const QString id = idOf(p);
-      const int at = firstIndex.value(id, -1);
-      firstIndex.remove(id);
-      liveOrderExact_ = liveOrderExact_ && !id.isEmpty() && at >= 0;
-      liveOrder_.push_back({id, id.isEmpty() ? -1 : at});
-    }
-  }
-  int a = -1, b = -1;
-  for (int i = 0; i < liveOrder_.size() && (a < 0 || b < 0); ++i) {
-    if (a < 0 && liveOrder_[i].id == draggedId) a = i;
-    if (b < 0 && liveOrder_[i].id == targetId) b = i;
-  }
-  if (a < 0 || b < 0 || a == b) return false;
-  liveOrder_.insert(b, liveOrder_.takeAt(a));
-  const int from = fresh ? 0 : std::min(a, b), to = fresh ? int(liveOrder_.size()) - 1 : std::max(a, b);
-  for (int i = from; i <= to; ++i)
-    if (liveOrder_[i].index >= 0) products[liveOrder_[i].index].insert(kSortKey, i);
+  const bool indexed = indexCurrent(index_.stamp);
+  if (!liveOrder_.move(products, draggedId, targetId, [this] { return sortedAllProducts(); })) return false;
   // Every product now has its place as its number: the live order is the
   // catalogue order, and the index takes it as it is.
-  if (indexed && liveOrderExact_) {
-    index_.data = products.constData();
-    for (int i = 0; i < liveOrder_.size(); ++i) index_.order[size_t(i)] = liveOrder_[i].index;
+  if (indexed && liveOrder_.exact()) {
+    index_.stamp.data = products.constData();
+    liveOrder_.positionsInto(index_.order);
   } else {
     ++productsRevision_;
   }
@@ -599,17 +370,6 @@ void MenuManagementScreenState::writeSortOrders(const QList<QVariantMap>& rows) 
   ++productsRevision_;
 }
 
-MenuState::ReorderVerdict MenuManagementScreenState::reorderVerdict(const ApiResponse& r) {
-  ReorderVerdict v;
-  v.message = QStringLiteral("Status %1").arg(r.statusCode);
-  const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
-  if (!doc.isObject()) return v;
-  const QJsonObject o = doc.object();
-  if (api::answerErrorIfAny(o)) v.message = replyError(o);
-  v.accepted = r.statusCode == 200 && o.value(QStringLiteral("success")) == QJsonValue(true);
-  return v;
-}
-
 QCoro::Task<> MenuManagementScreenState::persistSortOrderPayload(QList<QVariantMap> rows,
                                                                  std::optional<QString> toastMessage) {
   auto self = shared_from_this();
@@ -636,40 +396,11 @@ QCoro::Task<> MenuManagementScreenState::persistSortOrderPayload(QList<QVariantM
     if (toastMessage) toast(Toast::Success, *toastMessage);
     co_return;
   }
-  // One send at a time; a newer order waiting replaces an older waiting one,
-  // since each carries the whole order.
-  reorderWaiting_ = ReorderSend{items, toastMessage};
-  if (reorderRunning_) co_return;
-  auto run = runReorderSends();
-  co_await std::move(run);
-}
-
-QCoro::Task<> MenuManagementScreenState::runReorderSends() {
-  auto self = shared_from_this();
-  reorderRunning_ = true;
-  while (reorderWaiting_) {
-    const ReorderSend next = *reorderWaiting_;
-    reorderWaiting_.reset();
-    try {
-      auto tokenJob = StorageService::getToken();
-      const std::optional<QString> tok = co_await std::move(tokenJob);
-      const QVariantMap body{{"action", "reorder"}, {"brand_id", brand()}, {"items", next.items}};
-      auto job = send(QByteArrayLiteral("POST"), ApiService::products(),
-                      QJsonDocument::fromVariant(body).toJson(QJsonDocument::Compact), kReorderTimeoutMs, tok);
-      const ApiResponse r = co_await std::move(job);
-      const ReorderVerdict v = reorderVerdict(r);
-      if (!v.accepted) {
-        qCWarning(lcMenu).noquote() << "Error syncing products sort_order: HTTP " << r.statusCode << " - " << v.message;
-        toast(Toast::Error, kReorderRefused + QString::number(r.statusCode) + QStringLiteral("): ") + v.message);
-      } else if (next.toastMessage) {
-        toast(Toast::Success, *next.toastMessage);
-      }
-    } catch (const std::exception& e) {
-      qCWarning(lcMenu).noquote() << "Error syncing products sort_order to backend: " << e.what();
-      toast(Toast::Warning, kReorderOffline);
-    }
-  }
-  reorderRunning_ = false;
+  std::weak_ptr<MenuManagementScreenState> weak = self;
+  auto sending = sends_->queue(brand(), items, toastMessage, [weak](Toast kind, QString message) {
+    if (auto s = weak.lock()) s->toast(kind, message);
+  });
+  co_await std::move(sending);
 }
 
 // -------------------------------------------------------------------- requests
@@ -689,23 +420,6 @@ QCoro::Task<ApiResponse> MenuManagementScreenState::send(QByteArray method, QStr
 
 // --------------------------------------------------------------------- deletes
 
-QCoro::Task<> MenuManagementScreenState::removeLocally(QString brandId, QString id) {
-  try {
-    auto job = PosStore(DatabaseHelper::instance()).deleteProduct(brandId, id);
-    const QString picture = co_await std::move(job);
-    if (picture.isEmpty()) co_return;
-    // Only a file inside the store's own picture folder is deleted.
-    const QString folder = QFileInfo(PosImagePathResolver::imageFolderFor(brandId)).canonicalFilePath();
-    const QString file = QFileInfo(picture).canonicalFilePath();
-    if (!folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + QLatin1Char('/')))
-      QFile::remove(file);
-    else
-      qCWarning(lcMenu).noquote() << "[Menu] A picture outside the store's folder was left alone:" << picture;
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "[Menu] The deleted product stays on this device until the next load:" << e.what();
-  }
-}
-
 QCoro::Task<> MenuManagementScreenState::confirmAndDeleteSingleProduct(QVariantMap product) {
   auto self = shared_from_this();
   const QString id = idOf(product);
@@ -718,24 +432,13 @@ QCoro::Task<> MenuManagementScreenState::confirmAndDeleteSingleProduct(QVariantM
 }
 
 QCoro::Task<bool> MenuManagementScreenState::deleteWithToken(QString id, std::optional<QString> bearer) {
-  auto self = shared_from_this();
-  try {
-    QUrl url(ApiService::products() + QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
-    auto job =
-        send(QByteArrayLiteral("DELETE"), url.toString(QUrl::FullyEncoded), std::nullopt, kRequestTimeoutMs, bearer);
-    const ApiResponse r = co_await std::move(job);
-    if (!accepted(r)) {
-      qCWarning(lcMenu).noquote() << "Delete product error: HTTP" << r.statusCode;
-      co_return false;
-    }
-  } catch (const std::exception& e) {
-    qCWarning(lcMenu).noquote() << "Delete product error: " << e.what();
-    co_return false;
-  }
-  // Only once the server took it does the product leave this device.
-  auto local = removeLocally(brand(), id);
-  co_await std::move(local);
-  co_return true;
+  const QUrl url(ApiService::products() + QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
+  return deleteProductThenHere({.method = QByteArrayLiteral("DELETE"),
+                                .url = url.toString(QUrl::FullyEncoded),
+                                .store = brand(),
+                                .token = bearer,
+                                .timeoutMs = kRequestTimeoutMs},
+                               brand(), id, lcMenu, "Delete product error: HTTP", "Delete product error: ");
 }
 
 QCoro::Task<bool> MenuManagementScreenState::deleteProductData(QString id) {

@@ -22,6 +22,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "menu/menu_catalogue_order.h"
+#include "menu/menu_live_order.h"
+#include "menu/menu_order_sends.h"
 #include "menu/save_keys.h"
 #include "net/api_service.h"
 #include "ui/catalogue/catalogue_state.h"
@@ -42,17 +45,14 @@ class MenuManagementScreenState
   Q_OBJECT
  public:
   // Requests without a time-out of their own get the transport's; the
-  // reorder saves wait 12 s.
+  // reorder saves wait 12 s (MenuOrderSends).
   static constexpr int kRequestTimeoutMs = 60000;
-  static constexpr int kReorderTimeoutMs = 12000;
   static constexpr qint64 kLiveReorderGapMs = 160;
   static inline const QString kEmpty = QStringLiteral("ไม่พบรายการอาหารในร้าน");
   static inline const QString kGeneralCategory = QStringLiteral("เมนูทั่วไป");
   static inline const QString kReorderTooFew = QStringLiteral("ต้องมีเมนูอย่างน้อย 2 รายการในหน้านี้เพื่อจัดเรียง");
   static inline const QString kReorderSaved = QStringLiteral("บันทึกลำดับเมนูอาหารเรียบร้อยแล้ว");
   static inline const QString kDragSaved = QStringLiteral("จัดเรียงลำดับเมนูเรียบร้อยแล้ว");
-  static inline const QString kReorderRefused = QStringLiteral("บันทึกลำดับขึ้นเซิร์ฟเวอร์ไม่สำเร็จ (");
-  static inline const QString kReorderOffline = QStringLiteral("บันทึกลำดับในเครื่องแล้ว (ยังเชื่อมต่อเซิร์ฟเวอร์ไม่ได้)");
   static inline const QString kDeleted = QStringLiteral("ลบสินค้าเรียบร้อยแล้ว");
   static inline const QString kDeleteFailed = QStringLiteral("ลบสินค้าไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
   static inline const QString kSaved = QStringLiteral("บันทึกข้อมูลเมนูเรียบร้อย!");
@@ -71,24 +71,17 @@ class MenuManagementScreenState
   // ------------------------------------------------------------ catalogue
   QCoro::Task<> loadSessionAndFetch() override;
   QCoro::Task<> fetchMenuData();
-  // The copy of the answer's products (as received, written in `order`, the
-  // catalogue order of their positions) and of the sorted categories.
+  // This device's copy (MenuMirror) of the answer's products (as received,
+  // written in `order`, the catalogue order of their positions) and of the
+  // sorted categories; read back onto the screen when a load fails.
   QCoro::Task<> cacheMenuToSqlite(QString brandId, QList<QVariantMap> categories, QJsonArray products,
                                   std::vector<int> order);
   QCoro::Task<bool> loadMenuFromSqlite(QString brandId);
 
   // Catalogue order: sort_order (missing 0), then created_at when both have
-  // one, then id.
-  static int compareMenuProducts(const QVariant& a, const QVariant& b);
-  QList<QVariantMap> sortedAllProducts() const;
-  // A sort_order as the load reads it: missing 0, a number truncated, a
-  // numeric text as its number; anything else throws.
-  static qint64 sortOrderOf(const QVariant& v);
-  // The mirror rows of one product and a product read back from the mirror.
-  // A product's row of the mirror: its columns, and its values in their order.
-  static const QStringList& mirrorProductColumns();
-  static QVariantList mirrorProductValues(const QString& brandId, const QJsonObject& product);
-  static QVariantMap productFromMirror(const QVariantMap& row);
+  // one, then id (menu_catalogue_order).
+  static int compareMenuProducts(const QVariant& a, const QVariant& b) { return compareMenuOrder(a, b); }
+  QList<QVariantMap> sortedAllProducts() const { return sortedMenuProducts(products); }
 
   // ------------------------------------------------------------- derived
   using Chip = ui::catalogue::Chip;
@@ -140,13 +133,9 @@ class MenuManagementScreenState
   void endDrag();
   QCoro::Task<> finalizeDragReorder();
   QCoro::Task<> applyExplicitDisplayPosition(QString id, qint64 position);
+  // The rows renumbered from 0, written here and into `products`, told to
+  // the POS and sent (MenuOrderSends).
   QCoro::Task<> persistSortOrderPayload(QList<QVariantMap> rows, std::optional<QString> toastMessage = std::nullopt);
-  // The reorder reply's verdict and message (see persistSortOrderPayload).
-  struct ReorderVerdict {
-    bool accepted = false;
-    QString message;
-  };
-  static ReorderVerdict reorderVerdict(const ApiResponse& r);
 
   // --------------------------------------------------------------- deletes
   QCoro::Task<> confirmAndDeleteSingleProduct(QVariantMap product);
@@ -157,9 +146,6 @@ class MenuManagementScreenState
   QCoro::Task<bool> confirmDeleteSelected();
   QCoro::Task<> deleteSelectedProducts() override;
   QCoro::Task<bool> deleteSingleProduct(QString id) override;
-  // A product the server deleted leaves this device: its row and its
-  // picture file, only when that lies inside the store's picture folder.
-  static QCoro::Task<> removeLocally(QString brand, QString id);
 
   // ----------------------------------------------------------- product save
   // The product editor's arguments for a product (none: a new one).
@@ -181,38 +167,17 @@ class MenuManagementScreenState
   void onCategoryDeleted(const QString& id);
 
   // Sends still running or waiting (the reorder saves run one at a time).
-  bool reorderSaveBusy() const { return reorderRunning_ || reorderWaiting_.has_value(); }
+  bool reorderSaveBusy() const { return sends_->busy(); }
 
  private:
   QStringList visibleIds() const override;
-  // The catalogue order of the drag under way: product ids with their place
-  // in `products`, kept between live steps.
-  struct LiveOrderEntry {
-    QString id;
-    int index;
-  };
-  QList<LiveOrderEntry> liveOrder_;
-  bool liveOrderExact_ = false;
+  // The catalogue order of the drag under way, kept between live steps.
+  MenuLiveOrder liveOrder_;
   // What the filter, the chips and the order read of each product, built
   // once per change of `products` (a new list, or a size or number changed
-  // here): a keystroke on a menu of thousands then walks plain texts.
-  struct ProductIndex {
-    const void* data = nullptr;
-    qsizetype size = -1;
-    quint64 revision = ~quint64(0);
-    std::vector<int> order;
-    QStringList ids, names, categoryIds;
-    QHash<QString, int> categoryCounts;
-  };
-  const ProductIndex& productIndex() const;
-  // `order`, when given, is the list's catalogue order already worked out.
-  static ProductIndex indexOf(const QList<QVariantMap>& list, quint64 revision, std::vector<int> order = {});
-  mutable ProductIndex index_;
-  struct ReorderSend {
-    QVariantList items;
-    std::optional<QString> toastMessage;
-  };
-  QCoro::Task<> runReorderSends();
+  // here).
+  const MenuProductIndex& productIndex() const;
+  mutable MenuProductIndex index_;
   // One product deleted on the server with that sign-in, then here; false,
   // and nothing changed here, when the server did not take it.
   QCoro::Task<bool> deleteWithToken(QString id, std::optional<QString> bearer);
@@ -220,8 +185,7 @@ class MenuManagementScreenState
                                 std::optional<QString> bearer, HttpHeaders extra = {});
   void writeSortOrders(const QList<QVariantMap>& rows);
 
-  bool reorderRunning_ = false;
-  std::optional<ReorderSend> reorderWaiting_;
+  std::shared_ptr<MenuOrderSends> sends_ = std::make_shared<MenuOrderSends>();
 };
 
 }  // namespace qv::menu

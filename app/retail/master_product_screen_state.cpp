@@ -7,18 +7,15 @@
 #include <QPointer>
 #include <QUrl>
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
-#include "core/natural_sort_helper.h"
 #include "core/picture_link.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
-#include "data/database_helper.h"
-#include "data/pos_store.h"
-#include "menu/menu_management_screen_state.h"
+#include "menu/product_removal.h"
 #include "data/pos_data_notifier.h"
 #include "net/store_request.h"
+#include "retail/master_mirror.h"
 #include "retail/retail_log.h"
 #include "session/storage_service.h"
 
@@ -35,8 +32,6 @@ QList<QVariantMap> mapsIn(const QJsonValue& v) {
   for (const QJsonValue& e : v.toArray()) out << (e.isObject() ? e.toObject().toVariantMap() : QVariantMap());
   return out;
 }
-
-using ui::catalogue::OrderKey;
 
 }  // namespace
 
@@ -89,74 +84,12 @@ QCoro::Task<> MasterProductScreenState::loadSessionAndFetch() {
   });
 }
 
-std::vector<int> MasterProductScreenState::displayPositions(const QList<QVariantMap>& rows) {
-  std::vector<OrderKey> keys;
-  keys.reserve(size_t(rows.size()));
-  for (int i = 0; i < rows.size(); ++i) {
-    const QVariantMap& r = rows[i];
-    keys.push_back({NaturalSortHelper::parseSortOrder(r.value(QStringLiteral("sort_order"))).value_or(kUnnumbered),
-                    read::text(r.value(QStringLiteral("created_at"))), idOf(r), i});
-  }
-  return ui::catalogue::orderedPositions(std::move(keys), [](const OrderKey& a, const OrderKey& b) {
-    if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
-    if (!a.createdAt.isEmpty() && !b.createdAt.isEmpty() && a.createdAt != b.createdAt)
-      return a.createdAt > b.createdAt;
-    return a.id < b.id;
-  });
-}
-
-QList<QVariantMap> MasterProductScreenState::sortedForDisplay(const QList<QVariantMap>& rows) {
-  QList<QVariantMap> out;
-  out.reserve(rows.size());
-  for (const int i : displayPositions(rows)) out << rows[i];
-  return out;
-}
-
-const State::GoodsIndex& MasterProductScreenState::goodsIndex() const {
+const MasterGoodsIndex& MasterProductScreenState::goodsIndex() const {
   // Every change of the goods here puts a new list in place and counts it;
   // a list set from outside shows by its storage.
-  if (indexCurrent(index_)) return index_;
-  GoodsIndex x;
-  x.data = products.constData();
-  x.size = products.size();
-  x.revision = productsRevision_;
-  x.ids.reserve(products.size());
-  x.categoryIds.reserve(products.size());
-  QStringList names, skus, barcodes;
-  names.reserve(products.size());
-  skus.reserve(products.size());
-  barcodes.reserve(products.size());
-  for (const QVariantMap& p : products) {
-    x.ids << idOf(p);
-    names << read::text(p.value(QStringLiteral("name"))).toCaseFolded();
-    skus << read::text(p.value(QStringLiteral("sku"))).toCaseFolded();
-    barcodes << read::text(p.value(QStringLiteral("barcode")));
-    x.categoryIds << read::text(p.value(QStringLiteral("category_id")));
-    ++x.categoryCounts[x.categoryIds.back()];
-  }
-  x.foldedNames = JoinedTexts(names);
-  x.foldedSkus = JoinedTexts(skus);
-  x.barcodes = JoinedTexts(barcodes);
-  x.order = displayPositions(products);
-  index_ = std::move(x);
-  ++indexBuilds_;
+  if (!indexCurrent(index_.stamp)) index_ = MasterGoodsIndex::of(products, productsRevision_);
   return index_;
 }
-
-const std::vector<char>& MasterProductScreenState::searchHits(const GoodsIndex& x, const QString& query) const {
-  if (hitsBuild_ == indexBuilds_ && hitsQuery_ == query && hits_.size() == size_t(x.ids.size())) return hits_;
-  hits_.assign(size_t(x.ids.size()), 0);
-  // The same test as matchesSearch, on the index's texts.
-  const QString folded = query.toCaseFolded();
-  x.foldedNames.markHolders(folded, Qt::CaseSensitive, hits_);
-  x.barcodes.markHolders(query, Qt::CaseSensitive, hits_);
-  x.foldedSkus.markHolders(folded, Qt::CaseSensitive, hits_);
-  hitsBuild_ = indexBuilds_;
-  hitsQuery_ = query;
-  return hits_;
-}
-
-QList<QVariantMap> MasterProductScreenState::sortedAllMasterProducts() const { return sortedForDisplay(products); }
 
 QCoro::Task<> MasterProductScreenState::fetchMasterData() {
   auto self = shared_from_this();
@@ -175,7 +108,7 @@ QCoro::Task<> MasterProductScreenState::fetchMasterData() {
     const ApiResponse r = co_await std::move(job);
     const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody);
     if (r.statusCode == 200 && doc.isObject() && doc.object().value(QStringLiteral("success")) == QJsonValue(true)) {
-      prods = sortedForDisplay(mapsIn(doc.object().value(QStringLiteral("products"))));
+      prods = sortedMasterGoods(mapsIn(doc.object().value(QStringLiteral("products"))));
       cats = mapsIn(doc.object().value(QStringLiteral("categories")));
       ui::catalogue::sortCategories(cats);
       ok = true;
@@ -216,31 +149,8 @@ QCoro::Task<> MasterProductScreenState::syncMasterSortToSqlite(QList<QVariantMap
   }
   shop = shop.trimmed();
   if (shop.isEmpty()) co_return;
-  db::Rows rows;
-  for (int i = 0; i < cats.size(); ++i) {
-    const QVariantMap& c = cats[i];
-    if (idOf(c).isEmpty()) continue;
-    const QVariant order = c.value("sort_order");
-    const QVariant active = c.value("is_active");
-    rows << QVariantMap{{"id", idOf(c)},
-                        {"brand_id", shop},
-                        {"name", read::text(c.value("name"))},
-                        {"sort_order", read::number(order) ? qint64(std::trunc(*read::number(order))) : qint64(i)},
-                        {"is_active", active.typeId() == QMetaType::Bool && !active.toBool() ? 0 : 1}};
-  }
-  PosStore::SortOrders orders;
-  for (int i = 0; i < prods.size(); ++i) {
-    const QString id = idOf(prods[i]);
-    if (id.isEmpty()) continue;
-    orders.append({id, NaturalSortHelper::parseSortOrder(prods[i].value("sort_order")).value_or(i)});
-  }
-  try {
-    auto job = PosStore(DatabaseHelper::instance()).replaceMasterMirror(shop, rows, orders);
-    co_await std::move(job);
-  } catch (const std::exception& e) {
-    // Rolled back: the POS keeps the copy it had until the next load.
-    qCWarning(lcRetail).noquote() << "[Retail] The retail order was not mirrored on this device:" << e.what();
-  }
+  auto writing = writeMasterMirror(shop, std::move(prods), std::move(cats));
+  co_await std::move(writing);
 }
 
 QCoro::Task<bool> MasterProductScreenState::persistMasterSortOrderPayload(QList<QVariantMap> items,
@@ -269,15 +179,8 @@ QCoro::Task<bool> MasterProductScreenState::persistMasterSortOrderPayload(QList<
     co_return false;
   }
   if (!shop.isEmpty()) {
-    PosStore::SortOrders orders;
-    for (const QVariantMap& i : items)
-      if (!idOf(i).isEmpty()) orders.append({idOf(i), qint64(read::integerOr(i.value("sort_order"), 0))});
-    try {
-      auto job = PosStore(DatabaseHelper::instance()).saveProductSortOrders(shop, orders);
-      co_await std::move(job);
-    } catch (const std::exception& e) {
-      qCWarning(lcRetail).noquote() << "[Retail] The retail order was not stored on this device:" << e.what();
-    }
+    auto storing = storeMasterOrder(shop, items);
+    co_await std::move(storing);
   }
   PosDataNotifier::notifyProductsChanged();
   co_return true;
@@ -287,16 +190,9 @@ QCoro::Task<bool> MasterProductScreenState::persistMasterSortOrderPayload(QList<
 
 QList<State::Chip> MasterProductScreenState::chipEntries() const { return categoryChips(goodsIndex().categoryCounts); }
 
-bool MasterProductScreenState::matchesSearch(const QVariantMap& p, const QString& query) {
-  if (query.isEmpty()) return true;
-  if (read::text(p.value("name")).contains(query, Qt::CaseInsensitive)) return true;
-  if (read::text(p.value("barcode")).contains(query, Qt::CaseSensitive)) return true;
-  return read::text(p.value("sku")).contains(query, Qt::CaseInsensitive);
-}
-
 std::vector<int> MasterProductScreenState::visiblePlaces() const {
-  const GoodsIndex& x = goodsIndex();
-  const std::vector<char>* hits = searchQuery.isEmpty() ? nullptr : &searchHits(x, searchQuery);
+  const MasterGoodsIndex& x = goodsIndex();
+  const std::vector<char>* hits = searchQuery.isEmpty() ? nullptr : &x.hits(searchQuery);
   const bool everyCategory = selectedCategoryId == kAll;
   std::vector<int> out;
   out.reserve(x.order.size());
@@ -309,7 +205,7 @@ std::vector<int> MasterProductScreenState::visiblePlaces() const {
 }
 
 QStringList MasterProductScreenState::visibleIds() const {
-  const GoodsIndex& x = goodsIndex();
+  const MasterGoodsIndex& x = goodsIndex();
   QStringList ids;
   for (const int i : visiblePlaces()) ids << x.ids[i];
   return ids;
@@ -317,7 +213,7 @@ QStringList MasterProductScreenState::visibleIds() const {
 
 QList<QVariantMap> MasterProductScreenState::visibleProducts(QStringList* ids) const {
   const std::vector<int> places = visiblePlaces();
-  const GoodsIndex& x = goodsIndex();
+  const MasterGoodsIndex& x = goodsIndex();
   QList<QVariantMap> out;
   out.reserve(qsizetype(places.size()));
   if (ids) {
@@ -482,24 +378,16 @@ QCoro::Task<bool> MasterProductScreenState::saveMasterProductData(QVariantMap pr
 }
 
 QCoro::Task<bool> MasterProductScreenState::deleteSingleProduct(QString id) {
-  auto self = shared_from_this();
-  try {
-    const QString url =
-        ApiService::baseUrl() + QStringLiteral("/master-products/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
-    auto job = send(QByteArrayLiteral("DELETE"), url, std::nullopt);
-    const ApiResponse r = co_await std::move(job);
-    if (!accepted(r)) {
-      qCWarning(lcRetail).noquote() << "[Retail] Deleting a retail product answered" << r.statusCode;
-      co_return false;
-    }
-  } catch (const std::exception& e) {
-    qCWarning(lcRetail).noquote() << "[Retail] Deleting a retail product failed:" << e.what();
-    co_return false;
-  }
   // Only what the server gave up leaves this device, with its picture.
-  auto local = menu::MenuManagementScreenState::removeLocally(brand(), id);
-  co_await std::move(local);
-  co_return true;
+  return menu::deleteProductThenHere({.method = QByteArrayLiteral("DELETE"),
+                                      .url = ApiService::baseUrl() + QStringLiteral("/master-products/") +
+                                             QString::fromLatin1(QUrl::toPercentEncoding(id)),
+                                      .store = brand(),
+                                      .token = authToken,
+                                      .timeoutMs = kRequestTimeoutMs,
+                                      .json = false},
+                                     brand(), id, lcRetail, "[Retail] Deleting a retail product answered",
+                                     "[Retail] Deleting a retail product failed:");
 }
 
 QCoro::Task<bool> MasterProductScreenState::deleteMasterProductData(QString id) {

@@ -25,7 +25,7 @@
 #include "core/reorder_helper.h"
 #include "core/unanswered_keys.h"
 #include "net/api_service.h"
-#include "retail/joined_texts.h"
+#include "retail/master_goods_index.h"
 #include "ui/catalogue/catalogue_state.h"
 
 namespace qv::retail {
@@ -45,7 +45,6 @@ class MasterProductScreenState
   static constexpr int kRequestTimeoutMs = 60000;
   static constexpr qint64 kLiveReorderGapMs = 160;
   static constexpr qint64 kLongPressMs = 260;
-  static constexpr qint64 kUnnumbered = qint64(1) << 30;
   static inline const QString kEmpty = QStringLiteral("ไม่พบรายการสินค้าหลักในระบบ");
   static inline const QString kGeneral = QStringLiteral("สินค้าทั่วไป");
   static inline const QString kSearchHint = QStringLiteral("ค้นหาชื่อสินค้า, บาร์โค้ด, SKU...");
@@ -76,20 +75,12 @@ class MasterProductScreenState
   QCoro::Task<> fetchMasterData();
   QCoro::Task<> syncMasterSortToSqlite(QList<QVariantMap> products, QList<QVariantMap> categories);
   QCoro::Task<bool> persistMasterSortOrderPayload(QList<QVariantMap> items, bool showErrorToast = true);
-  QList<QVariantMap> sortedAllMasterProducts() const;
-  // The display order over a list: sort_order (missing or unreadable after
-  // every numbered one), then created_at newest first when both have one,
-  // then id.
-  static QList<QVariantMap> sortedForDisplay(const QList<QVariantMap>& rows);
-  // The same order as positions in `rows`.
-  static std::vector<int> displayPositions(const QList<QVariantMap>& rows);
+  // The goods in the display order (master_goods_index).
+  QList<QVariantMap> sortedAllMasterProducts() const { return sortedMasterGoods(products); }
 
   // --------------------------------------------------------- derived
   using Chip = ui::catalogue::Chip;
   QList<Chip> chipEntries() const;
-  // Name or SKU holding the query (letter case ignored) or the barcode
-  // holding it as typed; the query is not trimmed.
-  static bool matchesSearch(const QVariantMap& product, const QString& query);
   // The shown goods in display order; `ids`, when given, gets their ids in
   // the same order.
   QList<QVariantMap> visibleProducts(QStringList* ids = nullptr) const;
@@ -156,28 +147,9 @@ class MasterProductScreenState
   QCoro::Task<> finishDrag() override { return finalizeMasterDragReorder(); }
   UnansweredKeys unanswered_;
   // What the search, the chips and the order read of each good, built once
-  // per list of goods: a keystroke over thousands then walks plain texts.
-  struct GoodsIndex {
-    const void* data = nullptr;
-    qsizetype size = -1;
-    quint64 revision = ~quint64(0);
-    std::vector<int> order;
-    QStringList ids, categoryIds;
-    // Names and SKUs case-folded once (a case-blind search is then a plain
-    // search for the folded query) and the barcodes as they are, each
-    // joined for one scan per keystroke.
-    JoinedTexts foldedNames, foldedSkus, barcodes;
-    QHash<QString, int> categoryCounts;
-  };
-  // The goods (by position in products) holding the query: the last
-  // answer is kept, as a redraw asks again for the same query.
-  const std::vector<char>& searchHits(const GoodsIndex& x, const QString& query) const;
-  const GoodsIndex& goodsIndex() const;
-  mutable GoodsIndex index_;
-  mutable quint64 indexBuilds_ = 0;
-  mutable quint64 hitsBuild_ = ~quint64(0);
-  mutable QString hitsQuery_;
-  mutable std::vector<char> hits_;
+  // per list of goods.
+  const MasterGoodsIndex& goodsIndex() const;
+  mutable MasterGoodsIndex index_;
   QCoro::Task<ApiResponse> send(QByteArray method, QString url, std::optional<QByteArray> body,
                                 QString idempotencyKey = {});
 };

@@ -18,6 +18,7 @@
 #include "menu/add_product_modal.h"
 #include "menu/manage_categories_state.h"
 #include "menu/menu_management_screen_state.h"
+#include "menu/menu_mirror.h"
 #include "menu/widgets/manage_categories_modal.h"
 #include "menu/widgets/menu_management_screen.h"
 #include "data/pos_data_notifier.h"
@@ -84,19 +85,19 @@ TEST(MenuOrderRules, CompareMenuProducts) {
   // Not a map: an empty map.
   EXPECT_LT(MenuState::compareMenuProducts(QVariant(5), product("a", 1)), 0);
   // sort_order as the load reads it.
-  EXPECT_EQ(MenuState::sortOrderOf(QVariant("3")), 3);
-  EXPECT_EQ(MenuState::sortOrderOf(QVariant(4.7)), 4);
-  EXPECT_EQ(MenuState::sortOrderOf(QVariant()), 0);
-  EXPECT_THROW(MenuState::sortOrderOf(QVariant("third")), std::runtime_error);
+  EXPECT_EQ(qv::menu::menuSortOrderOf(QVariant("3")), 3);
+  EXPECT_EQ(qv::menu::menuSortOrderOf(QVariant(4.7)), 4);
+  EXPECT_EQ(qv::menu::menuSortOrderOf(QVariant()), 0);
+  EXPECT_THROW(qv::menu::menuSortOrderOf(QVariant("third")), std::runtime_error);
 }
 
 // A product of the answer as this device's copy stores it, each field read
 // from the answer as the screen's map of it reads it.
 TEST(MenuOrderRules, TheCopysRowOfAProductAsTheAnswerGaveIt) {
-  const QStringList& columns = MenuState::mirrorProductColumns();
+  const QStringList& columns = qv::menu::MenuMirror::productColumns();
   const auto row = [&](const char* json) {
     const QVariantList values =
-        MenuState::mirrorProductValues("b1", QJsonDocument::fromJson(QByteArray(json)).object());
+        qv::menu::MenuMirror::productValues("b1", QJsonDocument::fromJson(QByteArray(json)).object());
     QVariantMap out;
     for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i) out.insert(columns[i], values[i]);
     EXPECT_EQ(values.size(), columns.size()) << json;
@@ -144,7 +145,7 @@ TEST(MenuOrderRules, TheCopysRowOfAProductAsTheAnswerGaveIt) {
 // The kinds the copy's row reads from the answer directly (whole prices,
 // flags, lists, positions) stored as their variants' way stores them.
 TEST(MenuOrderRules, TheCopysRowReadsEachKindOfAnswerValueAsItsVariantDoes) {
-  const QStringList& columns = MenuState::mirrorProductColumns();
+  const QStringList& columns = qv::menu::MenuMirror::productColumns();
   const struct {
     const char* json;
     const char* column;
@@ -172,14 +173,14 @@ TEST(MenuOrderRules, TheCopysRowReadsEachKindOfAnswerValueAsItsVariantDoes) {
   };
   for (const auto& c : cases) {
     const QVariantList values =
-        MenuState::mirrorProductValues("b1", QJsonDocument::fromJson(QByteArray(c.json)).object());
+        qv::menu::MenuMirror::productValues("b1", QJsonDocument::fromJson(QByteArray(c.json)).object());
     ASSERT_EQ(values.size(), columns.size()) << c.json;
     EXPECT_EQ(values.at(columns.indexOf(c.column)).toString(), QString::fromUtf8(c.stored))
         << c.json << " " << c.column;
   }
   // A position that is a flag refuses the whole write, as a word does.
   EXPECT_THROW(
-      MenuState::mirrorProductValues("b1", QJsonDocument::fromJson(R"({"id": "p", "sort_order": true})").object()),
+      qv::menu::MenuMirror::productValues("b1", QJsonDocument::fromJson(R"({"id": "p", "sort_order": true})").object()),
       std::runtime_error);
 }
 
@@ -387,7 +388,7 @@ TEST(MenuOrderRules, TheReorderReply) {
       {"error as a number", 400, R"({"error":7})", false, "7"},
   };
   for (const auto& c : cases) {
-    const MenuState::ReorderVerdict v = MenuState::reorderVerdict(answer(c.status, c.body));
+    const qv::menu::MenuOrderSends::Verdict v = qv::menu::MenuOrderSends::verdict(answer(c.status, c.body));
     EXPECT_EQ(v.accepted, c.accepted) << c.what;
     EXPECT_EQ(v.message, c.message) << c.what;
   }
@@ -702,8 +703,8 @@ TEST_F(MenuScreenOnServer, TheReorderSaveRefusedOrUnansweredKeepsTheLocalOrder) 
   open();
   ASSERT_TRUE(server->setFault("POST", "/api/products", 500, 1));
   qvtest::await(state().persistSortOrderPayload(state().sortedAllProducts(), MenuState::kDragSaved));
-  ASSERT_TRUE(f->advanceUntil([&] { return toastText().startsWith(MenuState::kReorderRefused); }));
-  EXPECT_TRUE(toastText().startsWith(MenuState::kReorderRefused + "500): ")) << toastText().toStdString();
+  ASSERT_TRUE(f->advanceUntil([&] { return toastText().startsWith(qv::menu::MenuOrderSends::kRefused); }));
+  EXPECT_TRUE(toastText().startsWith(qv::menu::MenuOrderSends::kRefused + "500): ")) << toastText().toStdString();
 
   // A server that takes the request and never answers: 12 s on the clock.
   QTcpServer silent;
@@ -712,7 +713,7 @@ TEST_F(MenuScreenOnServer, TheReorderSaveRefusedOrUnansweredKeepsTheLocalOrder) 
   QList<QVariantMap> rows = state().sortedAllProducts();
   rows.move(0, 1);
   auto job = state().persistSortOrderPayload(rows);
-  ASSERT_TRUE(f->advanceUntil([&] { return toastText() == MenuState::kReorderOffline; }, 20'000));
+  ASSERT_TRUE(f->advanceUntil([&] { return toastText() == qv::menu::MenuOrderSends::kOffline; }, 20'000));
   EXPECT_FALSE(state().reorderSaveBusy());
   EXPECT_EQ(localOrder(), ids(rows));
   qvtest::pointAppAt(*server);
@@ -781,7 +782,7 @@ TEST_F(MenuScreenOnServer, ATypedPlaceTheServerRefusesIsNotCoveredBySaved) {
   const qvtest::ClockPump held{f->clock, {.ioSliceMs = 5, .busy = [&] { return state().isLoading; }}};
   ASSERT_TRUE(held.advanceUntil([&] { return !open && !state().reorderSaveBusy(); }));
   f->advance(300);
-  EXPECT_TRUE(toastText().startsWith(MenuState::kReorderRefused)) << toastText().toStdString();
+  EXPECT_TRUE(toastText().startsWith(qv::menu::MenuOrderSends::kRefused)) << toastText().toStdString();
   ASSERT_TRUE(server->setFault("POST", "/api/products", 0, 0));
 }
 

@@ -46,10 +46,10 @@ TEST(MasterProductOrder, NumberedFirstThenNewestThenId) {
       product("tie-b", {}, "2026-01-01T00:00:00Z"),
   };
   // Unnumbered ones follow, newest first; a tie falls back to the id.
-  EXPECT_EQ(ids(MasterProductScreenState::sortedForDisplay(rows)),
+  EXPECT_EQ(ids(qv::retail::sortedMasterGoods(rows)),
             (QStringList{"zero", "two", "text-five", "not-a-number", "missing-new", "missing-old", "tie-b"}));
   // Without a date on one side the id decides.
-  EXPECT_EQ(ids(MasterProductScreenState::sortedForDisplay({product("y", {}, "2026-01-01T00:00:00Z"), product("x")})),
+  EXPECT_EQ(ids(qv::retail::sortedMasterGoods({product("y", {}, "2026-01-01T00:00:00Z"), product("x")})),
             (QStringList{"x", "y"}));
 }
 
@@ -65,7 +65,7 @@ TEST(MasterProductSearch, NameAndSkuIgnoreCaseTheBarcodeDoesNotAndBlanksCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
-    EXPECT_EQ(MasterProductScreenState::matchesSearch(p, QString::fromUtf8(c.query)), c.match);
+    EXPECT_EQ(qv::retail::masterGoodsMatch(p, QString::fromUtf8(c.query)), c.match);
   }
 }
 

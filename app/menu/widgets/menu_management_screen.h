@@ -11,11 +11,11 @@
 #include <optional>
 
 #include "menu/menu_management_screen_state.h"
+#include "menu/widgets/menu_product_canvas.h"
 #include "ui/catalogue/catalogue_screen.h"
 
 namespace qv::menu {
 
-class MenuProductCanvas;
 // The bar a dragged product is dropped on to delete it.
 using MenuTrashZone = ui::catalogue::TrashZone;
 
@@ -54,28 +54,6 @@ class MenuManagementScreen : public ui::catalogue::ProductCatalogueScreen {
   MenuProductCanvas* canvas_;
   MenuTrashZone* trash_;
   std::optional<bool> filterStyled_;
-};
-
-// The grid or list: places a tile per visible product and makes widgets only
-// for those near the viewport.
-class MenuProductCanvas : public ui::catalogue::ProductCanvas {
-  Q_OBJECT
- public:
-  MenuProductCanvas(MenuManagementScreenState& state, ui::ReorderDragController* drag, QScrollArea* scroll,
-                    QWidget* parent = nullptr);
-  // New visible products (a filter, a load): positions and tiles again.
-  void refresh();
-  void refresh(const QList<QVariantMap>& visible, const QStringList& ids);
-
- protected:
-  void reload() override;
-  ui::catalogue::TileView* makeView(const QVariantMap& product, const QString& id) override;
-  bool keeps(const ui::catalogue::TileView& view, const QVariantMap& product) const override;
-  bool draggable(const QString& id) const override;
-  QString draggedId() const override;
-
- private:
-  MenuManagementScreenState& state_;
 };
 
 }  // namespace qv::menu

@@ -1,35 +1,24 @@
 #include "retail/widgets/master_product_screen.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
-#include <cmath>
 
-#include "core/currency_helper.h"
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "menu/widgets/manage_categories_modal.h"
 #include "retail/retail_palette.h"
 #include "retail/widgets/add_master_product_modal.h"
 #include "retail/widgets/admin_import_dialog.h"
+#include "retail/widgets/master_delete_question.h"
+#include "retail/widgets/master_product_views.h"
 #include "ui/app_icons.h"
 #include "ui/chip_strip.h"
 #include "ui/layout.h"
-#include "ui/navigator.h"
 #include "ui/reorder_drag_controller.h"
 #include "ui/reorder_ui_widgets.h"
 #include "ui/responsive_modal.h"
 #include "ui/responsive_page_shell.h"
-#include "ui/responsive_rules.h"
 #include "ui/theme_tokens.h"
-#include "ui/colour_scale.h"
-#include "ui/widgets/form_kit.h"
-#include "ui/widgets/question_dialog.h"
 
 namespace qv::retail {
 
@@ -47,142 +36,11 @@ bool isWideWindow(const QWidget* w) {
   return win && win->width() >= MasterProductCanvas::kWideFrom;
 }
 
-// One retail product as a grid tile or a list row, painted.
-class MasterTileView : public cat::ProductTileView {
- public:
-  MasterTileView(QVariantMap product, bool list, QString category, std::function<void()> onTap)
-      : cat::ProductTileView(product, list, std::move(category), Screen::getImageUrl(product.value("image_url")),
-                             {QStringLiteral("master_grid_tile"), QStringLiteral("master_list_row")},
-                             std::move(onTap)) {}
-
- protected:
-  void paintProduct(QPainter& p, const QRectF& box, const QString& name) override {
-    if (isList())
-      paintRow(p, box, name);
-    else
-      paintGridTile(p, box, name);
-    paintRim(p, box, ui::scale::kSlate200, 1);
-  }
-
- private:
-  void drawPicture(QPainter& p, const QRectF& area, double radius, ui::Glyph none) {
-    if (!paintCover(p, area, radius, picture()))
-      ui::paintGlyph(p, placeholderBox(area), pictureFailed() ? ui::Glyph::BrokenImage : none,
-                     QColor::fromRgba(ui::scale::kSlate400));
-  }
-  void paintGridTile(QPainter& p, const QRectF& box, const QString& name) {
-    const double textH = 44;
-    drawPicture(p, QRectF(box.left() + 6, box.top() + 6, box.width() - 12, box.height() - textH - 12), 10,
-                ui::Glyph::Image);
-    QFont f = paintTileName(p, box, name, textH);
-    const QString price = CurrencyHelper::format(read::number(row().value("price")).value_or(0));
-    const QRectF priceBox(box.left() + 8, box.bottom() - 24, box.width() - 16, 20);
-    // Scaled down to fit.
-    while (QFontMetrics(f).horizontalAdvance(price) > priceBox.width() && f.pixelSize() > 8)
-      f.setPixelSize(f.pixelSize() - 1);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(tok::kBrandGreenDark));
-    p.drawText(priceBox, Qt::AlignLeft | Qt::AlignVCenter, price);
-  }
-  void paintRow(QPainter& p, const QRectF& box, const QString& name) {
-    drawPicture(p, QRectF(box.left() + 6, box.top() + (box.height() - 64) / 2, 64, 64), 10, ui::Glyph::Inbox);
-    QFont f = paintRowTexts(p, box, name, 104);
-    const QString price = QStringLiteral("฿") +
-                          (read::absent(row().value("price")) ? QStringLiteral("0") : read::text(row().value("price")));
-    f.setBold(true);
-    f.setPixelSize(15);
-    const QRectF priceBox(box.right() - 98, box.top(), 90, box.height());
-    while (QFontMetrics(f).horizontalAdvance(price) > priceBox.width() && f.pixelSize() > 8)
-      f.setPixelSize(f.pixelSize() - 1);
-    p.setFont(f);
-    p.setPen(QColor::fromRgba(tok::kBrandGreenDark));
-    p.drawText(priceBox, Qt::AlignRight | Qt::AlignVCenter, price);
-  }
-};
-
-// Takes the presses on a reorder row outside its handle, so only the
-// handle lifts the row.
-class PressSink : public QWidget {
- protected:
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-};
-
 QToolButton* headerButton(ui::Glyph g, const QString& name, const QString& tip) {
   return cat::toolButton(g, name, tip, {38, 38}, 18, tok::kSlate900);
 }
 
-QCoro::Task<bool> confirmMany(QPointer<QWidget> context, int count) {
-  ui::form::Question q;
-  q.mark = ui::form::glyphMark(ui::Glyph::Delete, tok::kError, ui::scale::kRed50, 40, 12, 22);
-  q.title = QStringLiteral("ยืนยันการลบ");
-  q.subtitle = QStringLiteral("ข้อมูลที่ลบจะไม่สามารถกู้คืนได้");
-  q.yes = QStringLiteral("ลบ %1 รายการ").arg(count);
-  ui::form::QuestionLook look =
-      cat::questionLook(QStringLiteral("master_delete_many"), QStringLiteral("master_delete_many_cancel"),
-                        QStringLiteral("master_delete_many_confirm"), 20, 360);
-  look.spacing = 14;
-  look.head.spacing = 12;
-  look.head.textSpacing = 2;
-  look.head.alignMarkTop = false;
-  look.maxWidth = 420;
-  look.modal.barrierColor = QColor(0, 0, 0, 89);
-  auto asked = cat::deleteQuestion(context, q, QStringLiteral("ต้องการลบสินค้าที่เลือก %1 รายการใช่ไหม?").arg(count),
-                                   tok::kSlate900, look);
-  co_return co_await std::move(asked) == ui::form::Answer::Yes;
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------- canvas
-
-MasterProductCanvas::MasterProductCanvas(MasterProductScreenState& state, ui::ReorderDragController* drag,
-                                         QScrollArea* scroll, QWidget* parent)
-    : cat::ProductCanvas(state, &Screen::gridGeometry, kWideFrom, drag, scroll, QStringLiteral("master_tile"), parent),
-      state_(state) {
-  setObjectName(QStringLiteral("master_product_canvas"));
-}
-
-void MasterProductCanvas::refresh(std::vector<int> shown) {
-  const bool modeChanged = takeMode();
-  // The goods and their ids are shared with the state, not copied, and
-  // stay as they were even when the state takes a new list.
-  show(state_.products, state_.productIds(), std::move(shown), modeChanged, state_.isMultiSelectMode);
-}
-
-void MasterProductCanvas::reload() { setRows(state_.products, state_.productIds(), state_.visiblePlaces()); }
-
-bool MasterProductCanvas::slides() const { return state_.draggingId.has_value(); }
-
-// The same product but for its place in the order (a reorder renumbers the
-// goods and leaves their tiles as they are).
-bool MasterProductCanvas::keeps(const cat::TileView& view, const QVariantMap& b) const {
-  const QVariantMap& a = view.row();
-  if (a.isSharedWith(b)) return true;
-  const QString order = QStringLiteral("sort_order");
-  auto ia = a.cbegin(), ib = b.cbegin();
-  for (;;) {
-    while (ia != a.cend() && ia.key() == order) ++ia;
-    while (ib != b.cend() && ib.key() == order) ++ib;
-    if (ia == a.cend() || ib == b.cend()) return ia == a.cend() && ib == b.cend();
-    if (ia.key() != ib.key() || ia.value() != ib.value()) return false;
-    ++ia;
-    ++ib;
-  }
-}
-
-// Neither in selection nor in reorder mode, and only with an id.
-bool MasterProductCanvas::draggable(const QString& id) const {
-  return !selectionShown() && !state_.isReorderMode && !id.isEmpty();
-}
-
-QString MasterProductCanvas::draggedId() const { return state_.draggingId.value_or(QString()); }
-
-cat::TileView* MasterProductCanvas::makeView(const QVariantMap& product, const QString& id) {
-  return new MasterTileView(product, isListView(), state_.categoryName(product.value("category_id")),
-                            tap<MasterProductScreen>(id, [this, id, product](MasterProductScreen& screen) {
-                              screen.openMasterFormModal(rowNow(id, product));
-                            }));
-}
 
 // ---------------------------------------------------------------------- screen
 
@@ -195,7 +53,7 @@ MasterProductScreen::MasterProductScreen(std::shared_ptr<MasterProductScreenStat
   QPointer<MasterProductScreen> self(this);
   MasterProductScreenState::Ui ui;
   ui.toast = cat::toastHook(this);
-  ui.confirmDeleteMany = [self](int n) { return confirmMany(QPointer<QWidget>(self.data()), n); };
+  ui.confirmDeleteMany = [self](int n) { return askDeleteMasterProducts(QPointer<QWidget>(self.data()), n); };
   state_->setUi(ui);
   connect(state_.get(), &MasterProductScreenState::changed, this, [this] {
     // A change already drawn by a direct rebuild is not drawn twice.
@@ -266,25 +124,8 @@ void MasterProductScreen::rebuildReorderList() {
   spec.margins = {16, 4, 16, isWideWindow(this) ? 60 : 100};
   spec.longPressMs = 1;
   spec.fallbackPrefix = QStringLiteral("idx_");
-  const auto makeRow = [this](const QVariantMap& p, int rank) -> QWidget* {
-    QFrame* row = cat::reorderRowFrame(QStringLiteral("master_reorder_row"), 62);
-    auto* badge = new ui::SortOrderRankBadge(rank);
-    QLabel* pic = cat::reorderPicture(Screen::getImageUrl(p.value("image_url")), 100, ui::Glyph::Inbox, 26);
-    const QString name = read::absent(p.value("name")) ? Screen::kNoName : read::text(p.value("name"));
-    auto* title = ui::form::label(name, {14, QFont::Bold}, nullptr, ui::form::Fit::OneLine);
-    auto* sub = ui::form::label(state_->categoryName(p.value("category_id")) + QStringLiteral(" • ") +
-                                    CurrencyHelper::format(read::number(p.value("price")).value_or(0)),
-                                {12, QFont::Normal, tok::kSlate500}, nullptr, ui::form::Fit::OneLine);
-    auto* handle = new QLabel;
-    handle->setObjectName(QStringLiteral("master_reorder_handle"));
-    handle->setPixmap(ui::glyphIcon(ui::Glyph::DragHandle, QColor::fromRgba(tok::kSlate500)).pixmap(22, 22));
-    handle->setFixedSize(36, 44);
-    handle->setAlignment(Qt::AlignCenter);
-    handle->setCursor(Qt::OpenHandCursor);
-    auto* body = new PressSink;
-    body->setLayout(ui::row({badge, pic, ui::item(ui::column({title, sub}, 2), 1)}, 10, {0, 0, 0, 0}));
-    row->setLayout(ui::row({ui::item(body, 1), handle}, 10, {10, 6, 6, 6}));
-    return row;
+  const auto makeRow = [this](const QVariantMap& p, int rank) {
+    return masterReorderRow(p, rank, state_->categoryName(p.value("category_id")));
   };
   reorderList_ = cat::reorderList(
       spec, state_->reorderItems, makeRow, this, [this] { return state_->reorderItems; },

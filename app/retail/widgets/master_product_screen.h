@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "retail/master_product_screen_state.h"
+#include "retail/widgets/master_product_canvas.h"
 #include "ui/catalogue/catalogue_screen.h"
 
 namespace qv::retail {
-
-class MasterProductCanvas;
 
 class MasterProductScreen : public ui::catalogue::ProductCatalogueScreen {
   Q_OBJECT
@@ -49,30 +48,6 @@ class MasterProductScreen : public ui::catalogue::ProductCatalogueScreen {
   MasterProductCanvas* canvas_;
   QString reorderKey_;
   quint64 drawnChange_ = ~quint64(0);
-};
-
-// The grid or list of the visible goods; widgets only near the viewport.
-class MasterProductCanvas : public ui::catalogue::ProductCanvas {
-  Q_OBJECT
- public:
-  // The window width from which the layout is wide.
-  static constexpr double kWideFrom = 1024;
-  MasterProductCanvas(MasterProductScreenState& state, ui::ReorderDragController* drag, QScrollArea* scroll,
-                      QWidget* parent = nullptr);
-  // shown: the shown goods as positions in the state's products.
-  void refresh(std::vector<int> shown);
-
- protected:
-  void reload() override;
-  // Tiles slide only while a good is lifted.
-  bool slides() const override;
-  ui::catalogue::TileView* makeView(const QVariantMap& product, const QString& id) override;
-  bool keeps(const ui::catalogue::TileView& view, const QVariantMap& product) const override;
-  bool draggable(const QString& id) const override;
-  QString draggedId() const override;
-
- private:
-  MasterProductScreenState& state_;
 };
 
 }  // namespace qv::retail

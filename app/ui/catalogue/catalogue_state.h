@@ -141,6 +141,19 @@ struct Chip {
   int count = 0;
 };
 
+// Which list an index of rows was made of: its storage, its size and its
+// owner's count of the changes it made to it. A list changed in place by
+// its owner counts anew; one put in place from outside shows by its storage.
+struct ListStamp {
+  const void* data = nullptr;
+  qsizetype size = -1;
+  quint64 revision = ~quint64(0);
+  template <typename T>
+  static ListStamp of(const QList<T>& list, quint64 revision) {
+    return {list.constData(), list.size(), revision};
+  }
+};
+
 // The chosen rows of a multi-select, held once each: a list keeps the order
 // they were chosen in, a set none.
 inline bool dropChosen(QStringList& ids, const QString& id) { return ids.removeAll(id) > 0; }
@@ -246,9 +259,9 @@ class ProductScreenState : public ScreenState {
   enum class Session { Open, Missing, Closed };
   QCoro::Task<Session> openSession(std::optional<QString>* token);
   QString brand() const { return brandId.value_or(QString()); }
-  // Whether an index made of `products` still stands for it.
-  template <typename Index>
-  bool indexCurrent(const Index& x) const {
+  // Whether an index made of `products` (stamped with productsRevision_)
+  // still stands for it.
+  bool indexCurrent(const ListStamp& x) const {
     return x.data == products.constData() && x.size == products.size() && x.revision == productsRevision_;
   }
 
