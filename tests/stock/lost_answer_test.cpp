@@ -300,27 +300,16 @@ namespace {
 // A delivery of more lines than one request of the server takes (a shop of
 // a few hundred goods counting them all in): the goods-in screen must book
 // every line, not leave the whole batch refused.
-class LargeDelivery : public qvtest::OwnerOnServerTest {
+class LargeDelivery : public LostAnswerRoads {
  protected:
-  void SetUp() override {
-    OwnerOnServerTest::SetUp();
-    if (HasFatalFailure()) return;
-    window.resize(1280, 860);
-    window.show();
-    qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
-  }
-  void TearDown() override {
-    qv::ui::OverlayHost::setGlobal(nullptr);
-    qvtest::processEvents();
-    OwnerOnServerTest::TearDown();
-  }
+  // Its hundreds of goods would crowd the next case's store.
+  LargeDelivery() { resetServerData = true; }
   static QString ean13(qint64 twelve) {
     QString d = QString::number(twelve).rightJustified(12, QLatin1Char('0'));
     int sum = 0;
     for (int i = 0; i < 12; ++i) sum += d[i].digitValue() * (i % 2 ? 3 : 1);
     return d + QString::number((10 - sum % 10) % 10);
   }
-  QWidget window;
 };
 
 TEST_F(LargeDelivery, EveryLineOfABigGoodsInIsBooked) {
