@@ -599,3 +599,90 @@ TEST_F(PromotionsOnServer, ADiscountWhoseAnswerWasLostIsShownAndSavedAgainIsMade
   EXPECT_EQ(toastText(), DiscountScreenState::kSaved);
   EXPECT_EQ(screen->discounts().size(), 2);
 }
+
+// A refresh the server read before a create, answered slowly, lands after
+// the create's own reload: the list the user sees must still hold the
+// discount the screen just said it saved (else the owner makes it again).
+TEST_F(PromotionsOnServer, AnOlderRefreshLandingAfterACreatesReloadKeepsTheNewDiscountShown) {
+  deleteAllDiscounts();
+  auto screen = discountScreen();
+  ASSERT_TRUE(screen->discounts().isEmpty());
+  const Typed t{"ลดสายฝน 5%", "percentage", "5", "all"};
+  const auto shown = [&] {
+    for (const QVariantMap& d : DiscountScreenState::discountMaps(screen->discounts()))
+      if (d.value("name").toString() == t.name) return true;
+    return false;
+  };
+  ASSERT_TRUE(server->setHold("GET", "/api/discounts", 2500, 1));
+  bool olderDone = false;
+  auto older = [](DiscountScreenState* s, bool* done) -> QCoro::Task<> {
+    co_await s->handleRefresh();
+    *done = true;
+  };
+  qv::startDetached(older(screen.get(), &olderDone));
+  // The server has read the list (the hold taken) before the create.
+  ASSERT_TRUE(advanceUntil(
+      [&] { return server->scalar("SELECT value FROM settings WHERE key = 'faults'").toString() == "[]"; }));
+  createInEditor(*screen, t);
+  EXPECT_EQ(toastText(), DiscountScreenState::kSaved);
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM discounts WHERE brand_id = ?", {brand()}).toLongLong(), 1);
+  EXPECT_TRUE(shown());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return olderDone; }, 30000));
+  advance(300);
+  EXPECT_TRUE(shown()) << "the older list hid the discount the screen said it saved";
+  EXPECT_EQ(screen->body(), DiscountScreenState::Body::Grid);
+}
+
+// A delete the server carried out whose answer was lost: the transport's own
+// second send finds the row gone. The screen must not call the delete failed
+// and keep showing a promotion the store no longer has.
+TEST_F(PromotionsOnServer, ADeleteWhoseAnswerWasLostIsNotToldAsFailed) {
+  deleteAllDiscounts();
+  const auto made =
+      api("POST", "/discounts",
+          {{"name", QStringLiteral("ลดวันพ่อ 12%")}, {"type", "percentage"}, {"value", 12}, {"apply_to", "all"}}, {},
+          {{"Idempotency-Key", qvtest::newId().toUtf8()}});
+  ASSERT_EQ(made.status, 200) << made.body.toStdString();
+  const QString discountId = made.json.value("discount").toObject().value("id").toString();
+  ASSERT_FALSE(discountId.isEmpty()) << made.body.toStdString();
+  const auto banner = api("POST", "/banners", {{"title", QStringLiteral("ป้ายวันพ่อ")}, {"is_active", true}});
+  ASSERT_EQ(banner.status, 200) << banner.body.toStdString();
+  const QString bannerId = banner.json.value("banner").toObject().value("id").toString();
+  ASSERT_FALSE(bannerId.isEmpty());
+
+  auto discounts = discountScreen();
+  BannerManagementScreenState banners;
+  qvtest::await(banners.loadSessionAndFetch());
+  ASSERT_FALSE(banners.failed());
+  struct Case {
+    const char* what;
+    QString path, id, table, failedText;
+    std::function<QCoro::Task<bool>()> remove;
+    std::function<bool()> shown;
+  };
+  const auto holds = [](const QList<QVariantMap>& rows, const QString& id) {
+    for (const QVariantMap& r : rows)
+      if (r.value("id").toString() == id) return true;
+    return false;
+  };
+  const Case cases[] = {
+      {"discount", "/api/discounts", discountId, "discounts", DiscountScreenState::kDeleteFailed,
+       [&] { return discounts->deleteDiscount(discountId); },
+       [&] { return holds(DiscountScreenState::discountMaps(discounts->discounts()), discountId); }},
+      {"banner", "/api/banners", bannerId, "banners", BannerManagementScreenState::kDeleteFailed,
+       [&] { return banners.deleteBanner(bannerId); }, [&] { return holds(banners.banners(), bannerId); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.shown());
+    ::AppToast::hide();
+    ASSERT_TRUE(server->setFault("DELETE", c.path, 0, 1));
+    const bool deleted = qvtest::await(c.remove());
+    ASSERT_TRUE(server->setFault("DELETE", c.path, 0, 0));
+    EXPECT_EQ(server->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?").arg(c.table), {c.id}).toInt(), 0)
+        << "the server deleted it";
+    EXPECT_TRUE(deleted) << "the editor stays open on a delete the server made";
+    EXPECT_NE(toastText(), c.failedText) << "a delete the server made was told as failed";
+    EXPECT_FALSE(c.shown()) << "the deleted promotion is still on the screen";
+  }
+}
