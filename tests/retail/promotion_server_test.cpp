@@ -635,54 +635,69 @@ TEST_F(PromotionsOnServer, AnOlderRefreshLandingAfterACreatesReloadKeepsTheNewDi
 
 // A delete the server carried out whose answer was lost: the transport's own
 // second send finds the row gone. The screen must not call the delete failed
-// and keep showing a promotion the store no longer has.
+// and keep showing a promotion the store no longer has. With every answer
+// lost the screen cannot know, but the list it shows is read again.
 TEST_F(PromotionsOnServer, ADeleteWhoseAnswerWasLostIsNotToldAsFailed) {
   deleteAllDiscounts();
-  const auto made =
-      api("POST", "/discounts",
-          {{"name", QStringLiteral("ลดวันพ่อ 12%")}, {"type", "percentage"}, {"value", 12}, {"apply_to", "all"}}, {},
-          {{"Idempotency-Key", qvtest::newId().toUtf8()}});
-  ASSERT_EQ(made.status, 200) << made.body.toStdString();
-  const QString discountId = made.json.value("discount").toObject().value("id").toString();
-  ASSERT_FALSE(discountId.isEmpty()) << made.body.toStdString();
-  const auto banner = api("POST", "/banners", {{"title", QStringLiteral("ป้ายวันพ่อ")}, {"is_active", true}});
-  ASSERT_EQ(banner.status, 200) << banner.body.toStdString();
-  const QString bannerId = banner.json.value("banner").toObject().value("id").toString();
-  ASSERT_FALSE(bannerId.isEmpty());
-
   auto discounts = discountScreen();
   BannerManagementScreenState banners;
   qvtest::await(banners.loadSessionAndFetch());
   ASSERT_FALSE(banners.failed());
-  struct Case {
-    const char* what;
-    QString path, id, table, failedText;
-    std::function<QCoro::Task<bool>()> remove;
-    std::function<bool()> shown;
-  };
   const auto holds = [](const QList<QVariantMap>& rows, const QString& id) {
     for (const QVariantMap& r : rows)
       if (r.value("id").toString() == id) return true;
     return false;
   };
-  const Case cases[] = {
-      {"discount", "/api/discounts", discountId, "discounts", DiscountScreenState::kDeleteFailed,
-       [&] { return discounts->deleteDiscount(discountId); },
-       [&] { return holds(DiscountScreenState::discountMaps(discounts->discounts()), discountId); }},
-      {"banner", "/api/banners", bannerId, "banners", BannerManagementScreenState::kDeleteFailed,
-       [&] { return banners.deleteBanner(bannerId); }, [&] { return holds(banners.banners(), bannerId); }},
+  struct Case {
+    const char* what;
+    QString path, table, failedText;
+    std::function<QString(int lost)> make;  // made on the server, the screen's list read again
+    std::function<QCoro::Task<bool>(QString id)> remove;
+    std::function<bool(QString id)> shown;
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_TRUE(c.shown());
-    ::AppToast::hide();
-    ASSERT_TRUE(server->setFault("DELETE", c.path, 0, 1));
-    const bool deleted = qvtest::await(c.remove());
-    ASSERT_TRUE(server->setFault("DELETE", c.path, 0, 0));
-    EXPECT_EQ(server->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?").arg(c.table), {c.id}).toInt(), 0)
-        << "the server deleted it";
-    EXPECT_TRUE(deleted) << "the editor stays open on a delete the server made";
-    EXPECT_NE(toastText(), c.failedText) << "a delete the server made was told as failed";
-    EXPECT_FALSE(c.shown()) << "the deleted promotion is still on the screen";
+  const Case cases[] = {
+      {"discount", "/api/discounts", "discounts", DiscountScreenState::kDeleteFailed,
+       [&](int lost) {
+         const auto made = api("POST", "/discounts",
+                               {{"name", QStringLiteral("ลดวันพ่อ 12% ") + QString::number(lost)},
+                                {"type", "percentage"},
+                                {"value", 12},
+                                {"apply_to", "all"}},
+                               {}, {{"Idempotency-Key", qvtest::newId().toUtf8()}});
+         EXPECT_EQ(made.status, 200) << made.body.toStdString();
+         qvtest::await(discounts->handleRefresh());
+         return made.json.value("discount").toObject().value("id").toString();
+       },
+       [&](QString id) { return discounts->deleteDiscount(id); },
+       [&](QString id) { return holds(DiscountScreenState::discountMaps(discounts->discounts()), id); }},
+      {"banner", "/api/banners", "banners", BannerManagementScreenState::kDeleteFailed,
+       [&](int lost) {
+         const auto made = api("POST", "/banners",
+                               {{"title", QStringLiteral("ป้ายวันพ่อ ") + QString::number(lost)}, {"is_active", true}});
+         EXPECT_EQ(made.status, 200) << made.body.toStdString();
+         qvtest::await(banners.fetchBannerData());
+         return made.json.value("banner").toObject().value("id").toString();
+       },
+       [&](QString id) { return banners.deleteBanner(id); }, [&](QString id) { return holds(banners.banners(), id); }},
+  };
+  // Answers cut in a row: one (the transport's second send meets 404) or
+  // every one (no answer at all).
+  for (const int lost : {1, 8}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " with answers lost: " + std::to_string(lost));
+      const QString id = c.make(lost);
+      ASSERT_FALSE(id.isEmpty());
+      ASSERT_TRUE(c.shown(id));
+      ::AppToast::hide();
+      ASSERT_TRUE(server->setFault("DELETE", c.path, 0, lost));
+      const bool deleted = qvtest::await(c.remove(id));
+      ASSERT_TRUE(server->setFault("DELETE", c.path, 0, 0));
+      EXPECT_EQ(server->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?").arg(c.table), {id}).toInt(), 0)
+          << "the server deleted it";
+      EXPECT_FALSE(c.shown(id)) << "the deleted promotion is still on the screen";
+      if (lost > 1) continue;
+      EXPECT_TRUE(deleted) << "the editor stays open on a delete the server made";
+      EXPECT_NE(toastText(), c.failedText) << "a delete the server made was told as failed";
+    }
   }
 }
