@@ -1,5 +1,6 @@
 #include "retail/promotion_list_state.h"
 
+#include "core/unanswered_keys.h"
 #include "core/value_reader.h"
 #include "retail/promotion_access.h"
 #include "retail/retail_log.h"
@@ -40,6 +41,7 @@ void PromotionListState::endLoad(const QString& failure) {
 
 QCoro::Task<std::optional<QVariantMap>> PromotionListState::loadLists(QStringList lists) {
   QPointer<PromotionListState> self(this);
+  const int load = ++loadNumber_;
   loading_ = true;
   failure_.clear();
   Q_EMIT changed();
@@ -49,7 +51,7 @@ QCoro::Task<std::optional<QVariantMap>> PromotionListState::loadLists(QStringLis
     // state, not on the loading scene.
     auto read = storedBrandId(list_);
     const std::optional<QString> brand = co_await std::move(read);
-    if (!self) co_return std::nullopt;
+    if (!self || load != loadNumber_) co_return std::nullopt;
     if (!brand) {
       endLoad(QStringLiteral("session"));
       co_return std::nullopt;
@@ -58,7 +60,9 @@ QCoro::Task<std::optional<QVariantMap>> PromotionListState::loadLists(QStringLis
   }
   auto job = sendPromotionRequest(s, QByteArrayLiteral("GET"), path_, std::nullopt);
   const PromotionReply r = co_await std::move(job);
-  if (!self) co_return std::nullopt;
+  // An answer a later load has overtaken (a refresh read before a write,
+  // answered after that write's own reload) would show the older list.
+  if (!self || load != loadNumber_) co_return std::nullopt;
   bool ok = r.ok();
   for (const QString& key : lists) {
     const QVariant v = r.body.value(key);
@@ -69,6 +73,10 @@ QCoro::Task<std::optional<QVariantMap>> PromotionListState::loadLists(QStringLis
     endLoad(QStringLiteral("load %1").arg(r.status));
     co_return std::nullopt;
   }
+  shownIds_.clear();
+  if (!lists.isEmpty())
+    for (const QVariant& row : r.body.value(lists.first()).toList())
+      shownIds_.insert(read::text(row.toMap().value("id")));
   co_return r.body;
 }
 
@@ -77,11 +85,18 @@ QCoro::Task<bool> PromotionListState::told(PromotionReply reply, QString request
   if (!reply.ok()) {
     qCWarning(lcRetail).noquote() << request << "failed with status" << reply.status;
     AppToast::error(toastContext(), failedText);
+    // No answer or a server error may have come after the write: the list
+    // is read again to show what the server holds.
+    if (UnansweredKeys::mayHaveBeenTaken(reply.status)) co_await fetch();
     co_return false;
   }
   done();
   co_await fetch();
   co_return true;
+}
+
+bool PromotionListState::gone(const QByteArray& method, const QString& id, const PromotionReply& reply) const {
+  return method == QByteArrayLiteral("DELETE") && reply.status == 404 && shownIds_.contains(id);
 }
 
 QCoro::Task<bool> PromotionListState::write(QByteArray method, QString path, QString id,
@@ -93,6 +108,14 @@ QCoro::Task<bool> PromotionListState::write(QByteArray method, QString path, QSt
   auto job = sendPromotionRequest(session(), method, named ? withIdQuery(path, id) : path, body);
   const PromotionReply r = co_await std::move(job);
   if (!self) co_return r.ok();
+  if (gone(method, id, r)) {
+    // The transport sends a request whose answer was cut once more by
+    // itself: a delete the server made then finds the row gone.
+    qCInfo(lcRetail).noquote() << method << path << "found the row gone";
+    done();
+    co_await fetch();
+    co_return true;
+  }
   auto telling = told(r, QString::fromLatin1(method) + QLatin1Char(' ') + path, failedText, done);
   co_return co_await std::move(telling);
 }

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -51,16 +52,19 @@ class PromotionListState : public QObject {
   // The load after the access check and after every write.
   virtual QCoro::Task<> fetch() = 0;
   // A load's request: the answer's body when it came with each of `lists`
-  // absent or a list; none when it failed (shown, and logged) or the state
-  // is gone.
+  // absent or a list; none when it failed (shown, and logged), a later load
+  // has overtaken it or the state is gone. The first of `lists` holds the
+  // screen's own rows.
   QCoro::Task<std::optional<QVariantMap>> loadLists(QStringList lists);
   // The load's end: the loading scene gone, failed when failure is given.
   void endLoad(const QString& failure = {});
   // A write's answer: refused, its failure toast (and the log line under
-  // `request`); taken, `done` and a fresh load. Whether it was taken.
+  // `request`), and a fresh load when the write may have been made all the
+  // same; taken, `done` and a fresh load. Whether it was taken.
   QCoro::Task<bool> told(PromotionReply reply, QString request, QString failedText, std::function<void()> done);
   // A write sent to `path` (a row's id, when given, in its query) and its
-  // answer told, the log naming the method and the path.
+  // answer told, the log naming the method and the path. A delete of a row
+  // the screen shows answered 404 is taken: the row is gone either way.
   QCoro::Task<bool> write(QByteArray method, QString path, QString id, std::optional<QVariantMap> body,
                           QString failedText, std::function<void()> done);
   QWidget* toastContext() const { return toastContext_ ? toastContext_() : nullptr; }
@@ -68,9 +72,12 @@ class PromotionListState : public QObject {
   std::optional<PromotionSession> session_;
 
  private:
+  bool gone(const QByteArray& method, const QString& id, const PromotionReply& reply) const;
   QString access_, list_, path_, refusedText_;
   std::function<QWidget*()> toastContext_;
   bool loading_ = true;
+  int loadNumber_ = 0;      // only the latest load's answer is shown
+  QSet<QString> shownIds_;  // the ids of the rows the last load shows
   QString failure_;
 };
 

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 
 #include "core/app_config.h"
@@ -209,27 +210,53 @@ QCoro::Task<> StockDraftState::submitToCloud(QString reference) {
     auto makeBody = [brand, reference, nowMs, k](const QList<QVariantMap>& rows) {
       return requestBody(k, rows, brand, reference, nowMs);
     };
-    auto freezeJob = StockDraftStore::freeze(k, QUuid::createUuid().toString(QUuid::WithoutBraces), makeBody);
-    const std::optional<StockBatch> batch = co_await std::move(freezeJob);
-    if (!batch) {
-      finish();
-      co_return;
-    }
     const QString url = k == StockKind::Receive ? StockApi::receivePath() : StockApi::adjustPath();
-    auto sendJob = StockApi::submit(url, in.token, batch->body, batch->key);
-    const StockApi::SubmitOutcome outcome = co_await std::move(sendJob);
-    if (outcome.kind == StockApi::SubmitOutcome::Kind::Booked) {
+    // The server takes at most kBatchLines lines a request: the drafts of
+    // this confirm go batch after batch, each frozen under its own key once
+    // the one before is booked. A batch that waited from an earlier confirm
+    // goes alone, and what it did not hold waits for the next confirm.
+    QSet<QString> rest;
+    if (!waitingNow)
+      for (const QVariantMap& d : drafts) rest.insert(read::text(d.value("id")));
+    bool booked = false;
+    for (bool first = true;; first = false) {
+      auto freezeJob = StockDraftStore::freeze(k, QUuid::createUuid().toString(QUuid::WithoutBraces), makeBody,
+                                               first ? std::nullopt : std::optional(rest));
+      const std::optional<StockBatch> batch = co_await std::move(freezeJob);
+      if (!batch) break;
+      auto sendJob = StockApi::submit(url, in.token, batch->body, batch->key);
+      const StockApi::SubmitOutcome outcome = co_await std::move(sendJob);
+      if (outcome.kind == StockApi::SubmitOutcome::Kind::Refused) {
+        // Not booked: the next confirm builds a new batch from the drafts.
+        auto drop = StockDraftStore::dropBatch(k, batch->key);
+        co_await std::move(drop);
+        failure = outcome.message.isEmpty() ? kServerError : outcome.message;
+        break;
+      }
+      if (outcome.kind == StockApi::SubmitOutcome::Kind::NoAnswer) {
+        failure = kNoAnswer;
+        break;
+      }
       // Booked: the drafts lose what was sent, also when the screen has closed.
       auto done = StockDraftStore::complete(k, batch->key);
       co_await std::move(done);
       qCInfo(lcStock) << "stock batch booked:" << batch->parts.size() << "lines";
+      booked = true;
       if (!self) co_return;
+      for (const StockBatchPart& p : batch->parts) rest.remove(p.draftId);
+      if (rest.isEmpty()) break;
+    }
+    if (failure.isEmpty()) {
+      if (!booked) {
+        finish();
+        co_return;
+      }
       auto reload = self->loadDrafts();
       co_await std::move(reload);
       if (!self) co_return;
       if (self->hooks_.clearReference) self->hooks_.clearReference();
       if (!self->drafts.isEmpty()) {
-        // What was added or changed after the batch froze was not in it: it
+        // What was added or changed after its batch froze was not in it: it
         // still waits on the review, and nothing claims it was sent.
         self->toast(Toast::Warning, kBookedOthersWait.arg(self->drafts.size()));
         finish();
@@ -240,14 +267,6 @@ QCoro::Task<> StockDraftState::submitToCloud(QString reference) {
       if (self->hooks_.focusSearch) self->hooks_.focusSearch();
       finish();
       co_return;
-    }
-    if (outcome.kind == StockApi::SubmitOutcome::Kind::Refused) {
-      // Not booked: the next confirm builds a new batch from the drafts.
-      auto drop = StockDraftStore::dropBatch(k, batch->key);
-      co_await std::move(drop);
-      failure = outcome.message.isEmpty() ? kServerError : outcome.message;
-    } else {
-      failure = kNoAnswer;
     }
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what()).replace(QStringLiteral("Exception: "), QString());

@@ -1,7 +1,8 @@
 // The state of the goods-in and adjustment screens: the drafts as last read,
 // the view, the product lookup by code, the merges and removals, and the
-// submit of one frozen batch with its key (stock_draft_store.h). The screens
-// give the hooks that show dialogs, toasts and the focus.
+// submit of the drafts in frozen batches, each with its key
+// (stock_draft_store.h). The screens give the hooks that show dialogs,
+// toasts and the focus.
 #pragma once
 
 #include <QList>
@@ -86,7 +87,9 @@ class StockDraftState : public QObject {
   // Adjustments: a signed quantity of a type; the view turns to the review.
   QCoro::Task<> addToDraft(QVariantMap product, qint64 qty, QString type);
   QCoro::Task<> removeDraftAt(int position);
-  // Sends the waiting batch, or a new one of every draft.
+  // Sends the waiting batch alone, or every draft in batches of at most
+  // StockDraftStore::kBatchLines lines, each frozen once the one before is
+  // booked.
   QCoro::Task<> submitToCloud(QString reference);
 
   QString getImageUrl(const QVariantMap& row) const;

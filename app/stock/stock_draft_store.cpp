@@ -160,7 +160,8 @@ QCoro::Task<std::optional<StockBatch>> StockDraftStore::frozenBatch(StockKind ki
   co_return batchOf(rows);
 }
 
-QCoro::Task<std::optional<StockBatch>> StockDraftStore::freeze(StockKind kind, QString newKey, BodyMaker makeBody) {
+QCoro::Task<std::optional<StockBatch>> StockDraftStore::freeze(StockKind kind, QString newKey, BodyMaker makeBody,
+                                                               std::optional<QSet<QString>> only) {
   auto dbJob = stockDatabase();
   auto d = co_await std::move(dbJob);
   const QString table = draftTable(kind);
@@ -169,7 +170,11 @@ QCoro::Task<std::optional<StockBatch>> StockDraftStore::freeze(StockKind kind, Q
   auto job = d->transaction([=](db::Connection& c) -> std::optional<StockBatch> {
     if (auto waiting = batchOf(c.query(QStringLiteral("SELECT * FROM stock_submit_batches WHERE kind = ?"), {k})))
       return waiting;
-    const db::Rows drafts = c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+    db::Rows drafts;
+    for (const QVariantMap& r : c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table))) {
+      if (drafts.size() == kBatchLines) break;
+      if (!only || only->contains(read::text(r.value("id")))) drafts << r;
+    }
     if (drafts.isEmpty()) return std::nullopt;
     StockBatch b;
     b.key = newKey;

@@ -1,15 +1,16 @@
 // The product stock drafts on this device: goods-in lines (`stock_drafts`)
 // and adjustment lines (`stock_adjustment_drafts`), and the batch a submit
 // froze for each (`stock_submit_batches`): the draft ids and quantities it
-// sends, its body and its "Idempotency-Key". Until an answer comes, every
-// retry (after a restart too) sends that batch again; drafts added meanwhile
-// wait for the next one. A booked batch takes exactly its quantities off the
-// drafts. Each statement binds its values.
+// sends (at most kBatchLines), its body and its "Idempotency-Key". Until an
+// answer comes, every retry (after a restart too) sends that batch again;
+// drafts added meanwhile wait for the next one. A booked batch takes exactly
+// its quantities off the drafts. Each statement binds its values.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -61,11 +62,14 @@ class StockDraftStore {
 
   // The frozen batch of the kind, if one waits for its answer.
   static QCoro::Task<std::optional<StockBatch>> frozenBatch(StockKind kind);
-  // The frozen batch, or (none waiting) a new one of every draft now stored:
-  // makeBody gets the drafts and gives the request body; nothing when there
-  // are no drafts.
+  // The most lines one request of the server takes.
+  static constexpr qsizetype kBatchLines = 500;
+  // The frozen batch, or (none waiting) a new one of the first kBatchLines
+  // drafts now stored (of those in `only`, when given): makeBody gets the
+  // drafts and gives the request body; nothing when there are no drafts.
   using BodyMaker = std::function<QByteArray(const QList<QVariantMap>& drafts)>;
-  static QCoro::Task<std::optional<StockBatch>> freeze(StockKind kind, QString newKey, BodyMaker makeBody);
+  static QCoro::Task<std::optional<StockBatch>> freeze(StockKind kind, QString newKey, BodyMaker makeBody,
+                                                       std::optional<QSet<QString>> only = std::nullopt);
   // Booked: each frozen draft loses the quantity sent (a draft at 0, or
   // past it, goes) and the batch is dropped, in one transaction.
   static QCoro::Task<> complete(StockKind kind, QString key);

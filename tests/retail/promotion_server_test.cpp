@@ -599,3 +599,105 @@ TEST_F(PromotionsOnServer, ADiscountWhoseAnswerWasLostIsShownAndSavedAgainIsMade
   EXPECT_EQ(toastText(), DiscountScreenState::kSaved);
   EXPECT_EQ(screen->discounts().size(), 2);
 }
+
+// A refresh the server read before a create, answered slowly, lands after
+// the create's own reload: the list the user sees must still hold the
+// discount the screen just said it saved (else the owner makes it again).
+TEST_F(PromotionsOnServer, AnOlderRefreshLandingAfterACreatesReloadKeepsTheNewDiscountShown) {
+  deleteAllDiscounts();
+  auto screen = discountScreen();
+  ASSERT_TRUE(screen->discounts().isEmpty());
+  const Typed t{"ลดสายฝน 5%", "percentage", "5", "all"};
+  const auto shown = [&] {
+    for (const QVariantMap& d : DiscountScreenState::discountMaps(screen->discounts()))
+      if (d.value("name").toString() == t.name) return true;
+    return false;
+  };
+  ASSERT_TRUE(server->setHold("GET", "/api/discounts", 2500, 1));
+  bool olderDone = false;
+  auto older = [](DiscountScreenState* s, bool* done) -> QCoro::Task<> {
+    co_await s->handleRefresh();
+    *done = true;
+  };
+  qv::startDetached(older(screen.get(), &olderDone));
+  // The server has read the list (the hold taken) before the create.
+  ASSERT_TRUE(advanceUntil(
+      [&] { return server->scalar("SELECT value FROM settings WHERE key = 'faults'").toString() == "[]"; }));
+  createInEditor(*screen, t);
+  EXPECT_EQ(toastText(), DiscountScreenState::kSaved);
+  EXPECT_EQ(server->scalar("SELECT COUNT(*) FROM discounts WHERE brand_id = ?", {brand()}).toLongLong(), 1);
+  EXPECT_TRUE(shown());
+  ASSERT_TRUE(qvtest::waitUntil([&] { return olderDone; }, 30000));
+  advance(300);
+  EXPECT_TRUE(shown()) << "the older list hid the discount the screen said it saved";
+  EXPECT_EQ(screen->body(), DiscountScreenState::Body::Grid);
+}
+
+// A delete the server carried out whose answer was lost: the transport's own
+// second send finds the row gone. The screen must not call the delete failed
+// and keep showing a promotion the store no longer has. With every answer
+// lost the screen cannot know, but the list it shows is read again.
+TEST_F(PromotionsOnServer, ADeleteWhoseAnswerWasLostIsNotToldAsFailed) {
+  deleteAllDiscounts();
+  auto discounts = discountScreen();
+  BannerManagementScreenState banners;
+  qvtest::await(banners.loadSessionAndFetch());
+  ASSERT_FALSE(banners.failed());
+  const auto holds = [](const QList<QVariantMap>& rows, const QString& id) {
+    for (const QVariantMap& r : rows)
+      if (r.value("id").toString() == id) return true;
+    return false;
+  };
+  struct Case {
+    const char* what;
+    QString path, table, failedText;
+    std::function<QString(int lost)> make;  // made on the server, the screen's list read again
+    std::function<QCoro::Task<bool>(QString id)> remove;
+    std::function<bool(QString id)> shown;
+  };
+  const Case cases[] = {
+      {"discount", "/api/discounts", "discounts", DiscountScreenState::kDeleteFailed,
+       [&](int lost) {
+         const auto made = api("POST", "/discounts",
+                               {{"name", QStringLiteral("ลดวันพ่อ 12% ") + QString::number(lost)},
+                                {"type", "percentage"},
+                                {"value", 12},
+                                {"apply_to", "all"}},
+                               {}, {{"Idempotency-Key", qvtest::newId().toUtf8()}});
+         EXPECT_EQ(made.status, 200) << made.body.toStdString();
+         qvtest::await(discounts->handleRefresh());
+         return made.json.value("discount").toObject().value("id").toString();
+       },
+       [&](QString id) { return discounts->deleteDiscount(id); },
+       [&](QString id) { return holds(DiscountScreenState::discountMaps(discounts->discounts()), id); }},
+      {"banner", "/api/banners", "banners", BannerManagementScreenState::kDeleteFailed,
+       [&](int lost) {
+         const auto made = api("POST", "/banners",
+                               {{"title", QStringLiteral("ป้ายวันพ่อ ") + QString::number(lost)}, {"is_active", true}});
+         EXPECT_EQ(made.status, 200) << made.body.toStdString();
+         qvtest::await(banners.fetchBannerData());
+         return made.json.value("banner").toObject().value("id").toString();
+       },
+       [&](QString id) { return banners.deleteBanner(id); }, [&](QString id) { return holds(banners.banners(), id); }},
+  };
+  // Answers cut in a row: one (the transport's second send meets 404) or
+  // every one (no answer at all).
+  for (const int lost : {1, 8}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " with answers lost: " + std::to_string(lost));
+      const QString id = c.make(lost);
+      ASSERT_FALSE(id.isEmpty());
+      ASSERT_TRUE(c.shown(id));
+      ::AppToast::hide();
+      ASSERT_TRUE(server->setFault("DELETE", c.path, 0, lost));
+      const bool deleted = qvtest::await(c.remove(id));
+      ASSERT_TRUE(server->setFault("DELETE", c.path, 0, 0));
+      EXPECT_EQ(server->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?").arg(c.table), {id}).toInt(), 0)
+          << "the server deleted it";
+      EXPECT_FALSE(c.shown(id)) << "the deleted promotion is still on the screen";
+      if (lost > 1) continue;
+      EXPECT_TRUE(deleted) << "the editor stays open on a delete the server made";
+      EXPECT_NE(toastText(), c.failedText) << "a delete the server made was told as failed";
+    }
+  }
+}

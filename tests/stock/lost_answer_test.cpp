@@ -294,3 +294,65 @@ TEST_F(LostAnswerRoads, EachBatchIsBookedOnceAndNothingIsHidden) {
 }
 
 }  // namespace
+
+namespace {
+
+// A delivery of more lines than one request of the server takes (a shop of
+// a few hundred goods counting them all in): the goods-in screen must book
+// every line, not leave the whole batch refused.
+class LargeDelivery : public LostAnswerRoads {
+ protected:
+  // Its hundreds of goods would crowd the next case's store.
+  LargeDelivery() { resetServerData = true; }
+  static QString ean13(qint64 twelve) {
+    QString d = QString::number(twelve).rightJustified(12, QLatin1Char('0'));
+    int sum = 0;
+    for (int i = 0; i < 12; ++i) sum += d[i].digitValue() * (i % 2 ? 3 : 1);
+    return d + QString::number((10 - sum % 10) % 10);
+  }
+};
+
+TEST_F(LargeDelivery, EveryLineOfABigGoodsInIsBooked) {
+  constexpr int kLines = 520;
+  const QString lot = qvtest::newId().left(6);
+  QStringList ids;
+  for (int i = 0; i < kLines; ++i) {
+    const QString name = QStringLiteral("น้ำปลาแท้ตราปลาหมึกขวดใหญ่ 700 มล. ล็อต %1 รายการที่ %2").arg(lot).arg(i + 1);
+    const auto r =
+        server->post("/api/master-products", {{"name", name}, {"barcode", ean13(885777000000LL + i)}, {"price", 35.5}},
+                     token, brand());
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    const QString id = r.json.value("product").toObject().value("id").toString();
+    ASSERT_FALSE(id.isEmpty());
+    ids << id;
+    qvtest::await(
+        StockDraftStore::saveToDraft({{"id", id}, {"barcode", ean13(885777000000LL + i)}, {"name", name}}, i % 7 + 1));
+  }
+  const auto bookedSum = [&] {
+    double sum = 0;
+    for (const QString& id : ids)
+      sum += server->scalar("SELECT COALESCE(stock, 0) FROM retail_details WHERE product_id = ?", {id}).toDouble();
+    return sum;
+  };
+  double typed = 0;
+  for (int i = 0; i < kLines; ++i) typed += i % 7 + 1;
+  ASSERT_EQ(bookedSum(), 0);
+
+  auto* screen = new ReceiveStockScreen(&window);
+  screen->setGeometry(window.rect());
+  screen->show();
+  ASSERT_TRUE(qvtest::waitUntil([&] { return screen->state()->loadsFinished() > 0; }, 20000));
+  ASSERT_EQ(screen->state()->drafts.size(), kLines);
+  screen->reviewButton()->click();
+  const int before = screen->state()->submitsFinished();
+  QTest::mouseClick(screen->confirmButton(), Qt::LeftButton);
+  ASSERT_TRUE(qvtest::waitUntil(
+      [&] { return screen->state()->submitsFinished() > before && !screen->state()->isSubmitting; }, 60000));
+  const QString told = lostToast();
+  EXPECT_EQ(bookedSum(), typed) << "the screen said: " << told.toStdString();
+  EXPECT_TRUE(screen->state()->drafts.isEmpty())
+      << screen->state()->drafts.size() << " lines left; the screen said: " << told.toStdString();
+  delete screen;
+}
+
+}  // namespace
