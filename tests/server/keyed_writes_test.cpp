@@ -187,6 +187,13 @@ TEST_F(KeyedWritesTest, ARetryGetsTheFirstResultAnotherBodyIs409AndADeletedRecor
        "SELECT COUNT(*) FROM measurement_units WHERE brand_id = ?",
        1,
        {}},
+      {"banner created", "POST", "/api/banners",
+       [](Self&) {
+         return QJsonObject{{"title", "เมนูใหม่หน้าฝน"}, {"link_url", ""}, {"sort_order", 3}, {"is_active", true}};
+       },
+       [](QJsonObject& b) { b.insert("sort_order", 4); }, [](const auto& r) { return at(r, "banner"); },
+       "SELECT COUNT(*) FROM banners WHERE brand_id = ?", 1,
+       [](Self& t, const QString& id) { return t.send("DELETE", "/api/banners?id=" + id, {}).status; }},
       {"goods received",
        "POST",
        "/api/stock/receive",
