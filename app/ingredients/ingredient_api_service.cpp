@@ -132,18 +132,15 @@ QCoro::Task<QVariantMap> keyedPost(IngredientBody body, QString failed) {
   const QByteArray payload = bodyJson(body);
   const QVariantMap kept{{"store", brand}, {"body", QJsonDocument::fromJson(payload).object().toVariantMap()}};
   const QString key = unanswered().keyFor(kept);
-  bool done = false;
-  QVariantMap answer;
   try {
     auto job = call("POST", path(), false, payload, failed, keyHeader(key));
-    answer = co_await std::move(job);
-    done = true;
+    const QVariantMap answer = co_await std::move(job);
+    unanswered().answered(kept);
+    co_return answer;
   } catch (const IngredientApiError& e) {
     if (e.status() > 0 && !e.mayHaveBeenTaken()) unanswered().answered(kept);
     throw;
   }
-  if (done) unanswered().answered(kept);
-  co_return answer;
 }
 
 }  // namespace
