@@ -481,9 +481,24 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
     tx.commit();
     return HttpResponse::json(200, QJsonObject{{"success", true}});
   }
+  // A create sent again with its key and body (an answer that never
+  // arrived) gets the first answer, while what it made is there.
+  const keyed::Write write = keyed::of(req, brand, u.id);
+  const std::optional<keyed::First> first = keyed::seen(db, write);
+  const auto replayIf = [&](const QString& existsSql) {
+    if (db.one(existsSql, {first->records.value(0), brand}).isEmpty()) keyed::recordGone();
+    return keyed::replay(*first);
+  };
+  const auto keep = [&](const HttpResponse& out, const QString& made) {
+    keyed::remember(db, write, out, {made});
+    return out;
+  };
   if (action == QLatin1String("create_category")) {
+    if (first)
+      return replayIf(QStringLiteral("SELECT 1 AS x FROM ingredient_categories WHERE id = ? AND brand_id = ?"));
     const QString name = boundedText(body, QStringLiteral("name"), kMaxIngredientName, true);
     // The same name again (a re-sent request) answers the category made first.
+    Transaction tx(db);
     QVariantMap row = db.one(
         QStringLiteral("SELECT id, name FROM ingredient_categories WHERE brand_id = ? AND name = ?"), {brand, name});
     if (row.isEmpty()) {
@@ -491,9 +506,13 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
       db.run(QStringLiteral("INSERT INTO ingredient_categories(id, brand_id, name, created_at) VALUES(?,?,?,?)"),
              {row.value("id"), brand, name, now});
     }
-    return HttpResponse::json(200, QJsonObject{{"success", true},
-                                               {"category", QJsonObject{{"id", row.value("id").toString()},
-                                                                        {"name", row.value("name").toString()}}}});
+    const HttpResponse out =
+        keep(HttpResponse::json(200, QJsonObject{{"success", true},
+                                                 {"category", QJsonObject{{"id", row.value("id").toString()},
+                                                                          {"name", row.value("name").toString()}}}}),
+             row.value("id").toString());
+    tx.commit();
+    return out;
   }
   if (action == QLatin1String("create_unit")) {
     const QString name = boundedText(body, QStringLiteral("name"), kMaxIngredientName, true);
@@ -504,6 +523,8 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
     if (!body.value(QStringLiteral("factor_to_canonical")).isNull() &&
         !body.value(QStringLiteral("factor_to_canonical")).isUndefined())
       badIngredientField(QStringLiteral("factor_to_canonical"), QStringLiteral("A custom unit has no factor"));
+    if (first) return replayIf(QStringLiteral("SELECT 1 AS x FROM measurement_units WHERE id = ? AND brand_id = ?"));
+    Transaction tx(db);
     QVariantMap row =
         db.one(QStringLiteral("SELECT * FROM measurement_units WHERE brand_id = ? AND name = ? AND symbol = ?"),
                {brand, name, symbol});
@@ -514,9 +535,15 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
              {id, brand, name, symbol, now});
       row = db.one(QStringLiteral("SELECT * FROM measurement_units WHERE id = ?"), {id});
     }
-    return HttpResponse::json(200, QJsonObject{{"success", true}, {"unit", unitJson(row)}});
+    const HttpResponse out = keep(HttpResponse::json(200, QJsonObject{{"success", true}, {"unit", unitJson(row)}}),
+                                  row.value("id").toString());
+    tx.commit();
+    return out;
   }
   if (!action.isEmpty()) fail(400, QStringLiteral("unknown_action"), QStringLiteral("Unknown ingredient action"));
+  if (first)
+    return replayIf(
+        QStringLiteral("SELECT 1 AS x FROM ingredients WHERE id = ? AND brand_id = ? AND deleted_at IS NULL"));
 
   const QString name = boundedText(body, QStringLiteral("name"), kMaxIngredientName, true);
   const QString baseUnit = idText(body, QStringLiteral("base_unit_id"));
@@ -553,8 +580,9 @@ HttpResponse Api::ingredientsRoute(const HttpRequest& given) {
     db.run(QStringLiteral("INSERT INTO ingredient_units(id, ingredient_id, unit_id, conversion_to_base, "
                           "is_default_purchase_unit, position) VALUES(?,?,?,?,?,?)"),
            {makeId(), id, unit.unitId, unit.conversion, unit.isDefault ? 1 : 0, position++});
+  const HttpResponse out = keep(HttpResponse::json(200, QJsonObject{{"success", true}, {"ingredient_id", id}}), id);
   tx.commit();
-  return HttpResponse::json(200, QJsonObject{{"success", true}, {"ingredient_id", id}});
+  return out;
 }
 
 void Api::requireAnyPermission(const User& user, const QString& brandId, const QStringList& keys) {

@@ -386,6 +386,15 @@ HttpResponse Api::banners(const HttpRequest& req) {
   if (!id.isEmpty() &&
       db.one(QStringLiteral("SELECT 1 AS x FROM banners WHERE id = ? AND brand_id = ?"), {id, brand}).isEmpty())
     fail(404, QStringLiteral("not_found"), QStringLiteral("No such banner in this store"));
+  // A new banner sent again with its key and body (an answer that never
+  // arrived) gives the banner made the first time, while it is there.
+  const keyed::Write write = id.isEmpty() ? keyed::of(req, brand, u.id) : keyed::Write{};
+  if (const std::optional<keyed::First> first = keyed::seen(db, write)) {
+    const QVariantMap made =
+        db.one(QStringLiteral("SELECT * FROM banners WHERE id = ? AND brand_id = ?"), {first->records.value(0), brand});
+    if (made.isEmpty()) keyed::recordGone();
+    return HttpResponse::json(200, QJsonObject{{"success", true}, {"banner", record(made)}, {"duplicate", true}});
+  }
   const QVariant image = bannerPicture(body);
   QString title = boundedText(body, QStringLiteral("title"), kMaxPromotionName);
   if (title.isEmpty()) title = QStringLiteral("โปรโมชันหน้าร้าน");
@@ -408,12 +417,16 @@ HttpResponse Api::banners(const HttpRequest& req) {
   if (id.isEmpty()) {
     requireStoreRoom(brand, StoreList::Banners);
     const QString made = makeId();
+    Transaction tx(db);
     db.run(QStringLiteral("INSERT INTO banners(id, brand_id, image_name, title, link_url, sort_order, is_active, "
                           "created_at, updated_at) VALUES(?,?,?,?,?,?,?,?,?)"),
            {made, brand, image, title, link, qint64(sort), active ? 1 : 0, now, now});
-    return HttpResponse::json(
+    const HttpResponse answer = HttpResponse::json(
         200, QJsonObject{{"success", true},
                          {"banner", record(db.one(QStringLiteral("SELECT * FROM banners WHERE id = ?"), {made}))}});
+    keyed::remember(db, write, answer, {made});
+    tx.commit();
+    return answer;
   }
   db.run(QStringLiteral("UPDATE banners SET image_name = ?, title = ?, link_url = ?, sort_order = ?, is_active = ?, "
                         "updated_at = ? WHERE id = ? AND brand_id = ?"),

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include "core/unanswered_keys.h"
 #include "core/value_reader.h"
 #include "ingredients/ingredients_log.h"
 #include "ingredients/stock_format.h"
@@ -75,12 +76,12 @@ QCoro::Task<QVariantMap> IngredientApiService::request(QByteArray method, QStrin
   const QJsonDocument doc = QJsonDocument::fromJson(r.rawBody, &err);
   if (err.error != QJsonParseError::NoError || !doc.isObject()) {
     qCWarning(lcIngredients) << method << "/ingredients answered" << r.statusCode << "without a JSON object";
-    throw IngredientApiError(failed);
+    throw IngredientApiError(failed, false, r.statusCode);
   }
   QVariantMap body = doc.object().toVariantMap();
   if (r.statusCode == 200 && read::isTrue(body.value("success"))) co_return body;
   const QString message = api::errorMessage(body.value("error"));
-  throw IngredientApiError(message.isEmpty() ? failed : message);
+  throw IngredientApiError(message.isEmpty() ? failed : message, false, r.statusCode);
 }
 
 namespace {
@@ -114,6 +115,33 @@ QCoro::Task<QString> brandId() {
 }
 
 QList<QVariantMap> mapsOf(const QVariant& v) { return read::maps(v); }
+
+// For the whole run: the editors and sheets that send these writes close
+// and open anew.
+UnansweredKeys& unanswered() {
+  static UnansweredKeys keys;
+  return keys;
+}
+
+// A POST under the kept key of its body in this store. The key is done once
+// the server answered in a way no booking comes before (a success or a
+// refusal); it stays while the write may have been taken or was never sent.
+QCoro::Task<QVariantMap> keyedPost(IngredientBody body, QString failed) {
+  auto b = brandId();
+  const QString brand = co_await std::move(b);
+  const QByteArray payload = bodyJson(body);
+  const QVariantMap kept{{"store", brand}, {"body", QJsonDocument::fromJson(payload).object().toVariantMap()}};
+  const QString key = unanswered().keyFor(kept);
+  try {
+    auto job = call("POST", path(), false, payload, failed, keyHeader(key));
+    const QVariantMap answer = co_await std::move(job);
+    unanswered().answered(kept);
+    co_return answer;
+  } catch (const IngredientApiError& e) {
+    if (e.status() > 0 && !e.mayHaveBeenTaken()) unanswered().answered(kept);
+    throw;
+  }
+}
 
 }  // namespace
 
@@ -206,7 +234,7 @@ QCoro::Task<QList<QVariantMap>> IngredientApiService::history(int page) {
 }
 
 QCoro::Task<QString> IngredientApiService::create(IngredientBody body) {
-  auto job = call("POST", path(), false, bodyJson(body), kCreateFailed);
+  auto job = keyedPost(std::move(body), kCreateFailed);
   const QVariantMap answer = co_await std::move(job);
   co_return read::text(answer.value("ingredient_id"));
 }
@@ -225,7 +253,7 @@ QCoro::Task<> IngredientApiService::deleteIngredient(QString id) {
 
 QCoro::Task<QVariantMap> IngredientApiService::createCategory(QString name) {
   const IngredientBody body{{"action", QStringLiteral("create_category")}, {"name", name}};
-  auto job = call("POST", path(), false, bodyJson(body), kCategoryFailed);
+  auto job = keyedPost(body, kCategoryFailed);
   const QVariantMap answer = co_await std::move(job);
   const QVariant category = answer.value("category");
   if (category.typeId() != QMetaType::QVariantMap) throw IngredientApiError(kCategoryFailed);
@@ -238,7 +266,7 @@ QCoro::Task<QVariantMap> IngredientApiService::createUnit(QString name, QString 
                             {"symbol", symbol},
                             {"dimension", QStringLiteral("custom")},
                             {"factor_to_canonical", QJsonValue()}};
-  auto job = call("POST", path(), false, bodyJson(body), kUnitFailed);
+  auto job = keyedPost(body, kUnitFailed);
   const QVariantMap answer = co_await std::move(job);
   const QVariant unit = answer.value("unit");
   if (unit.typeId() != QMetaType::QVariantMap) throw IngredientApiError(kUnitFailed);
@@ -305,8 +333,13 @@ QCoro::Task<QString> IngredientApiService::sendReceiveBatch(QByteArray body, QSt
 
 QCoro::Task<> IngredientApiService::movement(QString ingredientId, QString note, double quantityBase,
                                              QString idempotencyKey) {
-  auto job = call("POST", path(), false, bodyJson(movementBody(ingredientId, note, quantityBase)), kMovementFailed,
-                  keyHeader(idempotencyKey));
+  const IngredientBody body = movementBody(ingredientId, note, quantityBase);
+  if (idempotencyKey.isEmpty()) {
+    auto job = keyedPost(body, kMovementFailed);
+    co_await std::move(job);
+    co_return;
+  }
+  auto job = call("POST", path(), false, bodyJson(body), kMovementFailed, keyHeader(idempotencyKey));
   co_await std::move(job);
 }
 

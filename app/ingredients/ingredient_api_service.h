@@ -26,17 +26,25 @@ namespace qv::ingredients {
 
 class IngredientApiError : public std::runtime_error {
  public:
-  explicit IngredientApiError(const QString& message, bool noAnswer = false)
-      : std::runtime_error(("Exception: " + message).toStdString()), message_(message), noAnswer_(noAnswer) {}
+  explicit IngredientApiError(const QString& message, bool noAnswer = false, int status = 0)
+      : std::runtime_error(("Exception: " + message).toStdString()),
+        message_(message),
+        noAnswer_(noAnswer),
+        status_(status) {}
   QString message() const { return message_; }
   // The request got no answer: the server may have done the work.
   bool noAnswer() const { return noAnswer_; }
+  // The answer's HTTP status; 0 without one.
+  int status() const { return status_; }
+  // No answer, or a server error that may have come after the write.
+  bool mayHaveBeenTaken() const { return noAnswer_ || status_ >= 500; }
   // The text form: "Exception: " and the message.
   QString text() const { return QString::fromStdString(what()); }
 
  private:
   QString message_;
   bool noAnswer_ = false;
+  int status_ = 0;
 };
 
 // The failure's text with its first "Exception: " removed, as screens show it.
@@ -81,6 +89,10 @@ class IngredientApiService {
   static QCoro::Task<QVariantMap> metadata();
   // Page from 1: 20 movements from (page - 1) x 20.
   static QCoro::Task<QList<QVariantMap>> history(int page);
+  // The creates and the waste go under the kept Idempotency-Key of their
+  // body (core/unanswered_keys.h) while their answer may have been lost, so
+  // the same body sent again, from a new opening of the editor or sheet
+  // too, is made or booked once.
   static QCoro::Task<QString> create(IngredientBody body);
   static QCoro::Task<> update(IngredientBody body);
   static QCoro::Task<> deleteIngredient(QString id);
@@ -96,7 +108,8 @@ class IngredientApiService {
                                            QDateTime receivedAt = QDateTime::currentDateTimeUtc());
   // A goods-receipt body as it was first made, sent again with its key.
   static QCoro::Task<QString> sendReceiveBatch(QByteArray body, QString idempotencyKey);
-  // A waste of `quantityBase` base units (positive) taken off the stock.
+  // A waste of `quantityBase` base units (positive) taken off the stock,
+  // under the given key, else under the kept key of its body.
   static QCoro::Task<> movement(QString ingredientId, QString note, double quantityBase, QString idempotencyKey = {});
   // Attaches a purchase unit (again: updates its conversion).
   static QCoro::Task<> addIngredientUnit(QString ingredientId, QString unitId, double conversion);

@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
-#include <QUuid>
 
 #include "core/start_detached.h"
 #include "core/value_reader.h"
@@ -174,21 +173,6 @@ QString conversionHint(const QString& unitLabel, double conversion, const QStrin
   if (conversion == 1) return {};
   return QStringLiteral("• 1 ") + unitLabel + QStringLiteral(" = ") + formatStockDecimal(conversion) +
          QLatin1Char(' ') + baseLabel + QStringLiteral(" (จะแปลงเป็นหน่วยสต็อกอัตโนมัติ)");
-}
-
-QString ResendKey::keyFor(const QByteArray& signature) {
-  if (key_.isEmpty() || signature != signature_) {
-    signature_ = signature;
-    key_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    sentAt_ = QDateTime::currentDateTimeUtc();
-  }
-  return key_;
-}
-
-void ResendKey::settle(bool noAnswer) {
-  if (noAnswer) return;
-  key_.clear();
-  signature_.clear();
 }
 
 IngredientReceiveScreenState::IngredientReceiveScreenState(bool scanOnOpen, QObject* parent)

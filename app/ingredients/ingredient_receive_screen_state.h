@@ -62,23 +62,6 @@ struct ReceiveCostLink {
 // "• 1 <unit> = <conversion> <base> (...)", empty for a conversion of 1.
 QString conversionHint(const QString& unitLabel, double conversion, const QString& baseLabel);
 
-// The Idempotency-Key of a write: the same key while the same request is
-// sent again after a lost answer; a new one once it was answered or the
-// request changed.
-class ResendKey {
- public:
-  QString keyFor(const QByteArray& signature);
-  // The send's outcome: an answer (success or refusal) ends the key.
-  void settle(bool noAnswer);
-  QDateTime sentAt() const { return sentAt_; }
-  bool pending() const { return !key_.isEmpty(); }
-
- private:
-  QByteArray signature_;
-  QString key_;
-  QDateTime sentAt_;
-};
-
 class IngredientReceiveScreenState : public QObject {
   Q_OBJECT
  public:

@@ -15,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/unanswered_keys.h"
 #include "retail/promotion_list_state.h"
 
 class QWidget;
@@ -27,7 +28,9 @@ class BannerManagementScreenState : public PromotionListState {
   explicit BannerManagementScreenState(QObject* parent = nullptr);
 
   QCoro::Task<> fetchBannerData();
-  // POST /banners (with "id" for an edited banner).
+  // POST /banners (with "id" for an edited banner). A new banner goes under
+  // the kept key of its unanswered send, so the same banner added again is
+  // made once; an answer that may follow its making reloads the list.
   QCoro::Task<bool> saveBannerToDatabase(QVariantMap banner);
   // DELETE /banners?id=; whether it was deleted.
   QCoro::Task<bool> deleteBanner(QString id);
@@ -52,6 +55,8 @@ class BannerManagementScreenState : public PromotionListState {
   static inline const QString kRefused = QStringLiteral("เฉพาะเจ้าของร้านหรือพนักงานที่มีสิทธิ์แบนเนอร์เท่านั้น");
   static inline const QString kSaved = QStringLiteral("บันทึกข้อมูลเรียบร้อย");
   static inline const QString kSaveFailed = QStringLiteral("บันทึกแบนเนอร์ไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
+  static inline const QString kSaveUnanswered =
+      QStringLiteral("ยังไม่ได้รับคำตอบจากเซิร์ฟเวอร์ ตรวจสอบรายการแบนเนอร์ก่อนบันทึกใหม่");
   static inline const QString kDeleted = QStringLiteral("ลบแบนเนอร์เรียบร้อย");
   static inline const QString kDeleteFailed = QStringLiteral("ลบแบนเนอร์ไม่สำเร็จ กรุณาลองใหม่อีกครั้ง");
   static inline const QString kEmptyTitle = QStringLiteral("ยังไม่มีแบนเนอร์สไลด์โชว์ในร้าน");
@@ -62,7 +67,10 @@ class BannerManagementScreenState : public PromotionListState {
   QCoro::Task<> fetch() override { return fetchBannerData(); }
 
  private:
+  QCoro::Task<bool> createBanner(QVariantMap banner);
+
   QList<QVariantMap> banners_;
+  UnansweredKeys unanswered_;
 };
 
 }  // namespace qv::retail

@@ -2,16 +2,32 @@
 // balances rise by each line's purchase quantity x conversion, a receipt
 // whose answer was lost and that is sent again with its key is booked once,
 // a waste takes its base quantity off, a unit attached twice keeps one row
-// with the newer conversion, and out-of-range fields are refused by name.
+// with the newer conversion, and out-of-range fields are refused by name. A
+// waste or a new ingredient whose answer was lost is booked or made once,
+// sent again by the transport or by the user from a new opening.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTest>
 #include <QUuid>
+#include <QWidget>
 
+#include "core/start_detached.h"
 #include "ingredients/ingredient_api_service.h"
+#include "ingredients/ingredient_receive_data.h"
+#include "ingredients/widgets/ingredient_dialogs.h"
+#include "ingredients/widgets/ingredient_receive_sheet.h"
 #include "session/storage_service.h"
 #include "support/owner_on_server.h"
+#include "support/test_support.h"
+#include "ui/app_toast.h"
+#include "ui/overlay_card.h"
+#include "ui/overlay_host.h"
 
 using namespace qv::ingredients;
 using qvtest::LocalServer;
@@ -165,6 +181,121 @@ TEST_F(ReceiveWritesOnServer, BoundsAndUnits) {
   EXPECT_DOUBLE_EQ(rows.first().value("conversion_to_base").toDouble(), 24);
   EXPECT_TRUE(
       failure(receiveDone(IngredientApiService::addIngredientUnit(pork, "no-such-unit", 2))).startsWith("Exception: "));
+}
+
+// A waste booked by the server whose answer was lost: the sheet must not
+// say it failed, and the same waste typed again in a new opening of the
+// sheet (the first one closed after the error) must not be taken off twice.
+TEST_F(ReceiveWritesOnServer, AWasteWhoseAnswerWasLostIsNotTakenOffTwiceFromANewOpening) {
+  const QString pork = ingredient("หมูสับ");
+  ASSERT_FALSE(pork.isEmpty());
+  const auto loaded = qvtest::await(IngredientApiService::listWithMetadata(), 30000);
+  int porkRow = -1;
+  for (int i = 0; i < loaded.ingredients.size(); ++i)
+    if (loaded.ingredients[i].value("id").toString() == pork) porkRow = i;
+  ASSERT_GE(porkRow, 0);
+  const auto wastes = [&] {
+    return server
+        ->scalar("SELECT COUNT(*) FROM ingredient_movements WHERE ingredient_id = ? AND movement_type = 'WASTE'",
+                 {pork})
+        .toInt();
+  };
+  const int wastesBefore = wastes();
+  const auto toastText = [] {
+    auto* card = qobject_cast<qv::ui::OverlayCard*>(::AppToast::current());
+    return card ? card->text() : QString();
+  };
+  QWidget window;
+  window.resize(900, 700);
+  window.show();
+  qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
+  // One opening of the list's sheet: waste mode, pork, 250 of its base unit.
+  const auto wasteOnce = [&](QString* told) {
+    auto* sheet =
+        new IngredientReceiveSheet(new IngredientReceiveModalState(loaded.ingredients, loaded.units), &window);
+    sheet->show();
+    sheet->setWasteMode(true);
+    sheet->chooseIngredient(porkRow);
+    QTest::keyClicks(sheet->quantityField(), "0.25");
+    ::AppToast::hide();
+    bool done = false;
+    qv::startDetached([](IngredientReceiveSheet* s, bool* d) -> QCoro::Task<> {
+      co_await s->submit();
+      *d = true;
+    }(sheet, &done));
+    ASSERT_TRUE(qvtest::waitUntil([&] { return done; }, 30000));
+    *told = toastText();
+    delete sheet;  // the sheet closed (outside tap) after what it said
+  };
+  const auto unhost = qScopeGuard([] { qv::ui::OverlayHost::setGlobal(nullptr); });
+  ASSERT_TRUE(server->setFault("POST", "/api/ingredients", 0, 8));
+  QString first;
+  wasteOnce(&first);
+  ASSERT_TRUE(server->setFault("POST", "/api/ingredients", 0, 0));
+  EXPECT_EQ(wastes(), wastesBefore + 1) << "the server booked the first send; the sheet said: " << first.toStdString();
+  EXPECT_FALSE(first.contains(IngredientApiService::kMovementFailed))
+      << "a waste the server booked was told as failed: " << first.toStdString();
+  QString second;
+  wasteOnce(&second);
+  EXPECT_EQ(wastes(), wastesBefore + 1) << "the same waste typed again was taken off a second time";
+}
+
+// A new ingredient whose create the server booked but whose answer was
+// lost. The transport sends a request cut on a kept connection once more by
+// itself, so one lost answer is a second send of the same POST: one tap on
+// save must still make one ingredient. With every answer lost the editor
+// stays open with its error and the owner taps save again: still one. A
+// second ingredient of the same name splits its stock and recipes from the
+// first.
+TEST_F(ReceiveWritesOnServer, AnIngredientWhoseCreateAnswerWasLostIsMadeOnce) {
+  const auto loaded = qvtest::await(IngredientApiService::listWithMetadata(), 30000);
+  QVariantMap grams;
+  for (const QVariantMap& u : loaded.units)
+    if (u.value("code") == "g") grams = u;
+  ASSERT_FALSE(grams.isEmpty());
+  QWidget window;
+  window.resize(900, 700);
+  window.show();
+  qv::ui::OverlayHost::setGlobal(qv::ui::OverlayHost::install(&window));
+  const auto unhost = qScopeGuard([] { qv::ui::OverlayHost::setGlobal(nullptr); });
+  struct Case {
+    const char* what;
+    int lost;  // answers cut in a row
+    bool saveAgain;
+  };
+  const Case cases[] = {{"one answer lost", 1, false}, {"every answer lost, then saved again", 8, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString name = QStringLiteral("ใบมะกรูดสดคัดพิเศษจากสวนเชียงใหม่ ") + QString::number(c.lost);
+    const auto made = [&] {
+      return server->scalar("SELECT COUNT(*) FROM ingredients WHERE name = ? AND deleted_at IS NULL", {name}).toInt();
+    };
+    ASSERT_EQ(made(), 0);
+    auto* editor = new IngredientEditorDialog({nullptr, {}, {}}, std::nullopt, grams, &window);
+    editor->show();
+    editor->nameField()->setText(name);
+    editor->minimumField()->setText("0.25");
+    const auto saveOnce = [&] {
+      bool done = false;
+      qv::startDetached([](IngredientEditorDialog* e, bool* d) -> QCoro::Task<> {
+        co_await e->save();
+        *d = true;
+      }(editor, &done));
+      ASSERT_TRUE(qvtest::waitUntil([&] { return done; }, 30000));
+    };
+    ASSERT_TRUE(server->setFault("POST", "/api/ingredients", 0, c.lost));
+    saveOnce();
+    ASSERT_TRUE(server->setFault("POST", "/api/ingredients", 0, 0));
+    EXPECT_EQ(made(), 1) << "one tap on save";
+    if (c.saveAgain) {
+      EXPECT_NE(editor->errorLabel()->text(), IngredientApiService::kCreateFailed)
+          << "an ingredient the server made was told as failed";
+      // The retry: save tapped again, nothing changed.
+      saveOnce();
+      EXPECT_EQ(made(), 1) << "the retried save made another ingredient of the same name";
+    }
+    delete editor;
+  }
 }
 
 }  // namespace

@@ -157,6 +157,43 @@ TEST_F(KeyedWritesTest, ARetryGetsTheFirstResultAnotherBodyIs409AndADeletedRecor
        "SELECT COUNT(*) FROM ingredient_movements WHERE brand_id = ?",
        1,
        {}},
+      {"ingredient created", "POST", "/api/ingredients",
+       [](Self&) {
+         return QJsonObject{{"name", "ใบกะเพรา"}, {"base_unit_id", "unit-g"}, {"minimum_stock", 100}};
+       },
+       [](QJsonObject& b) { b.insert("minimum_stock", 200); },
+       [](const auto& r) { return r.json.value("ingredient_id").toString(); },
+       "SELECT COUNT(*) FROM ingredients WHERE brand_id = ? AND deleted_at IS NULL", 1,
+       [](Self& t, const QString& id) { return t.send("DELETE", "/api/ingredients?id=" + id, {}).status; }},
+      {"ingredient category created",
+       "POST",
+       "/api/ingredients",
+       [](Self&) {
+         return QJsonObject{{"action", "create_category"}, {"name", "สมุนไพร"}};
+       },
+       [](QJsonObject& b) { b.insert("name", "สมุนไพรสด"); },
+       [](const auto& r) { return at(r, "category"); },
+       "SELECT COUNT(*) FROM ingredient_categories WHERE brand_id = ?",
+       1,
+       {}},
+      {"ingredient unit created",
+       "POST",
+       "/api/ingredients",
+       [](Self&) {
+         return QJsonObject{{"action", "create_unit"}, {"name", "กำ"}, {"symbol", "กำ"}, {"dimension", "custom"}};
+       },
+       [](QJsonObject& b) { b.insert("symbol", "กำมือ"); },
+       [](const auto& r) { return at(r, "unit"); },
+       "SELECT COUNT(*) FROM measurement_units WHERE brand_id = ?",
+       1,
+       {}},
+      {"banner created", "POST", "/api/banners",
+       [](Self&) {
+         return QJsonObject{{"title", "เมนูใหม่หน้าฝน"}, {"link_url", ""}, {"sort_order", 3}, {"is_active", true}};
+       },
+       [](QJsonObject& b) { b.insert("sort_order", 4); }, [](const auto& r) { return at(r, "banner"); },
+       "SELECT COUNT(*) FROM banners WHERE brand_id = ?", 1,
+       [](Self& t, const QString& id) { return t.send("DELETE", "/api/banners?id=" + id, {}).status; }},
       {"goods received",
        "POST",
        "/api/stock/receive",

@@ -15,6 +15,7 @@
 #include "core/start_detached.h"
 #include "core/value_reader.h"
 #include "ingredients/ingredient_list_state.h"
+#include "ingredients/ingredient_receipt_outbox.h"
 #include "ingredients/ingredient_rules.h"
 #include "ui/colour_scale.h"
 #include "ingredients/stock_format.h"
@@ -493,9 +494,14 @@ QCoro::Task<> IngredientEditorDialog::save() {
   } catch (const std::exception& e) {
     if (!self) co_return;
     saving_ = false;
-    error_->setText(withoutExceptionPrefix(failureText(e)));
+    // A create whose answer was lost may be made: the list behind shows it,
+    // and save again goes under the same key.
+    const auto* own = dynamic_cast<const IngredientApiError*>(&e);
+    const bool unknown = !editing_ && own && own->mayHaveBeenTaken();
+    error_->setText(unknown ? IngredientReceiptOutbox::kNoAnswer : withoutExceptionPrefix(failureText(e)));
     error_->show();
     rebuild();
+    if (unknown && hooks_.state) startDetached(hooks_.state->load());
   }
 }
 

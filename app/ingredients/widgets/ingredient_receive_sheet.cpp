@@ -508,19 +508,16 @@ QCoro::Task<> IngredientReceiveSheet::submit() {
     refresh();
     co_return;
   }
-  ResendKey& resend = wasteKey_;
-  const QByteArray signature =
-      (ingredientId + QLatin1Char('|') + wasteNote + QLatin1Char('|') + QString::number(base, 'g', 17)).toUtf8();
-  const QString key = resend.keyFor(signature);
+  // Under the kept key of this waste: the same waste typed again after a lost
+  // answer, in this opening or a new one, is taken off once.
+  bool unknown = false;
   try {
-    auto job = IngredientApiService::movement(ingredientId, wasteNote, base, key);
+    auto job = IngredientApiService::movement(ingredientId, wasteNote, base);
     co_await std::move(job);
-    if (self) resend.settle(false);
   } catch (const IngredientApiError& e) {
-    if (self) resend.settle(e.noAnswer());
+    unknown = e.mayHaveBeenTaken();
     failure = e.text();
   } catch (const std::exception& e) {
-    if (self) resend.settle(false);
     failure = failureText(e);
   }
   if (!self) co_return;
@@ -538,7 +535,10 @@ QCoro::Task<> IngredientReceiveSheet::submit() {
     co_return;
   }
   const QString text = failure->remove(QStringLiteral("Exception: "));
-  AppToast::error(this, entry ? text : QStringLiteral("เกิดข้อผิดพลาด: ") + text);
+  if (unknown)
+    AppToast::error(this, IngredientReceiptOutbox::kNoAnswer);
+  else
+    AppToast::error(this, entry ? text : QStringLiteral("เกิดข้อผิดพลาด: ") + text);
   if (!self) co_return;
   submitting_ = false;
   refresh();

@@ -87,7 +87,6 @@ class IngredientReceiveSheet : public QWidget {
   QPointer<IngredientReceiveModalState> data_;
   ReceiveCostLink own_;  // the standalone sheet's texts
   ReceiveCostLink* cost_ = nullptr;
-  ResendKey wasteKey_;  // a waste re-sent unchanged after no answer
   bool waste_ = false;
   bool submitting_ = false;
   QLabel* title_ = nullptr;
