@@ -699,62 +699,63 @@ TEST_F(PromotionsOnServer, ADeleteWhoseAnswerWasLostIsNotToldAsFailed) {
       EXPECT_TRUE(deleted) << "the editor stays open on a delete the server made";
       EXPECT_NE(toastText(), c.failedText) << "a delete the server made was told as failed";
     }
+  }
+}
 
-    // A new banner the server made whose answer was lost. The transport sends
-    // a request cut on a kept connection once more by itself, so one lost answer
-    // is a second send of the same POST: one tap must still make one banner. With
-    // every answer lost the screen must not call the banner failed and hide it,
-    // and the owner adding it again (the editor closed on save) must not put a
-    // second copy on the customers' slideshow.
-    TEST_F(PromotionsOnServer, ABannerWhoseAnswerWasLostIsMadeOnceAndShown) {
-      BannerManagementScreenState screen;
-      qvtest::await(screen.loadSessionAndFetch());
-      ASSERT_TRUE(screen.hasSession());
-      ASSERT_FALSE(screen.failed());
-      // The picture uploaded first, as the editor does.
-      QImage drawn(1400, 700, QImage::Format_RGB32);
-      drawn.fill(Qt::darkYellow);
-      QByteArray jpeg;
-      QBuffer buffer(&jpeg);
-      buffer.open(QIODevice::WriteOnly);
-      ASSERT_TRUE(drawn.save(&buffer, "JPEG"));
-      const PromotionReply uploaded =
-          qvtest::await(uploadPromotionPicture(screen.session(), jpeg, "mango.jpg", "image/jpeg"), 30000);
-      const std::optional<QString> picture = AddBannerModalState::uploadedName(uploaded.status, uploaded.body);
-      ASSERT_TRUE(picture.has_value()) << uploaded.status;
-      struct Case {
-        const char* what;
-        int lost;  // answers cut in a row
-        bool addAgain;
-      };
-      const Case cases[] = {{"one answer lost", 1, false}, {"every answer lost, then added again", 8, true}};
-      for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString title = QStringLiteral("ข้าวเหนียวมะม่วงอกร่องทองหวานฉ่ำต้นฤดู ") + QString::number(c.lost);
-        const QVariantMap banner{
-            {"image_name", *picture}, {"title", title}, {"link_url", ""}, {"sort_order", 9}, {"is_active", true}};
-        const auto made = [&] {
-          return server->scalar("SELECT COUNT(*) FROM banners WHERE brand_id = ? AND title = ?", {brand(), title})
-              .toLongLong();
-        };
-        const auto shown = [&] {
-          for (const QVariantMap& b : screen.banners())
-            if (b.value("title").toString() == title) return true;
-          return false;
-        };
-        ASSERT_EQ(made(), 0);
-        ::AppToast::hide();
-        ASSERT_TRUE(server->setFault("POST", "/api/banners", 0, c.lost));
-        qvtest::await(screen.saveBannerToDatabase(banner));
-        ASSERT_TRUE(server->setFault("POST", "/api/banners", 0, 0));
-        EXPECT_EQ(made(), 1) << "one tap on save";
-        if (made() > 0) {
-          EXPECT_NE(toastText(), BannerManagementScreenState::kSaveFailed)
-              << "a banner the server made was told as failed";
-          EXPECT_TRUE(shown()) << "the banner the server made is not on the screen";
-        }
-        if (!c.addAgain) continue;
-        qvtest::await(screen.saveBannerToDatabase(banner));
-        EXPECT_EQ(made(), 1) << "the banner added again is a second copy";
-      }
+// A new banner the server made whose answer was lost. The transport sends
+// a request cut on a kept connection once more by itself, so one lost answer
+// is a second send of the same POST: one tap must still make one banner. With
+// every answer lost the screen must not call the banner failed and hide it,
+// and the owner adding it again (the editor closed on save) must not put a
+// second copy on the customers' slideshow.
+TEST_F(PromotionsOnServer, ABannerWhoseAnswerWasLostIsMadeOnceAndShown) {
+  BannerManagementScreenState screen;
+  qvtest::await(screen.loadSessionAndFetch());
+  ASSERT_TRUE(screen.hasSession());
+  ASSERT_FALSE(screen.failed());
+  // The picture uploaded first, as the editor does.
+  QImage drawn(1400, 700, QImage::Format_RGB32);
+  drawn.fill(Qt::darkYellow);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(drawn.save(&buffer, "JPEG"));
+  const PromotionReply uploaded =
+      qvtest::await(uploadPromotionPicture(screen.session(), jpeg, "mango.jpg", "image/jpeg"), 30000);
+  const std::optional<QString> picture = AddBannerModalState::uploadedName(uploaded.status, uploaded.body);
+  ASSERT_TRUE(picture.has_value()) << uploaded.status;
+  struct Case {
+    const char* what;
+    int lost;  // answers cut in a row
+    bool addAgain;
+  };
+  const Case cases[] = {{"one answer lost", 1, false}, {"every answer lost, then added again", 8, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString title = QStringLiteral("ข้าวเหนียวมะม่วงอกร่องทองหวานฉ่ำต้นฤดู ") + QString::number(c.lost);
+    const QVariantMap banner{
+        {"image_name", *picture}, {"title", title}, {"link_url", ""}, {"sort_order", 9}, {"is_active", true}};
+    const auto made = [&] {
+      return server->scalar("SELECT COUNT(*) FROM banners WHERE brand_id = ? AND title = ?", {brand(), title})
+          .toLongLong();
+    };
+    const auto shown = [&] {
+      for (const QVariantMap& b : screen.banners())
+        if (b.value("title").toString() == title) return true;
+      return false;
+    };
+    ASSERT_EQ(made(), 0);
+    ::AppToast::hide();
+    ASSERT_TRUE(server->setFault("POST", "/api/banners", 0, c.lost));
+    qvtest::await(screen.saveBannerToDatabase(banner));
+    ASSERT_TRUE(server->setFault("POST", "/api/banners", 0, 0));
+    EXPECT_EQ(made(), 1) << "one tap on save";
+    if (made() > 0) {
+      EXPECT_NE(toastText(), BannerManagementScreenState::kSaveFailed) << "a banner the server made was told as failed";
+      EXPECT_TRUE(shown()) << "the banner the server made is not on the screen";
     }
+    if (!c.addAgain) continue;
+    qvtest::await(screen.saveBannerToDatabase(banner));
+    EXPECT_EQ(made(), 1) << "the banner added again is a second copy";
+  }
+}
