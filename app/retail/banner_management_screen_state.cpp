@@ -22,30 +22,12 @@ QCoro::Task<> BannerManagementScreenState::fetchBannerData() {
 }
 
 QCoro::Task<bool> BannerManagementScreenState::saveBannerToDatabase(QVariantMap banner) {
-  if (read::text(banner.value("id")).isEmpty()) return createBanner(std::move(banner));
+  if (read::text(banner.value("id")).isEmpty())
+    return create(QStringLiteral("/banners"), std::move(banner), kSaveUnanswered, kSaveFailed,
+                  [this] { AppToast::success(toastContext(), kSaved); });
   // An edit names its banner: sent again it changes nothing more.
   return write(QByteArrayLiteral("POST"), QStringLiteral("/banners"), {}, banner, kSaveFailed,
                [this] { AppToast::success(toastContext(), kSaved); });
-}
-
-QCoro::Task<bool> BannerManagementScreenState::createBanner(QVariantMap banner) {
-  QPointer<BannerManagementScreenState> self(this);
-  // The editor closes on save, so a retry comes from a new opening.
-  const QString key = unanswered_.keyFor(banner);
-  HttpHeaders extra{{QByteArrayLiteral("Idempotency-Key"), key.toUtf8()}};
-  auto job = sendPromotionRequest(session(), QByteArrayLiteral("POST"), QStringLiteral("/banners"), banner, extra);
-  const PromotionReply r = co_await std::move(job);
-  if (!self) co_return r.ok();
-  if (UnansweredKeys::mayHaveBeenTaken(r.status)) {
-    qCWarning(lcRetail) << "POST /banners got no usable answer, status" << r.status;
-    AppToast::error(toastContext(), kSaveUnanswered);
-    co_await fetchBannerData();
-    co_return false;
-  }
-  unanswered_.answered(banner);
-  auto telling =
-      told(r, QStringLiteral("POST /banners"), kSaveFailed, [this] { AppToast::success(toastContext(), kSaved); });
-  co_return co_await std::move(telling);
 }
 
 QCoro::Task<bool> BannerManagementScreenState::deleteBanner(QString id) {

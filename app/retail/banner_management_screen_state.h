@@ -15,7 +15,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/unanswered_keys.h"
 #include "retail/promotion_list_state.h"
 
 class QWidget;
@@ -67,10 +66,7 @@ class BannerManagementScreenState : public PromotionListState {
   QCoro::Task<> fetch() override { return fetchBannerData(); }
 
  private:
-  QCoro::Task<bool> createBanner(QVariantMap banner);
-
   QList<QVariantMap> banners_;
-  UnansweredKeys unanswered_;
 };
 
 }  // namespace qv::retail

@@ -33,24 +33,8 @@ void DiscountScreenState::applyLoaded(QVariantList discounts, QList<QVariantMap>
 }
 
 QCoro::Task<bool> DiscountScreenState::createNewDiscount(QVariantMap discount) {
-  QPointer<DiscountScreenState> self(this);
-  // The editor closes on save, so a retry comes from a new opening: the
-  // same discount typed again goes under the key of its unanswered send.
-  const QString key = unanswered_.keyFor(discount);
-  HttpHeaders extra{{QByteArrayLiteral("Idempotency-Key"), key.toUtf8()}};
-  auto job = sendPromotionRequest(session(), QByteArrayLiteral("POST"), QStringLiteral("/discounts"), discount, extra);
-  const PromotionReply r = co_await std::move(job);
-  if (!self) co_return r.ok();
-  if (UnansweredKeys::mayHaveBeenTaken(r.status)) {
-    qCWarning(lcRetail) << "POST /discounts got no usable answer, status" << r.status;
-    AppToast::error(toastContext(), kSaveUnanswered);
-    co_await fetchDiscounts();
-    co_return false;
-  }
-  unanswered_.answered(discount);
-  auto telling =
-      told(r, QStringLiteral("POST /discounts"), kSaveFailed, [this] { AppToast::success(toastContext(), kSaved); });
-  co_return co_await std::move(telling);
+  return create(QStringLiteral("/discounts"), std::move(discount), kSaveUnanswered, kSaveFailed,
+                [this] { AppToast::success(toastContext(), kSaved); });
 }
 
 QCoro::Task<bool> DiscountScreenState::deleteDiscount(QString id) {

@@ -15,7 +15,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/unanswered_keys.h"
 #include "retail/promotion_list_state.h"
 
 class QWidget;
@@ -86,7 +85,6 @@ class DiscountScreenState : public PromotionListState {
   QCoro::Task<> fetch() override { return fetchDiscounts(); }
 
  private:
-  UnansweredKeys unanswered_;
   QVariantList discounts_;
   QList<QVariantMap> products_, retailProducts_;
   QString search_;

@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/unanswered_keys.h"
 #include "retail/promotion_requests.h"
 
 class QWidget;
@@ -67,6 +68,13 @@ class PromotionListState : public QObject {
   // the screen shows answered 404 is taken: the row is gone either way.
   QCoro::Task<bool> write(QByteArray method, QString path, QString id, std::optional<QVariantMap> body,
                           QString failedText, std::function<void()> done);
+  // A create sent to `path` under the Idempotency-Key of its body, kept
+  // until an answer comes: the editor closes on save, so a retry comes from
+  // a new opening, and the same body typed again goes under the key of its
+  // unanswered send. Without a usable answer `unansweredText` is shown and
+  // the list read again; otherwise as `write`.
+  QCoro::Task<bool> create(QString path, QVariantMap body, QString unansweredText, QString failedText,
+                           std::function<void()> done);
   QWidget* toastContext() const { return toastContext_ ? toastContext_() : nullptr; }
 
   std::optional<PromotionSession> session_;
@@ -76,6 +84,7 @@ class PromotionListState : public QObject {
   QString access_, list_, path_, refusedText_;
   std::function<QWidget*()> toastContext_;
   bool loading_ = true;
+  UnansweredKeys unanswered_;
   int loadNumber_ = 0;      // only the latest load's answer is shown
   QSet<QString> shownIds_;  // the ids of the rows the last load shows
   QString failure_;
