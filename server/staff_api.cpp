@@ -3,7 +3,9 @@
 // changes (name and picture, invitations, leaving a shop) and account
 // deletion requests. Staff accounts are real users under the staff e-mail
 // domain, so they sign in like anyone else.
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -449,6 +451,35 @@ HttpResponse Api::upload(const HttpRequest& req) {
   } else {
     stores << segs[0];
   }
+  const QString rel = QStringLiteral("uploads/") + segs.join(QLatin1Char('/'));
+  // Named by the uploader and the picture's bytes (hex, so every name is a
+  // path segment the image paths serve): the same picture uploaded again,
+  // as an editor opened anew after a lost answer does, gets the same name,
+  // so the save it goes into reads the same and its key answers the first
+  // one instead of making a second banner or product.
+  QCryptographicHash digest(QCryptographicHash::Sha256);
+  digest.addData(owner.toUtf8());
+  digest.addData(QByteArrayView("\0", 1));
+  digest.addData(file);
+  const QString name = QString::fromLatin1(digest.result().toHex().left(32)) + QLatin1Char('.') + ext;
+  const QString stored = rel + QLatin1Char('/') + name;
+  QDir dir(store_.imageDir());
+  const QString path = dir.filePath(stored);
+  // The same link as the first upload's; the picture takes no more room.
+  const auto answer = [&] {
+    // The link begins with the origin the client reached (a loopback one).
+    static const QRegularExpression kHost(QStringLiteral("^(127\\.0\\.0\\.1|localhost|\\[::1\\]):[0-9]{1,5}$"));
+    const QString host = QString::fromLatin1(req.header("host"));
+    const QString origin = kHost.match(host).hasMatch() ? QStringLiteral("https://") + host
+                                                        : store_.setting(QStringLiteral("demo_picture_origin"));
+    const QString url = origin + QString::fromLatin1(kImageHostPrefix) + stored;
+    // The file name is relative to the image host, which the clients join to
+    // their own image host base.
+    return HttpResponse::json(200, QJsonObject{{"success", true}, {"url", url}, {"fileName", stored}});
+  };
+  if (!store_.db().one(QStringLiteral("SELECT path FROM uploads WHERE path = ?"), {stored}).isEmpty() &&
+      QFile::exists(path))
+    return answer();
   const auto refuseWhenFull = [&](const QVariantMap& used) {
     if (used.value("files").toLongLong() + 1 > limits_.uploadFiles ||
         used.value("bytes").toLongLong() + file.size() > limits_.uploadBytes)
@@ -463,32 +494,19 @@ HttpResponse Api::upload(const HttpRequest& req) {
         QStringLiteral("SELECT COUNT(*) AS files, COALESCE(SUM(bytes), 0) AS bytes FROM uploads WHERE owner = ? OR "
                        "owner IN (SELECT 'user:' || user_id FROM brand_members WHERE brand_id = ?)"),
         {QStringLiteral("brand:") + b, b}));
-  const QString rel = QStringLiteral("uploads/") + segs.join(QLatin1Char('/'));
-  // Hex names: every one is a path segment the image paths serve.
-  const QString name = QString::fromLatin1(auth::randomBytes(12).toHex()) + QLatin1Char('.') + ext;
-  QDir dir(store_.imageDir());
   if (!dir.mkpath(rel)) fail(500, QStringLiteral("storage_failed"), QStringLiteral("Could not store the picture"));
-  const QString path = dir.filePath(rel + QLatin1Char('/') + name);
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit())
     fail(500, QStringLiteral("storage_failed"), QStringLiteral("Could not store the picture"));
   try {
-    store_.db().run(QStringLiteral("INSERT INTO uploads(path, owner, bytes, created_at) VALUES(?,?,?,?)"),
-                    {rel + QLatin1Char('/') + name, owner, qint64(file.size()), nowIso()});
+    // A row whose file went missing is written again in its place.
+    store_.db().run(QStringLiteral("INSERT OR REPLACE INTO uploads(path, owner, bytes, created_at) VALUES(?,?,?,?)"),
+                    {stored, owner, qint64(file.size()), nowIso()});
   } catch (...) {
     QFile::remove(path);
     throw;
   }
-  // The link begins with the origin the client reached (a loopback one).
-  static const QRegularExpression kHost(QStringLiteral("^(127\\.0\\.0\\.1|localhost|\\[::1\\]):[0-9]{1,5}$"));
-  const QString host = QString::fromLatin1(req.header("host"));
-  const QString origin = kHost.match(host).hasMatch() ? QStringLiteral("https://") + host
-                                                      : store_.setting(QStringLiteral("demo_picture_origin"));
-  const QString url = origin + QString::fromLatin1(kImageHostPrefix) + rel + QLatin1Char('/') + name;
-  // The file name is relative to the image host, which the clients join to
-  // their own image host base.
-  return HttpResponse::json(200,
-                            QJsonObject{{"success", true}, {"url", url}, {"fileName", rel + QLatin1Char('/') + name}});
+  return answer();
 }
 
 // --- PATCH /profile and account deletion ---------------------------------------

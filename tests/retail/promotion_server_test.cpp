@@ -759,3 +759,49 @@ TEST_F(PromotionsOnServer, ABannerWhoseAnswerWasLostIsMadeOnceAndShown) {
     EXPECT_EQ(made(), 1) << "the banner added again is a second copy";
   }
 }
+
+namespace {
+
+// The road of the editor itself after a lost answer: it closed on save, and
+// a new opening of "add banner" holds no picture, so the owner picks and
+// uploads the same picture again before saving the same banner once more.
+TEST_F(PromotionsOnServer, ABannerAddedAgainFromANewOpeningIsNotASecondCopy) {
+  BannerManagementScreenState screen;
+  qvtest::await(screen.loadSessionAndFetch());
+  ASSERT_TRUE(screen.hasSession());
+  QImage drawn(1400, 700, QImage::Format_RGB32);
+  drawn.fill(Qt::darkCyan);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(drawn.save(&buffer, "JPEG"));
+  const QString title = QStringLiteral("ชาไทยเย็นหวานน้อยแก้วใหญ่ ") + qvtest::newId().left(6);
+  const auto made = [&] {
+    return server->scalar("SELECT COUNT(*) FROM banners WHERE brand_id = ? AND title = ?", {brand(), title})
+        .toLongLong();
+  };
+  // One opening: its picture uploaded, the banner built by the editor's state.
+  const auto opening = [&] {
+    AddBannerModalState form;
+    const PromotionReply up =
+        qvtest::await(uploadPromotionPicture(screen.session(), jpeg, "thai-tea.jpg", "image/jpeg"), 30000);
+    form.pictureName = AddBannerModalState::uploadedName(up.status, up.body);
+    form.pickedPicture = jpeg;
+    form.titleText = title;
+    form.positionText = QStringLiteral("4");
+    return form.buildBanner();
+  };
+  const QVariantMap first = opening();
+  ASSERT_FALSE(first.value("image_name").toString().isEmpty());
+  ASSERT_TRUE(server->setFault("POST", "/api/banners", 0, 8));
+  qvtest::await(screen.saveBannerToDatabase(first));
+  ASSERT_TRUE(server->setFault("POST", "/api/banners", 0, 0));
+  ASSERT_EQ(made(), 1) << "the first save reached the server";
+  const QVariantMap again = opening();
+  qvtest::await(screen.saveBannerToDatabase(again));
+  EXPECT_EQ(made(), 1) << "the same banner added again from a new opening is a second copy (picture "
+                       << first.value("image_name").toString().toStdString() << " then "
+                       << again.value("image_name").toString().toStdString() << ")";
+}
+
+}  // namespace

@@ -161,9 +161,10 @@ TEST_F(EndpointsTest, UploadsHaveAQuotaPerStore) {
   const QString owner = ownerToken();
   const QString cashier = server.login(server.cashierEmail(), server.passwords().cashier);
   const QString other = server.login(server.otherOwnerEmail(), server.passwords().other);
-  // A picture by its first bytes, `bytes` long, into `folder`.
-  const auto upload = [&](const QString& token, const QString& folder, int bytes) {
-    const QByteArray picture = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(bytes - 8, 'p');
+  // A picture by its first bytes, `bytes` long and drawn with `fill`, into
+  // `folder`; the answer's status and the stored name.
+  const auto upload = [&](const QString& token, const QString& folder, int bytes, char fill) {
+    const QByteArray picture = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(bytes - 8, fill);
     const QByteArray form = "--b\r\nContent-Disposition: form-data; name=\"folder\"\r\n\r\n" + folder.toUtf8() +
                             "\r\n--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"x.png\"\r\n"
                             "Content-Type: image/png\r\n\r\n" +
@@ -173,7 +174,7 @@ TEST_F(EndpointsTest, UploadsHaveAQuotaPerStore) {
     if (r.status != 200) {
       EXPECT_EQ(r.json.value("error").toObject().value("code").toString().toStdString(), "quota_exceeded");
     }
-    return r.status;
+    return std::pair{r.status, r.json.value("fileName").toString()};
   };
   const QString demo = LocalServer::demoBrandId(), second = LocalServer::otherBrandId();
   // The members' own folders count for their store: a staff account adds
@@ -195,7 +196,21 @@ TEST_F(EndpointsTest, UploadsHaveAQuotaPerStore) {
       {.what = "up to its bytes", .token = other, .folder = second, .bytes = 1000, .status = 200},
       {.what = "past its files", .token = other, .folder = "avatars", .bytes = 100, .status = 413},
   };
-  for (const Step& s : steps) EXPECT_EQ(upload(s.token, s.folder, s.bytes), s.status) << s.what;
+  QString firstName;
+  char fill = 'a';
+  for (const Step& s : steps) {
+    const auto [status, name] = upload(s.token, s.folder, s.bytes, fill++);
+    EXPECT_EQ(status, s.status) << s.what;
+    if (firstName.isEmpty()) firstName = name;
+  }
+  // The first picture again, once the store is full: the same file under
+  // the same name (so a save built on it reads the same), taking no room.
+  const auto again = upload(owner, demo, 1000, 'a');
+  EXPECT_EQ(again.first, 200);
+  EXPECT_EQ(again.second, firstName);
+  // The same bytes from another store are that store's own file.
+  const auto theirs = upload(other, second, 1000, 'a');
+  EXPECT_EQ(theirs.first, 413) << "the other store is full, and the picture is not shared with it";
   // Nothing refused was kept.
   const auto files = [&](const QString& folder) {
     return QDir(server.dataDir() + "/images/uploads/" + folder).entryList(QDir::Files).size();
