@@ -196,6 +196,7 @@ QCoro::Task<> StockDraftState::submitToCloud(QString reference) {
     Q_EMIT self->changed();
   };
   QString failure;
+  int bookedLines = 0;
   try {
     auto signInJob = StockApi::signIn();
     const StockApi::SignIn in = co_await std::move(signInJob);
@@ -218,7 +219,6 @@ QCoro::Task<> StockDraftState::submitToCloud(QString reference) {
     QSet<QString> rest;
     if (!waitingNow)
       for (const QVariantMap& d : drafts) rest.insert(read::text(d.value("id")));
-    bool booked = false;
     for (bool first = true;; first = false) {
       auto freezeJob = StockDraftStore::freeze(k, QUuid::createUuid().toString(QUuid::WithoutBraces), makeBody,
                                                first ? std::nullopt : std::optional(rest));
@@ -241,13 +241,13 @@ QCoro::Task<> StockDraftState::submitToCloud(QString reference) {
       auto done = StockDraftStore::complete(k, batch->key);
       co_await std::move(done);
       qCInfo(lcStock) << "stock batch booked:" << batch->parts.size() << "lines";
-      booked = true;
+      bookedLines += int(batch->parts.size());
       if (!self) co_return;
       for (const StockBatchPart& p : batch->parts) rest.remove(p.draftId);
       if (rest.isEmpty()) break;
     }
     if (failure.isEmpty()) {
-      if (!booked) {
+      if (bookedLines == 0) {
         finish();
         co_return;
       }
@@ -276,7 +276,10 @@ QCoro::Task<> StockDraftState::submitToCloud(QString reference) {
   auto reload = self->loadDrafts();
   co_await std::move(reload);
   if (!self) co_return;
-  self->toast(Toast::Error, failure);
+  // Batches booked before the failure stay booked: saying only what failed
+  // would have the owner count the delivery in again.
+  self->toast(Toast::Error,
+              bookedLines > 0 ? kPartlyBooked.arg(bookedLines).arg(self->drafts.size()).arg(failure) : failure);
   finish();
 }
 

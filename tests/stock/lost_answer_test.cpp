@@ -304,6 +304,7 @@ class LargeDelivery : public LostAnswerRoads {
  protected:
   // Its hundreds of goods would crowd the next case's store.
   LargeDelivery() { resetServerData = true; }
+  void deliver(std::optional<int> goneAt);
   static QString ean13(qint64 twelve) {
     QString d = QString::number(twelve).rightJustified(12, QLatin1Char('0'));
     int sum = 0;
@@ -312,10 +313,14 @@ class LargeDelivery : public LostAnswerRoads {
   }
 };
 
-TEST_F(LargeDelivery, EveryLineOfABigGoodsInIsBooked) {
+// Seeds kLines goods with a draft line each, then confirms them all. With
+// `goneAt`, the good of that line is deleted on the server first, so its
+// batch (the second of two) is refused after the first was booked.
+void LargeDelivery::deliver(std::optional<int> goneAt) {
   constexpr int kLines = 520;
   const QString lot = qvtest::newId().left(6);
   QStringList ids;
+  QList<int> qty;
   for (int i = 0; i < kLines; ++i) {
     const QString name = QStringLiteral("น้ำปลาแท้ตราปลาหมึกขวดใหญ่ 700 มล. ล็อต %1 รายการที่ %2").arg(lot).arg(i + 1);
     const auto r =
@@ -325,17 +330,18 @@ TEST_F(LargeDelivery, EveryLineOfABigGoodsInIsBooked) {
     const QString id = r.json.value("product").toObject().value("id").toString();
     ASSERT_FALSE(id.isEmpty());
     ids << id;
+    qty << i % 7 + 1;
     qvtest::await(
-        StockDraftStore::saveToDraft({{"id", id}, {"barcode", ean13(885777000000LL + i)}, {"name", name}}, i % 7 + 1));
+        StockDraftStore::saveToDraft({{"id", id}, {"barcode", ean13(885777000000LL + i)}, {"name", name}}, qty.last()));
   }
+  if (goneAt)
+    ASSERT_EQ(server->request("DELETE", "/api/master-products/" + ids[*goneAt], {}, token, brand()).status, 200);
   const auto bookedSum = [&] {
     double sum = 0;
     for (const QString& id : ids)
       sum += server->scalar("SELECT COALESCE(stock, 0) FROM retail_details WHERE product_id = ?", {id}).toDouble();
     return sum;
   };
-  double typed = 0;
-  for (int i = 0; i < kLines; ++i) typed += i % 7 + 1;
   ASSERT_EQ(bookedSum(), 0);
 
   auto* screen = new ReceiveStockScreen(&window);
@@ -349,10 +355,24 @@ TEST_F(LargeDelivery, EveryLineOfABigGoodsInIsBooked) {
   ASSERT_TRUE(qvtest::waitUntil(
       [&] { return screen->state()->submitsFinished() > before && !screen->state()->isSubmitting; }, 60000));
   const QString told = lostToast();
+  // The lines booked, summed from the server's rows: every line, or the
+  // first batch's 500 when the second was refused.
+  const int bookedLines = goneAt ? 500 : kLines;
+  double typed = 0;
+  for (int i = 0; i < bookedLines; ++i) typed += qty[i];
   EXPECT_EQ(bookedSum(), typed) << "the screen said: " << told.toStdString();
-  EXPECT_TRUE(screen->state()->drafts.isEmpty())
-      << screen->state()->drafts.size() << " lines left; the screen said: " << told.toStdString();
+  EXPECT_EQ(screen->state()->drafts.size(), kLines - bookedLines)
+      << "the screen said: " << told.toStdString();
+  if (goneAt) {
+    // The owner is told what went in as well as what did not.
+    EXPECT_TRUE(told.contains(QStringLiteral("บันทึกแล้ว 500 รายการ"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("อีก 20 รายการ"))) << told.toStdString();
+  }
   delete screen;
 }
+
+TEST_F(LargeDelivery, EveryLineOfABigGoodsInIsBooked) { deliver(std::nullopt); }
+
+TEST_F(LargeDelivery, ARefusedSecondBatchSaysTheFirstWasBooked) { deliver(510); }
 
 }  // namespace
