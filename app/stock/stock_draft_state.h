@@ -56,8 +56,7 @@ class StockDraftState : public QObject {
       QStringLiteral("บันทึกชุดที่ค้างส่งเรียบร้อยแล้ว ยังมีรายการรอยืนยันอีก %1 รายการ กดยืนยันเพื่อส่ง");
   // A confirm whose later batch failed after earlier ones were booked.
   // %1: lines booked, %2: lines still on the review, %3: why the rest failed.
-  static inline const QString kPartlyBooked =
-      QStringLiteral("บันทึกแล้ว %1 รายการ อีก %2 รายการยังรออยู่ในรายการ: %3");
+  static inline const QString kPartlyBooked = QStringLiteral("บันทึกแล้ว %1 รายการ อีก %2 รายการยังรออยู่ในรายการ: %3");
   static inline const QString kRemoveWaitingTitle = QStringLiteral("รายการนี้อยู่ในชุดที่รอคำตอบ");
   static inline const QString kRemoveWaitingText = QStringLiteral(
       "ชุดนี้ส่งไปแล้วแต่ยังไม่ได้รับคำตอบ เซิร์ฟเวอร์อาจบันทึกไปแล้ว การลบรายการนี้ไม่ถอนชุดนั้น "

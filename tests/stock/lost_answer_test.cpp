@@ -361,8 +361,7 @@ void LargeDelivery::deliver(std::optional<int> goneAt) {
   double typed = 0;
   for (int i = 0; i < bookedLines; ++i) typed += qty[i];
   EXPECT_EQ(bookedSum(), typed) << "the screen said: " << told.toStdString();
-  EXPECT_EQ(screen->state()->drafts.size(), kLines - bookedLines)
-      << "the screen said: " << told.toStdString();
+  EXPECT_EQ(screen->state()->drafts.size(), kLines - bookedLines) << "the screen said: " << told.toStdString();
   if (goneAt) {
     // The owner is told what went in as well as what did not.
     EXPECT_TRUE(told.contains(QStringLiteral("บันทึกแล้ว 500 รายการ"))) << told.toStdString();
