@@ -66,6 +66,12 @@ QCoro::Task<IngredientReceiptOutbox::Outcome> IngredientReceiptOutbox::submit(QB
   std::optional<WaitingReceipt> w = co_await std::move(waitingJob);
   const bool earlier = w.has_value();
   if (!w) {
+    const qsizetype lines = QJsonDocument::fromJson(body).object().value("items").toArray().size();
+    if (lines > kMaxLines) {
+      Outcome refused;
+      refused.message = kTooManyLines.arg(kMaxLines).arg(lines);
+      co_return refused;
+    }
     w = WaitingReceipt{QUuid::createUuid().toString(QUuid::WithoutBraces), body, shown};
     // Kept before it goes: a program closed during the send sends it again.
     auto dbJob = outboxDatabase();

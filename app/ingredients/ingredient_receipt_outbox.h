@@ -39,6 +39,12 @@ class IngredientReceiptOutbox {
   static inline const QString kEarlierBookedSheet =
       QStringLiteral("บันทึกใบรับที่ค้างส่งเรียบร้อยแล้ว (%1) รายการนี้ยังไม่ได้บันทึก กดบันทึกอีกครั้งเพื่อส่ง");
 
+  // One receipt is one supplier's bill, and the server takes at most this
+  // many lines on one; more are refused here in words the owner can act on.
+  static constexpr int kMaxLines = 200;
+  static inline const QString kTooManyLines =
+      QStringLiteral("ใบรับหนึ่งใบบันทึกได้ไม่เกิน %1 รายการ (ตอนนี้มี %2 รายการ) กรุณาแบ่งบันทึกเป็นหลายใบ");
+
   struct Outcome {
     enum class Kind {
       Booked,         // the body given was booked

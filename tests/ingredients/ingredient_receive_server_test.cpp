@@ -19,6 +19,7 @@
 
 #include "core/start_detached.h"
 #include "ingredients/ingredient_api_service.h"
+#include "ingredients/ingredient_receipt_outbox.h"
 #include "ingredients/ingredient_receive_data.h"
 #include "ingredients/widgets/ingredient_dialogs.h"
 #include "ingredients/widgets/ingredient_receive_sheet.h"
@@ -295,6 +296,47 @@ TEST_F(ReceiveWritesOnServer, AnIngredientWhoseCreateAnswerWasLostIsMadeOnce) {
       EXPECT_EQ(made(), 1) << "the retried save made another ingredient of the same name";
     }
     delete editor;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A receipt is one bill: up to the server's bound of lines it is booked
+// whole; one line more is refused before anything is kept or sent, in words
+// that say what to do (the server's own refusal is English).
+TEST_F(ReceiveWritesOnServer, AReceiptOfMoreLinesThanABillTakesIsRefusedBeforeItIsSent) {
+  const QString pork = ingredient("หมูสับ");
+  ASSERT_FALSE(pork.isEmpty());
+  const QVariantMap line{{"ingredient_id", pork},
+                         {"unit_id", "base:" + pork},
+                         {"purchase_quantity", 1.25},
+                         {"conversion_to_base", 1000},
+                         {"unit_cost", QVariant()}};
+  const auto receipts = [&] {
+    return server->scalar("SELECT COUNT(*) FROM ingredient_receipts WHERE brand_id = ?", {LocalServer::demoBrandId()})
+        .toInt();
+  };
+  for (const int lines : {IngredientReceiptOutbox::kMaxLines + 1, IngredientReceiptOutbox::kMaxLines}) {
+    SCOPED_TRACE(lines);
+    const double before = onHand(pork);
+    const int made = receipts();
+    const QList<IngredientBody> items(lines, IngredientApiService::receiveBatchItem(line));
+    const QByteArray body = bodyJson(IngredientApiService::receiveBatchBody(
+        QString("INV-%1").arg(lines), items, QString(), QString("Makro"), QDateTime::currentDateTimeUtc()));
+    const auto out = qvtest::await(IngredientReceiptOutbox::submit(body, QStringList(lines, "หมูสับ 1.25 กก.")), 60000);
+    EXPECT_FALSE(qvtest::await(IngredientReceiptOutbox::waiting())) << "nothing waits to go again";
+    if (lines > IngredientReceiptOutbox::kMaxLines) {
+      EXPECT_EQ(out.kind, IngredientReceiptOutbox::Outcome::Kind::Refused);
+      EXPECT_EQ(out.message.toStdString(), IngredientReceiptOutbox::kTooManyLines.arg(200).arg(201).toStdString());
+      EXPECT_EQ(receipts(), made);
+      EXPECT_DOUBLE_EQ(onHand(pork), before);
+    } else {
+      EXPECT_EQ(out.kind, IngredientReceiptOutbox::Outcome::Kind::Booked) << out.message.toStdString();
+      EXPECT_EQ(receipts(), made + 1);
+      EXPECT_DOUBLE_EQ(onHand(pork), before + lines * 1250.0);
+    }
   }
 }
 
