@@ -38,6 +38,17 @@ using namespace qv::retail;
 
 namespace {
 
+// A banner's picture as the editor uploads it: a JPEG of one colour.
+QByteArray bannerJpeg(Qt::GlobalColor colour) {
+  QImage drawn(1400, 700, QImage::Format_RGB32);
+  drawn.fill(colour);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  drawn.save(&buffer, "JPEG");
+  return jpeg;
+}
+
 class PromotionsOnServer : public qvtest::OwnerOnServerTest {
  protected:
   static void SetUpTestSuite() {
@@ -714,12 +725,8 @@ TEST_F(PromotionsOnServer, ABannerWhoseAnswerWasLostIsMadeOnceAndShown) {
   ASSERT_TRUE(screen.hasSession());
   ASSERT_FALSE(screen.failed());
   // The picture uploaded first, as the editor does.
-  QImage drawn(1400, 700, QImage::Format_RGB32);
-  drawn.fill(Qt::darkYellow);
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(drawn.save(&buffer, "JPEG"));
+  const QByteArray jpeg = bannerJpeg(Qt::darkYellow);
+  ASSERT_FALSE(jpeg.isEmpty());
   const PromotionReply uploaded =
       qvtest::await(uploadPromotionPicture(screen.session(), jpeg, "mango.jpg", "image/jpeg"), 30000);
   const std::optional<QString> picture = AddBannerModalState::uploadedName(uploaded.status, uploaded.body);
@@ -769,12 +776,8 @@ TEST_F(PromotionsOnServer, ABannerAddedAgainFromANewOpeningIsNotASecondCopy) {
   BannerManagementScreenState screen;
   qvtest::await(screen.loadSessionAndFetch());
   ASSERT_TRUE(screen.hasSession());
-  QImage drawn(1400, 700, QImage::Format_RGB32);
-  drawn.fill(Qt::darkCyan);
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(drawn.save(&buffer, "JPEG"));
+  const QByteArray jpeg = bannerJpeg(Qt::darkCyan);
+  ASSERT_FALSE(jpeg.isEmpty());
   const QString title = QStringLiteral("ชาไทยเย็นหวานน้อยแก้วใหญ่ ") + qvtest::newId().left(6);
   const auto made = [&] {
     return server->scalar("SELECT COUNT(*) FROM banners WHERE brand_id = ? AND title = ?", {brand(), title})
