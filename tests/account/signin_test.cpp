@@ -26,6 +26,7 @@
 #include "quorvane/channel.h"
 #include "quorvane/engine.h"
 #include "shell/widgets/placeholder_screen.h"
+#include "support/drawn_picture.h"
 #include "support/app_against_server.h"
 #include "session/preference_store.h"
 #include "account/saved_accounts_service.h"
@@ -444,13 +445,7 @@ TEST_F(SigninTest, CashierRoleIsPassedLowerCased) {
 }
 
 QByteArray pngOf(QColor c, QSize size = QSize(40, 40)) {
-  QImage img(size, QImage::Format_ARGB32);
-  img.fill(c);
-  QByteArray out;
-  QBuffer b(&out);
-  b.open(QIODevice::WriteOnly);
-  img.save(&b, "PNG");
-  return out;
+  return qvtest::drawnPicture(c, size, "PNG", QImage::Format_ARGB32);
 }
 
 // Pixels of a widget's picture that match a test.

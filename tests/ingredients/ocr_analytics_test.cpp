@@ -26,6 +26,7 @@
 #include "quorvane/engine.h"
 #include "session/shell_services.h"
 #include "session/storage_service.h"
+#include "support/drawn_picture.h"
 #include "support/owner_on_server.h"
 #include "support/test_support.h"
 
@@ -40,15 +41,7 @@ class OcrConnections : public qvconnectivity::Source {
   QStringList current() const override { return now; }
 };
 
-QByteArray ocrPng(int w, int h) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(QColor(240, 240, 240));
-  QByteArray out;
-  QBuffer b(&out);
-  b.open(QIODevice::WriteOnly);
-  img.save(&b, "PNG");
-  return out;
-}
+QByteArray ocrPng(int w, int h) { return qvtest::drawnPicture(QColor(240, 240, 240), QSize(w, h)); }
 
 ReceiptInitialSnapshot threeRows() {
   ReceiptInitialSnapshot s;

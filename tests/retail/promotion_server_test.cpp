@@ -25,6 +25,7 @@
 #include "retail/widgets/banner_management_screen.h"
 #include "retail/widgets/discount_screen.h"
 #include "session/storage_service.h"
+#include "support/drawn_picture.h"
 #include "support/owner_on_server.h"
 #include "support/local_server.h"
 #include "ui/overlay_card.h"
@@ -39,15 +40,7 @@ using namespace qv::retail;
 namespace {
 
 // A banner's picture as the editor uploads it: a JPEG of one colour.
-QByteArray bannerJpeg(Qt::GlobalColor colour) {
-  QImage drawn(1400, 700, QImage::Format_RGB32);
-  drawn.fill(colour);
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  drawn.save(&buffer, "JPEG");
-  return jpeg;
-}
+QByteArray bannerJpeg(Qt::GlobalColor colour) { return qvtest::drawnPicture(colour, QSize(1400, 700), "JPEG"); }
 
 class PromotionsOnServer : public qvtest::OwnerOnServerTest {
  protected:

@@ -36,6 +36,7 @@
 #include "settings/widgets/store_settings_screen.h"
 #include "shell/quorvane_app.h"
 #include "staff/widgets/staff_management_screen.h"
+#include "support/drawn_picture.h"
 #include "support/owner_on_server.h"
 #include "support/test_support.h"
 #include "ui/app_toast.h"
@@ -54,15 +55,7 @@ using qv::StoreSettingsScreenState;
 
 namespace {
 
-QByteArray pngOf(QColor colour, int size = 64) {
-  QImage img(size, size, QImage::Format_RGB32);
-  img.fill(colour);
-  QByteArray out;
-  QBuffer b(&out);
-  b.open(QIODevice::WriteOnly);
-  img.save(&b, "PNG");
-  return out;
-}
+QByteArray pngOf(QColor colour, int size = 64) { return qvtest::drawnPicture(colour, QSize(size, size)); }
 
 // Typed as the keyboard sends it: one key event per character with its text
 // (the Thai letters have no key code of their own).

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTest>
 
+#include "support/drawn_picture.h"
 #include "shell/main.h"
 #include "shell/quorvane_app.h"
 #include "shell/app_status_gate.h"
@@ -379,15 +380,7 @@ TEST_F(DrawerTest, LoadsCacheThenServerAndDropsLateAnswers) {
   EXPECT_EQ(slow->displayName(), "สมชาย");  // the cache; the aborted answer is not used
 }
 
-QByteArray pngBytes(QColor c) {
-  QImage img(60, 60, QImage::Format_ARGB32);
-  img.fill(c);
-  QByteArray out;
-  QBuffer b(&out);
-  b.open(QIODevice::WriteOnly);
-  img.save(&b, "PNG");
-  return out;
-}
+QByteArray pngBytes(QColor c) { return qvtest::drawnPicture(c, QSize(60, 60), "PNG", QImage::Format_ARGB32); }
 
 // The header's avatar: the profile's picture URL drawn through the network
 // image helper; the person icon when it cannot be loaded; the invitation dot.

@@ -42,6 +42,7 @@
 #include "staff/widgets/staff_dialogs.h"
 #include "staff/widgets/staff_history_dialog.h"
 #include "staff/widgets/staff_management_screen.h"
+#include "support/drawn_picture.h"
 #include "support/app_against_server.h"
 #include "support/test_support.h"
 #include "cart/walk_in_bill.h"
@@ -356,15 +357,7 @@ TEST_F(StaffRoad, TheStaffPathsGuardTheirInput) {
   EXPECT_EQ(up.status, 400);
 }
 
-QByteArray pngOf(QColor colour, int size = 64) {
-  QImage img(size, size, QImage::Format_RGB32);
-  img.fill(colour);
-  QByteArray out;
-  QBuffer b(&out);
-  b.open(QIODevice::WriteOnly);
-  img.save(&b, "PNG");
-  return out;
-}
+QByteArray pngOf(QColor colour, int size = 64) { return qvtest::drawnPicture(colour, QSize(size, size)); }
 
 TEST_F(StaffRoad, AvatarUploadIsStoredAndShownInTheStaffListAndTheDrawer) {
   ASSERT_EQ(signIn(server->ownerEmail(), server->passwords().owner), "PosScreen");

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "quorvane/channel.h"
+#include "support/drawn_picture.h"
 #include "support/test_support.h"
 #include "net/cors_helper.h"
 #include "net/file_download_helper.h"
@@ -193,15 +194,7 @@ class TinyHttp : public QTcpServer {
   QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
 };
 
-QByteArray pngOf(QSize size, QColor color) {
-  QImage img(size, QImage::Format_ARGB32);
-  img.fill(color);
-  QByteArray bytes;
-  QBuffer b(&bytes);
-  b.open(QIODevice::WriteOnly);
-  img.save(&b, "PNG");
-  return bytes;
-}
+QByteArray pngOf(QSize size, QColor color) { return qvtest::drawnPicture(color, size, "PNG", QImage::Format_ARGB32); }
 
 quint32 crc32(const QByteArray& data) {
   quint32 c = 0xFFFFFFFFu;
