@@ -804,4 +804,47 @@ TEST_F(PromotionsOnServer, ABannerAddedAgainFromANewOpeningIsNotASecondCopy) {
                        << again.value("image_name").toString().toStdString() << ")";
 }
 
+// The owner deletes the banner the lost save made (the list showed it after
+// the reload), then adds it again from a new opening with the same picture:
+// that is a new banner the owner asked for, not the lost save once more.
+TEST_F(PromotionsOnServer, ABannerDeletedAfterALostSaveCanBeAddedAgain) {
+  BannerManagementScreenState screen;
+  qvtest::await(screen.loadSessionAndFetch());
+  ASSERT_TRUE(screen.hasSession());
+  QImage drawn(1400, 700, QImage::Format_RGB32);
+  drawn.fill(Qt::darkMagenta);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(drawn.save(&buffer, "JPEG"));
+  const QString title = QStringLiteral("บัวลอยไข่หวานน้ำกะทิสดร้อนๆ ") + qvtest::newId().left(6);
+  const auto made = [&] {
+    return server->scalar("SELECT COUNT(*) FROM banners WHERE brand_id = ? AND title = ?", {brand(), title})
+        .toLongLong();
+  };
+  const auto opening = [&] {
+    AddBannerModalState form;
+    const PromotionReply up =
+        qvtest::await(uploadPromotionPicture(screen.session(), jpeg, "bualoy.jpg", "image/jpeg"), 30000);
+    form.pictureName = AddBannerModalState::uploadedName(up.status, up.body);
+    form.pickedPicture = jpeg;
+    form.titleText = title;
+    form.positionText = QStringLiteral("3");
+    return form.buildBanner();
+  };
+  ASSERT_TRUE(server->setFault("POST", "/api/banners", 0, 8));
+  qvtest::await(screen.saveBannerToDatabase(opening()));
+  ASSERT_TRUE(server->setFault("POST", "/api/banners", 0, 0));
+  ASSERT_EQ(made(), 1) << "the lost save reached the server";
+  const QString id =
+      server->scalar("SELECT id FROM banners WHERE brand_id = ? AND title = ?", {brand(), title}).toString();
+  ASSERT_TRUE(qvtest::await(screen.deleteBanner(id)));
+  ASSERT_EQ(made(), 0);
+  ::AppToast::hide();
+  const bool saved = qvtest::await(screen.saveBannerToDatabase(opening()));
+  EXPECT_TRUE(saved) << "the screen said: " << toastText().toStdString();
+  EXPECT_EQ(made(), 1) << "the banner added again after its delete was not made; the screen said: "
+                       << toastText().toStdString();
+}
+
 }  // namespace
