@@ -762,6 +762,19 @@ TEST_F(PromotionsOnServer, ABannerWhoseAnswerWasLostIsMadeOnceAndShown) {
 
 namespace {
 
+// One opening of "add banner": its picture uploaded, the banner built by
+// the editor's state.
+QVariantMap bannerOfAnOpening(const PromotionSession& session, const QByteArray& jpeg, const QString& title,
+                              const QString& position) {
+  AddBannerModalState form;
+  const PromotionReply up = qvtest::await(uploadPromotionPicture(session, jpeg, "banner.jpg", "image/jpeg"), 30000);
+  form.pictureName = AddBannerModalState::uploadedName(up.status, up.body);
+  form.pickedPicture = jpeg;
+  form.titleText = title;
+  form.positionText = position;
+  return form.buildBanner();
+}
+
 // The road of the editor itself after a lost answer: it closed on save, and
 // a new opening of "add banner" holds no picture, so the owner picks and
 // uploads the same picture again before saving the same banner once more.
@@ -776,28 +789,46 @@ TEST_F(PromotionsOnServer, ABannerAddedAgainFromANewOpeningIsNotASecondCopy) {
     return server->scalar("SELECT COUNT(*) FROM banners WHERE brand_id = ? AND title = ?", {brand(), title})
         .toLongLong();
   };
-  // One opening: its picture uploaded, the banner built by the editor's state.
-  const auto opening = [&] {
-    AddBannerModalState form;
-    const PromotionReply up =
-        qvtest::await(uploadPromotionPicture(screen.session(), jpeg, "thai-tea.jpg", "image/jpeg"), 30000);
-    form.pictureName = AddBannerModalState::uploadedName(up.status, up.body);
-    form.pickedPicture = jpeg;
-    form.titleText = title;
-    form.positionText = QStringLiteral("4");
-    return form.buildBanner();
-  };
-  const QVariantMap first = opening();
+  const QVariantMap first = bannerOfAnOpening(screen.session(), jpeg, title, QStringLiteral("4"));
   ASSERT_FALSE(first.value("image_name").toString().isEmpty());
   ASSERT_TRUE(server->setFault("POST", "/api/banners", 0, 8));
   qvtest::await(screen.saveBannerToDatabase(first));
   ASSERT_TRUE(server->setFault("POST", "/api/banners", 0, 0));
   ASSERT_EQ(made(), 1) << "the first save reached the server";
-  const QVariantMap again = opening();
+  const QVariantMap again = bannerOfAnOpening(screen.session(), jpeg, title, QStringLiteral("4"));
   qvtest::await(screen.saveBannerToDatabase(again));
   EXPECT_EQ(made(), 1) << "the same banner added again from a new opening is a second copy (picture "
                        << first.value("image_name").toString().toStdString() << " then "
                        << again.value("image_name").toString().toStdString() << ")";
+}
+
+// The owner deletes the banner the lost save made (the list showed it after
+// the reload), then adds it again from a new opening with the same picture:
+// that is a new banner the owner asked for, not the lost save once more.
+TEST_F(PromotionsOnServer, ABannerDeletedAfterALostSaveCanBeAddedAgain) {
+  BannerManagementScreenState screen;
+  qvtest::await(screen.loadSessionAndFetch());
+  ASSERT_TRUE(screen.hasSession());
+  const QByteArray jpeg = bannerJpeg(Qt::darkMagenta);
+  const QString title = QStringLiteral("บัวลอยไข่หวานน้ำกะทิสดร้อนๆ ") + qvtest::newId().left(6);
+  const auto made = [&] {
+    return server->scalar("SELECT COUNT(*) FROM banners WHERE brand_id = ? AND title = ?", {brand(), title})
+        .toLongLong();
+  };
+  ASSERT_TRUE(server->setFault("POST", "/api/banners", 0, 8));
+  qvtest::await(screen.saveBannerToDatabase(bannerOfAnOpening(screen.session(), jpeg, title, QStringLiteral("3"))));
+  ASSERT_TRUE(server->setFault("POST", "/api/banners", 0, 0));
+  ASSERT_EQ(made(), 1) << "the lost save reached the server";
+  const QString id =
+      server->scalar("SELECT id FROM banners WHERE brand_id = ? AND title = ?", {brand(), title}).toString();
+  ASSERT_TRUE(qvtest::await(screen.deleteBanner(id)));
+  ASSERT_EQ(made(), 0);
+  ::AppToast::hide();
+  const bool saved =
+      qvtest::await(screen.saveBannerToDatabase(bannerOfAnOpening(screen.session(), jpeg, title, QStringLiteral("3"))));
+  EXPECT_TRUE(saved) << "the screen said: " << toastText().toStdString();
+  EXPECT_EQ(made(), 1) << "the banner added again after its delete was not made; the screen said: "
+                       << toastText().toStdString();
 }
 
 }  // namespace

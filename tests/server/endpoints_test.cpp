@@ -220,6 +220,38 @@ TEST_F(EndpointsTest, UploadsHaveAQuotaPerStore) {
   EXPECT_EQ(files(second), 2);
 }
 
+// A picture whose file went missing from the data folder (its row kept) is
+// broken wherever it is used; the owner uploading the same picture again
+// brings the file back under its name. That takes no more room than the
+// row already counts, so a store at its bound takes it too.
+TEST_F(EndpointsTest, APictureWhoseFileWentMissingComesBackInAFullStore) {
+  ASSERT_TRUE(setLimits({"upload-files=2", "upload-bytes=2000"}));
+  const QString owner = ownerToken();
+  const QString demo = LocalServer::demoBrandId();
+  const auto upload = [&](char fill) {
+    const QByteArray picture = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(992, fill);
+    const QByteArray form = "--b\r\nContent-Disposition: form-data; name=\"folder\"\r\n\r\n" + demo.toUtf8() +
+                            "\r\n--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"x.png\"\r\n"
+                            "Content-Type: image/png\r\n\r\n" +
+                            picture + "\r\n--b--\r\n";
+    return server.request("POST", "/api/upload", form, owner, {},
+                          {{"Content-Type", "multipart/form-data; boundary=b"}});
+  };
+  const auto first = upload('a');
+  ASSERT_EQ(first.status, 200);
+  ASSERT_EQ(upload('b').status, 200) << "the store is now at its bound of files and bytes";
+  const QString name = first.json.value("fileName").toString();
+  const QString file = server.dataDir() + "/images/" + name;
+  ASSERT_TRUE(QFile::remove(file));
+  ASSERT_EQ(server.get("/images/" + name).status, 404);
+  const auto again = upload('a');
+  EXPECT_EQ(again.status, 200) << "the missing picture was refused: "
+                               << again.json.value("error").toObject().value("message").toString().toStdString();
+  EXPECT_EQ(again.json.value("fileName").toString().toStdString(), name.toStdString());
+  EXPECT_EQ(server.get("/images/" + name).status, 200) << "the picture stays broken";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM uploads WHERE owner = ?", {"brand:" + demo}), 2);
+}
+
 TEST_F(EndpointsTest, PosInitListsOnlyTheOpenOrdersOfTheStoreWithTheirItems) {
   const QString brand = LocalServer::demoBrandId();
   const QString pid = productId();

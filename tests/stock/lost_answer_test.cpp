@@ -304,7 +304,7 @@ class LargeDelivery : public LostAnswerRoads {
  protected:
   // Its hundreds of goods would crowd the next case's store.
   LargeDelivery() { resetServerData = true; }
-  void deliver(std::optional<int> goneAt);
+  void deliver(std::optional<int> goneAt, bool closedWhileFirstIsOut = false);
   static QString ean13(qint64 twelve) {
     QString d = QString::number(twelve).rightJustified(12, QLatin1Char('0'));
     int sum = 0;
@@ -315,8 +315,10 @@ class LargeDelivery : public LostAnswerRoads {
 
 // Seeds kLines goods with a draft line each, then confirms them all. With
 // `goneAt`, the good of that line is deleted on the server first, so its
-// batch (the second of two) is refused after the first was booked.
-void LargeDelivery::deliver(std::optional<int> goneAt) {
+// batch (the second of two) is refused after the first was booked. With
+// `closedWhileFirstIsOut`, the owner leaves the screen once the first batch
+// is on its way (its answer held): the confirm still books every line.
+void LargeDelivery::deliver(std::optional<int> goneAt, bool closedWhileFirstIsOut) {
   constexpr int kLines = 520;
   const QString lot = qvtest::newId().left(6);
   QStringList ids;
@@ -351,6 +353,20 @@ void LargeDelivery::deliver(std::optional<int> goneAt) {
   ASSERT_EQ(screen->state()->drafts.size(), kLines);
   screen->reviewButton()->click();
   const int before = screen->state()->submitsFinished();
+  if (closedWhileFirstIsOut) {
+    double typed = 0;
+    for (int q : qty) typed += q;
+    ASSERT_TRUE(server->setHold("POST", "/api/stock/receive", 3000, 1));
+    QTest::mouseClick(screen->confirmButton(), Qt::LeftButton);
+    // The first batch booked on the server, its answer not back yet.
+    ASSERT_TRUE(qvtest::waitUntil([&] { return bookedSum() > 0; }, 20000));
+    delete screen;
+    const auto left = [] { return qvtest::await(StockDraftStore::loadDrafts(StockKind::Receive)).size(); };
+    EXPECT_TRUE(qvtest::waitUntil([&] { return left() == 0 && bookedSum() == typed; }, 30000))
+        << left() << " lines left unsent on this device after the screen closed, " << bookedSum() << " of " << typed
+        << " pieces booked";
+    return;
+  }
   QTest::mouseClick(screen->confirmButton(), Qt::LeftButton);
   ASSERT_TRUE(qvtest::waitUntil(
       [&] { return screen->state()->submitsFinished() > before && !screen->state()->isSubmitting; }, 60000));
@@ -373,5 +389,7 @@ void LargeDelivery::deliver(std::optional<int> goneAt) {
 TEST_F(LargeDelivery, EveryLineOfABigGoodsInIsBooked) { deliver(std::nullopt); }
 
 TEST_F(LargeDelivery, ARefusedSecondBatchSaysTheFirstWasBooked) { deliver(510); }
+
+TEST_F(LargeDelivery, EveryBatchIsSentWhenTheScreenClosesDuringTheFirst) { deliver(std::nullopt, true); }
 
 }  // namespace
