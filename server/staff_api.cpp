@@ -477,19 +477,20 @@ HttpResponse Api::upload(const HttpRequest& req) {
     // their own image host base.
     return HttpResponse::json(200, QJsonObject{{"success", true}, {"url", url}, {"fileName", stored}});
   };
-  if (!store_.db().one(QStringLiteral("SELECT path FROM uploads WHERE path = ?"), {stored}).isEmpty() &&
-      QFile::exists(path))
-    return answer();
+  // A row whose file went missing counts already: its file is written again
+  // in its place, whatever room is left.
+  const bool counted = !store_.db().one(QStringLiteral("SELECT path FROM uploads WHERE path = ?"), {stored}).isEmpty();
+  if (counted && QFile::exists(path)) return answer();
   const auto refuseWhenFull = [&](const QVariantMap& used) {
     if (used.value("files").toLongLong() + 1 > limits_.uploadFiles ||
         used.value("bytes").toLongLong() + file.size() > limits_.uploadBytes)
       refuse(413, QStringLiteral("quota_exceeded"), QStringLiteral("พื้นที่เก็บรูปภาพเต็มแล้ว"));
   };
-  if (stores.isEmpty())
+  if (!counted && stores.isEmpty())
     refuseWhenFull(store_.db().one(
         QStringLiteral("SELECT COUNT(*) AS files, COALESCE(SUM(bytes), 0) AS bytes FROM uploads WHERE owner = ?"),
         {owner}));
-  for (const QString& b : stores)
+  for (const QString& b : counted ? QStringList() : stores)
     refuseWhenFull(store_.db().one(
         QStringLiteral("SELECT COUNT(*) AS files, COALESCE(SUM(bytes), 0) AS bytes FROM uploads WHERE owner = ? OR "
                        "owner IN (SELECT 'user:' || user_id FROM brand_members WHERE brand_id = ?)"),

@@ -131,15 +131,19 @@ QCoro::Task<QVariantMap> keyedPost(IngredientBody body, QString failed) {
   const QString brand = co_await std::move(b);
   const QByteArray payload = bodyJson(body);
   const QVariantMap kept{{"store", brand}, {"body", QJsonDocument::fromJson(payload).object().toVariantMap()}};
-  const QString key = unanswered().keyFor(kept);
-  try {
-    auto job = call("POST", path(), false, payload, failed, keyHeader(key));
-    const QVariantMap answer = co_await std::move(job);
-    unanswered().answered(kept);
-    co_return answer;
-  } catch (const IngredientApiError& e) {
-    if (e.status() > 0 && !e.mayHaveBeenTaken()) unanswered().answered(kept);
-    throw;
+  for (int attempt = 0;; ++attempt) {
+    const QString key = unanswered().keyFor(kept);
+    try {
+      auto job = call("POST", path(), false, payload, failed, keyHeader(key));
+      const QVariantMap answer = co_await std::move(job);
+      unanswered().answered(kept);
+      co_return answer;
+    } catch (const IngredientApiError& e) {
+      if (e.status() > 0 && !e.mayHaveBeenTaken()) unanswered().answered(kept);
+      // 410: what the kept key made (a lost answer's save) was deleted since,
+      // so this save asks for a new one, under a key of its own.
+      if (e.status() != 410 || attempt > 0) throw;
+    }
   }
 }
 

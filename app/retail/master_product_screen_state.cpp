@@ -339,14 +339,21 @@ QCoro::Task<bool> MasterProductScreenState::saveMasterProductData(QVariantMap pr
   const bool creating = idOf(product).isEmpty();
   // The editor closes on save, so a retry comes from a new opening: the same
   // new product typed again goes under the key of its unanswered send.
-  const QString key = creating ? unanswered_.keyFor(product) : QString();
   std::optional<ApiResponse> answer;
-  try {
-    auto job = send(QByteArrayLiteral("POST"), ApiService::baseUrl() + QStringLiteral("/master-products"),
-                    QJsonDocument::fromVariant(product).toJson(QJsonDocument::Compact), key);
-    answer = co_await std::move(job);
-  } catch (const std::exception& e) {
-    qCWarning(lcRetail).noquote() << "[Retail] Saving a retail product failed:" << e.what();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const QString key = creating ? unanswered_.keyFor(product) : QString();
+    answer.reset();
+    try {
+      auto job = send(QByteArrayLiteral("POST"), ApiService::baseUrl() + QStringLiteral("/master-products"),
+                      QJsonDocument::fromVariant(product).toJson(QJsonDocument::Compact), key);
+      answer = co_await std::move(job);
+    } catch (const std::exception& e) {
+      qCWarning(lcRetail).noquote() << "[Retail] Saving a retail product failed:" << e.what();
+    }
+    // 410: what the kept key made (a lost answer's save) was deleted since,
+    // so this save asks for a new one, under a key of its own.
+    if (!creating || !answer || answer->statusCode != 410) break;
+    unanswered_.answered(product);
   }
   const int status = answer ? answer->statusCode : 0;
   if (creating && UnansweredKeys::mayHaveBeenTaken(status)) {

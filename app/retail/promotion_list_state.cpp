@@ -98,18 +98,24 @@ QCoro::Task<bool> PromotionListState::told(PromotionReply reply, QString request
 QCoro::Task<bool> PromotionListState::create(QString path, QVariantMap body, QString unansweredText, QString failedText,
                                              std::function<void()> done) {
   QPointer<PromotionListState> self(this);
-  const QString key = unanswered_.keyFor(body);
-  HttpHeaders extra{{QByteArrayLiteral("Idempotency-Key"), key.toUtf8()}};
-  auto job = sendPromotionRequest(session(), QByteArrayLiteral("POST"), path, body, extra);
-  const PromotionReply r = co_await std::move(job);
-  if (!self) co_return r.ok();
-  if (UnansweredKeys::mayHaveBeenTaken(r.status)) {
-    qCWarning(lcRetail).noquote() << "POST" << path << "got no usable answer, status" << r.status;
-    AppToast::error(toastContext(), unansweredText);
-    co_await fetch();
-    co_return false;
+  PromotionReply r;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const QString key = unanswered_.keyFor(body);
+    HttpHeaders extra{{QByteArrayLiteral("Idempotency-Key"), key.toUtf8()}};
+    auto job = sendPromotionRequest(session(), QByteArrayLiteral("POST"), path, body, extra);
+    r = co_await std::move(job);
+    if (!self) co_return r.ok();
+    if (UnansweredKeys::mayHaveBeenTaken(r.status)) {
+      qCWarning(lcRetail).noquote() << "POST" << path << "got no usable answer, status" << r.status;
+      AppToast::error(toastContext(), unansweredText);
+      co_await fetch();
+      co_return false;
+    }
+    unanswered_.answered(body);
+    // 410: what the kept key made (a lost answer's save) was deleted since,
+    // so this save asks for a new one, under a key of its own.
+    if (r.status != 410) break;
   }
-  unanswered_.answered(body);
   auto telling = told(r, QStringLiteral("POST ") + path, failedText, std::move(done));
   co_return co_await std::move(telling);
 }

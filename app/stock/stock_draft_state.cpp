@@ -242,10 +242,12 @@ QCoro::Task<> StockDraftState::submitToCloud(QString reference) {
       co_await std::move(done);
       qCInfo(lcStock) << "stock batch booked:" << batch->parts.size() << "lines";
       bookedLines += int(batch->parts.size());
-      if (!self) co_return;
+      // The screen may have closed: the delivery confirmed goes on all the
+      // same (the loop needs nothing of the screen).
       for (const StockBatchPart& p : batch->parts) rest.remove(p.draftId);
       if (rest.isEmpty()) break;
     }
+    if (!self) co_return;
     if (failure.isEmpty()) {
       if (bookedLines == 0) {
         finish();

@@ -263,8 +263,11 @@ TEST_F(ReceiveWritesOnServer, AnIngredientWhoseCreateAnswerWasLostIsMadeOnce) {
     const char* what;
     int lost;  // answers cut in a row
     bool saveAgain;
+    bool deletedFirst = false;  // the owner deletes what the lost save made before saving again
   };
-  const Case cases[] = {{"one answer lost", 1, false}, {"every answer lost, then saved again", 8, true}};
+  const Case cases[] = {{"one answer lost", 1, false},
+                        {"every answer lost, then saved again", 8, true},
+                        {"every answer lost, deleted, then saved again", 9, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QString name = QStringLiteral("ใบมะกรูดสดคัดพิเศษจากสวนเชียงใหม่ ") + QString::number(c.lost);
@@ -291,9 +294,17 @@ TEST_F(ReceiveWritesOnServer, AnIngredientWhoseCreateAnswerWasLostIsMadeOnce) {
     if (c.saveAgain) {
       EXPECT_NE(editor->errorLabel()->text(), IngredientApiService::kCreateFailed)
           << "an ingredient the server made was told as failed";
-      // The retry: save tapped again, nothing changed.
+      if (c.deletedFirst) {
+        const QString id = ingredient(name);
+        ASSERT_EQ(server->request("DELETE", "/api/ingredients?id=" + id, {}, token, LocalServer::demoBrandId()).status,
+                  200);
+        ASSERT_EQ(made(), 0);
+      }
+      // The retry: save tapped again, nothing changed. After a delete it is
+      // a new ingredient asked for, not the lost save once more.
       saveOnce();
-      EXPECT_EQ(made(), 1) << "the retried save made another ingredient of the same name";
+      EXPECT_EQ(made(), 1) << (c.deletedFirst ? "the ingredient saved again after its delete was not made"
+                                              : "the retried save made another ingredient of the same name");
     }
     delete editor;
   }

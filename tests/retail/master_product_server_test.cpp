@@ -692,13 +692,14 @@ TEST_F(RetailOnServer, AReorderSavedAfterAReloadDroppedAnArrangedProductKeepsThe
 TEST_F(RetailOnServer, ANewProductWhoseAnswerWasLostIsShownAndTypedAgainIsMadeOnce) {
   openScreen();
   const qlonglong before = retailCount();
-  const auto typeAndSave = [&](const QString& price, bool reloads = true) {
+  const auto typeAndSave = [&](const QString& price, bool reloads = true,
+                               const QString& barcode = QStringLiteral("8857777000029")) {
     screen->openMasterFormModal();
     ASSERT_TRUE(advanceUntil([&] { return shown<qv::retail::AddMasterProductModal>() != nullptr; }));
     auto* editor = shown<qv::retail::AddMasterProductModal>();
     editor->nameField()->setText(QStringLiteral("น้ำมะพร้าวกล่อง 250 มล."));
     editor->priceField()->setText(price);
-    editor->barcodeField()->setText(QStringLiteral("8857777000029"));
+    editor->barcodeField()->setText(barcode);
     advance(300);
     const int loads = state().loadsFinished();
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
@@ -732,4 +733,17 @@ TEST_F(RetailOnServer, ANewProductWhoseAnswerWasLostIsShownAndTypedAgainIsMadeOn
   // the first as it.
   typeAndSave(QStringLiteral("25"), false);
   EXPECT_EQ(retailCount(), before + 1);
+
+  // Lost again, and the product it made deleted by the owner: the same
+  // product typed again is a new one asked for, not the lost save once more.
+  const QString other = QStringLiteral("8857777000036");
+  ASSERT_TRUE(server->setFault("POST", "/api/master-products", 0, 8));
+  typeAndSave(QStringLiteral("27.50"), true, other);
+  ASSERT_TRUE(server->setFault("POST", "/api/master-products", 0, 0));
+  const QString made = serverProduct("p.barcode = ?", {other}).value("id").toString();
+  ASSERT_FALSE(made.isEmpty());
+  ASSERT_EQ(api("DELETE", "/master-products/" + made).status, 200);
+  typeAndSave(QStringLiteral("27.50"), true, other);
+  EXPECT_EQ(toastText(), Screen::kSaved);
+  EXPECT_FALSE(serverProduct("p.barcode = ?", {other}).isEmpty()) << "the product typed again was not made";
 }
