@@ -15,6 +15,11 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   # Debug information names files relative to the source folder, so objects of
   # two clones are the same bytes.
   add_compile_options(-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.)
+  # clang refuses a precompiled header whose header file's time differs from
+  # the one it was built from; a header from the cache was built in another
+  # clone (or an earlier checkout), whose generated header has another time.
+  # The same text is then the same header.
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,Clang>:-fpch-validate-input-files-content>)
 endif()
 
 # Debug and release builds carry functions and line tables (backtraces, break
